@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (CMake + Ninja).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${OSTRIM_BUILD_DIR:-$root/build}"
+jobs="${OSTRIM_JOBS:-$(nproc)}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${OSTRIM_BUILD_TYPE:-Debug}" "$@"
+fi
+cmake --build "$build" -j "$jobs"
