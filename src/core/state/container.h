@@ -189,6 +189,14 @@ public:
     template <class H>
     [[nodiscard]] Watch listen(const ProviderRef<H>& ref, std::function<void(H&)> callback, bool fireImmediately = false);
 
+    // Builds the provider's holder with `make` instead of its own factory in this container
+    // (tests swap in fakes this way). Must be set before the holder is first read.
+    template <class H>
+    void overrideProvider(const ProviderRef<H>& ref, std::function<std::unique_ptr<H>()> make)
+    {
+        _overrides[ref.key] = [make = std::move(make)]() -> std::unique_ptr<Holder> { return make(); };
+    }
+
     int holderCount() const { return int(_holders.size()); }
 
 private:
@@ -205,6 +213,7 @@ private:
     void release(Holder* h);
 
     std::map<ProviderKey, std::unique_ptr<Holder>> _holders;
+    std::map<ProviderKey, std::function<std::unique_ptr<Holder>()>> _overrides;
     std::vector<Holder*> _order; // creation order, for disposal in reverse
     bool _destroying = false;
 };
@@ -217,8 +226,13 @@ H& Container::obtain(const ProviderRef<H>& ref)
     if (Holder* h = find(ref.key)) {
         return *static_cast<H*>(h);
     }
-    std::unique_ptr<H> made = ref.make(ref.key.arg);
-    H* raw = made.get();
+    std::unique_ptr<Holder> made;
+    if (auto o = _overrides.find(ref.key); o != _overrides.end()) {
+        made = o->second();
+    } else {
+        made = ref.make(ref.key.arg);
+    }
+    H* raw = static_cast<H*>(made.get());
     adopt(std::move(made), ref.key, ref.lifetime);
     return *raw;
 }
