@@ -40,13 +40,13 @@ QColor lerpColor(const QColor& a, const QColor& b, double t)
 template <class F>
 void forEachSlot(HalvoColors& c, F&& f)
 {
-    QColor* slots[] = {&c.background, &c.surface, &c.surfaceRaised, &c.surfaceHigh, &c.border,
+    QColor* colorSlots[] = {&c.background, &c.surface, &c.surfaceRaised, &c.surfaceHigh, &c.border,
                        &c.textPrimary, &c.textSecondary, &c.textMuted, &c.accent, &c.accentHover,
                        &c.accentSoft, &c.onAccent, &c.danger, &c.onDanger, &c.warning,
                        &c.info, &c.success, &c.statusOnline, &c.statusIdle, &c.statusDnd,
                        &c.statusOffline, &c.hoverOverlay, &c.pressedOverlay, &c.focusRing, &c.scrim};
     for (int i = 0; i < 25; ++i) {
-        f(i, *slots[i]);
+        f(i, *colorSlots[i]);
     }
 }
 

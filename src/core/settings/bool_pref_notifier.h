@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "core/settings/preference_store.h"
+#include "core/state/async_holder.h"
+
+namespace ostrim {
+
+// An always-alive holder of one boolean store key: true while the key holds no boolean.
+// Built on first watch or read; set writes the key, then publishes the value (a failed
+// write throws PreferenceStoreError and publishes nothing).
+class BoolPrefNotifier : public state::AsyncHolder<bool> {
+    Q_OBJECT
+public:
+    // `store` nullptr: PreferenceStore::instance() at the moment of use.
+    explicit BoolPrefNotifier(QString key, PreferenceStore* store = nullptr);
+
+    const QString& key() const { return _key; }
+    void set(bool value);
+    // The current data, or true while loading or failed.
+    bool current() const;
+
+protected:
+    QCoro::Task<bool> buildAsync() override;
+
+private:
+    PreferenceStore& store() const;
+
+    QString _key;
+    PreferenceStore* _store;
+};
+
+} // namespace ostrim

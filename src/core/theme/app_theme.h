@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+#include "core/theme/halvo_colors.h"
+
+class QWidget;
+
+namespace ostrim {
+
+// The compact desktop theme built from a palette: a QPalette, the application font and a
+// stylesheet for the stock widgets. Buttons pick their variant with the dynamic property
+// "variant": "raised" (the default), "filled", "outlined", "text" or "danger"; a tool
+// button is an icon button.
+namespace AppTheme {
+
+// Attaches `colors` to the subtree under `root`: HalvoColorsContext::colors answers it for
+// every widget below, and the stock widgets there restyle (StyleChange / PaletteChange
+// reach every child, so custom-painted widgets repaint).
+void attach(QWidget* root, const HalvoColors& colors);
+// The palette attached to exactly this widget, or nullptr.
+const HalvoColors* attachedTo(const QWidget* widget);
+
+// The theme for the whole application: the palette every widget without an attached one
+// uses, the stylesheet, the QPalette and the default font.
+void applyToApplication(const HalvoColors& colors);
+// The palette applyToApplication installed, or nullptr before its first call.
+const HalvoColors* applicationColors();
+
+QString styleSheet(const HalvoColors& colors);
+QPalette palette(const HalvoColors& colors);
+
+// The application palette as the platform gave it, before the theme replaced it (the
+// fallback of systemPrefersDark where the platform has no flag of its own).
+QPalette platformPalette();
+
+} // namespace AppTheme
+
+} // namespace ostrim

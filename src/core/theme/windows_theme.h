@@ -1,0 +1,12 @@
+#pragma once
+
+// The Windows personalisation settings the theme follows. Plain C++ so the Win32 side
+// compiles on its own; every function answers "unknown" off Windows.
+namespace ostrim::win {
+
+// 1 when "AppsUseLightTheme" asks for light applications, 0 for dark, -1 when unknown.
+int appsUseLightTheme();
+// 1 when the system plays client-area animations, 0 when it asks for none, -1 when unknown.
+int clientAreaAnimations();
+
+} // namespace ostrim::win
