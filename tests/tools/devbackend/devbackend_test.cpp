@@ -1,0 +1,563 @@
+// The local backend over real loopback sockets: REST with QNetworkAccessManager,
+// realtime with QWebSocket.
+
+#include "tools/devbackend/dev_backend.h"
+#include "tools/devbackend/dev_store.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+#include <memory>
+
+using namespace ostrim::dev;
+
+namespace {
+
+struct Answer {
+  int status = 0;
+  QJsonObject body;
+  QByteArray raw;
+  QByteArray contentType;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+};
+
+// One websocket peer that keeps every frame it received.
+class Peer {
+ public:
+  explicit Peer(const QUrl& url) {
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+      frames << QJsonDocument::fromJson(text.toUtf8()).array();
+    });
+    socket.open(url);
+  }
+  void send(const QJsonArray& frame) {
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+  }
+  // The frames of `topic` with `event`, in arrival order.
+  QList<QJsonArray> of(const QString& topic, const QString& event) const {
+    QList<QJsonArray> found;
+    for (const QJsonArray& f : frames)
+      if (f[2].toString() == topic && f[3].toString() == event) found << f;
+    return found;
+  }
+  QWebSocket socket;
+  QList<QJsonArray> frames;
+};
+
+QJsonArray join(const QString& ref, const QString& topic) { return {ref, ref, topic, "phx_join", QJsonObject{}}; }
+
+}  // namespace
+
+class DevBackendTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<DevBackend> backend;
+  QNetworkAccessManager nam;
+
+  std::unique_ptr<DevBackend> startBackend(DevBackendOptions options = {}) {
+    auto b = std::make_unique<DevBackend>(options);
+    if (!b->start()) qFatal("the backend did not start");
+    return b;
+  }
+
+  Answer call(const QByteArray& method, const QUrl& url, const QByteArray& body = {}, const QString& bearer = {},
+              const QByteArray& contentType = "application/json") {
+    QNetworkRequest request(url);
+    if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    if (!bearer.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearer.toLatin1());
+    QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(10000)) qWarning("no answer");
+    Answer a;
+    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    a.raw = reply->readAll();
+    a.body = QJsonDocument::fromJson(a.raw).object();
+    a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    a.error = reply->error();
+    reply->deleteLater();
+    return a;
+  }
+
+  Answer api(const QByteArray& method, const QString& path, const QJsonObject& body = {}, const QString& bearer = {},
+             DevBackend* b = nullptr) {
+    b = b ? b : backend.get();
+    QUrl url = b->apiBase();
+    url.setPath(url.path() + path);
+    return call(method, url, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(), bearer);
+  }
+
+  Answer login(const DevBackend::Account& account) {
+    return api("POST", "/auth/login", {{"email", account.email}, {"password", account.password}});
+  }
+
+  QUrl socketUrl(const QString& token, DevBackend* b = nullptr) {
+    QUrl url = (b ? b : backend.get())->websocketUrl();
+    url.setQuery("token=" + token + "&vsn=2.0.0");
+    return url;
+  }
+
+  std::unique_ptr<Peer> connectPeer(const QString& token) {
+    auto peer = std::make_unique<Peer>(socketUrl(token));
+    QSignalSpy connected(&peer->socket, &QWebSocket::connected);
+    if (peer->socket.state() != QAbstractSocket::ConnectedState && !connected.wait(5000)) qWarning("no connection");
+    return peer;
+  }
+
+  DevBackend::Account alice() const { return backend->demoAccounts().at(0); }
+  DevBackend::Account bob() const { return backend->demoAccounts().at(1); }
+
+ private Q_SLOTS:
+  void init() {
+    nam.clearConnectionCache();
+    backend = startBackend();
+  }
+  void cleanup() { backend.reset(); }
+
+  void signInExpiryAndRefreshRotation() {
+    const Answer signIn = login(alice());
+    QCOMPARE(signIn.status, 200);
+    const QString access = signIn.body.value("access_token").toString();
+    const QString refresh = signIn.body.value("refresh_token").toString();
+    QVERIFY(!access.isEmpty() && !refresh.isEmpty() && access != refresh);
+    QCOMPARE(signIn.body.value("user").toObject().value("id").toString(), alice().id);
+
+    const Answer me = api("GET", "/users/me", {}, access);
+    QCOMPARE(me.status, 200);
+    QCOMPARE(me.body.value("email").toString(), alice().email);
+    for (const char* key : {"id", "username", "display_name", "status", "created_at"})
+      QVERIFY2(me.body.contains(QLatin1String(key)), key);
+    QCOMPARE(backend->requests().last().authorization, "Bearer " + access.toLatin1());
+
+    backend->expireAccessTokens();
+    const Answer expired = api("GET", "/users/me", {}, access);
+    QCOMPARE(expired.status, 401);
+    QCOMPARE(expired.body.value("error").toString(), QStringLiteral("Unauthorized"));
+
+    const Answer renewed = api("POST", "/auth/refresh", {{"refresh_token", refresh}});
+    QCOMPARE(renewed.status, 200);
+    const QString access2 = renewed.body.value("access_token").toString();
+    const QString refresh2 = renewed.body.value("refresh_token").toString();
+    QVERIFY(!access2.isEmpty() && refresh2 != refresh);
+    QCOMPARE(api("GET", "/users/me", {}, access2).status, 200);
+    QCOMPARE(api("POST", "/auth/refresh", {{"refresh_token", refresh}}).status, 401);  // spent by rotation
+
+    QCOMPARE(api("POST", "/auth/logout", {}, access2).status, 200);
+    QCOMPARE(api("POST", "/auth/refresh", {{"refresh_token", refresh2}}).status, 401);
+    QCOMPARE(api("GET", "/users/me", {}, access2).status, 401);
+
+    const Answer other = login(bob());
+    backend->revokeRefreshTokens();
+    QCOMPARE(api("POST", "/auth/refresh", {{"refresh_token", other.body.value("refresh_token")}}).status, 401);
+    QCOMPARE(api("GET", "/users/me", {}, other.body.value("access_token").toString()).status, 200);
+  }
+
+  void accessTokensExpireAfterTheirLifetime() {
+    DevBackendOptions options;
+    options.demoData = false;
+    options.accessTokenTtlMs = 50;
+    auto shortLived = startBackend(options);
+    const auto account = shortLived->createUser("eve@example.org", "eve", "long-enough-1");
+    const Answer signIn =
+        api("POST", "/auth/login", {{"email", account.email}, {"password", account.password}}, {}, shortLived.get());
+    QCOMPARE(signIn.status, 200);
+    const QString access = signIn.body.value("access_token").toString();
+    QTRY_COMPARE(api("GET", "/users/me", {}, access, shortLived.get()).status, 401);
+  }
+
+  void credentialErrors_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("field");  // the "details" entry expected, or empty
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("wrong password") << "/auth/login"
+                                    << QJsonObject{{"email", "alice@ostrim.dev"}, {"password", "nope-nope"}} << 401
+                                    << "" << "";
+    QTest::newRow("unknown e-mail") << "/auth/login"
+                                    << QJsonObject{{"email", "nobody@ostrim.dev"}, {"password", "ostrim-alice"}}
+                                    << 401 << "" << "";
+    auto reg = [](const char* email, const char* username, const char* password) {
+      return QJsonObject{{"email", email}, {"username", username}, {"password", password}};
+    };
+    QTest::newRow("e-mail taken, other case") << "/auth/register" << reg("ALICE@ostrim.dev", "alice2", "long-enough")
+                                              << 422 << "email" << "has already been taken";
+    QTest::newRow("e-mail without @") << "/auth/register" << reg("alice.ostrim.dev", "alice2", "long-enough") << 422
+                                      << "email" << "has invalid format";
+    QTest::newRow("user name taken") << "/auth/register" << reg("new@ostrim.dev", "Bob", "long-enough") << 422
+                                     << "username" << "has already been taken";
+    QTest::newRow("user name short") << "/auth/register" << reg("new@ostrim.dev", "ab", "long-enough") << 422
+                                     << "username" << "should be at least 3 character(s)";
+    QTest::newRow("user name hyphen") << "/auth/register" << reg("new@ostrim.dev", "new-user", "long-enough") << 422
+                                      << "username" << "has invalid format";
+    QTest::newRow("password 7") << "/auth/register" << reg("new@ostrim.dev", "newuser", "1234567") << 422
+                                << "password" << "should be at least 8 character(s)";
+    QTest::newRow("unknown refresh token") << "/auth/refresh" << QJsonObject{{"refresh_token", "made-up"}} << 401
+                                           << "" << "";
+  }
+
+  void credentialErrors() {
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+    QFETCH(int, status);
+    QFETCH(QString, field);
+    QFETCH(QString, message);
+    const Answer answer = api("POST", path, body);
+    QCOMPARE(answer.status, status);
+    QVERIFY(!answer.body.value("error").toString().isEmpty());
+    if (!field.isEmpty()) {
+      QCOMPARE(answer.body.value("details").toObject().value(field).toArray().first().toString(), message);
+    }
+    QVERIFY(!answer.body.contains("access_token"));
+  }
+
+  void registrationSignsInAndResetNeverTellsWhoExists() {
+    const Answer created =
+        api("POST", "/auth/register", {{"email", " new@ostrim.dev "}, {"username", "new_user"}, {"password", "12345678"}});
+    QCOMPARE(created.status, 201);
+    const QJsonObject user = created.body.value("user").toObject();
+    QCOMPARE(user.value("email").toString(), QStringLiteral("new@ostrim.dev"));
+    QCOMPARE(user.value("display_name").toString(), QStringLiteral("new_user"));
+    QCOMPARE(api("GET", "/users/me", {}, created.body.value("access_token").toString()).body.value("id"),
+             user.value("id"));
+    QCOMPARE(api("POST", "/auth/login", {{"email", "new@ostrim.dev"}, {"password", "12345678"}}).status, 200);
+
+    const Answer known = api("POST", "/auth/forgot-password", {{"email", "alice@ostrim.dev"}});
+    const Answer unknown = api("POST", "/auth/forgot-password", {{"email", "nobody@ostrim.dev"}});
+    QCOMPARE(known.status, 200);
+    QCOMPARE(unknown.status, 200);
+    QCOMPARE(known.raw, unknown.raw);
+    QCOMPARE(backend->passwordResetRequests(), (QStringList{"alice@ostrim.dev", "nobody@ostrim.dev"}));
+  }
+
+  void realtimeJoinBroadcastTypingAndLeave() {
+    const QString aliceToken = login(alice()).body.value("access_token").toString();
+    const QString bobToken = login(bob()).body.value("access_token").toString();
+    auto a = connectPeer(aliceToken);
+    auto b = connectPeer(bobToken);
+    QCOMPARE(backend->socketCount(), 2);
+
+    const QString topic = "channel:c1";
+    a->send(join("1", topic));
+    a->send(join("2", "user:" + alice().id));
+    b->send(join("7", topic));
+    QTRY_COMPARE(a->of(topic, "phx_reply").size(), 1);
+    QCOMPARE(a->of(topic, "phx_reply").first(),
+             (QJsonArray{"1", "1", topic, "phx_reply", QJsonObject{{"status", "ok"}, {"response", QJsonObject{}}}}));
+    QTRY_COMPARE(b->of(topic, "phx_reply").size(), 1);
+    QTRY_COMPARE(backend->joinedTopics(), (QStringList{topic, "user:" + alice().id}));
+
+    backend->publish(topic, "new_message", {{"id", "m1"}});
+    QTRY_COMPARE(a->of(topic, "new_message").size(), 1);
+    QTRY_COMPARE(b->of(topic, "new_message").size(), 1);
+    QCOMPARE(a->of(topic, "new_message").first(),
+             (QJsonArray{QJsonValue::Null, QJsonValue::Null, topic, "new_message", QJsonObject{{"id", "m1"}}}));
+
+    // Typing goes to the others only, stamped with the sender; a spoofed id is overwritten.
+    a->send({QJsonValue::Null, "123", topic, "typing", QJsonObject{{"user_id", "someone-else"}}});
+    QTRY_COMPARE(b->of(topic, "typing").size(), 1);
+    QCOMPARE(b->of(topic, "typing").first()[4].toObject(),
+             (QJsonObject{{"user_id", alice().id}, {"username", "alice"}}));
+
+    // Text that is not a frame is ignored and the socket stays usable.
+    a->socket.sendTextMessage("not json at all");
+    a->send({QJsonValue::Null, "9", "phoenix", "heartbeat", QJsonObject{}});
+    QTRY_COMPARE(a->of("phoenix", "phx_reply").size(), 1);
+    QCOMPARE(a->of("phoenix", "phx_reply").first(),
+             (QJsonArray{QJsonValue::Null, "9", "phoenix", "phx_reply",
+                         QJsonObject{{"status", "ok"}, {"response", QJsonObject{}}}}));
+    QVERIFY(a->of(topic, "typing").isEmpty());
+
+    // After a leave nothing more of that topic arrives; a later event on another
+    // topic of the same socket proves the first one was not delivered.
+    a->send({QJsonValue::Null, QJsonValue::Null, topic, "phx_leave", QJsonObject{}});
+    QTRY_COMPARE(a->of(topic, "phx_reply").size(), 2);
+    backend->publish(topic, "new_message", {{"id", "m2"}});
+    backend->publish("user:" + alice().id, "mention", {});
+    QTRY_COMPARE(a->of("user:" + alice().id, "mention").size(), 1);
+    QCOMPARE(a->of(topic, "new_message").size(), 1);
+    QTRY_COMPARE(b->of(topic, "new_message").size(), 2);
+
+    QCOMPARE(backend->receivedFrames().size(), 6);
+    QCOMPARE(backend->receivedFrames().first(), join("1", topic));
+
+    QSignalSpy aGone(&a->socket, &QWebSocket::disconnected);
+    backend->dropAllSockets();
+    QTRY_COMPARE(aGone.size(), 1);
+    QTRY_COMPARE(backend->socketCount(), 0);
+  }
+
+  void refusedJoinAnswersUnauthorized() {
+    auto peer = connectPeer(login(alice()).body.value("access_token").toString());
+    backend->refuseJoins("server:secret");
+    peer->send(join("1", "server:secret"));
+    QTRY_COMPARE(peer->of("server:secret", "phx_reply").size(), 1);
+    QCOMPARE(peer->of("server:secret", "phx_reply").first()[4].toObject(),
+             (QJsonObject{{"status", "error"}, {"response", QJsonObject{{"reason", "unauthorized"}}}}));
+    backend->publish("server:secret", "channel_created", {});
+    backend->refuseJoins("server:secret", false);
+    peer->send(join("2", "server:secret"));
+    QTRY_COMPARE(peer->of("server:secret", "phx_reply").size(), 2);
+    QCOMPARE(peer->of("server:secret", "phx_reply").last()[4].toObject().value("status").toString(),
+             QStringLiteral("ok"));
+    QVERIFY(peer->of("server:secret", "channel_created").isEmpty());
+  }
+
+  void presenceFollowsFirstAndLastSocket() {
+    QString shared;
+    for (const QString& id : backend->store().serverIdsOf(alice().id))
+      if (backend->store().serverIdsOf(bob().id).contains(id)) shared = id;
+    QVERIFY(!shared.isEmpty());
+    const QString hqTopic = "server:" + shared;
+    auto watcher = connectPeer(login(bob()).body.value("access_token").toString());
+    watcher->send(join("1", hqTopic));
+    QTRY_COMPARE(watcher->of(hqTopic, "phx_reply").size(), 1);
+
+    const QString token = login(alice()).body.value("access_token").toString();
+    auto first = connectPeer(token);
+    QTRY_COMPARE(watcher->of(hqTopic, "presence_update").size(), 1);
+    QCOMPARE(watcher->of(hqTopic, "presence_update").first()[4].toObject(),
+             (QJsonObject{{"user_id", alice().id}, {"status", 1}}));
+
+    auto second = connectPeer(token);
+    second->socket.close();
+    QTRY_COMPARE(backend->socketCount(), 2);
+    first->socket.close();
+    QTRY_COMPARE(watcher->of(hqTopic, "presence_update").size(), 2);
+    QCOMPARE(watcher->of(hqTopic, "presence_update").last()[4].toObject(),
+             (QJsonObject{{"user_id", alice().id}, {"status", 0}}));
+    QCOMPARE(backend->socketCount(), 1);
+  }
+
+  void socketWithoutValidTokenIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("unknown") << "unknown";
+    QTest::newRow("expired") << "expired";
+  }
+
+  void socketWithoutValidTokenIsRefused() {
+    QFETCH(QString, kind);
+    QString token = login(alice()).body.value("access_token").toString();
+    if (kind == "unknown") token = "not-a-token";
+    if (kind == "expired") backend->expireAccessTokens();
+    QUrl url = backend->websocketUrl();
+    if (kind != "missing") url.setQuery("token=" + token + "&vsn=2.0.0");
+    QWebSocket socket;
+    QSignalSpy closed(&socket, &QWebSocket::disconnected);
+    socket.open(url);
+    QVERIFY(closed.wait(5000));
+    QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QCOMPARE(backend->socketCount(), 0);
+  }
+
+  void injectedFailureHitsOnlyMatchingRequests_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("pathContains");
+    QTest::addColumn<bool>("hitsMe");
+    QTest::addColumn<bool>("hitsStatus");
+    QTest::newRow("any request") << "" << "" << true << true;
+    QTest::newRow("by path") << "" << "/users/me" << true << false;
+    QTest::newRow("by method") << "POST" << "" << false << false;
+  }
+
+  void injectedFailureHitsOnlyMatchingRequests() {
+    QFETCH(QString, method);
+    QFETCH(QString, pathContains);
+    QFETCH(bool, hitsMe);
+    QFETCH(bool, hitsStatus);
+    const QString token = login(alice()).body.value("access_token").toString();
+    Injection injection;
+    injection.method = method;
+    injection.pathContains = pathContains;
+    injection.count = 2;
+    injection.status = 503;
+    injection.body = R"({"error":"Down for maintenance"})";
+    backend->inject(injection);
+
+    const int meStatus = hitsMe ? 503 : 200;
+    const Answer first = api("GET", "/users/me", {}, token);
+    QCOMPARE(first.status, meStatus);
+    if (hitsMe) QCOMPARE(first.body.value("error").toString(), QStringLiteral("Down for maintenance"));
+    QCOMPARE(api("GET", "/status").status, hitsStatus ? 503 : 200);
+    // Two uses in all: whatever the injection did not take here passes through later.
+    const int used = int(hitsMe) + int(hitsStatus);
+    QCOMPARE(api("GET", "/users/me", {}, token).status, hitsMe && used < 2 ? 503 : 200);
+    QCOMPARE(api("GET", "/users/me", {}, token).status, 200);
+    QCOMPARE(backend->requests().at(1).status, meStatus);
+  }
+
+  void injectedDelayKeepsTheServerResponsive() {
+    const QString token = login(alice()).body.value("access_token").toString();
+    Injection slow;
+    slow.pathContains = "/auth/refresh";
+    slow.status = 0;  // the real answer, only late
+    slow.delayMs = 1500;
+    backend->inject(slow);
+    const QString refresh = login(alice()).body.value("refresh_token").toString();
+
+    QNetworkRequest request(QUrl(backend->apiBase().toString() + "/auth/refresh"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* delayed = nam.post(request, QJsonDocument(QJsonObject{{"refresh_token", refresh}}).toJson());
+    QTRY_COMPARE(backend->count("POST", "/auth/refresh"), 1);
+    QCOMPARE(api("GET", "/users/me", {}, token).status, 200);
+    QVERIFY(!delayed->isFinished());
+    QCOMPARE(backend->requests().last().path, QStringLiteral("/users/me"));
+    QTRY_VERIFY_WITH_TIMEOUT(delayed->isFinished(), 10000);
+    QCOMPARE(delayed->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(QJsonDocument::fromJson(delayed->readAll()).object().contains("access_token"));
+    delete delayed;
+  }
+
+  void injectedDropClosesTheConnection() {
+    Injection drop;
+    drop.pathContains = "/status";
+    drop.dropConnection = true;
+    drop.count = 10;  // the network stack repeats a request whose connection closed unanswered
+    backend->inject(drop);
+    const Answer answer = api("GET", "/status");
+    QCOMPARE(answer.error, QNetworkReply::RemoteHostClosedError);
+    QVERIFY(backend->count("GET", "/status") >= 1);
+    QCOMPARE(backend->requests().first().status, 0);
+    backend->clearInjections();
+    QCOMPARE(api("GET", "/status").status, 200);
+  }
+
+  void presignedUploadRoundTrip() {
+    QCOMPARE(api("POST", "/uploads/presign", {{"filename", "a.txt"}, {"content_type", "text/plain"}}).status, 401);
+    const QString token = login(alice()).body.value("access_token").toString();
+    const Answer presign =
+        api("POST", "/uploads/presign", {{"filename", "notes 1.txt"}, {"content_type", "text/plain"}}, token);
+    QCOMPARE(presign.status, 200);
+    const QUrl uploadUrl(presign.body.value("upload_url").toString());
+    const QUrl publicUrl(presign.body.value("public_url").toString());
+    QCOMPARE(uploadUrl.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(uploadUrl.port(), int(backend->port()));
+    QCOMPARE(call("GET", publicUrl, {}, {}, {}).status, 404);  // nothing stored yet
+
+    QCOMPARE(call("PUT", uploadUrl, "hello bytes", {}, "text/plain").status, 200);
+    QCOMPARE(backend->lastUploadContentType, QStringLiteral("text/plain"));
+    QCOMPARE(backend->lastUploadBody, QByteArray("hello bytes"));
+    QCOMPARE(backend->lastUploadHeaders.value("content-length"), QByteArray("11"));
+    QVERIFY(!backend->lastUploadHeaders.contains("authorization"));
+
+    const Answer served = call("GET", publicUrl, {}, {}, {});
+    QCOMPARE(served.status, 200);
+    QCOMPARE(served.raw, QByteArray("hello bytes"));
+    QCOMPARE(served.contentType, QByteArray("text/plain"));
+    QCOMPARE(call("PUT", uploadUrl, "again", {}, "text/plain").status, 403);  // one time only
+
+    const Answer empty = api("POST", "/uploads/presign", {{"filename", "e"}, {"content_type", "a/b"}}, token);
+    QCOMPARE(call("PUT", QUrl(empty.body.value("upload_url").toString()), {}, {}, "a/b").status, 200);
+    QCOMPARE(backend->lastUploadHeaders.value("content-length"), QByteArray("0"));
+
+    DevBackendOptions options;
+    options.uploadUrlTtlMs = 1;
+    auto quick = startBackend(options);
+    const QString quickToken =
+        api("POST", "/auth/login", {{"email", alice().email}, {"password", alice().password}}, {}, quick.get())
+            .body.value("access_token")
+            .toString();
+    const Answer stale =
+        api("POST", "/uploads/presign", {{"filename", "x"}, {"content_type", "a/b"}}, quickToken, quick.get());
+    QTest::qWait(20);
+    const Answer refused = call("PUT", QUrl(stale.body.value("upload_url").toString()), "x", {}, "a/b");
+    QCOMPARE(refused.status, 403);
+    QVERIFY(!refused.body.value("error").toString().isEmpty());
+  }
+
+  void statusReportAndDemoData() {
+    const Answer status = api("GET", "/status");
+    QCOMPARE(status.status, 200);
+    QCOMPARE(status.body.value("status").toString(), QStringLiteral("ok"));
+    QVERIFY(status.body.value("version").isString());
+    QVERIFY(status.body.value("uptime_seconds").isDouble());
+    QCOMPARE(status.body.value("users").toObject().value("total").toInt(), 4);
+    QStringList componentStates;
+    for (const QJsonValue& c : status.body.value("components").toArray()) {
+      for (const char* key : {"key", "label", "status", "latency_ms", "detail"})
+        QVERIFY2(c.toObject().contains(QLatin1String(key)), key);
+      componentStates << c.toObject().value("status").toString();
+    }
+    QVERIFY(componentStates.contains("ok") && componentStates.contains("unconfigured"));
+
+    Store& store = backend->store();
+    QSet<QString> types;
+    for (const QJsonObject& channel : store.channels) types.insert(channel.value("type").toString());
+    QCOMPARE(types, (QSet<QString>{"text", "voice", "announcement", "forum", "game", "dm", "groupDm"}));
+
+    int replies = 0, reacted = 0, withAttachments = 0;
+    QString imageUrl;
+    for (auto it = store.messages.cbegin(); it != store.messages.cend(); ++it) {
+      const QJsonObject message = store.messageFor(it.key(), bob().id);
+      for (const char* key : {"id", "channel_id", "author_id", "content", "type", "created_at", "author_username"})
+        QVERIFY2(message.contains(QLatin1String(key)), key);
+      QVERIFY(store.channels.contains(message.value("channel_id").toString()));
+      if (message.value("reply_to").isObject()) {
+        ++replies;
+        QCOMPARE(message.value("reply_to").toObject().value("id"), message.value("reply_to_id"));
+      }
+      for (const QJsonValue& r : message.value("reactions").toArray())
+        if (r.toObject().value("reacted").toBool()) ++reacted;
+      for (const QJsonValue& attachment : message.value("attachments").toArray()) {
+        ++withAttachments;
+        if (attachment.toObject().value("width").isDouble()) imageUrl = attachment.toObject().value("url").toString();
+      }
+    }
+    QVERIFY(store.messages.size() >= 24);
+    QVERIFY(replies >= 5 && reacted >= 3 && withAttachments >= 3);
+
+    const Answer image = call("GET", QUrl(imageUrl), {}, {}, {});
+    QCOMPARE(image.status, 200);
+    QCOMPARE(image.contentType, QByteArray("image/png"));
+    QVERIFY(image.raw.startsWith("\x89PNG"));
+
+    const QString hq = store.serverIdsOf(alice().id).first();
+    for (const QJsonValue& category : store.categoriesOf(hq)) {
+      QCOMPARE(category.toObject().value("server_id").toString(), hq);
+      for (const QJsonValue& channel : category.toObject().value("channels").toArray())
+        QCOMPARE(channel.toObject().value("category_id"), category.toObject().value("id"));
+    }
+    QCOMPARE(store.serverFor(hq, alice().id).value("is_member").toBool(), true);
+  }
+
+  void testControlsOverHttp() {
+    QUrl controls = backend->baseUrl();
+    controls.setPath("/__test/expire-tokens");
+    QCOMPARE(call("POST", controls).status, 404);  // off by default
+
+    DevBackendOptions options;
+    options.testControls = true;
+    auto controlled = startBackend(options);
+    auto at = [&](const QString& path) {
+      QUrl url = controlled->baseUrl();
+      url.setPath(path);
+      return url;
+    };
+    const QString token =
+        api("POST", "/auth/login", {{"email", alice().email}, {"password", alice().password}}, {}, controlled.get())
+            .body.value("access_token")
+            .toString();
+    QCOMPARE(call("POST", at("/__test/expire-tokens")).status, 200);
+    QCOMPARE(api("GET", "/users/me", {}, token, controlled.get()).status, 401);
+
+    const QJsonObject injection{{"pathContains", "/status"}, {"status", 418}, {"body", QJsonObject{{"error", "tea"}}}};
+    QCOMPARE(call("POST", at("/__test/inject"), QJsonDocument(injection).toJson()).status, 200);
+    const Answer injected = api("GET", "/status", {}, {}, controlled.get());
+    QCOMPARE(injected.status, 418);
+    QCOMPARE(injected.body.value("error").toString(), QStringLiteral("tea"));
+
+    const QJsonArray recorded = call("GET", at("/__test/requests")).body.value("requests").toArray();
+    QCOMPARE(recorded.size(), 3);  // control paths themselves are not recorded
+    QCOMPARE(recorded.last().toObject().value("path").toString(), QStringLiteral("/status"));
+    QCOMPARE(recorded.last().toObject().value("status").toInt(), 418);
+  }
+};
+
+QTEST_GUILESS_MAIN(DevBackendTest)
+#include "devbackend_test.moc"

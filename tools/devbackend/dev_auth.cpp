@@ -1,0 +1,209 @@
+#include "dev_auth.h"
+
+#include "dev_http.h"
+#include "dev_store.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace ostrim::dev {
+
+namespace {
+
+// A development server: enough iterations to be a real key derivation, few enough
+// that seeding the demo accounts keeps every test's start-up quick.
+constexpr int kPbkdf2Iterations = 10000;
+
+QByteArray randomBytes(int count) {
+  QByteArray bytes(count, Qt::Uninitialized);
+  QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+  return bytes;
+}
+
+QByteArray derive(const QString& password, const QByteArray& salt) {
+  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                            kPbkdf2Iterations, 32);
+}
+
+bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+QString bearerToken(const HttpRequest& request) {
+  const QByteArray header = request.header("authorization");
+  return header.startsWith("Bearer ") ? QString::fromLatin1(header.mid(7).trimmed()) : QString();
+}
+
+QString capitalised(const QString& field) { return field.left(1).toUpper() + field.mid(1); }
+
+// The first failing rule of each field, in the form "details" carries them.
+QJsonObject registrationErrors(const Store& store, const QJsonObject& body) {
+  static const QRegularExpression emailPattern(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
+  static const QRegularExpression usernamePattern(QStringLiteral("^[a-zA-Z0-9_]+$"));
+  const QString email = body.value("email").toString().trimmed();
+  const QString username = body.value("username").toString().trimmed();
+  const QString password = body.value("password").toString();
+
+  QJsonObject details;
+  auto fail = [&](const char* field, const QString& message) {
+    if (!details.contains(QLatin1String(field))) details.insert(QLatin1String(field), QJsonArray{message});
+  };
+  if (email.isEmpty()) fail("email", "can't be blank");
+  else if (!emailPattern.match(email).hasMatch()) fail("email", "has invalid format");
+  else if (!store.userIdByEmail(email).isEmpty()) fail("email", "has already been taken");
+
+  if (username.isEmpty()) fail("username", "can't be blank");
+  else if (username.size() < 3) fail("username", "should be at least 3 character(s)");
+  else if (username.size() > 32) fail("username", "should be at most 32 character(s)");
+  else if (!usernamePattern.match(username).hasMatch()) fail("username", "has invalid format");
+  else if (!store.userIdByUsername(username).isEmpty()) fail("username", "has already been taken");
+
+  if (password.isEmpty()) fail("password", "can't be blank");
+  else if (password.size() < 8) fail("password", "should be at least 8 character(s)");
+  return details;
+}
+
+QJsonObject sessionAnswer(const AuthService::Tokens& tokens, const QJsonObject& user) {
+  return {{"access_token", tokens.access}, {"refresh_token", tokens.refresh}, {"user", user}};
+}
+
+}  // namespace
+
+QString randomToken() {
+  return QString::fromLatin1(randomBytes(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+AuthService::AuthService(Store& store, int accessTokenTtlMs) : store_(store), accessTokenTtlMs_(accessTokenTtlMs) {
+  clock_.start();
+}
+
+QString AuthService::createAccount(const QString& email, const QString& username, const QString& password,
+                                   const QString& displayName, const QString& id) {
+  const QString userId = id.isEmpty() ? Store::newId() : id;
+  store_.users.insert(userId, QJsonObject{
+                                  {"id", userId},
+                                  {"username", username},
+                                  {"email", email},
+                                  {"display_name", displayName.isEmpty() ? username : displayName},
+                                  {"avatar_url", QJsonValue::Null},
+                                  {"status_text", QJsonValue::Null},
+                                  {"status", 1},
+                                  {"last_seen_at", QJsonValue::Null},
+                                  {"created_at", Store::isoTime(QDateTime::currentDateTimeUtc())},
+                              });
+  const QByteArray salt = randomBytes(16);
+  credentials_.insert(userId, {salt, derive(password, salt)});
+  return userId;
+}
+
+bool AuthService::checkPassword(const QString& userId, const QString& password) const {
+  const auto it = credentials_.constFind(userId);
+  if (it == credentials_.cend()) return false;
+  return constantTimeEquals(derive(password, it->salt), it->hash);
+}
+
+QString AuthService::userForAccessToken(const QString& token) const {
+  const auto it = accessTokens_.constFind(token);
+  if (it == accessTokens_.cend() || it->expiresAtMs <= clock_.elapsed()) return {};
+  return sessionUsers_.value(it->sessionId);
+}
+
+QString AuthService::userForRequest(const HttpRequest& request) const {
+  return userForAccessToken(bearerToken(request));
+}
+
+AuthService::Tokens AuthService::openSession(const QString& userId) {
+  const QString sessionId = Store::newId();
+  sessionUsers_.insert(sessionId, userId);
+  return issue(sessionId);
+}
+
+AuthService::Tokens AuthService::issue(const QString& sessionId) {
+  const Tokens tokens{randomToken(), randomToken()};
+  accessTokens_.insert(tokens.access, {sessionId, clock_.elapsed() + accessTokenTtlMs_});
+  refreshTokens_.insert(tokens.refresh, sessionId);
+  return tokens;
+}
+
+void AuthService::endSession(const QString& sessionId) {
+  sessionUsers_.remove(sessionId);
+  refreshTokens_.removeIf([&](auto it) { return it.value() == sessionId; });
+  accessTokens_.removeIf([&](auto it) { return it.value().sessionId == sessionId; });
+}
+
+void AuthService::expireAccessTokens() { accessTokens_.clear(); }
+
+void AuthService::revokeRefreshTokens() { refreshTokens_.clear(); }
+
+void AuthService::addRoutes(Router& router) {
+  router.add("POST", "/api/auth/login", [this](const HttpRequest& request) {
+    const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
+    const QString email = body.value("email").toString().trimmed();
+    const QString password = body.value("password").toString();
+    if (email.isEmpty() || password.isEmpty())
+      return HttpResponse::error(400, "Email and password are required.");
+    const QString userId = store_.userIdByEmail(email);
+    if (userId.isEmpty() || !checkPassword(userId, password))
+      return HttpResponse::error(401, "Invalid email or password.");
+    return HttpResponse::json(sessionAnswer(openSession(userId), store_.users.value(userId)));
+  });
+
+  router.add("POST", "/api/auth/register", [this](const HttpRequest& request) {
+    const auto body = request.jsonObject();
+    if (!body) return HttpResponse::error(400, "Expected a JSON object.");
+    const QJsonObject details = registrationErrors(store_, *body);
+    if (!details.isEmpty()) {
+      const QString field = details.begin().key();
+      return HttpResponse::error(
+          422, capitalised(field) + " " + details.begin()->toArray().first().toString() + ".", details);
+    }
+    const QString userId = createAccount(body->value("email").toString().trimmed(),
+                                         body->value("username").toString().trimmed(),
+                                         body->value("password").toString(), {});
+    return HttpResponse::json(sessionAnswer(openSession(userId), store_.users.value(userId)), 201);
+  });
+
+  router.add("POST", "/api/auth/refresh", [this](const HttpRequest& request) {
+    const QString token = request.jsonObject().value_or(QJsonObject{}).value("refresh_token").toString();
+    const auto it = refreshTokens_.constFind(token);
+    if (token.isEmpty() || it == refreshTokens_.cend())
+      return HttpResponse::error(401, "Invalid or expired refresh token.");
+    // Rotation: the presented token is spent, the session continues with a new pair.
+    const QString sessionId = it.value();
+    refreshTokens_.erase(it);
+    const Tokens tokens = issue(sessionId);
+    return HttpResponse::json({{"access_token", tokens.access}, {"refresh_token", tokens.refresh}});
+  });
+
+  router.add("POST", "/api/auth/logout", [this](const HttpRequest& request) {
+    const QString token = bearerToken(request);
+    if (userForAccessToken(token).isEmpty())
+      return HttpResponse::error(401, "Unauthorized");
+    endSession(accessTokens_.value(token).sessionId);
+    return HttpResponse::json(QJsonObject{{"ok", true}});
+  });
+
+  router.add("POST", "/api/auth/forgot-password", [this](const HttpRequest& request) {
+    const QJsonValue email = request.jsonObject().value_or(QJsonObject{}).value("email");
+    if (!email.isString() || email.toString().trimmed().isEmpty())
+      return HttpResponse::error(422, "Email is required.", {{"email", QJsonArray{"can't be blank"}}});
+    // The same answer whether or not an account exists.
+    resetRequests_ << email.toString().trimmed();
+    return HttpResponse::json(QJsonObject{{"ok", true}});
+  });
+
+  router.add("GET", "/api/users/me", [this](const HttpRequest& request) {
+    const QString userId = userForRequest(request);
+    if (userId.isEmpty()) return HttpResponse::error(401, "Unauthorized");
+    return HttpResponse::json(store_.users.value(userId));
+  });
+}
+
+}  // namespace ostrim::dev

@@ -1,0 +1,257 @@
+#include "dev_backend.h"
+
+#include "demo_seed.h"
+#include "dev_auth.h"
+#include "dev_http.h"
+#include "dev_realtime.h"
+#include "dev_store.h"
+#include "dev_uploads.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace ostrim::dev {
+
+namespace {
+
+// Recorded and injected paths are those under "/api"; uploads and files keep theirs.
+QString pathUnderApi(const QString& path) {
+  return path.startsWith(QLatin1String("/api/")) ? path.mid(4) : path;
+}
+
+// Upload addresses carry a one-time token in the path; it stays out of the log.
+QString loggedPath(const QString& path) {
+  const QLatin1String prefix(UploadStore::kUploadPrefix);
+  return path.startsWith(prefix) ? prefix + QStringLiteral("<token>") : path;
+}
+
+bool isTestControlPath(const QString& path) {
+  return path == u"/__test" || path.startsWith(QLatin1String("/__test/"));
+}
+
+}  // namespace
+
+DevBackend::DevBackend(DevBackendOptions options, QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      store_(std::make_unique<Store>()),
+      auth_(std::make_unique<AuthService>(*store_, options_.accessTokenTtlMs)),
+      uploads_(std::make_unique<UploadStore>(*auth_, options_.uploadUrlTtlMs)),
+      router_(std::make_unique<Router>()),
+      testRouter_(std::make_unique<Router>()) {
+  server_ = new HttpServer(
+      QStringLiteral("/socket/websocket"),
+      [this](HttpRequest request, std::shared_ptr<Reply> reply) { onRequest(std::move(request), std::move(reply)); },
+      this);
+  realtime_ = new RealtimeHub(*store_, *auth_, this);
+  connect(server_, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+    while (server_->hasPendingWebSocketConnections()) realtime_->accept(server_->nextPendingWebSocketConnection().release());
+  });
+  connect(realtime_, &RealtimeHub::frameReceived, this, &DevBackend::frameReceived);
+  connect(realtime_, &RealtimeHub::socketConnected, this, &DevBackend::socketConnected);
+  connect(realtime_, &RealtimeHub::socketDisconnected, this, &DevBackend::socketDisconnected);
+  addRoutes();
+  addTestControlRoutes();
+}
+
+DevBackend::~DevBackend() {
+  // Sockets and connections go first, while the data they refer to still exists.
+  delete realtime_;
+  delete server_;
+}
+
+bool DevBackend::start() {
+  if (port_) return true;
+  port_ = server_->listen(options_.host, options_.port);
+  if (!port_) return false;
+  uptime_.start();
+  uploads_->setBaseUrl(baseUrl());
+  if (options_.demoData) seedDemo(*store_, *auth_, *uploads_, QDateTime::currentDateTimeUtc());
+  return true;
+}
+
+quint16 DevBackend::port() const { return port_; }
+
+QUrl DevBackend::baseUrl() const {
+  const QHostAddress& host = options_.host;
+  QUrl url;
+  url.setScheme("http");
+  if (host == QHostAddress::LocalHostIPv6 || host == QHostAddress::AnyIPv6)
+    url.setHost("::1");
+  else if (host == QHostAddress::Any || host == QHostAddress::AnyIPv4 || host.isLoopback())
+    url.setHost("127.0.0.1");
+  else
+    url.setHost(host.toString());
+  url.setPort(port_);
+  return url;
+}
+
+QUrl DevBackend::apiBase() const {
+  QUrl url = baseUrl();
+  url.setPath("/api");
+  return url;
+}
+
+QUrl DevBackend::websocketUrl() const {
+  QUrl url = baseUrl();
+  url.setScheme("ws");
+  url.setPath("/socket/websocket");
+  return url;
+}
+
+QList<DevBackend::Account> DevBackend::demoAccounts() const { return demoAccountList(); }
+
+DevBackend::Account DevBackend::createUser(const QString& email, const QString& username, const QString& password,
+                                           const QString& displayName) {
+  if (!store_->userIdByEmail(email).isEmpty() || !store_->userIdByUsername(username).isEmpty()) return {};
+  const QString id = auth_->createAccount(email, username, password, displayName);
+  return {id, email, username, password, store_->users.value(id).value("display_name").toString()};
+}
+
+Store& DevBackend::store() { return *store_; }
+
+void DevBackend::expireAccessTokens() { auth_->expireAccessTokens(); }
+void DevBackend::revokeRefreshTokens() { auth_->revokeRefreshTokens(); }
+void DevBackend::dropAllSockets() { realtime_->dropAll(); }
+void DevBackend::inject(const Injection& injection) { injections_.append(injection); }
+void DevBackend::clearInjections() { injections_.clear(); }
+void DevBackend::refuseJoins(const QString& topic, bool refuse) { realtime_->refuseJoins(topic, refuse); }
+void DevBackend::publish(const QString& topic, const QString& event, const QJsonObject& payload) {
+  realtime_->publish(topic, event, payload);
+}
+
+QList<RecordedRequest> DevBackend::requests() const { return requests_; }
+
+void DevBackend::clearRequests() {
+  requests_.clear();
+  requestSerials_.clear();
+}
+
+int DevBackend::count(const QString& method, const QString& pathContains) const {
+  int n = 0;
+  for (const RecordedRequest& request : requests_)
+    if ((method.isEmpty() || request.method.compare(method, Qt::CaseInsensitive) == 0) &&
+        request.path.contains(pathContains))
+      ++n;
+  return n;
+}
+
+int DevBackend::socketCount() const { return realtime_->socketCount(); }
+QStringList DevBackend::joinedTopics() const { return realtime_->joinedTopics(); }
+QList<QJsonArray> DevBackend::receivedFrames() const { return realtime_->receivedFrames(); }
+QStringList DevBackend::passwordResetRequests() const { return auth_->passwordResetRequests(); }
+
+void DevBackend::onRequest(HttpRequest request, std::shared_ptr<Reply> reply) {
+  if (isTestControlPath(request.path)) {
+    const HttpResponse response = options_.testControls
+                                      ? testRouter_->dispatch(request).value_or(HttpResponse::error(404, "Not found"))
+                                      : HttpResponse::error(404, "Not found");
+    reply->send(response);
+    qCInfo(lcDevBackend).noquote() << request.method << request.path << response.status;
+    return;
+  }
+
+  const QString path = pathUnderApi(request.path);
+  const quint64 serial = nextSerial_++;
+  requests_.append({request.method, path, request.query, request.header("authorization"), request.jsonValue(),
+                    request.headers, 0});
+  requestSerials_.append(serial);
+
+  std::optional<Injection> injection;
+  for (auto it = injections_.begin(); it != injections_.end(); ++it) {
+    if ((it->method.isEmpty() || it->method.compare(request.method, Qt::CaseInsensitive) == 0) &&
+        path.contains(it->pathContains)) {
+      injection = *it;
+      if (--it->count <= 0) injections_.erase(it);
+      break;
+    }
+  }
+  if (injection && injection->delayMs > 0) {
+    QTimer::singleShot(injection->delayMs, this, [this, request = std::move(request), reply, serial, injection] {
+      answer(request, reply, &*injection, serial);
+    });
+    return;
+  }
+  answer(request, reply, injection ? &*injection : nullptr, serial);
+}
+
+void DevBackend::answer(const HttpRequest& request, const std::shared_ptr<Reply>& reply, const Injection* injection,
+                        quint64 serial) {
+  int status = 0;
+  if (injection && injection->dropConnection) {
+    reply->drop();
+  } else {
+    HttpResponse response;
+    if (injection && injection->status != 0) {
+      response.status = injection->status;
+      response.body = injection->body;
+      response.contentType = injection->contentType;
+    } else {
+      HttpRequest routed = request;
+      response = route(routed);
+    }
+    reply->send(response);
+    status = response.status;
+  }
+  if (status)
+    qCInfo(lcDevBackend).noquote() << request.method << loggedPath(request.path) << status;
+  else
+    qCInfo(lcDevBackend).noquote() << request.method << loggedPath(request.path) << "dropped";
+  finishRecord(serial, request.method, pathUnderApi(request.path), status);
+}
+
+void DevBackend::finishRecord(quint64 serial, const QString& method, const QString& path, int status) {
+  for (qsizetype i = requestSerials_.size() - 1; i >= 0; --i) {
+    if (requestSerials_[i] == serial) {
+      requests_[i].status = status;
+      break;
+    }
+  }
+  Q_EMIT requestHandled(method, path, status);
+}
+
+HttpResponse DevBackend::route(HttpRequest& request) {
+  return router_->dispatch(request).value_or(HttpResponse::error(404, "Not found"));
+}
+
+void DevBackend::addRoutes() {
+  auth_->addRoutes(*router_);
+  uploads_->addRoutes(*router_, [this](const HttpRequest& request) {
+    lastUploadContentType = QString::fromUtf8(request.header("content-type"));
+    lastUploadBody = request.body;
+    lastUploadHeaders = request.headers;
+  });
+  router_->add("GET", "/api/status", [this](const HttpRequest&) { return HttpResponse::json(statusReport()); });
+}
+
+QJsonObject DevBackend::statusReport() const {
+  auto component = [](const char* key, const char* label, const char* status, const QJsonValue& latency,
+                      const QString& detail) {
+    return QJsonObject{{"key", QLatin1String(key)},
+                       {"label", QLatin1String(label)},
+                       {"status", QLatin1String(status)},
+                       {"latency_ms", latency},
+                       {"detail", detail}};
+  };
+  const QJsonArray components{
+      component("api", "REST API", "ok", 0.4,
+                QStringLiteral("In-memory store: %1 users, %2 servers, %3 messages")
+                    .arg(store_->users.size())
+                    .arg(store_->servers.size())
+                    .arg(store_->messages.size())),
+      component("realtime", "Realtime gateway", "ok", 0.7,
+                QStringLiteral("%1 open sockets").arg(realtime_->socketCount())),
+      component("storage", "File storage", "ok", 1.2,
+                QStringLiteral("%1 files held in memory").arg(uploads_->fileCount())),
+      component("voice", "Voice and screen share", "unconfigured", QJsonValue::Null,
+                QStringLiteral("No media server is configured for the local backend")),
+  };
+  return {{"status", "ok"},
+          {"version", "0.1.0-dev"},
+          {"uptime_seconds", uptime_.isValid() ? uptime_.elapsed() / 1000 : 0},
+          {"users", QJsonObject{{"online", realtime_->onlineUserCount()}, {"total", store_->users.size()}}},
+          {"components", components}};
+}
+
+}  // namespace ostrim::dev

@@ -1,0 +1,151 @@
+#include "dev_http.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace ostrim::dev {
+
+Q_LOGGING_CATEGORY(lcDevBackend, "ostrim.devbackend")
+
+namespace {
+
+QStringList decodedSegments(const QUrl& url) {
+  // Split the encoded path so that an encoded "/" inside a segment (a file name)
+  // stays part of that segment.
+  const QString encoded = url.path(QUrl::FullyEncoded);
+  QStringList segments;
+  for (const QString& part : encoded.split(u'/', Qt::SkipEmptyParts))
+    segments << QUrl::fromPercentEncoding(part.toUtf8());
+  return segments;
+}
+
+QString methodName(QHttpServerRequest::Method method) {
+  const char* key = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(method));
+  return key ? QString::fromLatin1(key).toUpper() : QStringLiteral("UNKNOWN");
+}
+
+bool isWebSocketUpgrade(const QHttpServerRequest& request) {
+  return request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+std::optional<QJsonObject> HttpRequest::jsonObject() const {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  return doc.object();
+}
+
+QJsonValue HttpRequest::jsonValue() const {
+  if (body.isEmpty()) return QJsonValue(QJsonValue::Undefined);
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError) return QJsonValue(QJsonValue::Undefined);
+  if (doc.isObject()) return doc.object();
+  if (doc.isArray()) return doc.array();
+  return QJsonValue(QJsonValue::Undefined);
+}
+
+HttpResponse HttpResponse::json(const QJsonObject& object, int status) {
+  HttpResponse r;
+  r.status = status;
+  r.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  return r;
+}
+
+HttpResponse HttpResponse::json(const QJsonArray& array, int status) {
+  HttpResponse r;
+  r.status = status;
+  r.body = QJsonDocument(array).toJson(QJsonDocument::Compact);
+  return r;
+}
+
+HttpResponse HttpResponse::error(int status, const QString& text, const QJsonObject& details) {
+  QJsonObject body{{"error", text}};
+  if (!details.isEmpty()) body.insert("details", details);
+  return json(body, status);
+}
+
+HttpResponse HttpResponse::empty(int status) {
+  HttpResponse r;
+  r.status = status;
+  r.contentType.clear();
+  return r;
+}
+
+void Router::add(const QString& method, const QString& pattern, Handler handler) {
+  routes_.append({method, pattern.split(u'/', Qt::SkipEmptyParts), std::move(handler)});
+}
+
+std::optional<HttpResponse> Router::dispatch(HttpRequest& request) const {
+  for (const Route& route : routes_) {
+    if (route.method != request.method || route.segments.size() != request.segments.size())
+      continue;
+    QStringList params;
+    bool match = true;
+    for (qsizetype i = 0; i < route.segments.size() && match; ++i) {
+      if (route.segments[i] == u"*")
+        params << request.segments[i];
+      else
+        match = route.segments[i] == request.segments[i];
+    }
+    if (!match) continue;
+    request.params = params;
+    return route.handler(request);
+  }
+  return std::nullopt;
+}
+
+Reply::Reply(QHttpServerResponder&& responder, QTcpSocket* socket)
+    : responder_(std::make_unique<QHttpServerResponder>(std::move(responder))), socket_(socket) {}
+
+Reply::~Reply() = default;
+
+void Reply::send(const HttpResponse& response) {
+  if (done_ || !socket_) return;
+  done_ = true;
+  responder_->writeStatusLine(QHttpServerResponder::StatusCode(response.status));
+  if (!response.contentType.isEmpty()) responder_->writeHeader("Content-Type", response.contentType);
+  for (const auto& [name, value] : response.headers) responder_->writeHeader(name, value);
+  responder_->writeHeader("Content-Length", QByteArray::number(response.body.size()));
+  responder_->writeBody(response.body);
+}
+
+void Reply::drop() {
+  if (done_ || !socket_) return;
+  done_ = true;
+  socket_->abort();
+}
+
+HttpServer::HttpServer(QString websocketPath, RequestCallback onRequest, QObject* parent)
+    : QAbstractHttpServer(parent), websocketPath_(std::move(websocketPath)), onRequest_(std::move(onRequest)) {}
+
+bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  // Accepting an upgrade hands the socket to the websocket server; the token is
+  // checked once the websocket exists (see the realtime hub).
+  if (isWebSocketUpgrade(request)) return request.url().path() == websocketPath_;
+
+  HttpRequest copy;
+  copy.method = methodName(request.method());
+  copy.path = request.url().path();
+  copy.segments = decodedSegments(request.url());
+  copy.query = request.query();
+  for (const auto& [name, value] : request.headers()) copy.headers.insert(name.toLower(), value);
+  copy.body = request.body();
+  onRequest_(std::move(copy), std::make_shared<Reply>(makeResponder(request, socket), socket));
+  return true;
+}
+
+void HttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  // Only reached for websocket upgrades on another path.
+  makeResponder(request, socket).write(QJsonDocument(QJsonObject{{"error", "Not found"}}),
+                                       QHttpServerResponder::StatusCode::NotFound);
+}
+
+}  // namespace ostrim::dev

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QWebSocket;
+
+namespace ostrim::dev {
+
+class AuthService;
+class Store;
+
+// The realtime endpoint: channel frames [join_ref, ref, topic, event, payload]
+// over websockets, topics joined per socket, and presence per user.
+class RealtimeHub : public QObject {
+  Q_OBJECT
+ public:
+  RealtimeHub(Store& store, const AuthService& auth, QObject* parent = nullptr);
+  ~RealtimeHub() override;
+
+  // Takes ownership. A socket without a valid access token in its address is
+  // closed at once with a policy-violation code.
+  void accept(QWebSocket* socket);
+
+  void publish(const QString& topic, const QString& event, const QJsonObject& payload);
+  void refuseJoins(const QString& topic, bool refuse);
+  void dropAll();
+
+  int socketCount() const { return int(peers_.size()); }
+  int onlineUserCount() const;
+  QStringList joinedTopics() const;
+  QList<QJsonArray> receivedFrames() const { return frames_; }
+
+ Q_SIGNALS:
+  void frameReceived(const QJsonArray& frame);
+  void socketConnected();
+  void socketDisconnected();
+
+ private:
+  struct Peer {
+    QString userId;
+    QSet<QString> topics;
+  };
+
+  void onText(QWebSocket* socket, const QString& text);
+  void onClosed(QWebSocket* socket);
+  void handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& frame);
+  void broadcast(const QString& topic, const QJsonArray& frame, const QWebSocket* except = nullptr);
+  void announcePresence(const QString& userId, int status);
+  bool isOnline(const QString& userId) const;
+
+  Store& store_;
+  const AuthService& auth_;
+  QHash<QWebSocket*, Peer> peers_;
+  QSet<QString> refusedTopics_;
+  QList<QJsonArray> frames_;
+};
+
+}  // namespace ostrim::dev

@@ -1,0 +1,102 @@
+#include "dev_store.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace ostrim::dev {
+
+namespace {
+
+QString lookup(const QMap<QString, QJsonObject>& users, const char* key, const QString& value) {
+  for (auto it = users.cbegin(); it != users.cend(); ++it)
+    if (it->value(QLatin1String(key)).toString().compare(value, Qt::CaseInsensitive) == 0) return it.key();
+  return {};
+}
+
+QList<QJsonObject> byPosition(QList<QJsonObject> list) {
+  std::stable_sort(list.begin(), list.end(), [](const QJsonObject& a, const QJsonObject& b) {
+    return a.value("position").toInt() < b.value("position").toInt();
+  });
+  return list;
+}
+
+}  // namespace
+
+QString Store::newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString Store::isoTime(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+
+QString Store::userIdByEmail(const QString& email) const { return lookup(users, "email", email); }
+
+QString Store::userIdByUsername(const QString& username) const { return lookup(users, "username", username); }
+
+QStringList Store::serverIdsOf(const QString& userId) const {
+  QStringList ids;
+  for (auto it = members.cbegin(); it != members.cend(); ++it)
+    if (it->contains(userId)) ids << it.key();
+  return ids;
+}
+
+QJsonObject Store::serverFor(const QString& serverId, const QString& viewerId) const {
+  QJsonObject server = servers.value(serverId);
+  if (server.isEmpty()) return server;
+  const auto serverMembers = members.value(serverId);
+  server.insert("is_member", serverMembers.contains(viewerId));
+  server.insert("member_count", serverMembers.size());
+  return server;
+}
+
+QJsonArray Store::categoriesOf(const QString& serverId) const {
+  QList<QJsonObject> ownCategories;
+  for (const QJsonObject& category : categories)
+    if (category.value("server_id").toString() == serverId) ownCategories << category;
+  QJsonArray result;
+  for (QJsonObject category : byPosition(ownCategories)) {
+    QList<QJsonObject> grouped;
+    for (const QJsonObject& channel : channels)
+      if (channel.value("category_id").toString() == category.value("id").toString()) grouped << channel;
+    QJsonArray nested;
+    for (const QJsonObject& channel : byPosition(grouped)) nested.append(channel);
+    category.insert("channels", nested);
+    result.append(category);
+  }
+  return result;
+}
+
+QJsonObject Store::messageFor(const QString& messageId, const QString& viewerId) const {
+  QJsonObject message = messages.value(messageId);
+  if (message.isEmpty()) return message;
+  QJsonArray reactions;
+  for (const QJsonValue& value : message.value("reactions").toArray()) {
+    QJsonObject reaction = value.toObject();
+    reaction.insert("reacted", reaction.value("user_ids").toArray().contains(viewerId));
+    reactions.append(reaction);
+  }
+  message.insert("reactions", reactions);
+  const QString replyToId = message.value("reply_to_id").toString();
+  // One level of nesting is what a message list shows; the replied-to message
+  // keeps its own "reply_to_id" without the nested copy.
+  if (!replyToId.isEmpty() && messages.contains(replyToId)) {
+    QJsonObject replyTo = messages.value(replyToId);
+    replyTo.insert("reply_to", QJsonValue::Null);
+    message.insert("reply_to", replyTo);
+  } else {
+    message.insert("reply_to", QJsonValue::Null);
+  }
+  return message;
+}
+
+void Store::addMessage(const QJsonObject& message) {
+  const QString id = message.value("id").toString();
+  messages.insert(id, message);
+  auto channel = channels.find(message.value("channel_id").toString());
+  if (channel == channels.end()) return;
+  const QString at = message.value("created_at").toString();
+  if (channel->value("last_message_at").toString() <= at) {
+    channel->insert("last_message_id", id);
+    channel->insert("last_message_at", at);
+  }
+}
+
+}  // namespace ostrim::dev

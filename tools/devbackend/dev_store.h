@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace ostrim::dev {
+
+// The backend's data, held as the JSON objects that go over the wire (snake_case
+// keys). Values that depend on who is asking are filled in when served:
+// a server's "is_member" and "member_count", a category's "channels", a message's
+// "reply_to" and each reaction's "reacted".
+class Store {
+ public:
+  QMap<QString, QJsonObject> users;       // id → user object (with "email")
+  QMap<QString, QJsonObject> servers;     // id → server object
+  QMap<QString, QJsonObject> categories;  // id → category object without "channels"
+  QMap<QString, QJsonObject> channels;    // id → channel object
+  QMap<QString, QJsonObject> messages;    // id → message; reactions carry "count" and "user_ids"
+  // server id → user id → {"user_id", "nickname", "role_id", "joined_at"}
+  QMap<QString, QMap<QString, QJsonObject>> members;
+  // dm and groupDm channel id → the user ids taking part
+  QMap<QString, QStringList> recipients;
+
+  static QString newId();
+  static QString isoTime(const QDateTime& time);  // "2024-05-01T12:00:00.000Z"
+
+  QString userIdByEmail(const QString& email) const;        // letter case ignored
+  QString userIdByUsername(const QString& username) const;  // letter case ignored
+  QStringList serverIdsOf(const QString& userId) const;
+
+  QJsonObject serverFor(const QString& serverId, const QString& viewerId) const;
+  QJsonArray categoriesOf(const QString& serverId) const;  // by position, channels nested by position
+  QJsonObject messageFor(const QString& messageId, const QString& viewerId) const;
+
+  // Keeps the channel's "last_message_id" and "last_message_at" in step.
+  void addMessage(const QJsonObject& message);
+};
+
+}  // namespace ostrim::dev
