@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebSocket>
 
 namespace ostrim::dev {
@@ -45,6 +46,9 @@ DevBackend::DevBackend(DevBackendOptions options, QObject* parent)
       [this](HttpRequest request, std::shared_ptr<Reply> reply) { onRequest(std::move(request), std::move(reply)); },
       this);
   realtime_ = new RealtimeHub(*store_, *auth_, this);
+  server_->setWebSocketGate([this](const QUrl& url) {
+    return !auth_->userForAccessToken(QUrlQuery(url).queryItemValue("token", QUrl::FullyDecoded)).isEmpty();
+  });
   connect(server_, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
     while (server_->hasPendingWebSocketConnections()) realtime_->accept(server_->nextPendingWebSocketConnection().release());
   });

@@ -129,7 +129,8 @@ HttpServer::HttpServer(QString websocketPath, RequestCallback onRequest, QObject
 bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   // Accepting an upgrade hands the socket to the websocket server; the token is
   // checked once the websocket exists (see the realtime hub).
-  if (isWebSocketUpgrade(request)) return request.url().path() == websocketPath_;
+  if (isWebSocketUpgrade(request))
+    return request.url().path() == websocketPath_ && (!gate_ || gate_(request.url()));
 
   HttpRequest copy;
   copy.method = methodName(request.method());
@@ -143,7 +144,13 @@ bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
 }
 
 void HttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-  // Only reached for websocket upgrades on another path.
+  // Only reached for websocket upgrades: refused by the gate, or on another path.
+  if (request.url().path() == websocketPath_) {
+    qCInfo(lcDevBackend).noquote() << "GET /socket/websocket 403 (missing, unknown or expired token)";
+    makeResponder(request, socket).write(QJsonDocument(QJsonObject{{"error", "Unauthorized"}}),
+                                         QHttpServerResponder::StatusCode::Forbidden);
+    return;
+  }
   makeResponder(request, socket).write(QJsonDocument(QJsonObject{{"error", "Not found"}}),
                                        QHttpServerResponder::StatusCode::NotFound);
 }

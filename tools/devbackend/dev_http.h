@@ -92,6 +92,9 @@ class HttpServer : public QAbstractHttpServer {
  public:
   using RequestCallback = std::function<void(HttpRequest, std::shared_ptr<Reply>)>;
   HttpServer(QString websocketPath, RequestCallback onRequest, QObject* parent = nullptr);
+  // Decides at the handshake whether an upgrade on the websocket path is allowed; a refused
+  // one is answered 403 like a real backend does, so the client sees a failed connect.
+  void setWebSocketGate(std::function<bool(const QUrl&)> gate) { gate_ = std::move(gate); }
 
  protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -100,6 +103,7 @@ class HttpServer : public QAbstractHttpServer {
  private:
   QString websocketPath_;
   RequestCallback onRequest_;
+  std::function<bool(const QUrl&)> gate_;
 };
 
 }  // namespace ostrim::dev

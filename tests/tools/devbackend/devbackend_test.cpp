@@ -349,10 +349,12 @@ class DevBackendTest : public QObject {
     QUrl url = backend->websocketUrl();
     if (kind != "missing") url.setQuery("token=" + token + "&vsn=2.0.0");
     QWebSocket socket;
+    QSignalSpy connected(&socket, &QWebSocket::connected);
     QSignalSpy closed(&socket, &QWebSocket::disconnected);
     socket.open(url);
+    // Refused at the handshake: the socket never counts as connected.
     QVERIFY(closed.wait(5000));
-    QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QCOMPARE(connected.count(), 0);
     QCOMPARE(backend->socketCount(), 0);
   }
 
