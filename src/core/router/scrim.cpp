@@ -1,10 +1,12 @@
 #include "core/router/scrim.h"
 
+#include "core/theme/halvo_colors.h"
+
 namespace ostrim::detail {
 
-QColor scrimColor(const QWidget*)
+QColor scrimColor(const QWidget* widget)
 {
-    return QColor(0, 0, 0, 140);
+    return HalvoColorsContext::colors(widget).scrim;
 }
 
 } // namespace ostrim::detail
