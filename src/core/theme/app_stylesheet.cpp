@@ -5,6 +5,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/theme_images.h"
 
 namespace ostrim {
 
@@ -27,6 +28,12 @@ QString textRule(TextStyle style, const HalvoColors& colors)
 
 // {slot} stands for the slot's colour.
 const char* const kTemplate = R"QSS(
+QWidget {
+  color: {textPrimary};
+  selection-background-color: {accent}; selection-color: {onAccent};
+}
+QWidget:disabled { color: {textMuted}; }
+
 QToolTip {
   background-color: {surfaceHigh}; color: {textPrimary};
   border: 1px solid {border}; border-radius: 4px; padding: 4px 8px;
@@ -79,6 +86,15 @@ QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox {
   font-size: 13px;
 }
 QLineEdit, QAbstractSpinBox { padding: 7px 12px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
+  subcontrol-origin: border; width: 20px; border: none; background: transparent;
+}
+QAbstractSpinBox::up-button { subcontrol-position: top right; margin-top: 3px; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; margin-bottom: 3px; }
+QAbstractSpinBox::up-arrow { image: {chevronUp}; width: 10px; height: 10px; }
+QAbstractSpinBox::down-arrow { image: {chevronDown}; width: 10px; height: 10px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: {chevronUpMuted}; }
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: {chevronDownMuted}; }
 QTextEdit, QPlainTextEdit { padding: 4px 8px; }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractSpinBox:focus {
   border: 2px solid {accent}; padding: 6px 11px;
@@ -91,9 +107,6 @@ QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[err
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBox:disabled {
   color: {textMuted};
 }
-QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
-  background: transparent; border: none; width: 16px;
-}
 
 QComboBox {
   background-color: {surfaceRaised}; color: {textPrimary};
@@ -104,7 +117,12 @@ QComboBox {
 QComboBox:hover { border-color: {textMuted}; }
 QComboBox:focus, QComboBox:on { border-color: {accent}; }
 QComboBox:disabled { color: {textMuted}; }
-QComboBox::drop-down { border: none; width: 22px; subcontrol-origin: padding; subcontrol-position: center right; }
+QComboBox::drop-down {
+  subcontrol-origin: padding; subcontrol-position: center right;
+  width: 20px; border: none; background: transparent;
+}
+QComboBox::down-arrow { image: {chevronDown}; width: 12px; height: 12px; }
+QComboBox::down-arrow:disabled { image: {chevronDownMuted}; }
 QComboBox QAbstractItemView {
   background-color: {surfaceRaised}; color: {textPrimary};
   border: 1px solid {border}; border-radius: 8px; padding: 4px; outline: 0px;
@@ -213,6 +231,10 @@ QString AppTheme::styleSheet(const HalvoColors& c)
         {"scrim", &c.scrim},
     };
     QString out = QString::fromLatin1(kTemplate);
+    out.replace(QStringLiteral("{chevronDown}"), detail::chevronImageUrl(Qt::DownArrow, c.textSecondary));
+    out.replace(QStringLiteral("{chevronDownMuted}"), detail::chevronImageUrl(Qt::DownArrow, c.textMuted));
+    out.replace(QStringLiteral("{chevronUp}"), detail::chevronImageUrl(Qt::UpArrow, c.textSecondary));
+    out.replace(QStringLiteral("{chevronUpMuted}"), detail::chevronImageUrl(Qt::UpArrow, c.textMuted));
     for (const auto& [name, color] : colorSlots) {
         out.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), css(*color));
     }

@@ -80,7 +80,17 @@ void drawRadio(const QStyleOption* option, QPainter* p, const HalvoColors& c)
 void drawChevron(QStyle::PrimitiveElement element, const QStyleOption* option, QPainter* p, const HalvoColors& c)
 {
     const bool enabled = option->state & QStyle::State_Enabled;
-    const QRectF r = option->rect;
+    const Qt::ArrowType direction = element == QStyle::PE_IndicatorArrowUp     ? Qt::UpArrow
+                                    : element == QStyle::PE_IndicatorArrowDown ? Qt::DownArrow
+                                    : element == QStyle::PE_IndicatorArrowLeft ? Qt::LeftArrow
+                                                                               : Qt::RightArrow;
+    HalvoStyle::paintChevron(*p, option->rect, direction, enabled ? c.textSecondary : c.textMuted);
+}
+
+} // namespace
+
+void HalvoStyle::paintChevron(QPainter& p, const QRectF& r, Qt::ArrowType direction, const QColor& color)
+{
     const qreal s = std::min(r.width(), r.height()) * 0.5;
     if (s <= 0) {
         return;
@@ -88,22 +98,20 @@ void drawChevron(QStyle::PrimitiveElement element, const QStyleOption* option, Q
     const QPointF m = r.center();
     const qreal h = s / 2, q = s / 4;
     QPointF a, b, d;
-    switch (element) {
-    case QStyle::PE_IndicatorArrowUp: a = {m.x() - h, m.y() + q}; b = {m.x(), m.y() - q}; d = {m.x() + h, m.y() + q}; break;
-    case QStyle::PE_IndicatorArrowDown: a = {m.x() - h, m.y() - q}; b = {m.x(), m.y() + q}; d = {m.x() + h, m.y() - q}; break;
-    case QStyle::PE_IndicatorArrowLeft: a = {m.x() + q, m.y() - h}; b = {m.x() - q, m.y()}; d = {m.x() + q, m.y() + h}; break;
+    switch (direction) {
+    case Qt::UpArrow: a = {m.x() - h, m.y() + q}; b = {m.x(), m.y() - q}; d = {m.x() + h, m.y() + q}; break;
+    case Qt::DownArrow: a = {m.x() - h, m.y() - q}; b = {m.x(), m.y() + q}; d = {m.x() + h, m.y() - q}; break;
+    case Qt::LeftArrow: a = {m.x() + q, m.y() - h}; b = {m.x() - q, m.y()}; d = {m.x() + q, m.y() + h}; break;
     default: a = {m.x() - q, m.y() - h}; b = {m.x() + q, m.y()}; d = {m.x() - q, m.y() + h}; break;
     }
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setPen(QPen(enabled ? c.textSecondary : c.textMuted, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p->setBrush(Qt::NoBrush);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, std::max<qreal>(1.5, s / 5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
     const QPointF pts[] = {a, b, d};
-    p->drawPolyline(pts, 3);
-    p->restore();
+    p.drawPolyline(pts, 3);
+    p.restore();
 }
-
-} // namespace
 
 HalvoStyle::HalvoStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
@@ -124,6 +132,9 @@ void HalvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     case PE_IndicatorArrowLeft:
     case PE_IndicatorArrowRight:
         drawChevron(element, option, painter, c);
+        return;
+    case PE_FrameTabBarBase:
+        painter->fillRect(QRect(option->rect.left(), option->rect.bottom(), option->rect.width(), 1), c.border);
         return;
     case PE_FrameFocusRect:
         // Buttons and fields show focus through their border; check boxes and radio

@@ -18,6 +18,9 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
 
+    // A chevron pointing `direction`, stroked in `color`, centred in `rect`.
+    static void paintChevron(QPainter& painter, const QRectF& rect, Qt::ArrowType direction, const QColor& color);
+
     // Makes the application's style a HalvoStyle (once).
     static void install();
 };

@@ -1,0 +1,49 @@
+#include "core/theme/theme_images.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include "core/theme/halvo_style.h"
+
+namespace ostrim::detail {
+
+namespace {
+
+constexpr int kSize = 12;
+
+bool writeChevron(const QString& path, Qt::ArrowType direction, const QColor& color, int scale)
+{
+    QImage image(kSize * scale, kSize * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        HalvoStyle::paintChevron(p, QRectF(0, 0, image.width(), image.height()), direction, color);
+    }
+    return image.save(path, "PNG");
+}
+
+} // namespace
+
+QString chevronImageUrl(Qt::ArrowType direction, const QColor& color)
+{
+    static const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/theme");
+    static const bool dirReady = QDir().mkpath(dir);
+    if (!dirReady) {
+        return QStringLiteral("none");
+    }
+    const char* name = direction == Qt::UpArrow ? "up" : direction == Qt::DownArrow ? "down"
+                     : direction == Qt::LeftArrow ? "left" : "right";
+    const QString base = QStringLiteral("%1/chevron_%2_%3").arg(dir, QLatin1String(name)).arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    const QString file = base + QStringLiteral(".png");
+    const QString file2x = base + QStringLiteral("@2x.png");
+    if ((!QFileInfo::exists(file) && !writeChevron(file, direction, color, 1)) ||
+        (!QFileInfo::exists(file2x) && !writeChevron(file2x, direction, color, 2))) {
+        return QStringLiteral("none");
+    }
+    return QStringLiteral("url(\"%1\")").arg(file);
+}
+
+} // namespace ostrim::detail
