@@ -104,6 +104,7 @@ void ImageLoader::finish(const QUrl& url, const QImage* image)
 {
     std::vector<Waiter> waiters = _pending.take(url);
     if (!image) {
+        Q_EMIT settled(url, false);
         return;
     }
     const qsizetype kb = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
@@ -118,6 +119,7 @@ void ImageLoader::finish(const QUrl& url, const QImage* image)
             return;
         }
     }
+    Q_EMIT settled(url, true);
 }
 
 } // namespace ostrim

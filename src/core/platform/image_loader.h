@@ -48,6 +48,10 @@ public:
     // Memory cache budget in kilobytes of decoded pixels.
     void setMemoryBudgetKb(int kb) { _memory.setMaxCost(kb); }
 
+Q_SIGNALS:
+    // A request for `url` has ended (`loaded` false: failed, nothing kept).
+    void settled(const QUrl& url, bool loaded);
+
 private:
     struct Waiter {
         QPointer<QObject> receiver;

@@ -1,0 +1,209 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QTemporaryDir>
+
+#include "core/platform/image_loader.h"
+
+using namespace ostrim;
+
+namespace {
+
+QByteArray pngBytes(QColor colour)
+{
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class ImageLoaderTest : public QObject {
+    Q_OBJECT
+
+    QHttpServer _server;
+    quint16 _port = 0;
+    QHash<QString, int> _hits;
+    QTemporaryDir _cacheDir;
+
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_port).arg(path)); }
+
+    QHttpServerResponse image(const QString& path, QColor colour)
+    {
+        ++_hits[path];
+        QHttpServerResponse r(QByteArrayLiteral("image/png"), pngBytes(colour));
+        r.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=3600"));
+        return r;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        _server.route(QStringLiteral("/ok.png"), [this] { return image(QStringLiteral("/ok.png"), Qt::red); });
+        _server.route(QStringLiteral("/shared.png"), [this] { return image(QStringLiteral("/shared.png"), Qt::blue); });
+        _server.route(QStringLiteral("/fail500"), [this] {
+            ++_hits[QStringLiteral("/fail500")];
+            return QHttpServerResponse(QHttpServerResponder::StatusCode::InternalServerError);
+        });
+        _server.route(QStringLiteral("/gone"), [this] {
+            ++_hits[QStringLiteral("/gone")];
+            QHttpServerResponse r(QByteArrayLiteral("image/png"), pngBytes(Qt::green),
+                                  QHttpServerResponder::StatusCode::Gone);
+            r.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=3600"));
+            return r;
+        });
+        _server.route(QStringLiteral("/garbage"), [this] {
+            ++_hits[QStringLiteral("/garbage")];
+            QHttpServerResponse r(QByteArrayLiteral("image/png"), QByteArrayLiteral("not an image"));
+            r.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=3600"));
+            return r;
+        });
+        _port = _server.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(_port != 0);
+    }
+    void init()
+    {
+        _hits.clear();
+        QDir(_cacheDir.path()).removeRecursively();
+    }
+
+    void onlyHttpAddressesAreFetched_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << QStringLiteral("file");
+        QTest::newRow("data") << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(Qt::red).toBase64());
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/ok.png");
+        QTest::newRow("relative") << QStringLiteral("ok.png");
+        QTest::newRow("no host") << QStringLiteral("http:///ok.png");
+        QTest::newRow("empty") << QString();
+    }
+    void onlyHttpAddressesAreFetched()
+    {
+        QFETCH(QString, address);
+        QTemporaryDir files;
+        if (address == QLatin1String("file")) {
+            // A readable local image: had it been fetched, it would have loaded.
+            const QString path = files.filePath(QStringLiteral("local.png"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pngBytes(Qt::red));
+            f.close();
+            address = QUrl::fromLocalFile(path).toString();
+        }
+        ImageLoader loader(_cacheDir.path());
+        QSignalSpy settled(&loader, &ImageLoader::settled);
+        bool called = false;
+        loader.fetch(QUrl(address), this, [&](const QImage&) { called = true; });
+        QCOMPARE(settled.count(), 0); // refused before any request
+
+        // A real fetch afterwards: by the time it lands, a local load would have too.
+        bool httpLoaded = false;
+        loader.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage&) { httpLoaded = true; });
+        QTRY_VERIFY(httpLoaded);
+        QVERIFY(!called);
+        QVERIFY(!loader.cached(QUrl(address)));
+        QCOMPARE(settled.count(), 1);
+    }
+
+    void failureKeepsNothing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("server error") << QStringLiteral("/fail500");
+        QTest::newRow("gone, cacheable") << QStringLiteral("/gone");
+        QTest::newRow("not an image") << QStringLiteral("/garbage");
+        QTest::newRow("not found") << QStringLiteral("/missing");
+    }
+    void failureKeepsNothing()
+    {
+        QFETCH(QString, path);
+        ImageLoader loader(_cacheDir.path());
+        QSignalSpy settled(&loader, &ImageLoader::settled);
+        bool called = false;
+        loader.fetch(url(path), this, [&](const QImage&) { called = true; });
+        QTRY_COMPARE(settled.count(), 1);
+        QCOMPARE(settled.at(0).at(1).toBool(), false);
+        QVERIFY(!called);
+        QVERIFY(!loader.cached(url(path)));
+
+        // Neither memory nor disk kept it: asking again goes to the server again.
+        const int before = _hits.value(path);
+        loader.fetch(url(path), this, [&](const QImage&) { called = true; });
+        QTRY_COMPARE(settled.count(), 2);
+        QVERIFY(!called);
+        if (path != QLatin1String("/missing")) {
+            QCOMPARE(_hits.value(path), before + 1);
+        }
+    }
+
+    void sharedRequestThenMemory()
+    {
+        ImageLoader loader(_cacheDir.path());
+        QObject a, b;
+        QImage gotA, gotB;
+        loader.fetch(url(QStringLiteral("/shared.png")), &a, [&](const QImage& img) { gotA = img; });
+        loader.fetch(url(QStringLiteral("/shared.png")), &b, [&](const QImage& img) { gotB = img; });
+        QTRY_VERIFY(!gotA.isNull() && !gotB.isNull());
+        QCOMPARE(_hits.value(QStringLiteral("/shared.png")), 1);
+        QCOMPARE(gotA.size(), QSize(4, 3));
+        QCOMPARE(gotA.pixelColor(0, 0), QColor(Qt::blue));
+
+        const auto cached = loader.cached(url(QStringLiteral("/shared.png")));
+        QVERIFY(cached);
+        QCOMPARE(cached->size(), QSize(4, 3));
+        bool immediate = false;
+        loader.fetch(url(QStringLiteral("/shared.png")), &a, [&](const QImage&) { immediate = true; });
+        QVERIFY(immediate);
+        QCOMPARE(_hits.value(QStringLiteral("/shared.png")), 1);
+    }
+
+    void destroyedReceiverIsNotCalled()
+    {
+        ImageLoader loader(_cacheDir.path());
+        auto* gone = new QObject;
+        bool goneCalled = false, keptCalled = false;
+        loader.fetch(url(QStringLiteral("/ok.png")), gone, [&](const QImage&) { goneCalled = true; });
+        loader.fetch(url(QStringLiteral("/ok.png")), nullptr, [&](const QImage&) { keptCalled = true; });
+        delete gone;
+        QTRY_VERIFY(keptCalled);
+        QVERIFY(!goneCalled);
+    }
+
+    void diskCacheServesAfterRestart()
+    {
+        {
+            ImageLoader first(_cacheDir.path());
+            bool loaded = false;
+            first.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage&) { loaded = true; });
+            QTRY_VERIFY(loaded);
+        }
+        ImageLoader second(_cacheDir.path());
+        QVERIFY(!second.cached(url(QStringLiteral("/ok.png"))));
+        QImage got;
+        second.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage& img) { got = img; });
+        QTRY_VERIFY(!got.isNull());
+        QCOMPARE(_hits.value(QStringLiteral("/ok.png")), 1);
+    }
+
+    void loaderDeletedWhileLoading()
+    {
+        auto* loader = new ImageLoader(_cacheDir.path());
+        bool called = false;
+        loader->fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage&) { called = true; });
+        delete loader;
+        // The pending request is abandoned with its loader; nothing calls back later.
+        ImageLoader other(_cacheDir.path());
+        bool otherLoaded = false;
+        other.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage&) { otherLoaded = true; });
+        QTRY_VERIFY(otherLoaded);
+        QVERIFY(!called);
+    }
+};
+
+QTEST_GUILESS_MAIN(ImageLoaderTest)
+#include "tst_image_loader.moc"
