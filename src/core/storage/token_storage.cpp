@@ -1,0 +1,118 @@
+#include "core/storage/token_storage.h"
+
+#include <exception>
+
+#include <QPointer>
+
+namespace ostrim {
+
+namespace {
+
+// Awaits two operations that were started together, then reports the first failure.
+QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(first);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await std::move(second);
+    } catch (...) {
+        if (!failure) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+[[noreturn]] void throwGone() { throw SecureStoreError("token storage was closed"); }
+
+} // namespace
+
+TokenStorage::TokenStorage(std::unique_ptr<SecureStore> secure, PlainStoreOpener openPlainStore, QObject* parent)
+    : QObject(parent), _secure(std::move(secure)), _openPlainStore(std::move(openPlainStore))
+{
+}
+
+TokenStorage::~TokenStorage() = default;
+
+QCoro::Task<> TokenStorage::saveTokens(QString accessToken, QString refreshToken)
+{
+    QPointer<TokenStorage> self(this);
+    co_await awaitBoth(_secure->write(accessTokenKey, accessToken), _secure->write(refreshTokenKey, refreshToken));
+    if (!self) {
+        throwGone();
+    }
+}
+
+QCoro::Task<> TokenStorage::clearTokens()
+{
+    QPointer<TokenStorage> self(this);
+    co_await awaitBoth(_secure->remove(accessTokenKey), _secure->remove(refreshTokenKey));
+    if (!self) {
+        throwGone();
+    }
+    PlainStore& plain = _openPlainStore();
+    plain.remove(accessTokenKey);
+    plain.remove(refreshTokenKey);
+}
+
+QCoro::Task<std::optional<QString>> TokenStorage::getAccessToken() { return _read(accessTokenKey); }
+
+QCoro::Task<std::optional<QString>> TokenStorage::getRefreshToken() { return _read(refreshTokenKey); }
+
+QCoro::Task<bool> TokenStorage::hasTokens()
+{
+    const auto token = co_await getAccessToken();
+    co_return token.has_value();
+}
+
+QCoro::Task<std::optional<QString>> TokenStorage::_read(QString key)
+{
+    QPointer<TokenStorage> self(this);
+    std::optional<QString> secure;
+    try {
+        secure = co_await _secure->read(key);
+    } catch (const std::exception&) {
+        // An unreadable credential store counts as holding nothing; a plain copy may still serve.
+    }
+    if (!self) {
+        throwGone();
+    }
+    if (secure) {
+        co_return secure;
+    }
+    const std::optional<QString> plain = _openPlainStore().get(key);
+    if (!plain) {
+        co_return std::nullopt;
+    }
+    co_await _migrate(key, *plain);
+    co_return plain;
+}
+
+// Moves a plain copy into the credential store; the copy is removed only once the store
+// gives the same text back. Any failure leaves the copy for the next read to try again.
+QCoro::Task<> TokenStorage::_migrate(QString key, QString plainValue)
+{
+    QPointer<TokenStorage> self(this);
+    try {
+        co_await _secure->write(key, plainValue);
+        if (!self) {
+            co_return;
+        }
+        const std::optional<QString> back = co_await _secure->read(key);
+        if (!self) {
+            co_return;
+        }
+        if (back == plainValue) {
+            _openPlainStore().remove(key);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace ostrim

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/storage/plain_store.h"
+#include "core/storage/secure_store.h"
+
+namespace ostrim {
+
+// The signed-in user's access and refresh tokens, kept in the credential store. Copies
+// that earlier builds left in the plain preference store are moved over on read and
+// removed at clearing. No token is held in memory here: every read asks the store.
+class TokenStorage : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString accessTokenKey = QStringLiteral("halvo_access_token");
+    static inline const QString refreshTokenKey = QStringLiteral("halvo_refresh_token");
+
+    TokenStorage(std::unique_ptr<SecureStore> secure, PlainStoreOpener openPlainStore, QObject* parent = nullptr);
+    ~TokenStorage() override;
+
+    // Both writes run together; a failure of either reaches the caller.
+    QCoro::Task<> saveTokens(QString accessToken, QString refreshToken);
+    // Deletes both secure entries, then the plain copies. Failures reach the caller.
+    QCoro::Task<> clearTokens();
+    QCoro::Task<std::optional<QString>> getAccessToken();
+    QCoro::Task<std::optional<QString>> getRefreshToken();
+    // An access token is stored (an empty text counts); the refresh token is not looked at.
+    QCoro::Task<bool> hasTokens();
+
+private:
+    QCoro::Task<std::optional<QString>> _read(QString key);
+    QCoro::Task<> _migrate(QString key, QString plainValue);
+
+    std::unique_ptr<SecureStore> _secure;
+    PlainStoreOpener _openPlainStore;
+};
+
+} // namespace ostrim

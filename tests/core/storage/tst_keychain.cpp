@@ -1,0 +1,45 @@
+#include <QtTest>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/storage/keychain_secure_store.h"
+#include "core/storage/sync_wait.h"
+
+using namespace ostrim;
+using ostrim::testing::syncWait;
+
+// Runs inside a private D-Bus session with an unlocked gnome-keyring (see
+// run_with_keyring.sh), so it talks to a real Secret Service.
+class KeychainTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripThroughSecretService()
+    {
+        KeychainSecureStore store;
+        const QString key = QStringLiteral("halvo_access_token");
+        QCOMPARE(syncWait(store.read(key)), std::nullopt);
+        syncWait(store.write(key, QStringLiteral("secret-ä-1")));
+        QCOMPARE(syncWait(store.read(key)), std::optional<QString>(QStringLiteral("secret-ä-1")));
+        syncWait(store.remove(key));
+        QCOMPARE(syncWait(store.read(key)), std::nullopt);
+        syncWait(store.remove(key)); // deleting an absent entry is not a failure
+    }
+
+    void nothingWrittenInTheClear()
+    {
+        KeychainSecureStore store;
+        syncWait(store.write(QStringLiteral("halvo_refresh_token"), QStringLiteral("needle-7f3a")));
+        // The home folder is a throwaway one: search it for the text.
+        QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly)) {
+                QVERIFY2(!f.readAll().contains("needle-7f3a"), qPrintable(f.fileName()));
+            }
+        }
+        syncWait(store.remove(QStringLiteral("halvo_refresh_token")));
+    }
+};
+
+QTEST_GUILESS_MAIN(KeychainTest)
+#include "tst_keychain.moc"
