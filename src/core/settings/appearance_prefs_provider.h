@@ -5,27 +5,17 @@
 
 namespace ostrim {
 
-class CompactGroupingNotifier : public BoolPrefNotifier {
-    Q_OBJECT
-public:
-    explicit CompactGroupingNotifier(PreferenceStore* store = nullptr)
-        : BoolPrefNotifier(QStringLiteral("compact_message_grouping"), store)
-    {
-    }
-};
+namespace detail {
+inline constexpr char compactGroupingKey[] = "compact_message_grouping";
+inline constexpr char rememberPanelWidthsKey[] = "remember_panel_widths";
+} // namespace detail
 
-class RememberPanelWidthsNotifier : public BoolPrefNotifier {
-    Q_OBJECT
-public:
-    explicit RememberPanelWidthsNotifier(PreferenceStore* store = nullptr)
-        : BoolPrefNotifier(QStringLiteral("remember_panel_widths"), store)
-    {
-    }
-};
+using CompactGroupingNotifier = KeyedBoolNotifier<detail::compactGroupingKey>;
+using RememberPanelWidthsNotifier = KeyedBoolNotifier<detail::rememberPanelWidthsKey>;
 
 inline const state::Provider<CompactGroupingNotifier> compactGroupingProvider{
-    [] { return std::make_unique<CompactGroupingNotifier>(); }};
+    makeBoolNotifier<CompactGroupingNotifier>};
 inline const state::Provider<RememberPanelWidthsNotifier> rememberPanelWidthsProvider{
-    [] { return std::make_unique<RememberPanelWidthsNotifier>(); }};
+    makeBoolNotifier<RememberPanelWidthsNotifier>};
 
 } // namespace ostrim

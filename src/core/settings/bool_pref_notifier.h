@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "core/settings/preference_store.h"
@@ -30,5 +32,18 @@ private:
     QString _key;
     PreferenceStore* _store;
 };
+
+// One notifier type per key, so each key has its own provider and holder type.
+template <const char* Key>
+class KeyedBoolNotifier : public BoolPrefNotifier {
+public:
+    explicit KeyedBoolNotifier(PreferenceStore* store = nullptr) : BoolPrefNotifier(QString::fromLatin1(Key), store) {}
+};
+
+template <class N>
+std::unique_ptr<N> makeBoolNotifier()
+{
+    return std::make_unique<N>();
+}
 
 } // namespace ostrim

@@ -86,41 +86,22 @@ public:
     template <PrefValue T>
     T pref(const Pref<T>& pref, state::Watch& slot, std::function<void()> onChange = {}) const
     {
-        slot = _container->watchSelect(
-            prefsProvider.ref(), [pref](PrefsController& c) { return c.get(pref); },
-            std::function<void(const T&)>([cb = std::move(onChange)](const T&) {
-                if (cb) {
-                    cb();
-                }
-            }));
-        return controller().get(pref);
+        return watchSelected(slot, std::move(onChange), [pref](const PrefsController& c) { return c.get(pref); });
     }
 
     // The optional reading: no value while nothing is stored under the key.
     template <PrefValue T>
     std::optional<T> prefOptional(const Pref<T>& pref, state::Watch& slot, std::function<void()> onChange = {}) const
     {
-        slot = _container->watchSelect(
-            prefsProvider.ref(), [pref](PrefsController& c) { return c.getOptional(pref); },
-            std::function<void(const std::optional<T>&)>([cb = std::move(onChange)](const std::optional<T>&) {
-                if (cb) {
-                    cb();
-                }
-            }));
-        return controller().getOptional(pref);
+        return watchSelected(slot, std::move(onChange),
+                             [pref](const PrefsController& c) { return c.getOptional(pref); });
     }
 
     template <PrefValue T>
     bool prefIsModified(const Pref<T>& pref, state::Watch& slot, std::function<void()> onChange = {}) const
     {
-        slot = _container->watchSelect(
-            prefsProvider.ref(), [pref](PrefsController& c) { return c.isModified(pref); },
-            std::function<void(const bool&)>([cb = std::move(onChange)](const bool&) {
-                if (cb) {
-                    cb();
-                }
-            }));
-        return controller().isModified(pref);
+        return watchSelected(slot, std::move(onChange),
+                             [pref](const PrefsController& c) { return c.isModified(pref); });
     }
 
     template <PrefValue T>
@@ -138,6 +119,20 @@ public:
     PrefsController& controller() const { return _container->read(prefsProvider.ref()); }
 
 private:
+    // Watches prefsProvider through `select` into `slot` and returns the current selection.
+    template <class F>
+    auto watchSelected(state::Watch& slot, std::function<void()> onChange, F select) const
+    {
+        using R = std::decay_t<decltype(select(std::declval<const PrefsController&>()))>;
+        slot = _container->watchSelect(prefsProvider.ref(), [select](PrefsController& c) { return select(c); },
+                                       std::function<void(const R&)>([cb = std::move(onChange)](const R&) {
+                                           if (cb) {
+                                               cb();
+                                           }
+                                       }));
+        return select(controller());
+    }
+
     state::Container* _container;
 };
 

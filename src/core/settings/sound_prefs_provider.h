@@ -5,26 +5,17 @@
 
 namespace ostrim {
 
-class NotificationSoundsNotifier : public BoolPrefNotifier {
-    Q_OBJECT
-public:
-    explicit NotificationSoundsNotifier(PreferenceStore* store = nullptr)
-        : BoolPrefNotifier(QStringLiteral("notification_sounds"), store)
-    {
-    }
-};
+namespace detail {
+inline constexpr char notificationSoundsKey[] = "notification_sounds";
+inline constexpr char voiceSoundsKey[] = "voice_sounds";
+} // namespace detail
 
-class VoiceSoundsNotifier : public BoolPrefNotifier {
-    Q_OBJECT
-public:
-    explicit VoiceSoundsNotifier(PreferenceStore* store = nullptr) : BoolPrefNotifier(QStringLiteral("voice_sounds"), store)
-    {
-    }
-};
+using NotificationSoundsNotifier = KeyedBoolNotifier<detail::notificationSoundsKey>;
+using VoiceSoundsNotifier = KeyedBoolNotifier<detail::voiceSoundsKey>;
 
 inline const state::Provider<NotificationSoundsNotifier> notificationSoundsProvider{
-    [] { return std::make_unique<NotificationSoundsNotifier>(); }};
+    makeBoolNotifier<NotificationSoundsNotifier>};
 inline const state::Provider<VoiceSoundsNotifier> voiceSoundsProvider{
-    [] { return std::make_unique<VoiceSoundsNotifier>(); }};
+    makeBoolNotifier<VoiceSoundsNotifier>};
 
 } // namespace ostrim

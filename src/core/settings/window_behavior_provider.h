@@ -5,15 +5,13 @@
 
 namespace ostrim {
 
-class CloseToTrayNotifier : public BoolPrefNotifier {
-    Q_OBJECT
-public:
-    explicit CloseToTrayNotifier(PreferenceStore* store = nullptr) : BoolPrefNotifier(QStringLiteral("close_to_tray"), store)
-    {
-    }
-};
+namespace detail {
+inline constexpr char closeToTrayKey[] = "close_to_tray";
+} // namespace detail
+
+using CloseToTrayNotifier = KeyedBoolNotifier<detail::closeToTrayKey>;
 
 inline const state::Provider<CloseToTrayNotifier> closeToTrayProvider{
-    [] { return std::make_unique<CloseToTrayNotifier>(); }};
+    makeBoolNotifier<CloseToTrayNotifier>};
 
 } // namespace ostrim
