@@ -67,7 +67,7 @@ QPushButton[variant="text"]:pressed { background-color: {pressedOverlay}; }
 QPushButton[variant="text"]:disabled { background-color: transparent; color: {textMuted}; }
 
 QPushButton[variant="danger"] { background-color: {danger}; color: {onDanger}; }
-QPushButton[variant="danger"]:hover { background-color: {danger}; border-color: {onDanger}; }
+QPushButton[variant="danger"]:hover { background-color: {dangerHover}; }
 QPushButton[variant="danger"]:disabled { background-color: {surfaceHigh}; color: {textMuted}; }
 
 QToolButton {
@@ -231,6 +231,7 @@ QString AppTheme::styleSheet(const HalvoColors& c)
         {"scrim", &c.scrim},
     };
     QString out = QString::fromLatin1(kTemplate);
+    out.replace(QStringLiteral("{dangerHover}"), css(c.danger.lighter(112)));
     out.replace(QStringLiteral("{chevronDown}"), detail::chevronImageUrl(Qt::DownArrow, c.textSecondary));
     out.replace(QStringLiteral("{chevronDownMuted}"), detail::chevronImageUrl(Qt::DownArrow, c.textMuted));
     out.replace(QStringLiteral("{chevronUp}"), detail::chevronImageUrl(Qt::UpArrow, c.textSecondary));

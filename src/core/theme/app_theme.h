@@ -12,7 +12,10 @@ namespace ostrim {
 // The compact desktop theme built from a palette: a QPalette, the application font and a
 // stylesheet for the stock widgets. Buttons pick their variant with the dynamic property
 // "variant": "raised" (the default), "filled", "outlined", "text" or "danger"; a tool
-// button is an icon button.
+// button is an icon button; a field shows its error border with the property "error" true.
+// Under a theme, stock widgets take their text colour from the stylesheet, not from their
+// QPalette: colour one by AppTypography::apply or a stylesheet of its own. Attaching also
+// installs HalvoStyle as the application style (once); it draws the indicators.
 namespace AppTheme {
 
 // Attaches `colors` to the subtree under `root`: HalvoColorsContext::colors answers it for
