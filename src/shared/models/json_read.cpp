@@ -72,6 +72,16 @@ bool flag(const QJsonObject &o, Key key)
     return v.toBool();
 }
 
+std::optional<double> optionalNumber(const QJsonObject &o, Key key)
+{
+    const QJsonValue v = o.value(key);
+    if (isAbsent(v))
+        return std::nullopt;
+    if (!v.isDouble())
+        throwTypeError(key, "a number", v);
+    return v.toDouble();
+}
+
 qint64 toInteger(const QJsonValue &v, Key key)
 {
     if (!v.isDouble())

@@ -33,6 +33,9 @@ std::optional<QString> optionalText(const QJsonObject &o, Key key);
 QString textOr(const QJsonObject &o, Key key, const QString &fallback);
 bool flag(const QJsonObject &o, Key key); // absent or null: false
 
+// A number as the JSON holds it; absent or null gives none.
+std::optional<double> optionalNumber(const QJsonObject &o, Key key);
+
 // JSON numbers read into integers are truncated toward zero; a number outside the
 // 64-bit range fails with a type error.
 qint64 toInteger(const QJsonValue &v, Key key);

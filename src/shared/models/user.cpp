@@ -15,17 +15,15 @@ constexpr std::array<const char *, 4> kStatusNames = {"offline", "online", "idle
 
 UserStatus readStatus(const QJsonObject &json)
 {
-    const QJsonValue v = json.value("status"_L1);
-    if (json::isAbsent(v))
+    const std::optional<double> wire = json::optionalNumber(json, "status"_L1);
+    if (!wire)
         return UserStatus::offline;
-    if (!v.isDouble())
-        json::throwTypeError("status"_L1, "a number", v);
-    const double d = v.toDouble();
     for (int i = 0; i < int(kStatusNames.size()); ++i) {
-        if (d == i)
+        if (*wire == i)
             return static_cast<UserStatus>(i);
     }
-    json::throwUnsupported(QString::number(d, 'g', QLocale::FloatingPointShortest), {"0"_L1, "1"_L1, "2"_L1, "3"_L1});
+    json::throwUnsupported(QString::number(*wire, 'g', QLocale::FloatingPointShortest),
+                           {"0"_L1, "1"_L1, "2"_L1, "3"_L1});
 }
 
 } // namespace

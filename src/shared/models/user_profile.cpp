@@ -10,19 +10,14 @@ namespace {
 
 UserStatus clampedStatus(const QJsonObject &json)
 {
-    const QJsonValue v = json.value("status"_L1);
-    if (json::isAbsent(v))
-        return UserStatus::offline;
-    if (!v.isDouble())
-        json::throwTypeError("status"_L1, "a number", v);
     // Clamping the number itself gives the same result as truncating first, and keeps
     // huge values from overflowing the conversion.
-    const double d = v.toDouble();
-    if (d < 1)
+    const double wire = json::optionalNumber(json, "status"_L1).value_or(0);
+    if (wire < 1)
         return UserStatus::offline;
-    if (d >= 3)
+    if (wire >= 3)
         return UserStatus::dnd;
-    return static_cast<UserStatus>(static_cast<int>(d));
+    return static_cast<UserStatus>(static_cast<int>(wire));
 }
 
 } // namespace

@@ -1,0 +1,1 @@
+ostrim_add_bench(models_decode LIBS ostrim_models)
