@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace ostrim {
+
+enum class PageTransition {
+    // The application's default page: a short fade in (none under reduced motion).
+    standard,
+    // Shown and removed without animation (the settings page).
+    none,
+};
+
+// One page a navigator should show: pages with the same key are kept across updates.
+struct PageSpec {
+    QString key;
+    std::function<QWidget*()> build;
+    PageTransition transition = PageTransition::standard;
+    // Called after the page is in place, for a new and for a kept page alike.
+    std::function<void(QWidget*)> update;
+};
+
+// A stack of pages of which only the top one is shown. The router keeps one for the whole
+// window (the root navigator, which hosts the in-window dialogs) and one inside the shell.
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget* parent = nullptr);
+
+    int depth() const { return int(_pages.size()); }
+    QWidget* page(int index) const;
+    QWidget* top() const;
+    QString topKey() const;
+
+    // Makes the stack match `specs`, bottom first: a page whose key is already present is
+    // kept as it is, others are built; pages no longer wanted are removed.
+    void setPages(const QList<PageSpec>& specs);
+
+    // Duration of a standard page's fade for a page; 0 disables it. Motion::of by default.
+    void setTransitionDuration(std::function<int(const QWidget*)> duration) { _duration = std::move(duration); }
+
+Q_SIGNALS:
+    void pagesChanged();
+
+private:
+    struct Page {
+        QString key;
+        QPointer<QWidget> widget;
+    };
+    void fadeIn(QWidget* page);
+
+    QList<Page> _pages;
+    QStackedLayout* _stack;
+    std::function<int(const QWidget*)> _duration;
+};
+
+} // namespace ostrim
