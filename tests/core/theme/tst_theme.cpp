@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -271,6 +272,23 @@ private Q_SLOTS:
         QVERIFY(inkPixels(tune) > 20);
         QVERIFY(tune.toImage() != search.toImage());
         QCOMPARE(Icons::pixmap(QStringLiteral("tune"), Qt::black, 16, 2.0).size(), QSize(32, 32));
+    }
+
+    // Last: it themes the whole application. The system mode keeps following the platform's
+    // palette, not the one the theme installs over it.
+    void systemModeIgnoresTheInstalledPalette()
+    {
+        QPalette platformDark;
+        platformDark.setColor(QPalette::Window, QColor(30, 30, 30));
+        platformDark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        QApplication::setPalette(platformDark);
+        QVERIFY(systemPrefersDark());
+        AppTheme::applyToApplication(HalvoColors::light());
+        QVERIFY(systemPrefersDark());
+        QVERIFY(isDarkMode(ThemeMode::system));
+        QWidget loose;
+        QVERIFY(HalvoColorsContext::colors(&loose) == HalvoColors::light());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), HalvoColors::light().background);
     }
 };
 
