@@ -1,6 +1,8 @@
 #include "core/state/container.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include <QTimer>
 
@@ -127,10 +129,22 @@ Container::Container(QObject* parent) : QObject(parent) {}
 Container::~Container()
 {
     _destroying = true;
-    // Dependents were created after what they depend on: dispose newest first.
+    // A holder is disposed before the holders it depends on, so its disposal steps can still
+    // use them; otherwise newest first.
     while (!_order.empty()) {
-        Holder* h = _order.back();
-        _order.pop_back();
+        std::set<const Holder*> depended;
+        for (const Holder* x : _order) {
+            for (const Watch& w : x->_deps) {
+                if (w.holder() && w.holder() != x) {
+                    depended.insert(w.holder());
+                }
+            }
+        }
+        auto free = std::find_if(_order.rbegin(), _order.rend(), [&](const Holder* x) { return !depended.count(x); });
+        // A cycle: fall back to the newest.
+        auto at = free == _order.rend() ? std::prev(_order.end()) : std::prev(free.base());
+        Holder* h = *at;
+        _order.erase(at);
         h->runDisposal();
         h->_disposed = true;
         auto it = _holders.find(h->_key);
@@ -155,10 +169,40 @@ void Container::adopt(std::unique_ptr<Holder> h, const ProviderKey& key, Lifetim
     raw->_key = key;
     raw->_lifetime = lifetime;
     _holders.emplace(key, std::move(h));
-    _order.push_back(raw);
     raw->_building = true;
     raw->build();
     raw->_building = false;
+    // After the build: what it watched finished first, so the order has dependencies
+    // before their dependents even though the dependent was created first.
+    _order.push_back(raw);
+}
+
+void Container::refreshDependencies(Holder* h)
+{
+    // A change deep in the chain reaches a dependent only when the holders between have
+    // rebuilt; bring them up to date now so a read right after a change is never stale.
+    if (h->_building || h->_refreshing || h->_disposed) {
+        return;
+    }
+    h->_refreshing = true;
+    std::vector<QPointer<Holder>> deps;
+    deps.reserve(h->_deps.size());
+    for (const Watch& w : h->_deps) {
+        deps.emplace_back(w.holder());
+    }
+    for (const QPointer<Holder>& d : deps) {
+        if (h->_dirty) {
+            break; // rebuilds anyway, and refreshes what it watches again while doing so
+        }
+        if (!d) {
+            continue;
+        }
+        refreshDependencies(d);
+        if (d && d->_dirty && !d->_building && !d->_disposed) {
+            d->rebuildNow();
+        }
+    }
+    h->_refreshing = false;
 }
 
 void Container::invalidateKey(const ProviderKey& key)

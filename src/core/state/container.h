@@ -124,7 +124,7 @@ public:
     D& read(const ProviderRef<D>& dep);
     // Call back on every change of the dependency until this holder is next disposed.
     template <class D>
-    void listen(const ProviderRef<D>& dep, std::function<void(D&)> callback, bool fireImmediately = false);
+    void listen(const ProviderRef<D>& dep, std::type_identity_t<std::function<void(D&)>> callback, bool fireImmediately = false);
 
     // Run the disposal steps and build again, now.
     void invalidateSelf();
@@ -158,6 +158,7 @@ private:
     bool _building = false;
     bool _dirty = false;
     bool _rebuildQueued = false;
+    bool _refreshing = false;
 };
 
 // Owns every holder. The application has one; each test makes its own.
@@ -187,12 +188,13 @@ public:
                                     std::function<void(const std::decay_t<decltype(select(std::declval<H&>()))>&)> onChange);
     // Like watch, with the holder passed in; optionally called at once with the current state.
     template <class H>
-    [[nodiscard]] Watch listen(const ProviderRef<H>& ref, std::function<void(H&)> callback, bool fireImmediately = false);
+    [[nodiscard]] Watch listen(const ProviderRef<H>& ref, std::type_identity_t<std::function<void(H&)>> callback,
+                               bool fireImmediately = false);
 
     // Builds the provider's holder with `make` instead of its own factory in this container
     // (tests swap in fakes this way). Must be set before the holder is first read.
     template <class H>
-    void overrideProvider(const ProviderRef<H>& ref, std::function<std::unique_ptr<H>()> make)
+    void overrideProvider(const ProviderRef<H>& ref, std::type_identity_t<std::function<std::unique_ptr<H>()>> make)
     {
         _overrides[ref.key] = [make = std::move(make)]() -> std::unique_ptr<Holder> { return make(); };
     }
@@ -206,6 +208,7 @@ private:
     template <class H>
     H& obtain(const ProviderRef<H>& ref);
     void adopt(std::unique_ptr<Holder> h, const ProviderKey& key, Lifetime lifetime);
+    void refreshDependencies(Holder* h);
     void invalidateKey(const ProviderKey& key);
     void addWatcher(Holder* h) { ++h->_watchers; }
     void removeWatcher(Holder* h);
@@ -214,7 +217,7 @@ private:
 
     std::map<ProviderKey, std::unique_ptr<Holder>> _holders;
     std::map<ProviderKey, std::function<std::unique_ptr<Holder>()>> _overrides;
-    std::vector<Holder*> _order; // creation order, for disposal in reverse
+    std::vector<Holder*> _order; // in the order their first builds finished
     bool _destroying = false;
 };
 
@@ -241,6 +244,7 @@ template <class H>
 H& Container::read(const ProviderRef<H>& ref)
 {
     H& h = obtain(ref);
+    refreshDependencies(&h);
     if (h._dirty && !h._building) {
         h.rebuildNow();
     }
@@ -284,7 +288,7 @@ Watch Container::watchSelect(const ProviderRef<H>& ref, F select,
 }
 
 template <class H>
-Watch Container::listen(const ProviderRef<H>& ref, std::function<void(H&)> callback, bool fireImmediately)
+Watch Container::listen(const ProviderRef<H>& ref, std::type_identity_t<std::function<void(H&)>> callback, bool fireImmediately)
 {
     H& h = read(ref);
     addWatcher(&h);
@@ -329,7 +333,7 @@ D& Holder::read(const ProviderRef<D>& dep)
 }
 
 template <class D>
-void Holder::listen(const ProviderRef<D>& dep, std::function<void(D&)> callback, bool fireImmediately)
+void Holder::listen(const ProviderRef<D>& dep, std::type_identity_t<std::function<void(D&)>> callback, bool fireImmediately)
 {
     _deps.push_back(_container->listen(dep, std::move(callback), fireImmediately));
 }
