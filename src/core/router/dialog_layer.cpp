@@ -23,6 +23,8 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
     setAttribute(Qt::WA_NoMousePropagation);
     // Focus at the moment of opening: inside the dialog below for a stacked one.
     _previousFocus = host->window()->focusWidget();
+    // Reparenting forgets which field the content focused before it was opened.
+    _wantedFocus = content->focusWidget();
     content->setParent(this);
     content->installEventFilter(this);
     connect(content, &QObject::destroyed, this, [this] {
@@ -83,6 +85,13 @@ QList<QWidget*> DialogLayer::tabChain() const
 
 void DialogLayer::focusFirst()
 {
+    // A field the content asked for (setFocus before opening) wins over the first in order.
+    if (QWidget* wanted = _wantedFocus.data();
+        wanted && _content && _content->isAncestorOf(wanted) && wanted->isVisibleTo(this) && wanted->isEnabled()
+        && wanted->focusPolicy() != Qt::NoFocus) {
+        wanted->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (_content && (_content->focusPolicy() != Qt::NoFocus || _content->focusProxy())) {
         _content->setFocus(Qt::TabFocusReason);
         return;

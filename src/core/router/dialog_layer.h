@@ -45,6 +45,7 @@ private:
     QPointer<DialogRoute> _route;
     QPointer<QWidget> _content;
     QPointer<QWidget> _previousFocus;
+    QPointer<QWidget> _wantedFocus;
     bool _pressedOnScrim = false;
     bool _tornDown = false;
 };

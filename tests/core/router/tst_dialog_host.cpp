@@ -85,6 +85,13 @@ private Q_SLOTS:
         QCOMPARE(dialogRouteOf(field), route.data());
         QCOMPARE(dialogRouteOf(w.below), nullptr);
         QCOMPARE(w.host->topRoute(), route.data());
+
+        // A field the content focused before opening keeps that focus.
+        QPushButton* ok = nullptr;
+        QWidget* second = makeContent(nullptr, &ok);
+        ok->setFocus();
+        openDialog(field, second);
+        QTRY_COMPARE(QApplication::focusWidget(), ok);
     }
 
     void escapeDismisses_data()
