@@ -1,0 +1,158 @@
+#include "shared/widgets/desktop_select.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "core/theme/icons.h"
+#include "shared/widgets/kit_style.h"
+#include "shared/widgets/select_menu.h"
+
+namespace ostrim::detail {
+
+namespace {
+constexpr int kHeight = 28;
+constexpr qreal kInset = 8;
+constexpr qreal kGap = 6;
+constexpr qreal kChevron = 16;
+constexpr qreal kRadius = 6;
+// Set at paint time: a style sheet above the control cannot change it.
+QFont textFont() { return AppTypography::font(TextStyle::bodySmall); }
+} // namespace
+
+SelectField::SelectField(QWidget* parent) : QAbstractButton(parent), _hover(new Tween(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SelectField::setEntries(const QStringList& labels, int selected, std::optional<double> width,
+                             const QString& placeholder)
+{
+    _labels = labels;
+    _selected = selected;
+    _width = width;
+    _placeholder = placeholder;
+    const bool enabled = !_labels.isEmpty();
+    setEnabled(enabled);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (_width) {
+        setFixedWidth(int(std::lround(*_width)));
+    }
+    setFixedHeight(kHeight);
+    // The accessible text is what the field shows.
+    setText(escapeMnemonic(shownText()));
+    if (_menu && !enabled) {
+        _menu->close();
+    }
+    updateGeometry();
+    update();
+}
+
+QMenu* SelectField::optionMenu() const { return _menu && _menu->isVisible() ? _menu.data() : nullptr; }
+
+QString SelectField::shownText() const { return _selected >= 0 ? _labels.at(_selected) : _placeholder; }
+
+QSize SelectField::sizeHint() const
+{
+    if (_width) {
+        return QSize(int(std::lround(*_width)), kHeight);
+    }
+    const qreal text = QFontMetricsF(textFont()).horizontalAdvance(shownText());
+    return QSize(int(std::ceil(kInset + text + kGap + kChevron + kInset)), kHeight);
+}
+
+QSize SelectField::minimumSizeHint() const
+{
+    return _width ? sizeHint() : QSize(int(kInset * 2 + kGap + kChevron), kHeight);
+}
+
+void SelectField::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    const bool enabled = isEnabled();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(c.border, 1));
+    p.setBrush(detail::mix(c.surfaceRaised, c.hoverOverlay, enabled ? _hover->value() : 0));
+    p.drawRoundedRect(frame, kRadius, kRadius);
+
+    const QRectF chevron(width() - kInset - kChevron, (height() - kChevron) / 2, kChevron, kChevron);
+    Icons::paint(p, chevron, QStringLiteral("expand_more"), enabled ? c.textSecondary : c.textMuted);
+    const QRectF text(kInset, 0, chevron.left() - kGap - kInset, height());
+    p.setFont(textFont());
+    p.setPen(enabled && _selected >= 0 ? c.textPrimary : c.textMuted);
+    const QString shown = QFontMetricsF(textFont()).elidedText(shownText(), Qt::ElideRight, text.width());
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+void SelectField::openMenu()
+{
+    if (_menu) {
+        _menu->deleteLater();
+    }
+    auto* menu = new SelectMenu(_labels, _selected, this);
+    _menu = menu;
+    menu->setMinimumWidth(width());
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) { chosen(SelectMenu::indexOf(action)); });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        // A press that closes the list by landing on the field is replayed to the field
+        // afterwards; it must close the list, not open it again.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            _closingPress = true;
+            QTimer::singleShot(0, this, [this] { _closingPress = false; });
+        }
+        menu->deleteLater();
+    });
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void SelectField::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractButton::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (_closingPress) {
+        _closingPress = false;
+        return;
+    }
+    if (optionMenu()) {
+        _menu->close();
+        return;
+    }
+    openMenu();
+}
+
+void SelectField::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void SelectField::enterEvent(QEnterEvent* event)
+{
+    _hovered = true;
+    _hover->animateTo(1);
+    QAbstractButton::enterEvent(event);
+}
+
+void SelectField::leaveEvent(QEvent* event)
+{
+    _hovered = false;
+    _hover->animateTo(0);
+    QAbstractButton::leaveEvent(event);
+}
+
+void SelectField::changeEvent(QEvent* event)
+{
+    if (isThemeChange(event)) {
+        update();
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+} // namespace ostrim::detail

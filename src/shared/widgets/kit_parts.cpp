@@ -1,0 +1,171 @@
+#include "shared/widgets/kit_parts.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+#include "core/theme/icons.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim::detail {
+
+TextLabel::TextLabel(TextStyle style, ColorSlot color, QWidget* parent)
+    : QLabel(parent), _style(style), _color(color)
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    applyStyle();
+}
+
+TextLabel::TextLabel(const QString& text, TextStyle style, ColorSlot color, QWidget* parent)
+    : TextLabel(style, color, parent)
+{
+    setText(text);
+}
+
+void TextLabel::setColorSlot(ColorSlot color)
+{
+    _color = color;
+    applyStyle();
+}
+
+void TextLabel::setWeight(int weight)
+{
+    _weight = weight;
+    applyStyle();
+}
+
+void TextLabel::applyStyle()
+{
+    const HalvoColors& palette = HalvoColorsContext::colors(this);
+    const QColor color = _color ? palette.*_color : AppTypography::color(_style, palette);
+    if (color == _applied && !styleSheet().isEmpty()) {
+        return;
+    }
+    _applied = color;
+    QFont f = AppTypography::font(_style);
+    if (_weight > 0) {
+        f.setWeight(QFont::Weight(_weight));
+    }
+    _applying = true;
+    setStyleSheet(QStringLiteral("color: %1; font-family: \"%2\"; font-size: %3px; font-weight: %4;")
+                      .arg(color.name(QColor::HexArgb), f.family())
+                      .arg(f.pixelSize())
+                      .arg(int(f.weight())));
+    setFont(f);
+    _applying = false;
+}
+
+void TextLabel::changeEvent(QEvent* event)
+{
+    if (!_applying && (isThemeChange(event) || event->type() == QEvent::ParentChange)) {
+        applyStyle();
+    }
+    QLabel::changeEvent(event);
+}
+
+void TextLabel::showEvent(QShowEvent* event)
+{
+    applyStyle();
+    QLabel::showEvent(event);
+}
+
+ElidedLabel::ElidedLabel(const QString& text, TextStyle style, ColorSlot color, QWidget* parent)
+    : QWidget(parent), _text(text), _style(style), _color(color)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAccessibleName(text);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    _text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetricsF fm(AppTypography::font(_style));
+    return QSize(int(std::ceil(fm.horizontalAdvance(_text))), int(std::ceil(fm.height())));
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& palette = HalvoColorsContext::colors(this);
+    const QFont f = AppTypography::font(_style);
+    QPainter p(this);
+    p.setFont(f);
+    p.setPen(_color ? palette.*_color : AppTypography::color(_style, palette));
+    const QString shown = QFontMetricsF(f).elidedText(_text, Qt::ElideRight, width());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    if (isThemeChange(event)) {
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+GlyphView::GlyphView(const QString& glyph, int pixelSize, ColorSlot color, QSize box, QWidget* parent)
+    : QWidget(parent), _glyph(glyph), _pixelSize(pixelSize), _slot(color)
+{
+    setFixedSize(box);
+}
+
+void GlyphView::setColor(const QColor& color)
+{
+    _fixed = color;
+    update();
+}
+
+void GlyphView::paintEvent(QPaintEvent*)
+{
+    const QColor color = _fixed.isValid() ? _fixed : HalvoColorsContext::colors(this).*_slot;
+    QPainter p(this);
+    QRectF glyph(0, 0, _pixelSize, _pixelSize);
+    glyph.moveCenter(QRectF(rect()).center());
+    Icons::paint(p, glyph, _glyph, color);
+}
+
+void GlyphView::changeEvent(QEvent* event)
+{
+    if (isThemeChange(event)) {
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+Divider::Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
+{
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
+void Divider::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), HalvoColorsContext::colors(this).border);
+}
+
+void Divider::changeEvent(QEvent* event)
+{
+    if (isThemeChange(event)) {
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace ostrim::detail

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QLabel>
+
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+
+namespace ostrim::detail {
+
+using ColorSlot = QColor HalvoColors::*;
+
+// A plain-text label in one text style of the type scale and one palette slot (the
+// style's own colour by default). Its font and colour are set on the label itself, so a
+// style sheet higher up cannot override them, and follow the palette when the theme
+// attached above it changes.
+class TextLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TextLabel(TextStyle style, ColorSlot color = nullptr, QWidget* parent = nullptr);
+    TextLabel(const QString& text, TextStyle style, ColorSlot color = nullptr, QWidget* parent = nullptr);
+
+    void setColorSlot(ColorSlot color);
+    void setWeight(int weight);
+    QColor shownColor() const { return _applied; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyStyle();
+
+    TextStyle _style;
+    ColorSlot _color;
+    int _weight = -1;
+    QColor _applied;
+    bool _applying = false;
+};
+
+// One line of plain text, cut with an ellipsis when it does not fit (titles, names).
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString& text, TextStyle style, ColorSlot color = nullptr, QWidget* parent = nullptr);
+    QString text() const { return _text; }
+    void setText(const QString& text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString _text;
+    TextStyle _style;
+    ColorSlot _color;
+};
+
+// A Material glyph centred in a fixed box.
+class GlyphView : public QWidget {
+    Q_OBJECT
+public:
+    GlyphView(const QString& glyph, int pixelSize, ColorSlot color, QSize box, QWidget* parent = nullptr);
+    QString glyph() const { return _glyph; }
+    void setColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString _glyph;
+    int _pixelSize;
+    ColorSlot _slot;
+    QColor _fixed;
+};
+
+// A 1 px line in the border colour.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+};
+
+} // namespace ostrim::detail

@@ -1,0 +1,157 @@
+#include "shared/widgets/number_stepper.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "core/theme/icons.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace {
+constexpr int kHeight = 28;
+constexpr int kButton = 28;
+constexpr int kIcon = 14;
+constexpr int kMinText = 48;
+constexpr int kTextInset = 8;
+constexpr qreal kRadius = 6;
+// Set at paint time: a style sheet above the control cannot change it.
+QFont textFont() { return AppTypography::font(TextStyle::bodySmall); }
+} // namespace
+
+namespace detail {
+
+StepButton::StepButton(const QString& icon, const QString& label, QWidget* parent)
+    : QAbstractButton(parent), _icon(icon), _hover(new Tween(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(label);
+    setFixedSize(kButton, kButton);
+}
+
+qreal StepButton::hoverProgress() const { return isEnabled() ? _hover->value() : 0; }
+
+void StepButton::setStepEnabled(bool enabled)
+{
+    setEnabled(enabled);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+// The stepper draws the buttons inside its rounded box.
+void StepButton::paintEvent(QPaintEvent*) {}
+
+void StepButton::enterEvent(QEnterEvent* event)
+{
+    _hovered = true;
+    _hover->animateTo(1);
+    QAbstractButton::enterEvent(event);
+}
+
+void StepButton::leaveEvent(QEvent* event)
+{
+    _hovered = false;
+    _hover->animateTo(0);
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace detail
+
+NumberStepper::NumberStepper(int value, int min, int max, int step, std::function<void(int)> onChanged,
+                             const QString& unit, QWidget* parent)
+    : QWidget(parent), _value(value), _min(min), _max(max), _step(step), _onChanged(std::move(onChanged)),
+      _unit(unit), _minus(new detail::StepButton(QStringLiteral("remove"), tr("Decrease"), this)),
+      _plus(new detail::StepButton(QStringLiteral("add"), tr("Increase"), this))
+{
+    connect(_minus, &QAbstractButton::clicked, this, [this] { report(_value - _step); });
+    connect(_plus, &QAbstractButton::clicked, this, [this] { report(_value + _step); });
+    refresh();
+}
+
+void NumberStepper::setValue(int value)
+{
+    _value = value;
+    refresh();
+}
+
+QString NumberStepper::valueText() const
+{
+    return _unit.isEmpty() ? QString::number(_value) : QStringLiteral("%1 %2").arg(_value).arg(_unit);
+}
+
+int NumberStepper::textWidth() const
+{
+    const int text = int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(valueText()))) + 2 * kTextInset;
+    return std::max(kMinText, text);
+}
+
+QSize NumberStepper::sizeHint() const { return QSize(kButton + 1 + textWidth() + 1 + kButton, kHeight); }
+
+void NumberStepper::refresh()
+{
+    _minus->setStepEnabled(_value - _step >= _min);
+    _plus->setStepEnabled(_value + _step <= _max);
+    setFixedSize(sizeHint());
+    update();
+}
+
+void NumberStepper::report(int value)
+{
+    if (_onChanged) {
+        _onChanged(std::clamp(value, _min, std::max(_min, _max)));
+    }
+}
+
+void NumberStepper::resizeEvent(QResizeEvent*)
+{
+    _minus->move(0, 0);
+    _plus->move(width() - kButton, 0);
+}
+
+void NumberStepper::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.surfaceRaised);
+    p.drawRoundedRect(box, kRadius, kRadius);
+
+    p.save();
+    p.setClipPath(detail::roundedPath(box, kRadius));
+    for (detail::StepButton* b : {_minus, _plus}) {
+        const QRectF r = b->geometry();
+        p.fillRect(r, detail::withAlphaScaled(c.hoverOverlay, b->hoverProgress()));
+        QRectF icon(0, 0, kIcon, kIcon);
+        icon.moveCenter(r.center());
+        Icons::paint(p, icon, b->icon(), b->isEnabled() ? c.textSecondary : c.textMuted);
+    }
+    p.fillRect(QRectF(kButton, 0, 1, height()), c.border);
+    p.fillRect(QRectF(width() - kButton - 1, 0, 1, height()), c.border);
+    p.restore();
+
+    p.setFont(textFont());
+    p.setPen(c.textPrimary);
+    const QRectF text(kButton + 1, 0, width() - 2 * (kButton + 1), height());
+    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, valueText());
+
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c.border, 1));
+    p.drawRoundedRect(box, kRadius, kRadius);
+}
+
+void NumberStepper::changeEvent(QEvent* event)
+{
+    if (detail::isThemeChange(event)) {
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace ostrim

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+
+namespace ostrim {
+
+namespace detail {
+
+class Tween;
+
+// One end of a stepper: it takes hover and clicks; the stepper draws it.
+class StepButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    StepButton(const QString& icon, const QString& label, QWidget* parent);
+    QString icon() const { return _icon; }
+    bool isHovered() const { return _hovered; }
+    qreal hoverProgress() const;
+    void setStepEnabled(bool enabled);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString _icon;
+    bool _hovered = false;
+    Tween* _hover;
+};
+
+} // namespace detail
+
+// An integer between a "Decrease" and an "Increase" button, as "value unit". Each button
+// reports the value moved by `step` and kept within min..max through `onChanged`, and is
+// disabled where its step would leave the bounds.
+class NumberStepper : public QWidget {
+    Q_OBJECT
+public:
+    NumberStepper(int value, int min, int max, int step, std::function<void(int)> onChanged,
+                  const QString& unit = QString(), QWidget* parent = nullptr);
+
+    int value() const { return _value; }
+    void setValue(int value);
+    void setOnChanged(std::function<void(int)> onChanged) { _onChanged = std::move(onChanged); }
+
+    QString valueText() const;
+    detail::StepButton* decreaseButton() const { return _minus; }
+    detail::StepButton* increaseButton() const { return _plus; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void report(int value);
+    int textWidth() const;
+
+    int _value;
+    int _min;
+    int _max;
+    int _step;
+    std::function<void(int)> _onChanged;
+    QString _unit;
+    detail::StepButton* _minus;
+    detail::StepButton* _plus;
+};
+
+} // namespace ostrim

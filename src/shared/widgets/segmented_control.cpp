@@ -1,0 +1,159 @@
+#include "shared/widgets/segmented_control.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <cmath>
+
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim::detail {
+
+namespace {
+constexpr int kHeight = 28;
+constexpr qreal kInset = 12;
+constexpr qreal kDot = 6;
+constexpr qreal kDotGap = 6;
+constexpr qreal kRadius = 6;
+} // namespace
+
+Segment::Segment(const QString& label, std::optional<QColor> dotColor, bool selected, QWidget* parent)
+    : QAbstractButton(parent), _label(label), _dotColor(dotColor), _selected(selected), _hover(new Tween(this)),
+      _selection(new Tween(this, selected ? 1 : 0))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    // Checkable so that accessibility reports whether it is selected.
+    setCheckable(true);
+    setChecked(selected);
+    setAccessibleName(label);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+qreal Segment::hoverProgress() const { return _hover->value(); }
+qreal Segment::selectedProgress() const { return _selection->value(); }
+
+void Segment::setSelected(bool selected)
+{
+    if (selected == _selected) {
+        return;
+    }
+    _selected = selected;
+    setChecked(selected);
+    _selection->animateTo(selected ? 1 : 0);
+    updateGeometry();
+}
+
+QFont Segment::labelFont() const
+{
+    QFont f = AppTypography::font(TextStyle::bodySmall);
+    f.setWeight(_selected ? QFont::DemiBold : QFont::Normal);
+    return f;
+}
+
+QSize Segment::sizeHint() const
+{
+    qreal w = kInset * 2 + QFontMetricsF(labelFont()).horizontalAdvance(_label);
+    if (_dotColor) {
+        w += kDot + kDotGap;
+    }
+    return QSize(int(std::ceil(w)), kHeight);
+}
+
+void Segment::nextCheckState() {}
+
+// The row draws its segments inside its rounded box.
+void Segment::paintEvent(QPaintEvent*) {}
+
+void Segment::enterEvent(QEnterEvent* event)
+{
+    _hovered = true;
+    _hover->animateTo(1);
+    QAbstractButton::enterEvent(event);
+}
+
+void Segment::leaveEvent(QEvent* event)
+{
+    _hovered = false;
+    _hover->animateTo(0);
+    QAbstractButton::leaveEvent(event);
+}
+
+SegmentRow::SegmentRow(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this))
+{
+    _layout->setContentsMargins(0, 0, 0, 0);
+    // The gaps hold the dividers.
+    _layout->setSpacing(1);
+    _layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void SegmentRow::setEntries(const QList<Entry>& entries, int selected)
+{
+    bool same = entries.size() == _segments.size();
+    for (int i = 0; same && i < entries.size(); ++i) {
+        same = entries.at(i).label == _segments.at(i)->label() && entries.at(i).dotColor == _segments.at(i)->dotColor();
+    }
+    if (!same) {
+        qDeleteAll(_segments);
+        _segments.clear();
+        for (int i = 0; i < entries.size(); ++i) {
+            auto* segment = new Segment(entries.at(i).label, entries.at(i).dotColor, i == selected, this);
+            connect(segment, &QAbstractButton::clicked, this, [this, i] { tapped(i); });
+            _layout->addWidget(segment);
+            _segments.append(segment);
+        }
+    }
+    for (int i = 0; i < _segments.size(); ++i) {
+        _segments.at(i)->setSelected(i == selected);
+    }
+    _layout->invalidate();
+    update();
+}
+
+void SegmentRow::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.save();
+    p.setClipPath(roundedPath(box, kRadius));
+    for (int i = 0; i < _segments.size(); ++i) {
+        const Segment* s = _segments.at(i);
+        const QRectF r = s->geometry();
+        const QColor fill = mix(withAlphaScaled(c.hoverOverlay, s->hoverProgress()), c.pressedOverlay,
+                                s->selectedProgress());
+        p.fillRect(r, fill);
+        if (i > 0) {
+            p.fillRect(QRectF(r.left() - 1, 0, 1, height()), c.border);
+        }
+        qreal x = r.left() + kInset;
+        if (s->dotColor()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(*s->dotColor());
+            p.drawEllipse(QRectF(x, r.center().y() - kDot / 2, kDot, kDot));
+            x += kDot + kDotGap;
+        }
+        p.setFont(s->labelFont());
+        p.setPen(s->isSelected() ? c.textPrimary : c.textSecondary);
+        p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   s->label());
+    }
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c.border, 1));
+    p.drawRoundedRect(box, kRadius, kRadius);
+}
+
+void SegmentRow::changeEvent(QEvent* event)
+{
+    if (isThemeChange(event)) {
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace ostrim::detail

@@ -1,0 +1,294 @@
+#include "shared/widgets/splitter_handle.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "core/theme/halvo_colors.h"
+#include "shared/widgets/kit_style.h"
+#include "shared/widgets/pane_splitter.h"
+
+namespace ostrim::detail {
+
+namespace {
+
+// Horizontal travel before a press becomes a drag, so that clicks and double clicks never
+// move a pane.
+constexpr qreal kDragSlop = 2;
+// The line's change of width and colour takes a fixed time (reduced motion leaves it).
+constexpr int kLineMs = 90;
+
+bool wantsClicks(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w)
+           || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
+           || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+           || qobject_cast<const QComboBox*>(w) || qobject_cast<const QTabBar*>(w);
+}
+
+} // namespace
+
+SplitterHandle::SplitterHandle(PaneSplitter* splitter) : _splitter(splitter), _line(new Tween(this, 0, kLineMs))
+{
+    setObjectName(QStringLiteral("ostrimSplitterHandle"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::SplitHCursor);
+}
+
+qreal SplitterHandle::lineWidth() const { return 1 + _line->value(); }
+
+void SplitterHandle::highlight(bool on) { _line->animateTo(on ? 1 : 0); }
+
+void SplitterHandle::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = lineWidth();
+    const qreal centre = kLineOffset + 0.5;
+    p.fillRect(QRectF(centre - w / 2, 0, w, height()), mix(c.border, c.accent, _line->value()));
+}
+
+QWidget* SplitterHandle::widgetBeneath(const QPointF& pos) const
+{
+    QWidget* row = parentWidget();
+    if (!row) {
+        return nullptr;
+    }
+    auto* self = const_cast<SplitterHandle*>(this);
+    const bool wasTransparent = testAttribute(Qt::WA_TransparentForMouseEvents);
+    self->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    QWidget* beneath = row->childAt(mapTo(row, pos.toPoint()));
+    self->setAttribute(Qt::WA_TransparentForMouseEvents, wasTransparent);
+    return beneath ? beneath : row;
+}
+
+QWidget* SplitterHandle::controlBeneath(const QPointF& pos) const
+{
+    QWidget* row = parentWidget();
+    for (QWidget* w = widgetBeneath(pos); w && w != row; w = w->parentWidget()) {
+        if (wantsClicks(w)) {
+            return w->isEnabled() ? w : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void SplitterHandle::forward(QWidget* target, QMouseEvent* event)
+{
+    if (!target) {
+        return;
+    }
+    const QPointF local = target->mapFromGlobal(event->globalPosition());
+    QMouseEvent copy(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
+                     event->buttons(), event->modifiers(), event->pointingDevice());
+    QCoreApplication::sendEvent(target, &copy);
+    event->accept();
+}
+
+void SplitterHandle::updateHover(const QPointF& pos)
+{
+    QWidget* control = controlBeneath(pos);
+    if (control) {
+        setCursor(control->cursor());
+    } else {
+        setCursor(Qt::SplitHCursor);
+    }
+    _splitter->setHovering(!control);
+}
+
+void SplitterHandle::mousePressEvent(QMouseEvent* event)
+{
+    if (_passThrough) {
+        forward(_passThrough, event);
+        return;
+    }
+    QWidget* control = controlBeneath(event->position());
+    if (control || event->button() != Qt::LeftButton) {
+        _passThrough = control ? control : widgetBeneath(event->position());
+        if (control && (control->focusPolicy() & Qt::ClickFocus)) {
+            control->setFocus(Qt::MouseFocusReason);
+        }
+        forward(_passThrough, event);
+        return;
+    }
+    event->accept();
+    _pressed = true;
+    _dragging = false;
+    _pressX = _lastX = event->globalPosition().x();
+}
+
+void SplitterHandle::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_passThrough) {
+        forward(_passThrough, event);
+        return;
+    }
+    event->accept();
+    if (!_pressed) {
+        updateHover(event->position());
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere: the gesture was taken away.
+        cancelGesture();
+        return;
+    }
+    const qreal x = event->globalPosition().x();
+    if (!_dragging) {
+        if (std::abs(x - _pressX) < kDragSlop) {
+            return;
+        }
+        _dragging = true;
+        grabKeyboard();
+        _splitter->dragStarted();
+    }
+    const qreal dx = x - _lastX;
+    _lastX = x;
+    if (dx != 0) {
+        _splitter->dragUpdated(dx);
+    }
+}
+
+void SplitterHandle::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_passThrough) {
+        QPointer<QWidget> target = _passThrough;
+        if (event->buttons() == Qt::NoButton) {
+            _passThrough = nullptr;
+        }
+        forward(target, event);
+        updateHover(event->position());
+        return;
+    }
+    event->accept();
+    if (event->button() != Qt::LeftButton || !_pressed) {
+        return;
+    }
+    const bool wasDragging = _dragging;
+    _pressed = false;
+    _dragging = false;
+    if (wasDragging) {
+        releaseKeyboard();
+        _splitter->dragEnded();
+    }
+}
+
+void SplitterHandle::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (_passThrough || controlBeneath(event->position()) || event->button() != Qt::LeftButton) {
+        if (!_passThrough) {
+            _passThrough = controlBeneath(event->position());
+            if (!_passThrough) {
+                _passThrough = widgetBeneath(event->position());
+            }
+        }
+        forward(_passThrough, event);
+        return;
+    }
+    event->accept();
+    // The second press of a double click resets and never starts a drag.
+    cancelGesture();
+    _splitter->doubleClicked();
+}
+
+void SplitterHandle::wheelEvent(QWheelEvent* event)
+{
+    QWidget* target = widgetBeneath(event->position());
+    if (!target) {
+        event->ignore();
+        return;
+    }
+    QWheelEvent copy(target->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->pixelDelta(),
+                     event->angleDelta(), event->buttons(), event->modifiers(), event->phase(), event->inverted(),
+                     event->source(), event->pointingDevice());
+    QCoreApplication::sendEvent(target, &copy);
+    event->accept();
+}
+
+void SplitterHandle::contextMenuEvent(QContextMenuEvent* event)
+{
+    QWidget* target = widgetBeneath(event->pos());
+    if (!target) {
+        event->ignore();
+        return;
+    }
+    QContextMenuEvent copy(event->reason(), target->mapFromGlobal(event->globalPos()), event->globalPos(),
+                           event->modifiers());
+    QCoreApplication::sendEvent(target, &copy);
+    event->accept();
+}
+
+void SplitterHandle::keyPressEvent(QKeyEvent* event)
+{
+    if (_dragging && event->key() == Qt::Key_Escape) {
+        event->accept();
+        cancelGesture();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SplitterHandle::cancelGesture()
+{
+    const bool wasDragging = _dragging;
+    _pressed = false;
+    _dragging = false;
+    if (wasDragging) {
+        releaseKeyboard();
+        _splitter->dragCancelled();
+    }
+}
+
+void SplitterHandle::enterEvent(QEnterEvent* event)
+{
+    updateHover(event->position());
+    QWidget::enterEvent(event);
+}
+
+void SplitterHandle::leaveEvent(QEvent* event)
+{
+    _splitter->setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void SplitterHandle::hideEvent(QHideEvent* event)
+{
+    cancelGesture();
+    _passThrough = nullptr;
+    _splitter->setHovering(false);
+    QWidget::hideEvent(event);
+}
+
+bool SplitterHandle::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
+    case QEvent::UngrabMouse:
+        cancelGesture();
+        break;
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace ostrim::detail

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QMouseEvent;
+
+namespace ostrim {
+class PaneSplitter;
+}
+
+namespace ostrim::detail {
+
+class Tween;
+
+// The splitter's hit area and line. Left-button presses on it become splitter gestures,
+// unless a control of a neighbouring pane lies under the pointer: then the whole press
+// (and wheel turns and context menus anywhere) go on to the widget underneath.
+class SplitterHandle : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 8;
+    // The splitter's own pixel within the handle.
+    static constexpr int kLineOffset = 3;
+
+    explicit SplitterHandle(PaneSplitter* splitter);
+    // The line's drawn width: 1 when idle, 2 while hovered or dragged (eased in between).
+    qreal lineWidth() const;
+    void highlight(bool on);
+    void cancelGesture();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QWidget* widgetBeneath(const QPointF& pos) const;
+    QWidget* controlBeneath(const QPointF& pos) const;
+    void forward(QWidget* target, QMouseEvent* event);
+    void updateHover(const QPointF& pos);
+
+    PaneSplitter* _splitter;
+    Tween* _line;
+    // A press that goes on to a pane's control, until all buttons are up.
+    QPointer<QWidget> _passThrough;
+    bool _pressed = false;
+    bool _dragging = false;
+    qreal _pressX = 0;
+    qreal _lastX = 0;
+};
+
+} // namespace ostrim::detail

@@ -1,0 +1,171 @@
+#include "shared/widgets/toast_host.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+#include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim::detail {
+
+namespace {
+
+constexpr int kInset = 12;
+constexpr int kIcon = 15;
+constexpr int kIconGap = 12;
+constexpr int kCloseGap = 8;
+constexpr int kClose = 13;
+constexpr int kStripe = 2;
+constexpr qreal kRadius = 8;
+constexpr qreal kShift = 0.15;
+
+struct KindLook {
+    ColorSlot color;
+    const char* glyph;
+};
+
+KindLook lookOf(ToastKind kind)
+{
+    switch (kind) {
+    case ToastKind::success:
+        return {&HalvoColors::success, "check"};
+    case ToastKind::error:
+        return {&HalvoColors::danger, "error_outline"};
+    case ToastKind::info:
+        break;
+    }
+    return {&HalvoColors::info, "info_outline"};
+}
+
+} // namespace
+
+ToastHost::ToastHost(QWidget* overlay, const QString& message, ToastKind kind, std::chrono::milliseconds duration)
+    : QWidget(overlay), _message(message), _kind(kind), _controller(new QVariantAnimation(this)),
+      _opacity(new QGraphicsOpacityEffect(this))
+{
+    setObjectName(QStringLiteral("ostrimToast"));
+    setFixedWidth(kWidth);
+    const KindLook look = lookOf(kind);
+
+    auto* text = new TextLabel(message, TextStyle::bodySmall, nullptr, this);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The icon and the close button sit on the text's first line.
+    const int line = QFontMetrics(text->font()).lineSpacing();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kInset, kInset, kInset, kInset);
+    row->setSpacing(0);
+    row->addWidget(new GlyphView(QString::fromLatin1(look.glyph), kIcon, look.color, QSize(kIcon, std::max(kIcon, line)),
+                                 this),
+                   0, Qt::AlignTop);
+    row->addSpacing(kIconGap);
+    row->addWidget(text, 1, Qt::AlignTop);
+    row->addSpacing(kCloseGap);
+    _close = new IconButton(QStringLiteral("close"), kClose, &HalvoColors::textMuted, QSize(kClose, std::max(kClose, line)),
+                            tr("Close"), this);
+    row->addWidget(_close, 0, Qt::AlignTop);
+    connect(_close, &QAbstractButton::clicked, this, &ToastHost::dismiss);
+
+    _opacity->setOpacity(0);
+    setGraphicsEffect(_opacity);
+    _controller->setStartValue(0.0);
+    _controller->setEndValue(1.0);
+    _controller->setDuration(kAnimationMs);
+    connect(_controller, &QVariantAnimation::valueChanged, this, [this] { place(); });
+    connect(_controller, &QAbstractAnimation::finished, this, [this] {
+        if (_dismissing) {
+            finishLeaving();
+        }
+    });
+
+    overlay->installEventFilter(this);
+    place();
+    _controller->start();
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &ToastHost::dismiss);
+    _timer.start(duration);
+}
+
+qreal ToastHost::progress() const { return _controller->currentValue().toReal(); }
+
+void ToastHost::dismiss()
+{
+    if (_removed || _dismissing) {
+        return;
+    }
+    _dismissing = true;
+    _timer.stop();
+    // From wherever the entrance has got to, back to hidden.
+    _controller->setDirection(QAbstractAnimation::Backward);
+    if (_controller->state() != QAbstractAnimation::Running) {
+        _controller->start();
+    }
+}
+
+void ToastHost::finishLeaving()
+{
+    if (_removed) {
+        return;
+    }
+    _removed = true;
+    hide();
+    Q_EMIT removed();
+    deleteLater();
+}
+
+void ToastHost::place()
+{
+    QWidget* overlay = parentWidget();
+    if (!overlay) {
+        return;
+    }
+    const qreal t = progress();
+    _opacity->setOpacity(t);
+    const int h = layout()->totalHeightForWidth(kWidth);
+    const qreal shift = kWidth * kShift * (1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+    setGeometry(overlay->width() - kRight - kWidth + int(std::lround(shift)), kTop, kWidth, h);
+}
+
+bool ToastHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastHost::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = roundedPath(card, kRadius);
+    p.fillPath(shape, c.surfaceRaised);
+    p.save();
+    p.setClipPath(shape);
+    p.fillRect(QRectF(0, 0, kStripe, height()), c.*lookOf(_kind).color);
+    p.restore();
+    p.setPen(QPen(c.border, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
+void ToastHost::changeEvent(QEvent* event)
+{
+    if (isThemeChange(event)) {
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace ostrim::detail

@@ -1,0 +1,92 @@
+#include "shared/widgets/toggle_button.h"
+
+#include <QKeyEvent>
+
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim::detail {
+
+ToggleButton::ToggleButton(bool value, std::function<void(bool)> onChanged, QWidget* parent)
+    : QAbstractButton(parent), _value(value), _onChanged(std::move(onChanged)), _on(new Tween(this, value ? 1 : 0)),
+      _hover(new Tween(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    // Checkable only so that accessibility reports the state; the state follows the value.
+    setCheckable(true);
+    setChecked(value);
+    connect(this, &QAbstractButton::clicked, this, &ToggleButton::toggleValue);
+}
+
+void ToggleButton::setValue(bool value)
+{
+    if (value == _value) {
+        return;
+    }
+    _value = value;
+    setChecked(value);
+    _on->animateTo(value ? 1 : 0);
+}
+
+qreal ToggleButton::onProgress() const { return _on->value(); }
+qreal ToggleButton::hoverProgress() const { return _hover->value(); }
+
+void ToggleButton::toggleValue()
+{
+    if (_onChanged) {
+        _onChanged(!_value);
+    }
+}
+
+bool ToggleButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+// The value comes from the owner only.
+void ToggleButton::nextCheckState() {}
+
+void ToggleButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        event->accept();
+        toggleValue();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ToggleButton::focusInEvent(QFocusEvent* event)
+{
+    _focused = isKeyboardFocusReason(event->reason());
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void ToggleButton::focusOutEvent(QFocusEvent* event)
+{
+    _focused = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void ToggleButton::enterEvent(QEnterEvent* event)
+{
+    _hovered = true;
+    _hover->animateTo(1);
+    QAbstractButton::enterEvent(event);
+}
+
+void ToggleButton::leaveEvent(QEvent* event)
+{
+    _hovered = false;
+    _hover->animateTo(0);
+    QAbstractButton::leaveEvent(event);
+}
+
+void ToggleButton::changeEvent(QEvent* event)
+{
+    if (isThemeChange(event)) {
+        update();
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+} // namespace ostrim::detail

@@ -1,0 +1,197 @@
+#include "shared/widgets/user_avatar.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+
+#include "core/platform/image_loader.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "shared/utils/identity.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace {
+
+constexpr qreal kDotShare = 0.35;
+// Initials are laid out at this size and scaled, so fractional sizes (15.2 px) hold.
+constexpr int kLayoutPixelSize = 64;
+
+QColor statusColorOf(UserStatus status, const HalvoColors& c)
+{
+    switch (status) {
+    case UserStatus::online:
+        return c.statusOnline;
+    case UserStatus::idle:
+        return c.statusIdle;
+    case UserStatus::dnd:
+        return c.statusDnd;
+    case UserStatus::offline:
+        break;
+    }
+    return c.statusOffline;
+}
+
+} // namespace
+
+UserAvatar::UserAvatar(const QString& userId, const QString& name, std::optional<QString> avatarUrl, int size,
+                       std::optional<UserStatus> status, QWidget* parent)
+    : QWidget(parent), _userId(userId), _name(name), _avatarUrl(std::move(avatarUrl)), _size(size), _status(status)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedSize(sizeHint());
+    setAccessibleName(name);
+    load();
+}
+
+void UserAvatar::setName(const QString& name)
+{
+    _name = name;
+    setAccessibleName(name);
+    update();
+}
+
+void UserAvatar::setAvatarUrl(std::optional<QString> avatarUrl)
+{
+    if (avatarUrl == _avatarUrl) {
+        return;
+    }
+    _avatarUrl = std::move(avatarUrl);
+    load();
+}
+
+void UserAvatar::setStatus(std::optional<UserStatus> status)
+{
+    _status = status;
+    setFixedSize(sizeHint());
+    update();
+}
+
+QSize UserAvatar::sizeHint() const
+{
+    const int extra = _status ? int(kDotOverhang) : 0;
+    return QSize(_size + extra, _size + extra);
+}
+
+QString UserAvatar::initials() const { return initialsOf(_name, 2); }
+
+QColor UserAvatar::circleColor() const { return QColor::fromRgba(identityColor(_userId)); }
+
+std::optional<QRectF> UserAvatar::statusDotRect() const
+{
+    if (!_status) {
+        return std::nullopt;
+    }
+    const qreal d = _size * kDotShare;
+    const qreal edge = _size + kDotOverhang;
+    return QRectF(edge - d, edge - d, d, d);
+}
+
+QColor UserAvatar::statusColor() const
+{
+    return _status ? statusColorOf(*_status, HalvoColorsContext::colors(this)) : QColor();
+}
+
+void UserAvatar::load()
+{
+    _image = QImage();
+    _scaled = QPixmap();
+    update();
+    if (!_avatarUrl) {
+        return;
+    }
+    const QUrl url(*_avatarUrl);
+    if (!ImageLoader::isFetchable(url)) {
+        return;
+    }
+    ImageLoader& loader = ImageLoader::shared();
+    if (auto image = loader.cached(url)) {
+        _image = *image;
+        return;
+    }
+    const QString requested = *_avatarUrl;
+    loader.fetch(url, this, [this, requested](const QImage& image) {
+        // A late answer for an address this avatar no longer shows is dropped.
+        if (_avatarUrl != requested) {
+            return;
+        }
+        _image = image;
+        _scaled = QPixmap();
+        update();
+    });
+}
+
+void UserAvatar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (showsImage()) {
+        paintImage(p);
+    } else {
+        paintInitials(p);
+    }
+    if (const auto dot = statusDotRect()) {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.background);
+        p.drawEllipse(*dot);
+        p.setBrush(statusColor());
+        p.drawEllipse(dot->adjusted(kDotBorder, kDotBorder, -kDotBorder, -kDotBorder));
+    }
+}
+
+void UserAvatar::paintImage(QPainter& p)
+{
+    const qreal dpr = devicePixelRatioF();
+    const int px = int(std::ceil(_size * dpr));
+    if (_scaled.isNull() || _scaled.width() != px) {
+        // Scaled to cover the square, the overflow cut evenly from both sides.
+        const QImage cover = _image.scaled(px, px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QRect crop((cover.width() - px) / 2, (cover.height() - px) / 2, px, px);
+        _scaled = QPixmap::fromImage(cover.copy(crop));
+        _scaled.setDevicePixelRatio(dpr);
+    }
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, _size, _size));
+    p.save();
+    p.setClipPath(circle);
+    p.drawPixmap(QRectF(0, 0, _size, _size), _scaled, QRectF(_scaled.rect()));
+    p.restore();
+}
+
+void UserAvatar::paintInitials(QPainter& p)
+{
+    const QRectF circle(0, 0, _size, _size);
+    p.setPen(Qt::NoPen);
+    p.setBrush(circleColor());
+    p.drawEllipse(circle);
+
+    QFont f = AppTypography::font(TextStyle::labelLarge);
+    f.setPixelSize(kLayoutPixelSize);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const QFontMetricsF fm(f);
+    const QString text = initials();
+    const qreal scale = initialsPixelSize() / kLayoutPixelSize;
+    p.save();
+    p.translate(circle.center());
+    p.scale(scale, scale);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QPointF(-fm.horizontalAdvance(text) / 2, (fm.ascent() - fm.descent()) / 2), text);
+    p.restore();
+}
+
+void UserAvatar::changeEvent(QEvent* event)
+{
+    if (detail::isThemeChange(event)) {
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace ostrim

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+
+#include "shared/models/user.h"
+
+namespace ostrim {
+
+// A user's round picture: the image at `avatarUrl` (http or https, through the shared
+// image loader and its cache), or while it loads and when it fails, the initials of
+// `name` on the identity colour of `userId`. With a `status`, a presence dot 0.35 x size
+// across sits at the lower right, reaching 2 px beyond the circle; the widget is that much
+// larger so the dot is not cut.
+class UserAvatar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kDotOverhang = 2;
+    static constexpr qreal kDotBorder = 2;
+
+    UserAvatar(const QString& userId, const QString& name, std::optional<QString> avatarUrl, int size,
+               std::optional<UserStatus> status = std::nullopt, QWidget* parent = nullptr);
+
+    void setName(const QString& name);
+    void setAvatarUrl(std::optional<QString> avatarUrl);
+    void setStatus(std::optional<UserStatus> status);
+
+    int avatarSize() const { return _size; }
+    bool showsImage() const { return !_image.isNull(); }
+    QString initials() const;
+    QColor circleColor() const;
+    qreal initialsPixelSize() const { return _size * 0.38; }
+    // Where the presence dot is drawn (its border included), none without a status.
+    std::optional<QRectF> statusDotRect() const;
+    QColor statusColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void load();
+    void paintInitials(QPainter& p);
+    void paintImage(QPainter& p);
+
+    QString _userId;
+    QString _name;
+    std::optional<QString> _avatarUrl;
+    int _size;
+    std::optional<UserStatus> _status;
+    QImage _image;
+    QPixmap _scaled;
+};
+
+} // namespace ostrim

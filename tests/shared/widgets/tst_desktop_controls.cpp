@@ -1,0 +1,439 @@
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "shared/widgets/desktop_checkbox.h"
+#include "shared/widgets/desktop_select.h"
+#include "shared/widgets/desktop_slider.h"
+#include "shared/widgets/desktop_toggle.h"
+#include "shared/widgets/number_stepper.h"
+#include "shared/widgets/segmented_control.h"
+#include "shared/widgets/select_menu.h"
+#include "widget_test_support.h"
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+using namespace ostrim;
+using namespace ostrim::test;
+
+class DesktopControlsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void toggleReportsNegationWithoutChangingItself_data();
+    void toggleReportsNegationWithoutChangingItself();
+    void checkboxClickOnLabelToggles();
+    void focusRingOnlyForKeyboardFocus_data();
+    void focusRingOnlyForKeyboardFocus();
+    void toggleKnobFollowsMotionSetting_data();
+    void toggleKnobFollowsMotionSetting();
+    void togglePaintsFromAttachedPalette_data();
+    void togglePaintsFromAttachedPalette();
+
+    void selectShowsSelectedLabelOrPlaceholder_data();
+    void selectShowsSelectedLabelOrPlaceholder();
+    void selectWithoutOptionsOpensNothing();
+    void selectReportsChosenEntryEvenWhenSelected();
+    void selectFieldClickClosesOpenList();
+    void selectMenuKeepsAmpersandsLiteral();
+
+    void sliderLabel_data();
+    void sliderLabel();
+    void sliderThumbClampsButReportsMoves();
+
+    void stepperBounds_data();
+    void stepperBounds();
+    void stepperShowsValueWithUnit();
+
+    void segmentClickReportsValueAlsoWhenSelected();
+    void segmentSelectionIsInstantUnderReducedMotion();
+};
+
+void DesktopControlsTest::toggleReportsNegationWithoutChangingItself_data()
+{
+    QTest::addColumn<bool>("value");
+    QTest::addColumn<int>("key"); // 0: a mouse click
+    QTest::newRow("click on") << true << 0;
+    QTest::newRow("click off") << false << 0;
+    QTest::newRow("return") << false << int(Qt::Key_Return);
+    QTest::newRow("keypad enter") << true << int(Qt::Key_Enter);
+    QTest::newRow("space on") << true << int(Qt::Key_Space);
+    QTest::newRow("space off") << false << int(Qt::Key_Space);
+}
+
+void DesktopControlsTest::toggleReportsNegationWithoutChangingItself()
+{
+    QFETCH(bool, value);
+    QFETCH(int, key);
+    ThemedWindow w;
+    QList<bool> reported;
+    auto* toggle = w.add(new DesktopToggle(value, [&](bool v) { reported << v; }));
+    auto* box = w.add(new DesktopCheckbox(value, [&](bool v) { reported << v; }, QStringLiteral("Label")));
+    QVERIFY(w.show());
+    for (detail::ToggleButton* b : {static_cast<detail::ToggleButton*>(toggle), static_cast<detail::ToggleButton*>(box)}) {
+        b->setFocus(Qt::TabFocusReason);
+        if (key == 0) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() - 3, b->height() / 2));
+        } else {
+            QTest::keyClick(b, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        QCOMPARE(b->value(), value); // controlled: the owner decides
+        QCOMPARE(b->isChecked(), value);
+    }
+    QCOMPARE(reported, QList<bool>({!value, !value}));
+}
+
+void DesktopControlsTest::checkboxClickOnLabelToggles()
+{
+    ThemedWindow w;
+    int calls = 0;
+    auto* box = w.add(new DesktopCheckbox(false, [&](bool v) { calls += v ? 1 : 100; }, QStringLiteral("Show previews")));
+    QVERIFY(w.show());
+    QVERIFY(box->width() > 60);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, 14));
+    QCOMPARE(calls, 1);
+    QCOMPARE(box->accessibleName(), QStringLiteral("Show previews"));
+}
+
+void DesktopControlsTest::focusRingOnlyForKeyboardFocus_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("ring");
+    QTest::newRow("tab") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("backtab") << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("mouse") << int(Qt::MouseFocusReason) << false;
+    QTest::newRow("other") << int(Qt::OtherFocusReason) << false;
+}
+
+void DesktopControlsTest::focusRingOnlyForKeyboardFocus()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, ring);
+    ThemedWindow w;
+    auto* toggle = w.add(new DesktopToggle(false, [](bool) {}));
+    auto* box = w.add(new DesktopCheckbox(false, [](bool) {}, QStringLiteral("x")));
+    QVERIFY(w.show());
+    for (detail::ToggleButton* b : {static_cast<detail::ToggleButton*>(toggle), static_cast<detail::ToggleButton*>(box)}) {
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        b->setFocus(Qt::FocusReason(reason));
+        QTRY_VERIFY(b->hasFocus());
+        QCOMPARE(b->isFocused(), ring);
+        // The ring is drawn in the focusRing colour just outside the track or box.
+        const QPoint edge = b == toggle ? QPoint(18, 4) : QPoint(1, 14);
+        const HalvoColors& c = HalvoColors::dark();
+        const QColor seen = pixelAt(b, edge);
+        QVERIFY2(near(seen, over(c.focusRing, c.background), 12) == ring, qPrintable(seen.name(QColor::HexArgb)));
+    }
+    toggle->setFocus(Qt::TabFocusReason);
+    QVERIFY(!box->isFocused());
+}
+
+void DesktopControlsTest::toggleKnobFollowsMotionSetting_data()
+{
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("reduced motion: instant") << true;
+    QTest::newRow("standard motion: eased") << false;
+}
+
+void DesktopControlsTest::toggleKnobFollowsMotionSetting()
+{
+    QFETCH(bool, reduced);
+    ReducedMotion motion(reduced);
+    ThemedWindow w;
+    auto* toggle = w.add(new DesktopToggle(false, [](bool) {}));
+    QVERIFY(w.show());
+    const qreal off = toggle->knobX();
+    toggle->setValue(true);
+    const qreal right = 18;
+    if (reduced) {
+        QCOMPARE(toggle->knobX(), right);
+    } else {
+        QVERIFY(toggle->knobX() < right);
+        QTRY_COMPARE(toggle->knobX(), right);
+    }
+    QVERIFY(off < right);
+}
+
+void DesktopControlsTest::togglePaintsFromAttachedPalette_data()
+{
+    QTest::addColumn<bool>("light");
+    QTest::newRow("dark") << false;
+    QTest::newRow("light") << true;
+}
+
+void DesktopControlsTest::togglePaintsFromAttachedPalette()
+{
+    QFETCH(bool, light);
+    ReducedMotion motion;
+    const HalvoColors& colors = light ? HalvoColors::light() : HalvoColors::dark();
+    ThemedWindow w(HalvoColors::dark());
+    auto* on = w.add(new DesktopToggle(true, [](bool) {}));
+    auto* off = w.add(new DesktopToggle(false, [](bool) {}));
+    QVERIFY(w.show());
+    // Attaching another palette later repaints with it.
+    AppTheme::attach(w.window.get(), colors);
+    QVERIFY(near(pixelAt(on, QPoint(9, 14)), colors.accent));
+    QVERIFY(near(pixelAt(on, QPoint(25, 14)), colors.onAccent));
+    QVERIFY(near(pixelAt(off, QPoint(27, 14)), colors.surfaceHigh));
+    QVERIFY(near(pixelAt(off, QPoint(11, 14)), colors.textMuted));
+}
+
+void DesktopControlsTest::selectShowsSelectedLabelOrPlaceholder_data()
+{
+    QTest::addColumn<std::optional<int>>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("marked");
+    QTest::newRow("matching") << std::optional<int>(2) << "Two" << 1;
+    QTest::newRow("first of equal values") << std::optional<int>(1) << "One" << 0;
+    QTest::newRow("no match") << std::optional<int>(9) << "Pick one" << -1;
+    QTest::newRow("no value") << std::optional<int>() << "Pick one" << -1;
+}
+
+void DesktopControlsTest::selectShowsSelectedLabelOrPlaceholder()
+{
+    QFETCH(std::optional<int>, value);
+    QFETCH(QString, shown);
+    QFETCH(int, marked);
+    ThemedWindow w;
+    auto* select = w.add(new DesktopSelect<int>({{1, "One"}, {2, "Two"}, {1, "Again"}}, value, [](const int&) {},
+                                                std::nullopt, "Pick one"));
+    QVERIFY(w.show());
+    QCOMPARE(select->shownText(), shown);
+    QCOMPARE(select->showsPlaceholder(), marked < 0);
+    QCOMPARE(select->text(), shown); // the accessible text
+    QTest::mouseClick(select, Qt::LeftButton);
+    auto* menu = qobject_cast<detail::SelectMenu*>(select->optionMenu());
+    QVERIFY(menu);
+    QCOMPARE(menu->selectedIndex(), marked);
+    QCOMPARE(menu->actions().size(), 3);
+    menu->close();
+}
+
+void DesktopControlsTest::selectWithoutOptionsOpensNothing()
+{
+    ThemedWindow w;
+    auto* select = w.add(new DesktopSelect<QString>({}, QString("a"), [](const QString&) {}, 140.0, "None yet"));
+    QVERIFY(w.show());
+    QVERIFY(!select->isEnabled());
+    QCOMPARE(select->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(select->width(), 140);
+    QTest::mouseClick(select, Qt::LeftButton);
+    QVERIFY(!select->optionMenu());
+    // Placeholder and chevron in muted type.
+    const QImage image = select->grab().toImage();
+    bool mutedInk = false;
+    bool primaryInk = false;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 6; y < 22; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            mutedInk |= near(c, HalvoColors::dark().textMuted, 3);
+            primaryInk |= near(c, HalvoColors::dark().textPrimary, 3);
+        }
+    }
+    QVERIFY(mutedInk);
+    QVERIFY(!primaryInk);
+}
+
+void DesktopControlsTest::selectReportsChosenEntryEvenWhenSelected()
+{
+    ThemedWindow w;
+    QStringList reported;
+    auto* select = w.add(new DesktopSelect<QString>({{"a", "Alpha"}, {"b", "Beta"}}, QString("b"),
+                                                    [&](const QString& v) { reported << v; }));
+    QVERIFY(w.show());
+    QTest::mouseClick(select, Qt::LeftButton);
+    QMenu* menu = select->optionMenu();
+    QVERIFY(menu);
+    menu->setActiveAction(menu->actions().at(1));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(reported, QStringList({"b"}));
+    QTRY_VERIFY(!select->optionMenu());
+    QCOMPARE(select->shownText(), QStringLiteral("Beta"));
+    QTest::mouseClick(select, Qt::LeftButton);
+    QTRY_VERIFY(select->optionMenu());
+    select->optionMenu()->actions().at(0)->trigger();
+    QCOMPARE(reported, QStringList({"b", "a"}));
+}
+
+void DesktopControlsTest::selectFieldClickClosesOpenList()
+{
+    ThemedWindow w;
+    auto* select = w.add(new DesktopSelect<int>({{1, "One"}}, 1, [](const int&) {}));
+    QVERIFY(w.show());
+    QTest::mouseClick(select, Qt::LeftButton);
+    QMenu* menu = select->optionMenu();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    // While the list is open the press reaches the list first; it closes the list and is
+    // then replayed on the field, which must not open it again.
+    QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, select->mapTo(w.window.get(), QPoint(5, 5)));
+    QTRY_VERIFY(!select->optionMenu());
+    QTest::qWait(50);
+    QVERIFY(!select->optionMenu());
+}
+
+void DesktopControlsTest::selectMenuKeepsAmpersandsLiteral()
+{
+    ThemedWindow w;
+    auto* select = w.add(new DesktopSelect<int>({{1, "Tom & Jerry"}}, 1, [](const int&) {}));
+    QVERIFY(w.show());
+    QTest::mouseClick(select, Qt::LeftButton);
+    QVERIFY(select->optionMenu());
+    QCOMPARE(select->optionMenu()->actions().at(0)->text(), QStringLiteral("Tom && Jerry"));
+    QCOMPARE(select->text(), QStringLiteral("Tom && Jerry"));
+    QCOMPARE(select->shownText(), QStringLiteral("Tom & Jerry"));
+    select->optionMenu()->close();
+}
+
+void DesktopControlsTest::sliderLabel_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("builder");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("fraction range as percent") << 0.5 << 1.0 << 0.75 << false << "75%";
+    QTest::newRow("unit range as percent") << 0.0 << 1.0 << 0.333 << false << "33%";
+    QTest::newRow("whole numbers") << 200.0 << 800.0 << 437.6 << false << "438";
+    QTest::newRow("unclamped above") << 200.0 << 800.0 << 900.0 << false << "900";
+    QTest::newRow("negative minimum is no percent") << -1.0 << 1.0 << 0.5 << false << "1";
+    QTest::newRow("builder wins") << 200.0 << 800.0 << 400.0 << true << "400 ms";
+}
+
+void DesktopControlsTest::sliderLabel()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(double, value);
+    QFETCH(bool, builder);
+    QFETCH(QString, label);
+    std::function<QString(double)> build;
+    if (builder) {
+        build = [](double v) { return QStringLiteral("%1 ms").arg(v); };
+    }
+    DesktopSlider slider(value, min, max, std::nullopt, [](double) {}, 160, build);
+    QCOMPARE(slider.labelText(), label);
+    QCOMPARE(slider.size(), QSize(160 + 8 + 40, 28));
+}
+
+void DesktopControlsTest::sliderThumbClampsButReportsMoves()
+{
+    ThemedWindow w;
+    QList<double> reported;
+    DesktopSlider* slider = nullptr;
+    slider = w.add(new DesktopSlider(1.4, 0, 1, 4, [&](double v) { reported << v; }));
+    QVERIFY(w.show());
+    detail::KitSlider* s = slider->slider();
+    QCOMPARE(s->sliderPosition(), s->maximum()); // the nearer end
+    QCOMPARE(slider->labelText(), QStringLiteral("140%"));
+
+    slider->setValue(0.5);
+    s->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s, Qt::Key_Right);
+    QCOMPARE(reported, QList<double>({0.75}));
+    QCOMPARE(s->sliderPosition(), 2); // still the caller's value
+    slider->setValue(0.75);
+    QCOMPARE(s->sliderPosition(), 3);
+
+    // A press on the track proposes the step under the pointer.
+    reported.clear();
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(int(s->xForStep(1)), 14));
+    QCOMPARE(reported, QList<double>({0.25}));
+}
+
+void DesktopControlsTest::stepperBounds_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("minusEnabled");
+    QTest::addColumn<bool>("plusEnabled");
+    QTest::addColumn<int>("minusReports");
+    QTest::addColumn<int>("plusReports");
+    QTest::newRow("at minimum") << 1 << false << true << 0 << 2;
+    QTest::newRow("at maximum") << 60 << true << false << 59 << 0;
+    QTest::newRow("inside") << 30 << true << true << 29 << 31;
+    QTest::newRow("below the bounds") << 0 << false << true << 0 << 1;
+    QTest::newRow("above the bounds") << 75 << true << false << 60 << 0;
+}
+
+void DesktopControlsTest::stepperBounds()
+{
+    QFETCH(int, value);
+    QFETCH(bool, minusEnabled);
+    QFETCH(bool, plusEnabled);
+    QFETCH(int, minusReports);
+    QFETCH(int, plusReports);
+    ThemedWindow w;
+    QList<int> reported;
+    auto* stepper = w.add(new NumberStepper(value, 1, 60, 1, [&](int v) { reported << v; }, "min"));
+    QVERIFY(w.show());
+    QCOMPARE(stepper->decreaseButton()->isEnabled(), minusEnabled);
+    QCOMPARE(stepper->increaseButton()->isEnabled(), plusEnabled);
+    QCOMPARE(stepper->decreaseButton()->cursor().shape(), minusEnabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QTest::mouseClick(stepper->decreaseButton(), Qt::LeftButton);
+    QTest::mouseClick(stepper->increaseButton(), Qt::LeftButton);
+    QList<int> expected;
+    if (minusEnabled) {
+        expected << minusReports;
+    }
+    if (plusEnabled) {
+        expected << plusReports;
+    }
+    QCOMPARE(reported, expected);
+    QCOMPARE(stepper->value(), value);
+}
+
+void DesktopControlsTest::stepperShowsValueWithUnit()
+{
+    NumberStepper stepper(2, 1, 60, 1, [](int) {}, "min");
+    QCOMPARE(stepper.valueText(), QStringLiteral("2 min"));
+    QCOMPARE(stepper.height(), 28);
+    QCOMPARE(stepper.decreaseButton()->accessibleName(), QStringLiteral("Decrease"));
+    QCOMPARE(stepper.increaseButton()->accessibleName(), QStringLiteral("Increase"));
+    NumberStepper bare(7, 1, 60, 1, [](int) {});
+    QCOMPARE(bare.valueText(), QStringLiteral("7"));
+    // At least 48 wide between the two dividers.
+    QCOMPARE(bare.width(), 28 + 1 + 48 + 1 + 28);
+}
+
+void DesktopControlsTest::segmentClickReportsValueAlsoWhenSelected()
+{
+    ThemedWindow w;
+    QStringList reported;
+    auto* control = w.add(new SegmentedControl<QString>(
+        {{"low", "Low", std::nullopt}, {"high", "High", QColor(Qt::red)}}, QString("low"),
+        [&](const QString& v) { reported << v; }));
+    QVERIFY(w.show());
+    const QList<detail::Segment*> segments = control->segments();
+    QCOMPARE(segments.size(), 2);
+    QVERIFY(segments.at(0)->isSelected());
+    QVERIFY(segments.at(0)->isChecked());
+    QVERIFY(!segments.at(1)->isSelected());
+    QCOMPARE(control->height(), 28);
+    // The dot makes room for itself.
+    QVERIFY(segments.at(1)->width() > segments.at(0)->width());
+    QTest::mouseClick(segments.at(0), Qt::LeftButton);
+    QTest::mouseClick(segments.at(1), Qt::LeftButton);
+    QCOMPARE(reported, QStringList({"low", "high"}));
+    QVERIFY(segments.at(0)->isSelected()); // until the owner rebuilds it
+    control->setValue("high");
+    QVERIFY(segments.at(1)->isSelected());
+    QVERIFY(!segments.at(0)->isSelected());
+}
+
+void DesktopControlsTest::segmentSelectionIsInstantUnderReducedMotion()
+{
+    ReducedMotion motion;
+    ThemedWindow w;
+    auto* control = w.add(new SegmentedControl<int>({{1, "A", {}}, {2, "B", {}}}, 1, [](const int&) {}));
+    QVERIFY(w.show());
+    control->setValue(2);
+    QCOMPARE(control->segments().at(1)->selectedProgress(), 1.0);
+    QCOMPARE(control->segments().at(0)->selectedProgress(), 0.0);
+}
+
+QTEST_MAIN(DesktopControlsTest)
+#include "tst_desktop_controls.moc"

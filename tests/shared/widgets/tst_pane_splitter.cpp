@@ -1,0 +1,259 @@
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "shared/widgets/pane_splitter.h"
+#include "shared/widgets/splitter_handle.h"
+#include "widget_test_support.h"
+
+using namespace ostrim;
+using namespace ostrim::test;
+
+namespace {
+
+// Two panes with a splitter between them, wired the way the shell wires it: the owner
+// keeps the width and passes it back after every report.
+struct SplitRow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QWidget* left = new QWidget;
+    QWidget* right = new QWidget;
+    QPushButton* edgeButton = new QPushButton(QStringLiteral("Edge"), left);
+    PaneSplitter* splitter;
+    double width;
+    QList<double> changes;
+    int ends = 0;
+    int resets = 0;
+
+    SplitRow(double start, double min, double max, bool growsRight) : width(start)
+    {
+        AppTheme::attach(window.get(), HalvoColors::dark());
+        auto* row = new QHBoxLayout(window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(left, 1);
+        splitter = new PaneSplitter(
+            start, min, max,
+            [this](double w) {
+                changes << w;
+                width = w;
+                splitter->setValue(w);
+            },
+            [this] { ++ends; }, growsRight, [this] { ++resets; });
+        row->addWidget(splitter);
+        row->addWidget(right, 1);
+        window->resize(400, 200);
+    }
+
+    bool show()
+    {
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get())) {
+            return false;
+        }
+        // A button flush with the pane's right edge, under the hit area's left part.
+        edgeButton->setGeometry(left->width() - 40, 20, 40, 24);
+        edgeButton->show();
+        return true;
+    }
+
+    QWindow* handle() const { return window->windowHandle(); }
+    // A point on the splitter's own pixel, or `dx` from it, at height y.
+    QPoint at(int dx = 0, int y = 100) const { return splitter->geometry().topLeft() + QPoint(dx, y); }
+
+    void drag(QPoint from, const QList<int>& steps)
+    {
+        QTest::mousePress(handle(), Qt::LeftButton, {}, from);
+        QPoint p = from;
+        for (int dx : steps) {
+            p += QPoint(dx, 0);
+            QTest::mouseMove(handle(), p);
+        }
+        QTest::mouseRelease(handle(), Qt::LeftButton, {}, p);
+    }
+};
+
+} // namespace
+
+class PaneSplitterTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dragReportsClampedWidths_data();
+    void dragReportsClampedWidths();
+    void overshootIsNotRemembered();
+    void endOnceAfterDragNothingForHover();
+    void cancelledDragReportsNoEnd_data();
+    void cancelledDragReportsNoEnd();
+    void doubleClickResetsWithoutDragging();
+    void hitAreaIsWiderThanTheLine();
+    void neighbourControlsKeepTheirClicks();
+    void lineHighlightsOnHover();
+};
+
+void PaneSplitterTest::dragReportsClampedWidths_data()
+{
+    QTest::addColumn<bool>("growsRight");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<double>("last");
+    // The channel pane (180..420, grows right) and the members pane (180..360, grows left).
+    QTest::newRow("channel pane 50 right") << true << 420.0 << 50 << 290.0;
+    QTest::newRow("channel pane far right") << true << 420.0 << 600 << 420.0;
+    QTest::newRow("channel pane far left") << true << 420.0 << -600 << 180.0;
+    QTest::newRow("members pane 50 left") << false << 360.0 << -50 << 290.0;
+    QTest::newRow("members pane 50 right") << false << 360.0 << 50 << 190.0;
+}
+
+void PaneSplitterTest::dragReportsClampedWidths()
+{
+    QFETCH(bool, growsRight);
+    QFETCH(double, max);
+    QFETCH(int, dx);
+    QFETCH(double, last);
+    SplitRow row(240, 180, max, growsRight);
+    row.window->resize(1600, 200);
+    QVERIFY(row.show());
+    // In steps of 10 px, the way a pointer moves.
+    QList<int> steps;
+    for (int done = 0; done != dx; done += (dx > 0 ? 10 : -10)) {
+        steps << (dx > 0 ? 10 : -10);
+    }
+    row.drag(row.at(), steps);
+    QVERIFY(!row.changes.isEmpty());
+    QCOMPARE(row.changes.last(), last);
+    QCOMPARE(row.ends, 1);
+}
+
+void PaneSplitterTest::overshootIsNotRemembered()
+{
+    SplitRow row(400, 180, 420, true);
+    row.window->resize(1200, 200);
+    QVERIFY(row.show());
+    row.drag(row.at(), {10, 10, 100, -10});
+    QCOMPARE(row.changes, QList<double>({410, 420, 420, 410}));
+}
+
+void PaneSplitterTest::endOnceAfterDragNothingForHover()
+{
+    SplitRow row(240, 180, 420, true);
+    QVERIFY(row.show());
+    QTest::mouseMove(row.handle(), row.at(-2, 50));
+    QTest::mouseMove(row.handle(), row.at(2, 60));
+    QTRY_VERIFY(row.splitter->isHovering());
+    QVERIFY(row.changes.isEmpty());
+    QCOMPARE(row.ends, 0);
+    // A click without travel is no drag either.
+    QTest::mouseClick(row.handle(), Qt::LeftButton, {}, row.at(0, 60));
+    QVERIFY(row.changes.isEmpty());
+    QCOMPARE(row.ends, 0);
+    row.drag(row.at(), {5, 5});
+    QCOMPARE(row.ends, 1);
+    QVERIFY(!row.splitter->isDragging());
+}
+
+void PaneSplitterTest::cancelledDragReportsNoEnd_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("hit area hidden") << "hide";
+    QTest::newRow("release lost") << "lost";
+}
+
+void PaneSplitterTest::cancelledDragReportsNoEnd()
+{
+    QFETCH(QString, how);
+    SplitRow row(240, 180, 420, true);
+    QVERIFY(row.show());
+    QTest::mousePress(row.handle(), Qt::LeftButton, {}, row.at());
+    QTest::mouseMove(row.handle(), row.at(20));
+    QVERIFY(row.splitter->isDragging());
+    QCOMPARE(row.changes, QList<double>({260}));
+    if (how == "escape") {
+        QTest::keyClick(row.splitter->hitArea(), Qt::Key_Escape);
+    } else if (how == "hide") {
+        row.splitter->hide();
+        QVERIFY(!row.splitter->hitArea()->isVisible());
+    } else {
+        // A move with no button held: the release went to someone else.
+        QMouseEvent move(QEvent::MouseMove, QPointF(4, 50), QPointF(), QCursor::pos(), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(row.splitter->hitArea(), &move);
+    }
+    QVERIFY(!row.splitter->isDragging());
+    if (how != "hide") {
+        QTest::mouseMove(row.handle(), row.at(40));
+        QTest::mouseRelease(row.handle(), Qt::LeftButton, {}, row.at(40));
+    }
+    QCOMPARE(row.ends, 0);
+    QCOMPARE(row.changes, QList<double>({260}));
+}
+
+void PaneSplitterTest::doubleClickResetsWithoutDragging()
+{
+    SplitRow row(300, 180, 420, true);
+    QVERIFY(row.show());
+    QTest::mouseDClick(row.handle(), Qt::LeftButton, {}, row.at(1));
+    QCOMPARE(row.resets, 1);
+    QVERIFY(row.changes.isEmpty());
+    QCOMPARE(row.ends, 0);
+    QVERIFY(!row.splitter->isDragging());
+}
+
+void PaneSplitterTest::hitAreaIsWiderThanTheLine()
+{
+    SplitRow row(240, 180, 420, true);
+    QVERIFY(row.show());
+    QCOMPARE(row.splitter->width(), 1);
+    QWidget* area = row.splitter->hitArea();
+    QCOMPARE(area->width(), detail::SplitterHandle::kWidth);
+    QCOMPARE(area->height(), row.splitter->height());
+    QCOMPARE(area->cursor().shape(), Qt::SplitHCursor);
+    // A drag that starts 3 px inside the left pane, over empty pane space, is a splitter drag.
+    row.drag(row.at(-3), {10});
+    QCOMPARE(row.changes, QList<double>({250}));
+    // 3 px into the right pane as well.
+    row.drag(row.at(4), {-10});
+    QCOMPARE(row.changes.last(), 240.0);
+}
+
+void PaneSplitterTest::neighbourControlsKeepTheirClicks()
+{
+    SplitRow row(240, 180, 420, true);
+    QVERIFY(row.show());
+    QSignalSpy clicked(row.edgeButton, &QPushButton::clicked);
+    // The button's last pixels lie under the hit area.
+    const QPoint onButton = row.edgeButton->mapTo(row.window.get(), QPoint(row.edgeButton->width() - 2, 12));
+    QVERIFY(row.splitter->hitArea()->geometry().contains(onButton));
+    QTest::mouseClick(row.handle(), Qt::LeftButton, {}, onButton);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(row.changes.isEmpty());
+    QCOMPARE(row.resets, 0);
+    // A drag from there is the button's too: no width change.
+    row.drag(onButton, {10, 10});
+    QVERIFY(row.changes.isEmpty());
+    QCOMPARE(row.ends, 0);
+    // Hovering the button shows its own cursor and does not light the line.
+    QTest::mouseMove(row.handle(), onButton);
+    QTRY_COMPARE(row.splitter->hitArea()->cursor().shape(), row.edgeButton->cursor().shape());
+    QVERIFY(!row.splitter->isHovering());
+}
+
+void PaneSplitterTest::lineHighlightsOnHover()
+{
+    SplitRow row(240, 180, 420, true);
+    QVERIFY(row.show());
+    auto* area = static_cast<detail::SplitterHandle*>(row.splitter->hitArea());
+    const HalvoColors& c = HalvoColors::dark();
+    QCOMPARE(area->lineWidth(), 1.0);
+    QVERIFY(near(pixelAt(area, QPoint(detail::SplitterHandle::kLineOffset, 100)), c.border, 2));
+    QTest::mouseMove(row.handle(), row.at(0, 100));
+    QTRY_VERIFY(row.splitter->isHovering());
+    // The line widens and turns accent over a fixed 90 ms, reduced motion or not.
+    QTRY_COMPARE(area->lineWidth(), 2.0);
+    QVERIFY(near(pixelAt(area, QPoint(detail::SplitterHandle::kLineOffset, 100)), c.accent, 2));
+}
+
+QTEST_MAIN(PaneSplitterTest)
+#include "tst_pane_splitter.moc"

@@ -1,0 +1,230 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/router/dialog_host.h"
+#include "shared/widgets/toast.h"
+#include "shared/widgets/toast_host.h"
+#include "widget_test_support.h"
+
+using namespace ostrim;
+using namespace ostrim::test;
+using namespace std::chrono_literals;
+using detail::ToastHost;
+
+namespace {
+
+struct ToastWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+
+    ToastWindow()
+    {
+        AppTheme::attach(window.get(), HalvoColors::dark());
+        window->resize(900, 600);
+    }
+
+    bool show()
+    {
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    QList<ToastHost*> toasts() const
+    {
+        QWidget* overlay = rootOverlay(window.get());
+        return overlay ? overlay->findChildren<ToastHost*>(Qt::FindDirectChildrenOnly) : QList<ToastHost*>();
+    }
+
+    // The toast the last call made, with a count of its removals.
+    ToastHost* last() const { return toasts().isEmpty() ? nullptr : toasts().last(); }
+};
+
+} // namespace
+
+class ToastsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void kindNames_data();
+    void kindNames();
+    void noOverlayNoToast();
+    void placedAtTopRight();
+    void toastsStackAndLeaveInOrder();
+    void closeDuringEntranceLeavesAtOnce();
+    void removedOnceWhateverTheOrder_data();
+    void removedOnceWhateverTheOrder();
+    void longMessageWrapsBesideTopAlignedIconAndClose();
+    void toastOutlivesTheDialogThatRaisedIt();
+    void messageIsPlainText();
+};
+
+void ToastsTest::kindNames_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("info") << 0 << "ToastKind.info";
+    QTest::newRow("success") << 1 << "ToastKind.success";
+    QTest::newRow("error") << 2 << "ToastKind.error";
+}
+
+void ToastsTest::kindNames()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QCOMPARE(toString(ToastKind(kind)), name);
+}
+
+void ToastsTest::noOverlayNoToast()
+{
+    showToast(nullptr, "Nobody sees this");
+    QCOMPARE(ToastOptions().duration, std::chrono::milliseconds(4000));
+    QVERIFY(ToastOptions().kind == ToastKind::info);
+}
+
+void ToastsTest::placedAtTopRight()
+{
+    ToastWindow w;
+    QVERIFY(w.show());
+    showToast(w.window.get(), "Saved", {.kind = ToastKind::success});
+    ToastHost* toast = w.last();
+    QVERIFY(toast);
+    QVERIFY(toast->kind() == ToastKind::success);
+    QVERIFY(toast->x() > 900 - 16 - 320); // shifted right while entering
+    QTRY_COMPARE(toast->progress(), 1.0);
+    QCOMPARE(toast->geometry().topLeft(), QPoint(900 - 16 - 320, 52));
+    QCOMPARE(toast->width(), 320);
+    w.window->resize(700, 600);
+    QTRY_COMPARE(toast->x(), 700 - 16 - 320);
+}
+
+void ToastsTest::toastsStackAndLeaveInOrder()
+{
+    ToastWindow w;
+    QVERIFY(w.show());
+    QStringList left;
+    for (const char* text : {"one", "two", "three"}) {
+        showToast(w.window.get(), text, {.duration = 400ms});
+        ToastHost* toast = w.last();
+        connect(toast, &ToastHost::removed, this, [&left, toast] { left << toast->message(); });
+    }
+    const QList<ToastHost*> toasts = w.toasts();
+    QCOMPARE(toasts.size(), 3);
+    QTRY_COMPARE(toasts.at(2)->progress(), 1.0);
+    // Same place, newest on top (last among the overlay's children).
+    QCOMPARE(toasts.at(0)->pos(), toasts.at(2)->pos());
+    QCOMPARE(w.toasts().last()->message(), QStringLiteral("three"));
+    QTRY_COMPARE_WITH_TIMEOUT(left.size(), 3, 3000);
+    QCOMPARE(left, QStringList({"one", "two", "three"}));
+    QTRY_VERIFY(w.toasts().isEmpty());
+}
+
+void ToastsTest::closeDuringEntranceLeavesAtOnce()
+{
+    ToastWindow w;
+    QVERIFY(w.show());
+    showToast(w.window.get(), "Bye", {.duration = 300ms});
+    QPointer<ToastHost> toast = w.last();
+    QSignalSpy removed(toast.data(), &ToastHost::removed);
+    QTRY_VERIFY(toast->progress() > 0.3);
+    QVERIFY(toast->progress() < 1.0);
+    QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
+    QVERIFY(toast->isDismissing());
+    const qreal at = toast->progress();
+    // Already leaving: it never reaches full opacity.
+    QTRY_VERIFY(!toast || toast->progress() < at);
+    QTRY_COMPARE(removed.count(), 1);
+    QVERIFY(at < 1.0);
+    // Well past the duration: the timer did not fire again.
+    QTest::qWait(400);
+    QCOMPARE(removed.count(), 1);
+}
+
+void ToastsTest::removedOnceWhateverTheOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("close twice") << "close twice";
+    QTest::newRow("timer, then close while leaving") << "timer then close";
+    QTest::newRow("close, then the duration passes") << "close then timer";
+}
+
+void ToastsTest::removedOnceWhateverTheOrder()
+{
+    QFETCH(QString, order);
+    ToastWindow w;
+    QVERIFY(w.show());
+    showToast(w.window.get(), "Once", {.duration = order == "timer then close" ? 260ms : 2000ms});
+    QPointer<ToastHost> toast = w.last();
+    QSignalSpy removed(toast.data(), &ToastHost::removed);
+    QTRY_COMPARE(toast->progress(), 1.0);
+    if (order == "close twice") {
+        toast->dismiss();
+        QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
+    } else if (order == "timer then close") {
+        QTRY_VERIFY(toast->isDismissing());
+        QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
+    } else {
+        QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
+    }
+    QTRY_COMPARE(removed.count(), 1);
+    QTRY_VERIFY(!toast);
+    QCOMPARE(removed.count(), 1);
+    QVERIFY(w.toasts().isEmpty());
+}
+
+void ToastsTest::longMessageWrapsBesideTopAlignedIconAndClose()
+{
+    ToastWindow w;
+    QVERIFY(w.show());
+    showToast(w.window.get(), "Short");
+    ToastHost* shortToast = w.last();
+    showToast(w.window.get(),
+              "A much longer sentence that cannot possibly fit on one line of a card only three hundred and "
+              "twenty pixels wide, so it wraps onto several lines.",
+              {.kind = ToastKind::error});
+    ToastHost* longToast = w.last();
+    QTRY_COMPARE(longToast->progress(), 1.0);
+    QVERIFY(longToast->height() > shortToast->height() + 20);
+    auto* text = longToast->findChild<QLabel*>();
+    QVERIFY(text);
+    // Icon, text and close button start on the same line, 12 px below the card's top.
+    QCOMPARE(text->y(), 12);
+    QCOMPARE(longToast->closeButton()->y(), 12);
+    QVERIFY(longToast->closeButton()->height() < 30);
+    QCOMPARE(longToast->closeButton()->x() + longToast->closeButton()->width(), 320 - 12);
+}
+
+void ToastsTest::toastOutlivesTheDialogThatRaisedIt()
+{
+    ToastWindow w;
+    DialogHost::install(w.window.get());
+    QVERIFY(w.show());
+    auto* content = new QWidget;
+    content->resize(200, 100);
+    DialogRoute* route = openDialog(w.window.get(), content);
+    QVERIFY(route);
+    QPointer<QWidget> dialogContent = content;
+    showToast(content, "Sent", {.duration = 2000ms});
+    QPointer<ToastHost> toast = w.last();
+    QVERIFY(toast);
+    QVERIFY(!content->isAncestorOf(toast));
+    route->close();
+    QTRY_VERIFY(!dialogContent);
+    QVERIFY(toast);
+    QVERIFY(toast->isVisible());
+    QVERIFY(!toast->isDismissing());
+}
+
+void ToastsTest::messageIsPlainText()
+{
+    ToastWindow w;
+    QVERIFY(w.show());
+    showToast(w.window.get(), "<b>Ann</b> & <a href='x'>co</a>");
+    auto* text = w.last()->findChild<QLabel*>();
+    QVERIFY(text);
+    QCOMPARE(text->textFormat(), Qt::PlainText);
+    QCOMPARE(text->text(), QStringLiteral("<b>Ann</b> & <a href='x'>co</a>"));
+}
+
+QTEST_MAIN(ToastsTest)
+#include "tst_toasts.moc"

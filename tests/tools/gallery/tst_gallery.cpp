@@ -1,0 +1,147 @@
+#include <QAbstractButton>
+#include <QDir>
+#include <QMenu>
+#include <QTest>
+
+#include "core/router/dialog_host.h"
+#include "core/theme/app_theme.h"
+#include "gallery.h"
+#include "shared/widgets/app_dialog.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/desktop_select.h"
+#include "shared/widgets/toast.h"
+#include "shared/widgets/toast_host.h"
+
+using namespace ostrim;
+using namespace ostrim::gallery;
+
+// Builds the gallery and grabs it, with dialogs and toasts open, to PNG files next to the
+// test binary, so the views can be looked at without a display.
+class GalleryTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void everySectionBuildsInBothThemes();
+    void grabKit();
+    void grabDialogs();
+    void grabToasts();
+    void grabSelectLists();
+
+private:
+    bool save(QWidget* w, const QString& name);
+    std::unique_ptr<Gallery> _gallery;
+};
+
+void GalleryTest::init()
+{
+    _gallery = std::make_unique<Gallery>();
+    _gallery->resize(1400, 1500);
+    _gallery->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_gallery.get()));
+}
+
+void GalleryTest::cleanup() { _gallery.reset(); }
+
+bool GalleryTest::save(QWidget* w, const QString& name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    const QImage image = w->grab().toImage();
+    qInfo("%s", qPrintable(path));
+    return !image.isNull() && image.save(path);
+}
+
+void GalleryTest::everySectionBuildsInBothThemes()
+{
+    for (const GallerySection& s : allSections()) {
+        for (bool light : {false, true}) {
+            QWidget* content = _gallery->section(light, s.title);
+            QVERIFY2(content, qPrintable(s.title));
+            QVERIFY2(content->isVisible() && content->height() > 0, qPrintable(s.title));
+            QCOMPARE(&HalvoColorsContext::colors(content), AppTheme::attachedTo(light ? _gallery->lightPanel()
+                                                                                       : _gallery->darkPanel()));
+        }
+    }
+}
+
+void GalleryTest::grabKit()
+{
+    QVERIFY(save(_gallery.get(), "gallery-kit.png"));
+    // Each section alone too, at full size, with a little of the panel around it.
+    for (const GallerySection& s : allSections()) {
+        for (bool light : {false, true}) {
+            QWidget* content = _gallery->section(light, s.title);
+            QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
+            const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
+            QString name = s.title.toLower().replace(' ', '-');
+            const QString file = QStringLiteral("gallery-%1-%2.png").arg(name, light ? "light" : "dark");
+            QVERIFY(panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file)));
+        }
+    }
+}
+
+void GalleryTest::grabDialogs()
+{
+    // A form dialog over the dark panel, a confirmation over the light one.
+    auto* open = _gallery->section(false, "Dialog frame")->findChild<QAbstractButton*>();
+    QVERIFY(open);
+    QList<QAbstractButton*> buttons = _gallery->section(false, "Dialog frame")->findChildren<QAbstractButton*>();
+    QAbstractButton* opener = nullptr;
+    for (QAbstractButton* b : buttons) {
+        if (b->text() == "Open dialog") {
+            opener = b;
+        }
+    }
+    QVERIFY(opener);
+    opener->click();
+    DialogHost* darkHost = DialogHost::of(_gallery->darkPanel());
+    QVERIFY(darkHost && darkHost->topRoute());
+    auto confirm = showConfirmDialog(_gallery->lightPanel(), "Remove friend?",
+                                     "You will no longer see each other's status. Ann & co. stay in your servers.",
+                                     "Remove");
+    DialogHost* lightHost = DialogHost::of(_gallery->lightPanel());
+    QVERIFY(lightHost && lightHost->topRoute());
+    QTest::qWait(100);
+    QVERIFY(save(_gallery.get(), "gallery-dialogs.png"));
+    darkHost->topRoute()->close();
+    lightHost->topRoute()->close();
+}
+
+void GalleryTest::grabToasts()
+{
+    using namespace std::chrono_literals;
+    showToast(_gallery.get(), "User ID copied", {.duration = 10s});
+    showToast(_gallery.get(), "Check your email to verify your account.", {.duration = 10s, .kind = ToastKind::success});
+    showToast(_gallery.get(),
+              "Could not reach the server — check your connection. The message stays in the composer until it is "
+              "sent.",
+              {.duration = 10s, .kind = ToastKind::error});
+    QWidget* overlay = rootOverlay(_gallery.get());
+    const QList<detail::ToastHost*> toasts = overlay->findChildren<detail::ToastHost*>();
+    QCOMPARE(toasts.size(), 3);
+    QTRY_COMPARE(toasts.last()->progress(), 1.0);
+    QVERIFY(save(_gallery.get(), "gallery-toasts.png"));
+    // The three lie at the same place; grab each card alone as well.
+    for (int i = 0; i < toasts.size(); ++i) {
+        QVERIFY(save(toasts.at(i), QStringLiteral("gallery-toast-%1.png").arg(i)));
+    }
+}
+
+void GalleryTest::grabSelectLists()
+{
+    for (bool light : {false, true}) {
+        auto* field = _gallery->section(light, "Select")->findChild<detail::SelectField*>();
+        QVERIFY(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QMenu* menu = field->optionMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        menu->setActiveAction(menu->actions().at(2));
+        QVERIFY(save(menu, QStringLiteral("gallery-select-list-%1.png").arg(light ? "light" : "dark")));
+        menu->close();
+    }
+}
+
+QTEST_MAIN(GalleryTest)
+#include "tst_gallery.moc"

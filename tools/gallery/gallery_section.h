@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ostrim::gallery {
+
+// One block of the gallery: a title and a function that builds the views to show. It is
+// called once per theme panel; the widget it returns is placed in that panel, so it
+// inherits the panel's palette and opens its dialogs over that panel.
+struct GallerySection {
+    QString title;
+    std::function<QWidget*()> build;
+};
+
+// The UI kit's sections. An area adds its own function of this shape and one line to
+// allSections() in gallery.cpp.
+QList<GallerySection> kitSections();
+
+QList<GallerySection> allSections();
+
+} // namespace ostrim::gallery
