@@ -1,0 +1,201 @@
+#include "core/network/api_client.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include <qcoro/qcorosignal.h>
+
+#include "core/network/http_client.h"
+#include "core/storage/token_storage.h"
+
+namespace ostrim {
+
+namespace detail {
+
+// The one running refresh. Waiters hold it, so it outlives the client if need be.
+class RefreshFlight : public QObject {
+    Q_OBJECT
+public:
+    std::optional<bool> result;
+Q_SIGNALS:
+    void done();
+};
+
+} // namespace detail
+
+namespace {
+
+ApiFailure clientGone(const ApiRequest& request)
+{
+    return ApiFailure(ApiFailureKind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
+}
+
+bool isRefreshPath(const QString& path) { return path.contains(QLatin1String("/auth/refresh")); }
+
+} // namespace
+
+ApiClient::ApiClient(std::shared_ptr<TokenStorage> storage, std::function<void()> onSessionExpired,
+                     ApiClientOptions options, QObject* parent)
+    : QObject(parent), _storage(std::move(storage)), _onSessionExpired(std::move(onSessionExpired)),
+      _options(std::move(options)),
+      _client(new HttpClient({_options.baseUrl, _options.connectTimeout, _options.receiveTimeout,
+                              {{"Content-Type", "application/json"}}},
+                             this))
+{
+}
+
+ApiClient::~ApiClient() = default;
+
+QCoro::Task<ApiResponse> ApiClient::get(QString path, QVariantMap queryParameters)
+{
+    return send({"GET", std::move(path), std::move(queryParameters), {}, std::nullopt});
+}
+
+QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<QJsonValue> data)
+{
+    return send({"POST", std::move(path), {}, {}, std::move(data)});
+}
+
+QCoro::Task<ApiResponse> ApiClient::patch(QString path, QJsonValue data)
+{
+    return send({"PATCH", std::move(path), {}, {}, std::move(data)});
+}
+
+QCoro::Task<ApiResponse> ApiClient::del(QString path) { return send({"DELETE", std::move(path), {}, {}, std::nullopt}); }
+
+QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
+{
+    QPointer<ApiClient> self(this);
+    const std::shared_ptr<TokenStorage> storage = _storage;
+    std::exception_ptr first401;
+    for (int refreshes = 0;; ++refreshes) {
+        const std::optional<QString> token = co_await storage->getAccessToken();
+        if (!self) {
+            throw clientGone(request);
+        }
+        ApiRequest sent = request;
+        if (token) {
+            sent.headers.append({"Authorization", "Bearer " + token->toUtf8()});
+        }
+        std::exception_ptr failure;
+        bool refreshWanted = false;
+        try {
+            co_return co_await _client->send(std::move(sent));
+        } catch (const ApiFailure& f) {
+            failure = std::current_exception();
+            refreshWanted = f.status() == 401 && !isRefreshPath(request.path);
+            if (refreshWanted && refreshes >= _options.maxRefreshesPerCall) {
+                refreshWanted = false; // bound reached: this last 401 is the answer
+            }
+        } catch (...) {
+            // A repeat that fails in another way leaves the caller with the 401 that started it.
+            if (first401) {
+                std::rethrow_exception(first401);
+            }
+            throw;
+        }
+        if (!refreshWanted) {
+            std::rethrow_exception(failure);
+        }
+        if (!first401) {
+            first401 = failure;
+        }
+        const bool refreshed = co_await _refreshTokenSingleFlight();
+        if (!self) {
+            throw clientGone(request);
+        }
+        if (!refreshed) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+QCoro::Task<bool> ApiClient::_refreshTokenSingleFlight()
+{
+    std::shared_ptr<detail::RefreshFlight> flight = _refreshInFlight;
+    if (!flight) {
+        flight = std::make_shared<detail::RefreshFlight>();
+        _refreshInFlight = flight;
+        _runRefresh(flight);
+    }
+    if (!flight->result) {
+        co_await qCoro(flight.get(), &detail::RefreshFlight::done);
+    }
+    co_return flight->result.value_or(false);
+}
+
+QCoro::Task<> ApiClient::_runRefresh(std::shared_ptr<detail::RefreshFlight> flight)
+{
+    QPointer<ApiClient> self(this);
+    bool ok = false;
+    try {
+        ok = co_await _doRefresh();
+    } catch (...) {
+        ok = false;
+    }
+    // Cleared before any waiter resumes: a repeat that meets 401 again starts a new refresh.
+    if (self && self->_refreshInFlight == flight) {
+        self->_refreshInFlight.reset();
+    }
+    flight->result = ok;
+    Q_EMIT flight->done();
+}
+
+QCoro::Task<bool> ApiClient::_doRefresh()
+{
+    QPointer<ApiClient> self(this);
+    const std::shared_ptr<TokenStorage> storage = _storage;
+    const std::optional<QString> refreshToken = co_await storage->getRefreshToken();
+    if (!self) {
+        co_return false;
+    }
+    if (!refreshToken) {
+        co_await _endSession();
+        co_return false;
+    }
+    // Its own client: no bearer, no 401 handling, short time-outs.
+    HttpClient plain({_options.baseUrl, _options.refreshConnectTimeout, _options.refreshReceiveTimeout, {}});
+    bool endSession = false;
+    try {
+        ApiRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/auth/refresh");
+        request.body = QJsonObject{{QStringLiteral("refresh_token"), *refreshToken}};
+        const ApiResponse answer = co_await plain.send(std::move(request));
+        const QJsonObject object = answer.data.toObject();
+        const QJsonValue access = object.value(QStringLiteral("access_token"));
+        const QJsonValue refresh = object.value(QStringLiteral("refresh_token"));
+        if (!answer.data.isObject() || !access.isString() || !refresh.isString()) {
+            throw std::runtime_error("the refresh answer lacks the two tokens");
+        }
+        co_await storage->saveTokens(access.toString(), refresh.toString());
+        co_return true;
+    } catch (const ApiFailure& f) {
+        // Refused: the pair is dead. No answer, a time-out or a server fault: keep it.
+        endSession = f.status() >= 400 && f.status() <= 499;
+    } catch (...) {
+        // A malformed answer or a credential store that will not save.
+        endSession = true;
+    }
+    if (endSession && self) {
+        co_await _endSession();
+    }
+    co_return false;
+}
+
+QCoro::Task<> ApiClient::_endSession()
+{
+    QPointer<ApiClient> self(this);
+    const std::shared_ptr<TokenStorage> storage = _storage;
+    try {
+        co_await storage->clearTokens();
+    } catch (...) {
+    }
+    if (self && self->_onSessionExpired) {
+        self->_onSessionExpired();
+    }
+}
+
+} // namespace ostrim
+
+#include "api_client.moc"

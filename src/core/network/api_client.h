@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/network/api_failure.h"
+#include "core/network/api_response.h"
+
+namespace ostrim {
+
+class HttpClient;
+class TokenStorage;
+namespace detail {
+class RefreshFlight;
+}
+
+struct ApiClientOptions {
+    QUrl baseUrl;
+    std::chrono::milliseconds connectTimeout{10000};
+    std::chrono::milliseconds receiveTimeout{30000};
+    std::chrono::milliseconds refreshConnectTimeout{5000};
+    std::chrono::milliseconds refreshReceiveTimeout{5000};
+    // Token refreshes one call may cause. A backend that keeps answering 401 after every
+    // successful refresh would otherwise be asked without end: the call then fails with
+    // its last 401.
+    int maxRefreshesPerCall = 2;
+};
+
+// The one REST client: JSON to paths below the REST base, the stored access token as the
+// bearer of every request (read anew each time), and on 401 a token refresh shared by
+// every request that is waiting for one, then a repeat of each.
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    ApiClient(std::shared_ptr<TokenStorage> storage, std::function<void()> onSessionExpired, ApiClientOptions options,
+              QObject* parent = nullptr);
+    ~ApiClient() override;
+
+    const ApiClientOptions& options() const { return _options; }
+
+    QCoro::Task<ApiResponse> get(QString path, QVariantMap queryParameters = {});
+    QCoro::Task<ApiResponse> post(QString path, std::optional<QJsonValue> data = {});
+    QCoro::Task<ApiResponse> patch(QString path, QJsonValue data);
+    QCoro::Task<ApiResponse> del(QString path);
+    QCoro::Task<ApiResponse> send(ApiRequest request);
+
+private:
+    QCoro::Task<bool> _refreshTokenSingleFlight();
+    QCoro::Task<> _runRefresh(std::shared_ptr<detail::RefreshFlight> flight);
+    QCoro::Task<bool> _doRefresh();
+    QCoro::Task<> _endSession();
+
+    std::shared_ptr<TokenStorage> _storage;
+    std::function<void()> _onSessionExpired;
+    ApiClientOptions _options;
+    HttpClient* _client;
+    std::shared_ptr<detail::RefreshFlight> _refreshInFlight;
+};
+
+} // namespace ostrim

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "core/network/api_client.h"
+#include "core/state/state_holder.h"
+
+namespace ostrim {
+
+// True once a token refresh has ended the session; the router resets it.
+inline const state::StateProvider<bool> sessionExpiredProvider{[](auto&) { return false; }};
+
+std::shared_ptr<ApiClient> buildApiClient(state::StateHolder<std::shared_ptr<ApiClient>>& self);
+
+// The one ApiClient. Callers read it at the moment of each request; they do not watch it.
+inline const state::StateProvider<std::shared_ptr<ApiClient>> apiClientProvider{buildApiClient};
+
+} // namespace ostrim

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariantMap>
+
+namespace ostrim {
+
+enum class ApiFailureKind {
+    connectTimeout,      // no connection within the connect time-out
+    sendTimeout,         // the request was not sent in time
+    receiveTimeout,      // no answer within the receive time-out
+    certificateRejected,
+    httpStatus,          // an answer with a status outside 200-299
+    cancelled,
+    connectionFailed,    // no connection, or it broke without an answer
+    other,
+};
+
+QString apiFailureKindName(ApiFailureKind kind);
+
+// What was sent: enough to send it again. The bearer header is added at sending and is
+// never kept here.
+struct ApiRequest {
+    QByteArray method;
+    // Relative to the client's base address ("/users/me"), or absolute for a client
+    // without one (a presigned upload address).
+    QString path;
+    QVariantMap queryParameters;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QJsonValue> body; // sent as JSON when present
+};
+
+struct ApiFailureResponse {
+    int status = 0;
+    // A JSON answer decoded; any other answer as a text; an empty answer as null.
+    QJsonValue body;
+};
+
+// How every HTTP client of the client ends an unsuccessful call. Its text carries the
+// method, the path, the status and a short message, never headers, bodies or queries.
+class ApiFailure : public std::exception {
+public:
+    ApiFailure(ApiFailureKind kind, ApiRequest request, std::optional<ApiFailureResponse> response, QString message);
+
+    ApiFailureKind kind() const { return _kind; }
+    const ApiRequest& request() const { return _request; }
+    const std::optional<ApiFailureResponse>& response() const { return _response; }
+    // The status of the answer, or 0 when none arrived.
+    int status() const { return _response ? _response->status : 0; }
+    const QString& message() const { return _message; }
+    const char* what() const noexcept override { return _what.c_str(); }
+
+private:
+    ApiFailureKind _kind;
+    ApiRequest _request;
+    std::optional<ApiFailureResponse> _response;
+    QString _message;
+    std::string _what;
+};
+
+} // namespace ostrim

@@ -1,0 +1,11 @@
+#include "core/network/build_settings.h"
+
+#include "build_settings_values.h"
+
+namespace ostrim::BuildSettings {
+
+QUrl apiBaseUrl() { return QUrl(QStringLiteral(OSTRIM_API_BASE_URL_VALUE)); }
+QUrl websocketUrl() { return QUrl(QStringLiteral(OSTRIM_WEBSOCKET_URL_VALUE)); }
+QUrl updateFeedUrl() { return QUrl(QStringLiteral(OSTRIM_UPDATE_FEED_URL_VALUE)); }
+
+} // namespace ostrim::BuildSettings

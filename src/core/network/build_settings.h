@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QUrl>
+
+namespace ostrim::BuildSettings {
+
+// The REST base; its path ends in "/api". Request paths are appended to it.
+QUrl apiBaseUrl();
+// The realtime endpoint ("/socket/websocket").
+QUrl websocketUrl();
+// The update feed ("/downloads/appcast.xml").
+QUrl updateFeedUrl();
+
+} // namespace ostrim::BuildSettings

@@ -1,0 +1,238 @@
+#include "core/network/http_client.h"
+
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace ostrim {
+
+namespace {
+
+QString encodeQuery(const QVariantMap& parameters)
+{
+    QStringList parts;
+    auto add = [&parts](const QString& key, const QVariant& value) {
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=')
+                     + QString::fromLatin1(QUrl::toPercentEncoding(value.toString()));
+    };
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        if (it.value().typeId() == QMetaType::QStringList || it.value().typeId() == QMetaType::QVariantList) {
+            for (const QVariant& v : it.value().toList()) {
+                add(it.key(), v);
+            }
+        } else {
+            add(it.key(), it.value());
+        }
+    }
+    return parts.join(QLatin1Char('&'));
+}
+
+QUrl requestUrl(const QUrl& base, const ApiRequest& request)
+{
+    QUrl url = base.isEmpty() ? QUrl(request.path)
+                              : QUrl(base.toString(QUrl::FullyEncoded) + request.path, QUrl::TolerantMode);
+    if (!request.queryParameters.isEmpty()) {
+        QString query = encodeQuery(request.queryParameters);
+        if (url.hasQuery()) {
+            query = url.query(QUrl::FullyEncoded) + QLatin1Char('&') + query;
+        }
+        url.setQuery(query, QUrl::StrictMode);
+    }
+    return url;
+}
+
+// Times the two phases of one reply and aborts it when a phase runs out, recording which.
+class ReplyTimers : public QObject {
+public:
+    ReplyTimers(QNetworkReply* reply, std::chrono::milliseconds connect, std::chrono::milliseconds receive)
+        : QObject(reply), _reply(reply), _receive(receive)
+    {
+        _timer.setSingleShot(true);
+        connectTo(&_timer, &QTimer::timeout, [this] {
+            if (_phase != Phase::Done) {
+                expired = _phase == Phase::Connecting ? ApiFailureKind::connectTimeout : ApiFailureKind::receiveTimeout;
+                _phase = Phase::Done;
+                _reply->abort();
+            }
+        });
+        // Any sign that the request reached the peer ends the connect phase.
+        connectTo(reply, &QNetworkReply::requestSent, [this] { onActivity(); });
+        connectTo(reply, &QNetworkReply::uploadProgress, [this](qint64 sent, qint64) {
+            if (sent > 0) {
+                onActivity();
+            }
+        });
+        connectTo(reply, &QNetworkReply::metaDataChanged, [this] { onActivity(); });
+        connectTo(reply, &QNetworkReply::readyRead, [this] { onActivity(); });
+        connectTo(reply, &QNetworkReply::finished, [this] {
+            _phase = Phase::Done;
+            _timer.stop();
+        });
+        if (connect.count() > 0) {
+            _timer.start(connect);
+        } else {
+            onActivity();
+        }
+    }
+
+    std::optional<ApiFailureKind> expired;
+
+private:
+    enum class Phase { Connecting, Receiving, Done };
+
+    template <class S, class Sig, class F>
+    void connectTo(S* sender, Sig signal, F f)
+    {
+        QObject::connect(sender, signal, this, std::move(f));
+    }
+
+    void onActivity()
+    {
+        if (_phase == Phase::Done) {
+            return;
+        }
+        _phase = Phase::Receiving;
+        if (_receive.count() > 0) {
+            _timer.start(_receive);
+        } else {
+            _timer.stop();
+        }
+    }
+
+    QNetworkReply* _reply;
+    std::chrono::milliseconds _receive;
+    QTimer _timer;
+    Phase _phase = Phase::Connecting;
+};
+
+QJsonValue decodeBody(const QByteArray& bytes, const QString& contentType, bool* malformed)
+{
+    *malformed = false;
+    if (bytes.isEmpty()) {
+        return QJsonValue();
+    }
+    if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error == QJsonParseError::NoError) {
+            if (doc.isObject()) {
+                return doc.object();
+            }
+            if (doc.isArray()) {
+                return doc.array();
+            }
+            // A bare scalar: parse it inside an array to get its value.
+            return QJsonDocument::fromJson("[" + bytes + "]").array().at(0);
+        }
+        *malformed = true;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+ApiFailureKind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError: return ApiFailureKind::cancelled;
+    case QNetworkReply::TimeoutError: return ApiFailureKind::receiveTimeout;
+    case QNetworkReply::SslHandshakeFailedError: return ApiFailureKind::certificateRejected;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return ApiFailureKind::connectionFailed;
+    default: return ApiFailureKind::other;
+    }
+}
+
+// The library's error texts repeat the whole address, query included: name the error instead.
+QString errorName(QNetworkReply::NetworkError error)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
+    : QObject(parent), _options(std::move(options)), _nam(new QNetworkAccessManager(this))
+{
+}
+
+HttpClient::~HttpClient() = default;
+
+QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload)
+{
+    QNetworkRequest req(requestUrl(_options.baseUrl, request));
+    for (const auto& [name, value] : _options.defaultHeaders) {
+        req.setRawHeader(name, value);
+    }
+    QByteArray body;
+    if (request.body) {
+        const QJsonValue& v = *request.body;
+        body = v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+             : v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)
+                            : QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    }
+    // The request's own headers come last: they win over the defaults.
+    for (const auto& [name, value] : request.headers) {
+        req.setRawHeader(name, value);
+    }
+    // Authorization is added per send by the caller; keep it out of what a failure remembers.
+    ApiRequest remembered = request;
+    remembered.headers.removeIf([](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
+
+    // Without a body no upload device is given at all: with an empty one the reply never
+    // reports that the request went out, which the connect time-out relies on.
+    QNetworkReply* reply = upload          ? _nam->sendCustomRequest(req, request.method, upload)
+                         : body.isEmpty() ? _nam->sendCustomRequest(req, request.method)
+                                          : _nam->sendCustomRequest(req, request.method, body);
+    auto* timers = new ReplyTimers(reply, _options.connectTimeout, _options.receiveTimeout);
+    co_await reply;
+
+    // From here on only the reply is used: the client may be gone by now.
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    const std::optional<ApiFailureKind> expired = timers->expired;
+    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+
+    if (expired) {
+        throw ApiFailure(*expired, std::move(remembered), std::nullopt, apiFailureKindName(*expired));
+    }
+    if (!statusAttr.isValid()) {
+        throw ApiFailure(kindOf(error), std::move(remembered), std::nullopt, errorName(error));
+    }
+    const int status = statusAttr.toInt();
+    bool malformed = false;
+    const QJsonValue decoded = decodeBody(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toString(), &malformed);
+    if (status < 200 || status > 299) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw ApiFailure(ApiFailureKind::httpStatus, std::move(remembered), ApiFailureResponse{status, decoded}, reason);
+    }
+    if (error != QNetworkReply::NoError) {
+        // A good status, then the connection broke before the whole answer arrived.
+        throw ApiFailure(kindOf(error), std::move(remembered), ApiFailureResponse{status, decoded}, errorName(error));
+    }
+    if (malformed) {
+        throw ApiFailure(ApiFailureKind::other, std::move(remembered), ApiFailureResponse{status, decoded},
+                         QStringLiteral("malformed JSON answer"));
+    }
+    co_return ApiResponse{status, decoded};
+}
+
+} // namespace ostrim

@@ -1,0 +1,396 @@
+#include "core/network/realtime_manager.h"
+
+#include <algorithm>
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <qcoro/qcorosignal.h>
+
+#include "core/storage/token_storage.h"
+
+namespace ostrim {
+
+namespace {
+
+bool isUp(ConnectionState s) { return s == ConnectionState::connected || s == ConnectionState::connecting; }
+
+// A join reply's "response" as it appears in the log.
+QString describe(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    if (value.isArray()) {
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    }
+    if (value.isString()) {
+        return value.toString();
+    }
+    return value.isBool() ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+         : value.isDouble() ? QString::number(value.toDouble())
+                            : QStringLiteral("null");
+}
+
+} // namespace
+
+RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, RealtimeOptions options, QObject* parent)
+    : QObject(parent), _storage(std::move(storage)), _options(std::move(options)), _reconnectTimer(new QTimer(this)),
+      _heartbeatTimer(new QTimer(this))
+{
+    qRegisterMetaType<ostrim::ConnectionState>();
+    _reconnectTimer->setSingleShot(true);
+    QObject::connect(_reconnectTimer, &QTimer::timeout, this, [this] { _reconnect(); });
+    QObject::connect(_heartbeatTimer, &QTimer::timeout, this, [this] {
+        _send(RealtimeFrame::encode(QJsonValue::Null, QJsonValue::Null, QStringLiteral("phoenix"),
+                                    QStringLiteral("heartbeat"), {}));
+    });
+}
+
+RealtimeManager::~RealtimeManager()
+{
+    _intentionalDisconnect = true;
+    _dropChannel();
+}
+
+// ---- connection ----
+
+QCoro::Task<> RealtimeManager::connect()
+{
+    if (isUp(_state)) {
+        co_return;
+    }
+    _intentionalDisconnect = false;
+    _reconnectAttempts = 0;
+    co_await _attemptConnect();
+}
+
+QCoro::Task<> RealtimeManager::_attemptConnect()
+{
+    if (_intentionalDisconnect || isUp(_state)) {
+        co_return;
+    }
+    QPointer<RealtimeManager> self(this);
+    const std::shared_ptr<TokenStorage> storage = _storage;
+    const std::optional<QString> token = co_await storage->getAccessToken();
+    // Another attempt or a disconnect may have happened while the token was read.
+    if (!self || !token || _intentionalDisconnect || isUp(_state)) {
+        co_return;
+    }
+    _setState(ConnectionState::connecting);
+
+    QUrl url = _options.websocketUrl;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(*token)));
+    query.addQueryItem(QStringLiteral("vsn"), QStringLiteral("2.0.0"));
+    url.setQuery(query);
+
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    _channel = socket;
+    QObject::connect(socket, &QWebSocket::connected, this, [this, socket] { _onOpened(socket); });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (_channel == socket) {
+            _onDisconnect();
+        }
+    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] { _onSocketError(socket); });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
+        if (_channel == socket) {
+            _onMessage(text);
+        }
+    });
+    socket->open(url);
+    co_await qCoro(this, &RealtimeManager::attemptSettled);
+}
+
+void RealtimeManager::_onOpened(QWebSocket* socket)
+{
+    if (_channel != socket || _state != ConnectionState::connecting) {
+        return;
+    }
+    _setState(ConnectionState::connected);
+    _reconnectAttempts = 0;
+    _startHeartbeat();
+    _resubscribeAll();
+    Q_EMIT attemptSettled();
+}
+
+void RealtimeManager::_onSocketError(QWebSocket* socket)
+{
+    if (_channel != socket) {
+        return;
+    }
+    const QString error = _scrub(socket, socket->errorString());
+    if (_state == ConnectionState::connecting) {
+        qDebug().noquote() << "[WS] Connection failed: " + error;
+    } else {
+        qDebug().noquote() << "[WS] Error: " + error;
+    }
+    _onDisconnect();
+}
+
+void RealtimeManager::_onDisconnect()
+{
+    if (!isUp(_state)) {
+        return; // a second notice of the same drop
+    }
+    const bool wasConnecting = _state == ConnectionState::connecting;
+    _stopHeartbeat();
+    _dropChannel();
+    _setState(ConnectionState::disconnected);
+    if (wasConnecting) {
+        Q_EMIT attemptSettled();
+    }
+    if (_intentionalDisconnect) {
+        return;
+    }
+    const std::chrono::milliseconds doubled = _options.backoffBase * (qint64(1) << std::min(_reconnectAttempts, 10));
+    const std::chrono::milliseconds delay = std::min(doubled, _options.backoffCap);
+    qDebug().noquote() << QStringLiteral("[WS] Reconnecting in %1s (attempt %2)")
+                              .arg(delay.count() / 1000)
+                              .arg(_reconnectAttempts + 1);
+    _setState(ConnectionState::reconnecting);
+    ++_reconnectAttempts;
+    _cancelReconnectTimer();
+    _reconnectTimer->start(delay);
+    Q_EMIT reconnectScheduled(_reconnectAttempts, delay);
+}
+
+QCoro::Task<> RealtimeManager::_reconnect()
+{
+    if (_intentionalDisconnect) {
+        co_return;
+    }
+    QPointer<RealtimeManager> self(this);
+    const std::shared_ptr<TokenStorage> storage = _storage;
+    const std::optional<QString> token = co_await storage->getAccessToken();
+    if (!self || _intentionalDisconnect) {
+        co_return;
+    }
+    if (!token) {
+        qDebug().noquote() << "[WS] No token available, aborting reconnect";
+        _setState(ConnectionState::disconnected);
+        co_return;
+    }
+    co_await _attemptConnect();
+}
+
+void RealtimeManager::retryNow()
+{
+    if (_intentionalDisconnect || isUp(_state)) {
+        return;
+    }
+    _cancelReconnectTimer();
+    _reconnect();
+}
+
+void RealtimeManager::disconnect()
+{
+    const bool wasConnecting = _state == ConnectionState::connecting;
+    _intentionalDisconnect = true;
+    _stopHeartbeat();
+    _cancelReconnectTimer();
+    _dropChannel();
+    _pendingJoins.clear();
+    _setState(ConnectionState::disconnected);
+    for (auto& [topic, list] : _listeners) {
+        for (auto& s : list) {
+            s->active = false;
+        }
+    }
+    _listeners.clear();
+    _joinCounts.clear();
+    if (wasConnecting) {
+        Q_EMIT attemptSettled();
+    }
+}
+
+void RealtimeManager::dispose() { disconnect(); }
+
+void RealtimeManager::_dropChannel()
+{
+    QWebSocket* socket = _channel;
+    _channel = nullptr;
+    if (!socket) {
+        return;
+    }
+    socket->disconnect(this);
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        // Close our side and let the socket go once the close is through.
+        QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        socket->close();
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void RealtimeManager::_setState(ConnectionState state)
+{
+    _state = state;
+    // Listeners hear of it after the current step, when its frames have been sent.
+    QMetaObject::invokeMethod(this, [this, state] { Q_EMIT connectionState(state); }, Qt::QueuedConnection);
+}
+
+void RealtimeManager::_startHeartbeat()
+{
+    _heartbeatTimer->stop();
+    _heartbeatTimer->start(_options.heartbeatInterval);
+}
+
+void RealtimeManager::_stopHeartbeat() { _heartbeatTimer->stop(); }
+
+void RealtimeManager::_cancelReconnectTimer() { _reconnectTimer->stop(); }
+
+QString RealtimeManager::_scrub(const QWebSocket* socket, QString text) const
+{
+    // The connection address carries the access token: it never reaches a log line.
+    const QString token = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    if (!token.isEmpty()) {
+        text.replace(token, QStringLiteral("…"));
+    }
+    static const QRegularExpression tokenParam(QStringLiteral("token=[^&\\s]*"));
+    text.replace(tokenParam, QStringLiteral("token=…"));
+    return text;
+}
+
+// ---- topics ----
+
+void RealtimeManager::_sendJoinFrame(const QString& topic)
+{
+    ++_refCounter;
+    const QString ref = QString::number(_refCounter);
+    _pendingJoins[ref] = topic;
+    _send(RealtimeFrame::encode(ref, ref, topic, QStringLiteral("phx_join"), {}));
+}
+
+void RealtimeManager::_resubscribeAll()
+{
+    const auto topics = _joinCounts;
+    for (const auto& [topic, count] : topics) {
+        _sendJoinFrame(topic);
+    }
+}
+
+void RealtimeManager::joinTopic(const QString& topic)
+{
+    auto it = std::find_if(_joinCounts.begin(), _joinCounts.end(), [&](const auto& e) { return e.first == topic; });
+    if (it != _joinCounts.end()) {
+        ++it->second;
+        return;
+    }
+    _joinCounts.emplace_back(topic, 1);
+    _sendJoinFrame(topic);
+}
+
+void RealtimeManager::leaveTopic(const QString& topic)
+{
+    auto it = std::find_if(_joinCounts.begin(), _joinCounts.end(), [&](const auto& e) { return e.first == topic; });
+    if (it != _joinCounts.end() && it->second >= 2) {
+        --it->second;
+        return;
+    }
+    if (it != _joinCounts.end()) {
+        _joinCounts.erase(it);
+    }
+    _send(RealtimeFrame::encode(QJsonValue::Null, QJsonValue::Null, topic, QStringLiteral("phx_leave"), {}));
+    _dropListeners(topic);
+}
+
+RealtimeManager::Unsubscribe RealtimeManager::subscribe(const QString& topic, Listener listener)
+{
+    const quint64 id = _nextSubscriptionId++;
+    _listeners[topic].push_back(std::make_shared<Subscription>(Subscription{id, std::move(listener)}));
+    QPointer<RealtimeManager> self(this);
+    return [self, topic, id] {
+        if (!self) {
+            return;
+        }
+        auto it = self->_listeners.find(topic);
+        if (it == self->_listeners.end()) {
+            return;
+        }
+        auto& list = it->second;
+        auto sub = std::find_if(list.begin(), list.end(), [id](const auto& s) { return s->id == id; });
+        if (sub != list.end()) {
+            (*sub)->active = false;
+            list.erase(sub);
+        }
+    };
+}
+
+void RealtimeManager::_dropListeners(const QString& topic)
+{
+    auto it = _listeners.find(topic);
+    if (it == _listeners.end()) {
+        return;
+    }
+    for (auto& s : it->second) {
+        s->active = false;
+    }
+    _listeners.erase(it);
+}
+
+void RealtimeManager::push(const QString& topic, const QString& event, const QJsonObject& payload)
+{
+    _send(RealtimeFrame::encode(QJsonValue::Null, QString::number(QDateTime::currentMSecsSinceEpoch()), topic, event,
+                                payload));
+}
+
+void RealtimeManager::_send(const QString& frame)
+{
+    if (_state == ConnectionState::connected && _channel) {
+        _channel->sendTextMessage(frame);
+    }
+}
+
+// ---- incoming ----
+
+void RealtimeManager::_onMessage(const QString& text)
+{
+    try {
+        const RealtimeFrame frame = RealtimeFrame::decode(text);
+        if (frame.event == QLatin1String("phx_reply") && frame.reference) {
+            auto pending = _pendingJoins.find(*frame.reference);
+            if (pending != _pendingJoins.end()) {
+                const QString joined = pending->second;
+                _pendingJoins.erase(pending);
+                if (frame.payload.value(QStringLiteral("status")).toString() == QLatin1String("error")) {
+                    const QJsonValue response = frame.payload.value(QStringLiteral("response"));
+                    qDebug().noquote() << "[WS] Join failed for " + joined + ": " + describe(response);
+                    if (!response.isObject() && !response.isNull() && !response.isUndefined()) {
+                        throw RealtimeFrameError("join response is not an object");
+                    }
+                    _deliver({joined, QStringLiteral("join_error"), response.toObject()});
+                }
+            }
+        }
+        _deliver({frame.topic, frame.event, frame.payload});
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[WS] Failed to parse message: " + QString::fromUtf8(e.what());
+    }
+}
+
+void RealtimeManager::_deliver(const RealtimeMessage& message)
+{
+    auto it = _listeners.find(message.topic);
+    if (it == _listeners.end()) {
+        return;
+    }
+    // A snapshot: listeners may subscribe or unsubscribe while being called. One removed
+    // meanwhile is skipped (its owner may be gone); one added meanwhile waits for the next frame.
+    const SubscriptionList snapshot = it->second;
+    for (const auto& s : snapshot) {
+        if (s->active) {
+            s->listener(message);
+        }
+    }
+}
+
+} // namespace ostrim

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/network/connection_state.h"
+#include "core/network/realtime_frame.h"
+
+class QTimer;
+class QWebSocket;
+
+namespace ostrim {
+
+class TokenStorage;
+
+struct RealtimeOptions {
+    QUrl websocketUrl;
+    // Reconnect delay: base × 2^min(attempts, 10), at most cap.
+    std::chrono::milliseconds backoffBase{1000};
+    std::chrono::milliseconds backoffCap{30000};
+    std::chrono::milliseconds heartbeatInterval{30000};
+};
+
+// The one websocket connection to the realtime endpoint (channel protocol, serialiser
+// 2.0.0). Counts joins per topic, keeps the connection alive with a heartbeat, reconnects
+// with an exponential backoff and joins every counted topic again after each connect.
+class RealtimeManager : public QObject {
+    Q_OBJECT
+public:
+    using Listener = std::function<void(const RealtimeMessage&)>;
+    using Unsubscribe = std::function<void()>;
+
+    RealtimeManager(std::shared_ptr<TokenStorage> storage, RealtimeOptions options, QObject* parent = nullptr);
+    ~RealtimeManager() override;
+
+    ConnectionState state() const { return _state; }
+    int reconnectAttempts() const { return _reconnectAttempts; }
+
+    // Completes when the attempt it started has connected or failed.
+    QCoro::Task<> connect();
+    // Ends the connection at the caller's request: no reconnect, every topic and listener dropped.
+    void disconnect();
+    void dispose();
+    // Reconnects now instead of after the backoff.
+    void retryNow();
+
+    void joinTopic(const QString& topic);
+    void leaveTopic(const QString& topic);
+    // Adds a listener (no frame is sent); the action removes it again.
+    [[nodiscard]] Unsubscribe subscribe(const QString& topic, Listener listener);
+    void push(const QString& topic, const QString& event, const QJsonObject& payload);
+
+    // Handles one incoming frame as if the connection had delivered it (the benchmark
+    // drives delivery through here).
+    void receiveFrame(const QString& text) { _onMessage(text); }
+
+Q_SIGNALS:
+    // Every state change, delivered after the current event-loop step (so a listener that
+    // sees connected finds the topics already joined again). Not replayed on connecting.
+    void connectionState(ostrim::ConnectionState state);
+    // A reconnect was scheduled: its attempt number (from 1) and delay.
+    void reconnectScheduled(int attempt, std::chrono::milliseconds delay);
+    // Internal: the running attempt has connected or failed.
+    void attemptSettled();
+
+private:
+    struct Subscription {
+        quint64 id;
+        Listener listener;
+        bool active = true;
+    };
+    using SubscriptionList = std::vector<std::shared_ptr<Subscription>>;
+
+    QCoro::Task<> _attemptConnect();
+    QCoro::Task<> _reconnect();
+    void _onOpened(QWebSocket* socket);
+    void _onSocketError(QWebSocket* socket);
+    void _onDisconnect();
+    void _dropChannel();
+    void _setState(ConnectionState state);
+    void _startHeartbeat();
+    void _stopHeartbeat();
+    void _cancelReconnectTimer();
+    void _sendJoinFrame(const QString& topic);
+    void _resubscribeAll();
+    void _send(const QString& frame);
+    void _onMessage(const QString& text);
+    void _deliver(const RealtimeMessage& message);
+    void _dropListeners(const QString& topic);
+    QString _scrub(const QWebSocket* socket, QString text) const;
+
+    std::shared_ptr<TokenStorage> _storage;
+    RealtimeOptions _options;
+    QPointer<QWebSocket> _channel;
+    QTimer* _reconnectTimer;
+    QTimer* _heartbeatTimer;
+    int _reconnectAttempts = 0;
+    bool _intentionalDisconnect = false;
+    quint64 _refCounter = 0;
+    std::map<QString, QString> _pendingJoins;
+    std::map<QString, SubscriptionList> _listeners;
+    // In the order topics were first joined, for the rejoin after a connect.
+    std::vector<std::pair<QString, int>> _joinCounts;
+    ConnectionState _state = ConnectionState::disconnected;
+    quint64 _nextSubscriptionId = 1;
+};
+
+} // namespace ostrim

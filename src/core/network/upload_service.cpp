@@ -1,0 +1,46 @@
+#include "core/network/upload_service.h"
+
+#include <stdexcept>
+
+#include <QFile>
+#include <QJsonObject>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/http_client.h"
+
+namespace ostrim {
+
+UploadService::UploadService(std::shared_ptr<ApiClient> api, QObject* parent) : QObject(parent), _api(std::move(api)) {}
+
+QCoro::Task<UploadResult> UploadService::uploadFile(QString contentType, QString filePath, QString filename)
+{
+    const std::shared_ptr<ApiClient> api = _api;
+    const QJsonObject request{{QStringLiteral("filename"), filename}, {QStringLiteral("content_type"), contentType}};
+    const ApiResponse presign = co_await api->post(QStringLiteral("/uploads/presign"), request);
+    const QJsonValue uploadUrl = presign.object().value(QStringLiteral("upload_url"));
+    const QJsonValue publicUrl = presign.object().value(QStringLiteral("public_url"));
+    if (!uploadUrl.isString() || !publicUrl.isString()) {
+        throw std::runtime_error("the presign answer lacks \"upload_url\" or \"public_url\"");
+    }
+
+    // Streamed from the file rather than read whole into memory.
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read the file: " + file.errorString().toStdString());
+    }
+    HttpClient plain;
+    ApiRequest put;
+    put.method = "PUT";
+    put.path = uploadUrl.toString();
+    put.headers = {{"Content-Type", contentType.toUtf8()}, {"Content-Length", QByteArray::number(file.size())}};
+    co_await plain.send(std::move(put), &file);
+    co_return UploadResult{publicUrl.toString(), filename};
+}
+
+std::shared_ptr<UploadService> buildUploadService(state::StateHolder<std::shared_ptr<UploadService>>& self)
+{
+    return std::make_shared<UploadService>(self.watch(apiClientProvider.ref()).value());
+}
+
+} // namespace ostrim

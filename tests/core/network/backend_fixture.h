@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include <QJsonObject>
+#include <QtTest>
+
+#include "core/network/http_client.h"
+#include "core/storage/memory_secure_store.h"
+#include "core/storage/sync_wait.h"
+#include "core/storage/token_storage.h"
+#include "tools/devbackend/dev_backend.h"
+
+namespace ostrim::testing {
+
+// The local backend on a free loopback port with one account, and a token store over
+// in-memory stores that a test can inspect and make fail.
+struct BackendFixture {
+    dev::DevBackend backend{makeOptions()};
+    dev::DevBackend::Account account;
+    MemorySecureStore* secure = new MemorySecureStore;
+    MemoryPlainStore plain;
+    std::shared_ptr<TokenStorage> storage =
+        std::make_shared<TokenStorage>(std::unique_ptr<SecureStore>(secure), [this]() -> PlainStore& { return plain; });
+
+    BackendFixture()
+    {
+        if (!backend.start()) {
+            qFatal("the local backend did not start");
+        }
+        account = backend.createUser(QStringLiteral("ada@example.com"), QStringLiteral("ada"),
+                                     QStringLiteral("correct horse"), QStringLiteral("Ada"));
+    }
+
+    static dev::DevBackendOptions makeOptions()
+    {
+        dev::DevBackendOptions o;
+        o.demoData = false;
+        o.testControls = true;
+        return o;
+    }
+
+    // Signs the account in over a plain client and stores the pair it gets.
+    void signIn()
+    {
+        HttpClient plainClient({backend.apiBase(), {}, {}, {}});
+        ApiRequest login;
+        login.method = "POST";
+        login.path = QStringLiteral("/auth/login");
+        login.body = QJsonObject{{QStringLiteral("email"), account.email}, {QStringLiteral("password"), account.password}};
+        const QJsonObject answer = syncWait(plainClient.send(login)).object();
+        syncWait(storage->saveTokens(answer.value(QStringLiteral("access_token")).toString(),
+                                     answer.value(QStringLiteral("refresh_token")).toString()));
+    }
+
+    std::optional<QString> accessToken() const { return secure->peek(TokenStorage::accessTokenKey); }
+    std::optional<QString> refreshToken() const { return secure->peek(TokenStorage::refreshTokenKey); }
+};
+
+} // namespace ostrim::testing

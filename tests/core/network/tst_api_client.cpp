@@ -1,0 +1,271 @@
+#include <QtTest>
+
+#include "core/network/api_client.h"
+#include "core/network/backend_fixture.h"
+#include "core/network/friendly_error.h"
+
+using namespace ostrim;
+using ostrim::testing::syncWait;
+
+namespace {
+
+const QString usersMe = QStringLiteral("/users/me");
+
+struct ClientFixture : testing::BackendFixture {
+    int expiredSignals = 0;
+    ApiClient client{storage, [this] { ++expiredSignals; }, options()};
+
+    ApiClientOptions options() const
+    {
+        ApiClientOptions o;
+        o.baseUrl = backend.apiBase();
+        o.refreshConnectTimeout = std::chrono::milliseconds(2000);
+        o.refreshReceiveTimeout = std::chrono::milliseconds(1000);
+        return o;
+    }
+
+    // The failure the call ended with; fails the test when it succeeded.
+    ApiFailure failureOf(QCoro::Task<ApiResponse> task)
+    {
+        try {
+            syncWait(std::move(task));
+        } catch (const ApiFailure& f) {
+            return f;
+        }
+        qFatal("the call succeeded");
+    }
+};
+
+QCoro::Task<QList<int>> threeAtOnce(ApiClient& client)
+{
+    // Tasks start at once: all three are in flight before the first answer arrives.
+    auto a = client.get(usersMe);
+    auto b = client.get(usersMe);
+    auto c = client.get(usersMe);
+    QList<int> statuses;
+    statuses << (co_await std::move(a)).status << (co_await std::move(b)).status << (co_await std::move(c)).status;
+    co_return statuses;
+}
+
+enum class RefreshSetup { noRefreshToken, refused401, refused400, serverError, timeOut, malformed, saveFails };
+
+} // namespace
+
+Q_DECLARE_METATYPE(RefreshSetup)
+
+class ApiClientTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void concurrent401sShareOneRefresh()
+    {
+        ClientFixture f;
+        f.signIn();
+        f.backend.expireAccessTokens();
+        // The refresh answers late, so all three 401s arrive while it runs.
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/refresh"), 1, 0, {}, {}, 300, false});
+        f.backend.clearRequests();
+
+        QCOMPARE(syncWait(threeAtOnce(f.client)), (QList<int>{200, 200, 200}));
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 1);
+        QCOMPARE(f.backend.count(QStringLiteral("GET"), usersMe), 6);
+        const QByteArray bearer = "Bearer " + f.accessToken()->toUtf8();
+        const auto requests = f.backend.requests();
+        int repeats = 0;
+        bool refreshSeen = false;
+        for (const auto& r : requests) {
+            if (r.path == QLatin1String("/auth/refresh")) {
+                refreshSeen = true;
+                QVERIFY(r.authorization.isEmpty()); // the refresh goes out without a bearer
+            } else if (refreshSeen) {
+                QCOMPARE(r.status, 200);
+                QCOMPARE(r.authorization, bearer);
+                ++repeats;
+            } else {
+                QCOMPARE(r.status, 401);
+            }
+        }
+        QCOMPARE(repeats, 3);
+        QCOMPARE(f.expiredSignals, 0);
+    }
+
+    void refreshOutcome_data()
+    {
+        QTest::addColumn<RefreshSetup>("setup");
+        QTest::addColumn<int>("refreshRequests");
+        QTest::addColumn<bool>("sessionEnds");
+        QTest::newRow("no refresh token") << RefreshSetup::noRefreshToken << 0 << true;
+        QTest::newRow("refused with 401") << RefreshSetup::refused401 << 1 << true;
+        QTest::newRow("refused with 400") << RefreshSetup::refused400 << 1 << true;
+        QTest::newRow("server error 503") << RefreshSetup::serverError << 1 << false;
+        QTest::newRow("no answer in time") << RefreshSetup::timeOut << 1 << false;
+        QTest::newRow("answer without the tokens") << RefreshSetup::malformed << 1 << true;
+        QTest::newRow("saving the new pair fails") << RefreshSetup::saveFails << 1 << true;
+    }
+    void refreshOutcome()
+    {
+        QFETCH(RefreshSetup, setup);
+        QFETCH(int, refreshRequests);
+        QFETCH(bool, sessionEnds);
+        ClientFixture f;
+        f.signIn();
+        f.backend.expireAccessTokens();
+        const auto refreshPath = QStringLiteral("/auth/refresh");
+        switch (setup) {
+        case RefreshSetup::noRefreshToken: syncWait(f.secure->remove(TokenStorage::refreshTokenKey)); break;
+        case RefreshSetup::refused401: f.backend.revokeRefreshTokens(); break;
+        case RefreshSetup::refused400: f.backend.inject({{}, refreshPath, 1, 400}); break;
+        case RefreshSetup::serverError: f.backend.inject({{}, refreshPath, 1, 503}); break;
+        case RefreshSetup::timeOut: f.backend.inject({{}, refreshPath, 1, 0, {}, {}, 3000, false}); break;
+        case RefreshSetup::malformed: f.backend.inject({{}, refreshPath, 1, 200, R"({"access_token":"only-one"})"}); break;
+        case RefreshSetup::saveFails: f.secure->failWrites = true; break;
+        }
+        const auto tokensBefore = std::make_pair(f.accessToken(), f.refreshToken());
+
+        const ApiFailure failure = f.failureOf(f.client.get(usersMe));
+        QCOMPARE(failure.status(), 401);
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), refreshPath), refreshRequests);
+        QCOMPARE(f.expiredSignals, sessionEnds ? 1 : 0);
+        if (sessionEnds) {
+            QCOMPARE(f.accessToken(), std::nullopt);
+            QCOMPARE(f.refreshToken(), std::nullopt);
+            QCOMPARE(friendlyApiError(failure), QStringLiteral("Your session has expired — please log out and back in."));
+        } else {
+            QCOMPARE(std::make_pair(f.accessToken(), f.refreshToken()), tokensBefore);
+        }
+    }
+
+    void refreshOnTheRefreshPathIsNeverAttempted()
+    {
+        ClientFixture f;
+        f.signIn();
+        f.backend.revokeRefreshTokens();
+        ApiRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/auth/refresh");
+        request.body = QJsonObject{{QStringLiteral("refresh_token"), QStringLiteral("stale")}};
+        QCOMPARE(f.failureOf(f.client.send(request)).status(), 401);
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 1);
+        QCOMPARE(f.expiredSignals, 0);
+    }
+
+    void repeatFailureReachesTheCaller()
+    {
+        ClientFixture f;
+        f.signIn();
+        f.backend.inject({QStringLiteral("GET"), usersMe, 1, 401});
+        f.backend.inject({QStringLiteral("GET"), usersMe, 1, 404, R"({"error":"Gone fishing"})"});
+        const ApiFailure failure = f.failureOf(f.client.get(usersMe));
+        QCOMPARE(failure.status(), 404);
+        QCOMPARE(apiServerMessage(std::make_exception_ptr(failure)), std::optional<QString>(QStringLiteral("Gone fishing")));
+    }
+
+    void endless401sAreBounded()
+    {
+        ClientFixture f;
+        f.signIn();
+        f.backend.inject({QStringLiteral("GET"), usersMe, 10, 401});
+        const ApiFailure failure = f.failureOf(f.client.get(usersMe));
+        QCOMPARE(failure.status(), 401);
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 2);
+        QCOMPARE(f.backend.count(QStringLiteral("GET"), usersMe), 3);
+        QCOMPARE(f.expiredSignals, 0);
+        QVERIFY(f.accessToken().has_value());
+    }
+
+    void requestWithoutTokenCarriesNoBearer()
+    {
+        ClientFixture f;
+        const ApiResponse status = syncWait(f.client.get(QStringLiteral("/status")));
+        QCOMPARE(status.status, 200);
+        QVERIFY(f.backend.requests().last().authorization.isEmpty());
+        QCOMPARE(f.backend.requests().last().headers.value("content-type"), QByteArray("application/json"));
+    }
+
+    void jsonInAndOutWithQuery()
+    {
+        ClientFixture f;
+        f.signIn();
+        QVariantMap query{{QStringLiteral("q"), QStringLiteral("a+b&c=d é")}, {QStringLiteral("n"), 3}};
+        syncWait(f.client.get(QStringLiteral("/status"), query));
+        const auto recorded = f.backend.requests().last();
+        QCOMPARE(recorded.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("a+b&c=d é"));
+        QCOMPARE(recorded.query.queryItemValue(QStringLiteral("n")), QStringLiteral("3"));
+
+        const QJsonObject body{{QStringLiteral("email"), QStringLiteral("x")}, {QStringLiteral("n"), 2}};
+        f.failureOf(f.client.post(QStringLiteral("/auth/login"), body));
+        QCOMPARE(f.backend.requests().last().body, QJsonValue(body));
+    }
+
+    void receiveTimeOutIsRecorded()
+    {
+        ClientFixture f;
+        ApiClientOptions o = f.options();
+        o.receiveTimeout = std::chrono::milliseconds(100);
+        ApiClient client(f.storage, {}, o);
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/status"), 1, 0, {}, {}, 2000, false});
+        const ApiFailure failure = f.failureOf(client.get(QStringLiteral("/status")));
+        QCOMPARE(failure.kind(), ApiFailureKind::receiveTimeout);
+        QVERIFY(!failure.response());
+        QCOMPARE(friendlyApiError(failure), QStringLiteral("Could not reach the server — check your connection."));
+    }
+
+    void slowAnswerIsNotAConnectTimeOut()
+    {
+        // The connect time-out ends once the request is on the wire; a slow answer is
+        // the receive time-out's business.
+        ClientFixture f;
+        ApiClientOptions o = f.options();
+        o.connectTimeout = std::chrono::milliseconds(100);
+        o.receiveTimeout = std::chrono::milliseconds(5000);
+        ApiClient client(f.storage, {}, o);
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/status"), 1, 0, {}, {}, 400, false});
+        QCOMPARE(syncWait(client.get(QStringLiteral("/status"))).status, 200);
+    }
+
+    void noServerIsAConnectionFailure()
+    {
+        ClientFixture f;
+        ApiClientOptions o = f.options();
+        o.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/api"));
+        ApiClient client(f.storage, {}, o);
+        const ApiFailure failure = f.failureOf(client.get(usersMe));
+        QCOMPARE(failure.kind(), ApiFailureKind::connectionFailed);
+        QCOMPARE(failure.status(), 0);
+    }
+
+    void failureTextCarriesNoSecrets()
+    {
+        ClientFixture f;
+        f.signIn();
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/login"), 1, 500, R"({"error":"body-text-7"})"});
+        const QJsonObject body{{QStringLiteral("email"), QStringLiteral("a@b")}, {QStringLiteral("password"), QStringLiteral("pw-secret-9")}};
+        const ApiFailure failure = f.failureOf(f.client.post(QStringLiteral("/auth/login"), body));
+        const QString text = QString::fromUtf8(failure.what());
+        QVERIFY2(text.startsWith(QStringLiteral("POST /auth/login failed: 500")), qPrintable(text));
+        for (const QString& secret : {QStringLiteral("pw-secret-9"), QStringLiteral("body-text-7"), *f.accessToken(),
+                                      QStringLiteral("Bearer")}) {
+            QVERIFY2(!text.contains(secret), qPrintable(text));
+        }
+        // What the failure remembers of the request leaves the bearer out as well.
+        for (const auto& h : failure.request().headers) {
+            QVERIFY(h.first.compare("Authorization", Qt::CaseInsensitive) != 0);
+        }
+        QCOMPARE(failure.response()->body.toObject().value(QStringLiteral("error")).toString(), QStringLiteral("body-text-7"));
+    }
+
+    void formErrorDetailsFromTheBackend()
+    {
+        ClientFixture f;
+        const QJsonObject body{{QStringLiteral("email"), QStringLiteral("new@example.com")},
+                               {QStringLiteral("username"), QStringLiteral("newbie")},
+                               {QStringLiteral("password"), QStringLiteral("short")}};
+        const auto error = std::make_exception_ptr(f.failureOf(f.client.post(QStringLiteral("/auth/register"), body)));
+        const auto details = apiErrorDetails(error);
+        QVERIFY(details.has_value());
+        QVERIFY(details->value(QStringLiteral("password")).isArray());
+        QVERIFY(apiServerMessage(error).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiClientTest)
+#include "tst_api_client.moc"

@@ -1,0 +1,350 @@
+#include <QtTest>
+
+#include <QJsonArray>
+
+#include "core/network/backend_fixture.h"
+#include "core/network/log_capture.h"
+#include "core/network/realtime_manager.h"
+
+using namespace ostrim;
+using namespace std::chrono_literals;
+using ostrim::testing::LogCapture;
+using ostrim::testing::syncWait;
+
+namespace {
+
+struct RealtimeFixture : testing::BackendFixture {
+    std::unique_ptr<RealtimeManager> manager;
+
+    explicit RealtimeFixture(std::chrono::milliseconds base = 10ms, std::chrono::milliseconds cap = 80ms,
+                             std::chrono::milliseconds heartbeat = 30000ms)
+    {
+        manager = std::make_unique<RealtimeManager>(storage, RealtimeOptions{backend.websocketUrl(), base, cap, heartbeat});
+    }
+
+    void connectSignedIn()
+    {
+        signIn();
+        syncWait(manager->connect());
+        QCOMPARE(manager->state(), ConnectionState::connected);
+    }
+
+    // Frames the backend received with this event, in order.
+    QList<QJsonArray> framesWith(const QString& event) const
+    {
+        QList<QJsonArray> out;
+        for (const QJsonArray& f : backend.receivedFrames()) {
+            if (f.at(3).toString() == event) {
+                out << f;
+            }
+        }
+        return out;
+    }
+};
+
+QJsonArray frame(QJsonValue joinRef, QJsonValue ref, const QString& topic, const QString& event)
+{
+    return QJsonArray{joinRef, ref, topic, event, QJsonObject{}};
+}
+
+} // namespace
+
+class RealtimeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstJoinAndHeartbeatFrames()
+    {
+        RealtimeFixture f(10ms, 80ms, 30ms);
+        f.connectSignedIn();
+        const QString topic = QStringLiteral("user:") + f.account.id;
+        f.manager->joinTopic(topic);
+        QTRY_COMPARE(f.framesWith(QStringLiteral("phx_join")).size(), 1);
+        QCOMPARE(f.framesWith(QStringLiteral("phx_join")).first(), frame(QStringLiteral("1"), QStringLiteral("1"), topic, QStringLiteral("phx_join")));
+        QTRY_VERIFY(!f.framesWith(QStringLiteral("heartbeat")).isEmpty());
+        QCOMPARE(f.framesWith(QStringLiteral("heartbeat")).first(),
+                 frame(QJsonValue::Null, QJsonValue::Null, QStringLiteral("phoenix"), QStringLiteral("heartbeat")));
+        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+    }
+
+    void noTokenNoConnection()
+    {
+        RealtimeFixture f;
+        QSignalSpy states(f.manager.get(), &RealtimeManager::connectionState);
+        syncWait(f.manager->connect());
+        QCOMPARE(f.manager->state(), ConnectionState::disconnected);
+        QCoreApplication::processEvents();
+        QCOMPARE(states.count(), 0);
+        f.manager->push(QStringLiteral("channel:1"), QStringLiteral("typing"), {}); // dropped without notice
+        QCOMPARE(f.backend.socketCount(), 0);
+    }
+
+    void joinsAreCounted()
+    {
+        RealtimeFixture f;
+        f.connectSignedIn();
+        const QString topic = QStringLiteral("server:s1");
+        int calls = 0;
+        f.manager->joinTopic(topic);
+        auto countPings = [&](const RealtimeMessage& m) { calls += m.event == QLatin1String("ping"); };
+        auto first = f.manager->subscribe(topic, countPings);
+        f.manager->joinTopic(topic);
+        auto second = f.manager->subscribe(topic, countPings);
+        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+        QCOMPARE(f.framesWith(QStringLiteral("phx_join")).size(), 1);
+
+        f.manager->leaveTopic(topic);
+        f.manager->receiveFrame(QStringLiteral(R"([null,null,"server:s1","ping",{}])"));
+        QCOMPARE(calls, 2);
+        f.manager->leaveTopic(topic);
+        QTRY_COMPARE(f.framesWith(QStringLiteral("phx_leave")).size(), 1);
+        QCOMPARE(f.framesWith(QStringLiteral("phx_leave")).first(),
+                 frame(QJsonValue::Null, QJsonValue::Null, topic, QStringLiteral("phx_leave")));
+        f.manager->receiveFrame(QStringLiteral(R"([null,null,"server:s1","ping",{}])"));
+        QCOMPARE(calls, 2); // both listeners went with the last leave
+
+        f.manager->leaveTopic(QStringLiteral("server:never"));
+        QTRY_COMPARE(f.framesWith(QStringLiteral("phx_leave")).size(), 2);
+    }
+
+    void joinWhileReconnectingGoesOutAfterConnect()
+    {
+        RealtimeFixture f;
+        f.connectSignedIn();
+        f.manager->joinTopic(QStringLiteral("server:a"));
+        QTRY_COMPARE(f.framesWith(QStringLiteral("phx_join")).size(), 1);
+        QObject::connect(f.manager.get(), &RealtimeManager::reconnectScheduled, f.manager.get(), [&] {
+            QCOMPARE(f.manager->state(), ConnectionState::reconnecting);
+            f.manager->joinTopic(QStringLiteral("server:b"));
+        });
+        const int framesBefore = f.backend.receivedFrames().size();
+        f.backend.dropAllSockets();
+        QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("server:b")));
+        QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("server:a")));
+        // Rejoined in first-join order, each with a fresh reference.
+        const auto joins = f.framesWith(QStringLiteral("phx_join"));
+        QCOMPARE(joins.size(), 3);
+        QCOMPARE(joins[1].at(2).toString(), QStringLiteral("server:a"));
+        QCOMPARE(joins[2].at(2).toString(), QStringLiteral("server:b"));
+        QCOMPARE(joins[1].at(0).toString(), QStringLiteral("3")); // "2" went to the dropped frame of server:b
+        QCOMPARE(joins[2].at(0).toString(), QStringLiteral("4"));
+        QVERIFY(f.backend.receivedFrames().size() > framesBefore);
+        QCOMPARE(f.manager->reconnectAttempts(), 0);
+    }
+
+    void joinReplies()
+    {
+        LogCapture log;
+        RealtimeFixture f;
+        f.connectSignedIn();
+        f.backend.refuseJoins(QStringLiteral("server:secret"));
+        QList<RealtimeMessage> secret, open;
+        auto a = f.manager->subscribe(QStringLiteral("server:secret"), [&](const RealtimeMessage& m) { secret << m; });
+        auto b = f.manager->subscribe(QStringLiteral("server:open"), [&](const RealtimeMessage& m) { open << m; });
+        f.manager->joinTopic(QStringLiteral("server:secret"));
+        f.manager->joinTopic(QStringLiteral("server:open"));
+        QTRY_COMPARE(secret.size(), 2);
+        QTRY_COMPARE(open.size(), 1);
+        QCOMPARE(secret[0].event, QStringLiteral("join_error"));
+        QCOMPARE(secret[0].payload, (QJsonObject{{QStringLiteral("reason"), QStringLiteral("unauthorized")}}));
+        QCOMPARE(secret[1].event, QStringLiteral("phx_reply"));
+        QCOMPARE(open[0].event, QStringLiteral("phx_reply"));
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[WS] Join failed for ")),
+                 QStringList{QStringLiteral(R"([WS] Join failed for server:secret: {"reason":"unauthorized"})")});
+
+        // The references are no longer pending: a repeated reply is an ordinary message.
+        f.manager->receiveFrame(QStringLiteral(R"(["1","1","server:secret","phx_reply",{"status":"error","response":{}}])"));
+        QCOMPARE(secret.size(), 3);
+        QCOMPARE(secret[2].event, QStringLiteral("phx_reply"));
+    }
+
+    void malformedFramesLeaveTheConnectionUp_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not JSON") << QStringLiteral("hello{");
+        QTest::newRow("not an array") << QStringLiteral(R"({"topic":"user:1"})");
+        QTest::newRow("topic not a text") << QStringLiteral(R"([null,null,5,"x",{}])");
+        QTest::newRow("payload a list") << QStringLiteral(R"([null,null,"user:1","x",[1]])");
+        QTest::newRow("too short") << QStringLiteral(R"([null,null,"user:1"])");
+    }
+    void malformedFramesLeaveTheConnectionUp()
+    {
+        QFETCH(QString, text);
+        LogCapture log;
+        RealtimeFixture f;
+        f.connectSignedIn();
+        QList<RealtimeMessage> got;
+        auto unsub = f.manager->subscribe(QStringLiteral("user:1"), [&](const RealtimeMessage& m) { got << m; });
+        f.manager->receiveFrame(text);
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[WS] Failed to parse message: ")).size(), 1);
+        QVERIFY(got.isEmpty());
+        QCOMPARE(f.manager->state(), ConnectionState::connected);
+
+        f.manager->receiveFrame(QStringLiteral(R"([null,null,"user:1","x",null])"));
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].payload, QJsonObject{}); // null payload arrives as an empty map
+    }
+
+    void listenersChangingDuringDelivery()
+    {
+        RealtimeFixture f;
+        f.connectSignedIn();
+        const QString topic = QStringLiteral("user:") + f.account.id;
+        f.manager->joinTopic(topic);
+        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+
+        QStringList calls;
+        RealtimeManager::Unsubscribe first, second, third, late;
+        first = f.manager->subscribe(topic, [&](const RealtimeMessage& m) {
+            calls << QStringLiteral("first:") + m.event;
+            first(); // leaves during delivery
+            late = f.manager->subscribe(topic, [&](const RealtimeMessage& n) { calls << QStringLiteral("late:") + n.event; });
+        });
+        second = f.manager->subscribe(topic, [&](const RealtimeMessage& m) {
+            calls << QStringLiteral("second:") + m.event;
+            third(); // removes a later listener: it is skipped for this frame too
+        });
+        third = f.manager->subscribe(topic, [&](const RealtimeMessage& m) { calls << QStringLiteral("third:") + m.event; });
+        auto fourth = f.manager->subscribe(topic, [&](const RealtimeMessage& m) { calls << QStringLiteral("fourth:") + m.event; });
+
+        f.backend.publish(topic, QStringLiteral("one"), {});
+        QTRY_COMPARE(calls, (QStringList{QStringLiteral("first:one"), QStringLiteral("second:one"), QStringLiteral("fourth:one")}));
+        calls.clear();
+        f.backend.publish(topic, QStringLiteral("two"), {});
+        QTRY_COMPARE(calls, (QStringList{QStringLiteral("second:two"), QStringLiteral("fourth:two"), QStringLiteral("late:two")}));
+    }
+
+    void failingListenerEndsThatDelivery()
+    {
+        LogCapture log;
+        RealtimeFixture f;
+        f.connectSignedIn();
+        int after = 0;
+        auto a = f.manager->subscribe(QStringLiteral("user:1"), [](const RealtimeMessage&) { throw std::runtime_error("boom"); });
+        auto b = f.manager->subscribe(QStringLiteral("user:1"), [&](const RealtimeMessage&) { ++after; });
+        f.manager->receiveFrame(QStringLiteral(R"([null,null,"user:1","x",{}])"));
+        QCOMPARE(after, 0);
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[WS] Failed to parse message: boom")).size(), 1);
+        QCOMPARE(f.manager->state(), ConnectionState::connected);
+    }
+
+    void backoffSequenceAndReset()
+    {
+        LogCapture log;
+        RealtimeFixture f(10ms, 80ms);
+        syncWait(f.storage->saveTokens(QStringLiteral("not-a-valid-token"), QStringLiteral("r")));
+        QList<std::pair<int, qint64>> scheduled;
+        QObject::connect(f.manager.get(), &RealtimeManager::reconnectScheduled, f.manager.get(),
+                         [&](int attempt, std::chrono::milliseconds delay) { scheduled << std::make_pair(attempt, qint64(delay.count())); });
+        f.manager->connect();
+        QTRY_VERIFY(scheduled.size() >= 7);
+        const QList<std::pair<int, qint64>> expected{{1, 10}, {2, 20}, {3, 40}, {4, 80}, {5, 80}, {6, 80}, {7, 80}};
+        QCOMPARE(scheduled.mid(0, 7), expected);
+        const QStringList reconnecting = log.linesStartingWith(QStringLiteral("[WS] Reconnecting in "));
+        QCOMPARE(reconnecting.first(), QStringLiteral("[WS] Reconnecting in 0s (attempt 1)"));
+        QCOMPARE(reconnecting.at(2), QStringLiteral("[WS] Reconnecting in 0s (attempt 3)"));
+        QVERIFY(!log.linesStartingWith(QStringLiteral("[WS] Connection failed: ")).isEmpty());
+        for (const QString& line : log.lines()) {
+            QVERIFY2(!line.contains(QStringLiteral("not-a-valid-token")), qPrintable(line));
+        }
+
+        // A valid token: the next attempt connects and the count starts again.
+        f.signIn();
+        QTRY_COMPARE(f.manager->state(), ConnectionState::connected);
+        QCOMPARE(f.manager->reconnectAttempts(), 0);
+        for (const QString& line : log.lines()) {
+            QVERIFY2(!line.contains(*f.accessToken()), qPrintable(line));
+        }
+        scheduled.clear();
+        f.backend.dropAllSockets();
+        QTRY_VERIFY(!scheduled.isEmpty());
+        QCOMPARE(scheduled.first(), std::make_pair(1, qint64(10)));
+        QTRY_COMPARE(f.manager->state(), ConnectionState::connected);
+    }
+
+    void retryNowRules()
+    {
+        RealtimeFixture f(10000ms, 30000ms);
+        syncWait(f.storage->saveTokens(QStringLiteral("bad"), QStringLiteral("r")));
+        QSignalSpy scheduled(f.manager.get(), &RealtimeManager::reconnectScheduled);
+        f.manager->connect();
+        QTRY_COMPARE(scheduled.count(), 1);
+        QCOMPARE(f.manager->state(), ConnectionState::reconnecting);
+
+        // Now instead of in 10 s; the backoff goes on where it stood.
+        f.manager->retryNow();
+        QTRY_COMPARE(scheduled.count(), 2);
+        QCOMPARE(scheduled.at(1).at(0).toInt(), 2);
+        QCOMPARE(scheduled.at(1).at(1).value<std::chrono::milliseconds>(), 20000ms);
+
+        f.signIn();
+        f.manager->retryNow();
+        QCOMPARE(f.manager->state(), ConnectionState::connecting);
+        f.manager->retryNow(); // while connecting: nothing
+        QTRY_COMPARE(f.manager->state(), ConnectionState::connected);
+        QCOMPARE(f.backend.socketCount(), 1);
+
+        f.manager->disconnect();
+        f.manager->retryNow(); // after disconnect: nothing
+        QCOMPARE(f.manager->state(), ConnectionState::disconnected);
+        QTRY_COMPARE(f.backend.socketCount(), 0);
+        QCOMPARE(scheduled.count(), 2);
+    }
+
+    void disconnectWhileOpening()
+    {
+        RealtimeFixture f;
+        f.signIn();
+        QSignalSpy scheduled(f.manager.get(), &RealtimeManager::reconnectScheduled);
+        auto attempt = f.manager->connect();
+        QCOMPARE(f.manager->state(), ConnectionState::connecting);
+        f.manager->disconnect();
+        syncWait(std::move(attempt));
+        QCOMPARE(f.manager->state(), ConnectionState::disconnected);
+        QTest::qWait(100);
+        QCOMPARE(scheduled.count(), 0);
+        QCOMPARE(f.manager->state(), ConnectionState::disconnected);
+        QCOMPARE(f.backend.socketCount(), 0);
+    }
+
+    void reconnectWithoutTokenStops()
+    {
+        LogCapture log;
+        RealtimeFixture f;
+        f.connectSignedIn();
+        syncWait(f.storage->clearTokens());
+        f.backend.dropAllSockets();
+        QTRY_COMPARE(log.linesStartingWith(QStringLiteral("[WS] No token available, aborting reconnect")).size(), 1);
+        QCOMPARE(f.manager->state(), ConnectionState::disconnected);
+    }
+
+    void stateChangesArriveAsASignal()
+    {
+        RealtimeFixture f;
+        f.signIn();
+        QList<ConnectionState> states;
+        QObject::connect(f.manager.get(), &RealtimeManager::connectionState, f.manager.get(),
+                         [&](ConnectionState s) { states << s; });
+        syncWait(f.manager->connect());
+        QTRY_COMPARE(states, (QList<ConnectionState>{ConnectionState::connecting, ConnectionState::connected}));
+        f.manager->disconnect();
+        QTRY_COMPARE(states.last(), ConnectionState::disconnected);
+    }
+
+    void pushFrame()
+    {
+        RealtimeFixture f;
+        f.connectSignedIn();
+        f.manager->joinTopic(QStringLiteral("channel:c1"));
+        f.manager->push(QStringLiteral("channel:c1"), QStringLiteral("typing"), {});
+        QTRY_COMPARE(f.framesWith(QStringLiteral("typing")).size(), 1);
+        const QJsonArray push = f.framesWith(QStringLiteral("typing")).first();
+        QVERIFY(push.at(0).isNull());
+        bool ok = false;
+        QVERIFY(push.at(1).toString().toLongLong(&ok) > 0 && ok);
+        QCOMPARE(push.at(2).toString(), QStringLiteral("channel:c1"));
+        QCOMPARE(push.at(4).toObject(), QJsonObject{});
+    }
+};
+
+QTEST_GUILESS_MAIN(RealtimeTest)
+#include "tst_realtime.moc"
