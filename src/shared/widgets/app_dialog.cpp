@@ -52,6 +52,7 @@ public:
 AppDialog::AppDialog(const QString& title, QWidget* body, AppDialogOptions options, QWidget* parent)
     : QWidget(parent), _title(title), _options(std::move(options)), _body(body)
 {
+    detail::repaintOnThemeChange(this);
     setObjectName(QStringLiteral("ostrimAppDialog"));
     // Focus lands on the frame when it opens, so its keys work without marking a control.
     setFocusPolicy(Qt::ClickFocus);
@@ -208,14 +209,6 @@ void AppDialog::paintEvent(QPaintEvent*)
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(c.border, 1));
     p.drawRoundedRect(frame, kRadius, kRadius);
-}
-
-void AppDialog::changeEvent(QEvent* event)
-{
-    if (detail::isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace ostrim

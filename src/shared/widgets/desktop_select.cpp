@@ -26,8 +26,9 @@ constexpr qreal kRadius = 6;
 QFont textFont() { return AppTypography::font(TextStyle::bodySmall); }
 } // namespace
 
-SelectField::SelectField(QWidget* parent) : QAbstractButton(parent), _hover(new Tween(this))
+SelectField::SelectField(QWidget* parent) : QAbstractButton(parent), _hover(new Hover(this))
 {
+    repaintOnThemeChange(this);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -133,26 +134,6 @@ void SelectField::mousePressEvent(QMouseEvent* event)
 
 void SelectField::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
-void SelectField::enterEvent(QEnterEvent* event)
-{
-    _hovered = true;
-    _hover->animateTo(1);
-    QAbstractButton::enterEvent(event);
-}
-
-void SelectField::leaveEvent(QEvent* event)
-{
-    _hovered = false;
-    _hover->animateTo(0);
-    QAbstractButton::leaveEvent(event);
-}
-
-void SelectField::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QAbstractButton::changeEvent(event);
-}
+bool SelectField::isHovered() const { return _hover->hovered(); }
 
 } // namespace ostrim::detail

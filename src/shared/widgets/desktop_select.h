@@ -18,7 +18,7 @@ struct SelectOption {
 namespace detail {
 
 class SelectMenu;
-class Tween;
+class Hover;
 
 // The field of a select, working on option indexes; DesktopSelect maps them to values.
 class SelectField : public QAbstractButton {
@@ -26,7 +26,7 @@ class SelectField : public QAbstractButton {
 public:
     // The option list while it is open, else nullptr.
     QMenu* optionMenu() const;
-    bool isHovered() const { return _hovered; }
+    bool isHovered() const;
     // The text the field shows: the selected option's label, or the placeholder.
     QString shownText() const;
     bool showsPlaceholder() const { return _selected < 0; }
@@ -42,9 +42,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void openMenu();
@@ -53,9 +50,8 @@ private:
     int _selected = -1;
     std::optional<double> _width;
     QString _placeholder;
-    bool _hovered = false;
     bool _closingPress = false;
-    Tween* _hover;
+    Hover* _hover;
     QPointer<SelectMenu> _menu;
 };
 

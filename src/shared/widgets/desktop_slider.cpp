@@ -1,6 +1,5 @@
 #include "shared/widgets/desktop_slider.h"
 
-#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -31,6 +30,8 @@ namespace detail {
 
 KitSlider::KitSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
+    _keyboardFocus = new KeyboardFocus(this);
+    detail::repaintOnThemeChange(this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
@@ -83,7 +84,7 @@ void KitSlider::paintEvent(QPaintEvent*)
         p.setBrush(c.accentSoft);
         p.drawEllipse(QPointF(x, cy), kHalo, kHalo);
     }
-    if (_keyboardFocus) {
+    if (_keyboardFocus->shown()) {
         p.setBrush(c.focusRing);
         p.drawEllipse(QPointF(x, cy), kThumb + 2, kThumb + 2);
     }
@@ -124,26 +125,6 @@ void KitSlider::mouseReleaseEvent(QMouseEvent* event)
     update();
 }
 
-void KitSlider::focusInEvent(QFocusEvent* event)
-{
-    _keyboardFocus = isKeyboardFocusReason(event->reason());
-    QSlider::focusInEvent(event);
-}
-
-void KitSlider::focusOutEvent(QFocusEvent* event)
-{
-    _keyboardFocus = false;
-    QSlider::focusOutEvent(event);
-}
-
-void KitSlider::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QSlider::changeEvent(event);
-}
-
 } // namespace detail
 
 DesktopSlider::DesktopSlider(double value, double min, double max, std::optional<int> divisions,
@@ -152,6 +133,7 @@ DesktopSlider::DesktopSlider(double value, double min, double max, std::optional
     : QWidget(parent), _value(value), _min(min), _max(max), _divisions(divisions), _onChanged(std::move(onChanged)),
       _width(width), _labelBuilder(std::move(labelBuilder)), _slider(new detail::KitSlider(this))
 {
+    detail::repaintOnThemeChange(this);
     if (_divisions && *_divisions < 1) {
         _divisions.reset();
     }
@@ -222,14 +204,6 @@ void DesktopSlider::paintEvent(QPaintEvent*)
     p.setPen(c.textSecondary);
     const QRectF label(width() - kLabelWidth, 0, kLabelWidth, height());
     detail::drawTabularText(p, label, Qt::AlignRight | Qt::AlignVCenter, labelText());
-}
-
-void DesktopSlider::changeEvent(QEvent* event)
-{
-    if (detail::isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace ostrim

@@ -10,6 +10,8 @@ namespace ostrim {
 
 namespace detail {
 
+class KeyboardFocus;
+
 // The toolkit's slider (its keyboard handling included) drawn in the kit's look. It works
 // on integer steps; DesktopSlider maps them to the caller's range.
 class KitSlider : public QSlider {
@@ -27,13 +29,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     bool _ticks = false;
-    bool _keyboardFocus = false;
+    KeyboardFocus* _keyboardFocus;
 };
 
 } // namespace detail
@@ -62,7 +61,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     int stepFor(double value) const;

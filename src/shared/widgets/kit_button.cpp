@@ -1,6 +1,5 @@
 #include "shared/widgets/kit_button.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -56,6 +55,8 @@ ButtonColors colorsFor(ButtonKind kind, bool enabled, const HalvoColors& c)
 KitButton::KitButton(const QString& label, ButtonKind kind, QWidget* parent)
     : QAbstractButton(parent), _kind(kind), _spin(new QVariantAnimation(this))
 {
+    _keyboardFocus = new KeyboardFocus(this);
+    repaintOnThemeChange(this);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -124,14 +125,16 @@ void KitButton::paintEvent(QPaintEvent*)
     p.setBrush(c.fill.isValid() ? QBrush(c.fill) : Qt::NoBrush);
     p.drawRoundedRect(box, r, r);
     if (isEnabled()) {
-        const QColor overlay = isDown() ? c.pressed : underMouse() ? c.hover : QColor();
+        // Keyboard focus also tints the fill: a ring alone is faint on a filled button.
+        const bool tinted = underMouse() || _keyboardFocus->shown();
+        const QColor overlay = isDown() ? c.pressed : tinted ? c.hover : QColor();
         if (overlay.isValid()) {
             p.setPen(Qt::NoPen);
             p.setBrush(overlay);
             p.drawRoundedRect(box, r, r);
         }
     }
-    if (_keyboardFocus) {
+    if (_keyboardFocus->shown()) {
         paintInnerFocusRing(p, QRectF(rect()), r, palette.focusRing);
     }
     if (_busy) {
@@ -155,30 +158,12 @@ void KitButton::paintSpinner(QPainter& p, const QColor& color)
     p.drawArc(arc, start, 270 * 16);
 }
 
-void KitButton::focusInEvent(QFocusEvent* event)
-{
-    _keyboardFocus = isKeyboardFocusReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void KitButton::focusOutEvent(QFocusEvent* event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-}
-
-void KitButton::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QAbstractButton::changeEvent(event);
-}
-
 IconButton::IconButton(const QString& glyph, int iconSize, ColorSlot color, QSize box, const QString& toolTip,
                        QWidget* parent)
     : QAbstractButton(parent), _glyph(glyph), _iconSize(iconSize), _color(color)
 {
+    _keyboardFocus = new KeyboardFocus(this);
+    repaintOnThemeChange(this);
     setFixedSize(box);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -200,32 +185,12 @@ void IconButton::paintEvent(QPaintEvent*)
         p.setBrush(overlay);
         p.drawRoundedRect(QRectF(rect()), 4, 4);
     }
-    if (_keyboardFocus) {
+    if (_keyboardFocus->shown()) {
         paintInnerFocusRing(p, QRectF(rect()), 4, c.focusRing);
     }
     QRectF glyph(0, 0, _iconSize, _iconSize);
     glyph.moveCenter(QRectF(rect()).center());
     Icons::paint(p, glyph, _glyph, c.*_color);
-}
-
-void IconButton::focusInEvent(QFocusEvent* event)
-{
-    _keyboardFocus = isKeyboardFocusReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void IconButton::focusOutEvent(QFocusEvent* event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-}
-
-void IconButton::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QAbstractButton::changeEvent(event);
 }
 
 } // namespace ostrim::detail

@@ -8,6 +8,8 @@ class QVariantAnimation;
 
 namespace ostrim::detail {
 
+class KeyboardFocus;
+
 enum class ButtonKind {
     filled,   // accent fill, onAccent text
     danger,   // danger fill, onDanger text
@@ -37,9 +39,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void refreshEnabled();
     bool _pressable = true;
 
@@ -49,7 +48,7 @@ private:
     QString _label;
     ButtonKind _kind;
     bool _busy = false;
-    bool _keyboardFocus = false;
+    KeyboardFocus* _keyboardFocus;
     QVariantAnimation* _spin;
 };
 
@@ -62,15 +61,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QString _glyph;
     int _iconSize;
     ColorSlot _color;
-    bool _keyboardFocus = false;
+    KeyboardFocus* _keyboardFocus;
 };
 
 } // namespace ostrim::detail

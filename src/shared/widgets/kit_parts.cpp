@@ -75,6 +75,7 @@ void TextLabel::showEvent(QShowEvent* event)
 ElidedLabel::ElidedLabel(const QString& text, TextStyle style, ColorSlot color, QWidget* parent)
     : QWidget(parent), _text(text), _style(style), _color(color)
 {
+    repaintOnThemeChange(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(text);
 }
@@ -106,17 +107,10 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
-void ElidedLabel::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
-}
-
 GlyphView::GlyphView(const QString& glyph, int pixelSize, ColorSlot color, QSize box, QWidget* parent)
     : QWidget(parent), _glyph(glyph), _pixelSize(pixelSize), _slot(color)
 {
+    repaintOnThemeChange(this);
     setFixedSize(box);
 }
 
@@ -135,16 +129,9 @@ void GlyphView::paintEvent(QPaintEvent*)
     Icons::paint(p, glyph, _glyph, color);
 }
 
-void GlyphView::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
-}
-
 Divider::Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
 {
+    repaintOnThemeChange(this);
     if (orientation == Qt::Horizontal) {
         setFixedHeight(1);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -158,14 +145,6 @@ void Divider::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), HalvoColorsContext::colors(this).border);
-}
-
-void Divider::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace ostrim::detail

@@ -1,6 +1,7 @@
 #include "shared/widgets/kit_style.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -48,6 +49,49 @@ void Tween::jumpTo(qreal value)
     _target = value;
     _owner->update();
 }
+
+Hover::Hover(QWidget* owner) : Tween(owner) { owner->installEventFilter(this); }
+
+bool Hover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        _hovered = event->type() == QEvent::Enter;
+        animateTo(_hovered ? 1 : 0);
+    }
+    return Tween::eventFilter(watched, event);
+}
+
+KeyboardFocus::KeyboardFocus(QWidget* owner) : QObject(owner), _owner(owner) { owner->installEventFilter(this); }
+
+bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        _shown = event->type() == QEvent::FocusIn
+                 && isKeyboardFocusReason(static_cast<QFocusEvent*>(event)->reason());
+        _owner->update();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+class ThemeRepaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (isThemeChange(event)) {
+            static_cast<QWidget*>(watched)->update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void repaintOnThemeChange(QWidget* widget) { widget->installEventFilter(new ThemeRepaint(widget)); }
 
 QColor mix(const QColor& from, const QColor& to, qreal t)
 {

@@ -34,6 +34,39 @@ private:
     int _fixedMs;
 };
 
+// The hover flag of a control and its eased fill (0 to 1), kept from the owner's Enter and
+// Leave events.
+class Hover : public Tween {
+public:
+    explicit Hover(QWidget* owner);
+    bool hovered() const { return _hovered; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool _hovered = false;
+};
+
+// Whether the focus ring shows on a control: while it has focus that came from keyboard
+// navigation (Tab, Backtab), kept from the owner's focus events.
+class KeyboardFocus : public QObject {
+public:
+    explicit KeyboardFocus(QWidget* owner);
+    bool shown() const { return _shown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* _owner;
+    bool _shown = false;
+};
+
+// Repaints `widget` whenever the theme attached above it changes (style and palette
+// changes), for widgets that read the palette at paint time.
+void repaintOnThemeChange(QWidget* widget);
+
 QColor mix(const QColor& from, const QColor& to, qreal t);
 QColor withAlphaScaled(QColor c, qreal factor);
 

@@ -27,12 +27,14 @@ QFont textFont() { return AppTypography::font(TextStyle::bodySmall); }
 namespace detail {
 
 StepButton::StepButton(const QString& icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), _icon(icon), _hover(new Tween(this))
+    : QAbstractButton(parent), _icon(icon), _hover(new Hover(this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(label);
     setFixedSize(kButton, kButton);
 }
+
+bool StepButton::isHovered() const { return _hover->hovered(); }
 
 qreal StepButton::hoverProgress() const { return isEnabled() ? _hover->value() : 0; }
 
@@ -46,20 +48,6 @@ void StepButton::setStepEnabled(bool enabled)
 // The stepper draws the buttons inside its rounded box.
 void StepButton::paintEvent(QPaintEvent*) {}
 
-void StepButton::enterEvent(QEnterEvent* event)
-{
-    _hovered = true;
-    _hover->animateTo(1);
-    QAbstractButton::enterEvent(event);
-}
-
-void StepButton::leaveEvent(QEvent* event)
-{
-    _hovered = false;
-    _hover->animateTo(0);
-    QAbstractButton::leaveEvent(event);
-}
-
 } // namespace detail
 
 NumberStepper::NumberStepper(int value, int min, int max, int step, std::function<void(int)> onChanged,
@@ -68,6 +56,7 @@ NumberStepper::NumberStepper(int value, int min, int max, int step, std::functio
       _unit(unit), _minus(new detail::StepButton(QStringLiteral("remove"), tr("Decrease"), this)),
       _plus(new detail::StepButton(QStringLiteral("add"), tr("Increase"), this))
 {
+    detail::repaintOnThemeChange(this);
     connect(_minus, &QAbstractButton::clicked, this, [this] { report(_value - _step); });
     connect(_plus, &QAbstractButton::clicked, this, [this] { report(_value + _step); });
     refresh();
@@ -144,14 +133,6 @@ void NumberStepper::paintEvent(QPaintEvent*)
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(c.border, 1));
     p.drawRoundedRect(box, kRadius, kRadius);
-}
-
-void NumberStepper::changeEvent(QEvent* event)
-{
-    if (detail::isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace ostrim

@@ -9,7 +9,7 @@ namespace ostrim {
 
 namespace detail {
 
-class Tween;
+class Hover;
 
 // One end of a stepper: it takes hover and clicks; the stepper draws it.
 class StepButton : public QAbstractButton {
@@ -17,19 +17,16 @@ class StepButton : public QAbstractButton {
 public:
     StepButton(const QString& icon, const QString& label, QWidget* parent);
     QString icon() const { return _icon; }
-    bool isHovered() const { return _hovered; }
+    bool isHovered() const;
     qreal hoverProgress() const;
     void setStepEnabled(bool enabled);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString _icon;
-    bool _hovered = false;
-    Tween* _hover;
+    Hover* _hover;
 };
 
 } // namespace detail
@@ -56,7 +53,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();

@@ -21,7 +21,7 @@ constexpr qreal kRadius = 6;
 } // namespace
 
 Segment::Segment(const QString& label, std::optional<QColor> dotColor, bool selected, QWidget* parent)
-    : QAbstractButton(parent), _label(label), _dotColor(dotColor), _selected(selected), _hover(new Tween(this)),
+    : QAbstractButton(parent), _label(label), _dotColor(dotColor), _selected(selected), _hover(new Hover(this)),
       _selection(new Tween(this, selected ? 1 : 0))
 {
     setFocusPolicy(Qt::NoFocus);
@@ -33,6 +33,7 @@ Segment::Segment(const QString& label, std::optional<QColor> dotColor, bool sele
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+bool Segment::isHovered() const { return _hover->hovered(); }
 qreal Segment::hoverProgress() const { return _hover->value(); }
 qreal Segment::selectedProgress() const { return _selection->value(); }
 
@@ -68,22 +69,9 @@ void Segment::nextCheckState() {}
 // The row draws its segments inside its rounded box.
 void Segment::paintEvent(QPaintEvent*) {}
 
-void Segment::enterEvent(QEnterEvent* event)
-{
-    _hovered = true;
-    _hover->animateTo(1);
-    QAbstractButton::enterEvent(event);
-}
-
-void Segment::leaveEvent(QEvent* event)
-{
-    _hovered = false;
-    _hover->animateTo(0);
-    QAbstractButton::leaveEvent(event);
-}
-
 SegmentRow::SegmentRow(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this))
 {
+    repaintOnThemeChange(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     // The gaps hold the dividers.
     _layout->setSpacing(1);
@@ -146,14 +134,6 @@ void SegmentRow::paintEvent(QPaintEvent*)
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(c.border, 1));
     p.drawRoundedRect(box, kRadius, kRadius);
-}
-
-void SegmentRow::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace ostrim::detail

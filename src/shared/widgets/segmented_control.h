@@ -21,6 +21,7 @@ struct SegmentOption {
 
 namespace detail {
 
+class Hover;
 class Tween;
 
 // One choice of a segmented control: it takes hover and clicks; the row draws it.
@@ -32,7 +33,7 @@ public:
     QString label() const { return _label; }
     std::optional<QColor> dotColor() const { return _dotColor; }
     bool isSelected() const { return _selected; }
-    bool isHovered() const { return _hovered; }
+    bool isHovered() const;
     qreal hoverProgress() const;
     qreal selectedProgress() const;
     void setSelected(bool selected);
@@ -43,15 +44,12 @@ public:
 protected:
     void nextCheckState() override;
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString _label;
     std::optional<QColor> _dotColor;
     bool _selected;
-    bool _hovered = false;
-    Tween* _hover;
+    Hover* _hover;
     Tween* _selection;
 };
 
@@ -71,7 +69,6 @@ protected:
     virtual void tapped(int index) = 0;
 
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QHBoxLayout* _layout;

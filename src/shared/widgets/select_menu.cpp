@@ -19,6 +19,7 @@ constexpr qreal kRadius = 8;
 
 SelectMenu::SelectMenu(const QStringList& labels, int selected, QWidget* parent) : QMenu(parent), _selected(selected)
 {
+    repaintOnThemeChange(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setFont(AppTypography::font(TextStyle::bodySmall));
@@ -62,14 +63,6 @@ void SelectMenu::paintEvent(QPaintEvent*)
         const QString label = fm.elidedText(action->property("ostrimLabel").toString(), Qt::ElideRight, text.width());
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
     }
-}
-
-void SelectMenu::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QMenu::changeEvent(event);
 }
 
 } // namespace ostrim::detail

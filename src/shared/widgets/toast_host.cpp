@@ -51,6 +51,7 @@ ToastHost::ToastHost(QWidget* overlay, const QString& message, ToastKind kind, s
     : QWidget(overlay), _message(message), _kind(kind), _controller(new QVariantAnimation(this)),
       _opacity(new QGraphicsOpacityEffect(this))
 {
+    repaintOnThemeChange(this);
     setObjectName(QStringLiteral("ostrimToast"));
     setFixedWidth(kWidth);
     const KindLook look = lookOf(kind);
@@ -158,14 +159,6 @@ void ToastHost::paintEvent(QPaintEvent*)
     p.setPen(QPen(c.border, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
-}
-
-void ToastHost::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace ostrim::detail

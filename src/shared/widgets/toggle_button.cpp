@@ -8,8 +8,10 @@ namespace ostrim::detail {
 
 ToggleButton::ToggleButton(bool value, std::function<void(bool)> onChanged, QWidget* parent)
     : QAbstractButton(parent), _value(value), _onChanged(std::move(onChanged)), _on(new Tween(this, value ? 1 : 0)),
-      _hover(new Tween(this))
+      _hover(new Hover(this))
 {
+    _focus = new KeyboardFocus(this);
+    repaintOnThemeChange(this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     // Checkable only so that accessibility reports the state; the state follows the value.
@@ -53,40 +55,7 @@ void ToggleButton::keyPressEvent(QKeyEvent* event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void ToggleButton::focusInEvent(QFocusEvent* event)
-{
-    _focused = isKeyboardFocusReason(event->reason());
-    update();
-    QAbstractButton::focusInEvent(event);
-}
-
-void ToggleButton::focusOutEvent(QFocusEvent* event)
-{
-    _focused = false;
-    update();
-    QAbstractButton::focusOutEvent(event);
-}
-
-void ToggleButton::enterEvent(QEnterEvent* event)
-{
-    _hovered = true;
-    _hover->animateTo(1);
-    QAbstractButton::enterEvent(event);
-}
-
-void ToggleButton::leaveEvent(QEvent* event)
-{
-    _hovered = false;
-    _hover->animateTo(0);
-    QAbstractButton::leaveEvent(event);
-}
-
-void ToggleButton::changeEvent(QEvent* event)
-{
-    if (isThemeChange(event)) {
-        update();
-    }
-    QAbstractButton::changeEvent(event);
-}
+bool ToggleButton::isFocused() const { return _focus->shown(); }
+bool ToggleButton::isHovered() const { return _hover->hovered(); }
 
 } // namespace ostrim::detail

@@ -6,6 +6,8 @@
 
 namespace ostrim::detail {
 
+class Hover;
+class KeyboardFocus;
 class Tween;
 
 // What the switch and the checkbox share: they show the value they are given, report its
@@ -19,8 +21,8 @@ public:
     void setValue(bool value);
     void setOnChanged(std::function<void(bool)> onChanged) { _onChanged = std::move(onChanged); }
 
-    bool isHovered() const { return _hovered; }
-    bool isFocused() const { return _focused; }
+    bool isHovered() const;
+    bool isFocused() const;
 
 protected:
     ToggleButton(bool value, std::function<void(bool)> onChanged, QWidget* parent);
@@ -32,21 +34,15 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     void nextCheckState() override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void toggleValue();
 
     bool _value;
     std::function<void(bool)> _onChanged;
-    bool _hovered = false;
-    bool _focused = false;
+    KeyboardFocus* _focus;
     Tween* _on;
-    Tween* _hover;
+    Hover* _hover;
 };
 
 } // namespace ostrim::detail

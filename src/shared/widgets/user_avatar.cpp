@@ -41,6 +41,7 @@ UserAvatar::UserAvatar(const QString& userId, const QString& name, std::optional
                        std::optional<UserStatus> status, QWidget* parent)
     : QWidget(parent), _userId(userId), _name(name), _avatarUrl(std::move(avatarUrl)), _size(size), _status(status)
 {
+    detail::repaintOnThemeChange(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
     setAccessibleName(name);
@@ -184,14 +185,6 @@ void UserAvatar::paintInitials(QPainter& p)
     p.setPen(Qt::white);
     p.drawText(QPointF(-fm.horizontalAdvance(text) / 2, (fm.ascent() - fm.descent()) / 2), text);
     p.restore();
-}
-
-void UserAvatar::changeEvent(QEvent* event)
-{
-    if (detail::isThemeChange(event)) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace ostrim

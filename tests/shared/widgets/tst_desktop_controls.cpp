@@ -49,6 +49,8 @@ private Q_SLOTS:
 
     void segmentClickReportsValueAlsoWhenSelected();
     void segmentSelectionIsInstantUnderReducedMotion();
+    void hoverFollowsPointerAndMotion_data();
+    void hoverFollowsPointerAndMotion();
 };
 
 void DesktopControlsTest::toggleReportsNegationWithoutChangingItself_data()
@@ -433,6 +435,44 @@ void DesktopControlsTest::segmentSelectionIsInstantUnderReducedMotion()
     control->setValue(2);
     QCOMPARE(control->segments().at(1)->selectedProgress(), 1.0);
     QCOMPARE(control->segments().at(0)->selectedProgress(), 0.0);
+}
+
+void DesktopControlsTest::hoverFollowsPointerAndMotion_data()
+{
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("reduced motion") << true;
+    QTest::newRow("standard motion") << false;
+}
+
+void DesktopControlsTest::hoverFollowsPointerAndMotion()
+{
+    QFETCH(bool, reduced);
+    ReducedMotion motion(reduced);
+    ThemedWindow w;
+    auto* toggle = w.add(new DesktopToggle(false, [](bool) {}));
+    auto* select = w.add(new DesktopSelect<int>({{1, "One"}}, 1, [](const int&) {}));
+    auto* stepper = w.add(new NumberStepper(5, 1, 60, 1, [](int) {}));
+    auto* segments = w.add(new SegmentedControl<int>({{1, "A", {}}}, 1, [](const int&) {}));
+    QVERIFY(w.show());
+    detail::StepButton* step = stepper->increaseButton();
+    detail::Segment* segment = segments->segments().at(0);
+    for (QWidget* target : {static_cast<QWidget*>(toggle), static_cast<QWidget*>(select), static_cast<QWidget*>(step),
+                            static_cast<QWidget*>(segment)}) {
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(target, &enter);
+    }
+    QVERIFY(toggle->isHovered() && select->isHovered() && step->isHovered() && segment->isHovered());
+    if (reduced) {
+        QCOMPARE(step->hoverProgress(), 1.0);
+        QCOMPARE(segment->hoverProgress(), 1.0);
+    } else {
+        QVERIFY(step->hoverProgress() < 1.0);
+        QTRY_COMPARE(segment->hoverProgress(), 1.0);
+    }
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(step, &leave);
+    QVERIFY(!step->isHovered());
+    QTRY_COMPARE(step->hoverProgress(), 0.0);
 }
 
 QTEST_MAIN(DesktopControlsTest)
