@@ -1,0 +1,207 @@
+#include "features/auth/auth_notifier.h"
+
+#include <stdexcept>
+
+#include <QPointer>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/api_failure.h"
+#include "core/network/realtime_manager.h"
+#include "core/network/realtime_providers.h"
+#include "core/storage/token_storage.h"
+#include "core/storage/token_storage_provider.h"
+#include "features/auth/presence_event.h"
+
+namespace ostrim {
+
+namespace {
+
+// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
+const QString usersMePath = QStringLiteral("/users/me");
+const QString logoutPath = QStringLiteral("/auth/logout");
+
+QString requireTokenText(const QJsonObject& answer, const QString& key)
+{
+    const QJsonValue v = answer.value(key);
+    if (!v.isString()) {
+        throw std::runtime_error(("the sign-in answer has no text \"" + key + "\"").toStdString());
+    }
+    return v.toString();
+}
+
+} // namespace
+
+std::shared_ptr<TokenStorage> AuthNotifier::_storage() { return read(tokenStorageProvider.ref()).value(); }
+std::shared_ptr<ApiClient> AuthNotifier::_api() { return read(apiClientProvider.ref()).value(); }
+std::shared_ptr<RealtimeManager> AuthNotifier::_realtime() { return read(realtimeManagerProvider.ref()).value(); }
+
+QCoro::Task<AuthState> AuthNotifier::buildAsync()
+{
+    // A refresh that ends the session also ends the connection: the next sign-in (perhaps
+    // of another user) must not run on the old socket and its topics.
+    listen<state::StateHolder<bool>>(sessionExpiredProvider.ref(), [this](state::StateHolder<bool>& expired) {
+        if (expired.value()) {
+            _realtime()->disconnect();
+        }
+    });
+
+    QPointer<AuthNotifier> self(this);
+    const quint64 gen = generation();
+    const auto storage = _storage();
+    const auto api = _api();
+    const auto realtime = _realtime();
+    auto stale = [&] { return !self || self->generation() != gen; };
+
+    const bool hasTokens = co_await storage->hasTokens();
+    if (stale() || !hasTokens) {
+        co_return AuthState::signedOut();
+    }
+
+    enum class Outcome { signedIn, noProfile, rejected };
+    Outcome outcome = Outcome::rejected;
+    std::optional<User> user;
+    try {
+        const ApiResponse answer = co_await api->get(usersMePath);
+        user = User::fromJson(answer.object());
+        outcome = Outcome::signedIn;
+    } catch (const ApiFailure& failure) {
+        // A 401 here means the refresh has already failed.
+        outcome = failure.status() == 401 ? Outcome::rejected : Outcome::noProfile;
+    } catch (...) {
+        outcome = Outcome::rejected; // an unreadable user object
+    }
+    if (stale()) {
+        co_return AuthState::signedOut();
+    }
+    switch (outcome) {
+    case Outcome::signedIn:
+        _listenForPresence(user->id);
+        realtime->connect();
+        co_return AuthState::signedIn(user);
+    case Outcome::noProfile:
+        realtime->connect();
+        co_return AuthState::signedIn(std::nullopt);
+    case Outcome::rejected:
+        break;
+    }
+    co_await storage->clearTokens();
+    co_return AuthState::signedOut();
+}
+
+QCoro::Task<> AuthNotifier::login(QString email, QString password)
+{
+    const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+    co_await guard(_signIn(QStringLiteral("/auth/login"), body));
+}
+
+QCoro::Task<> AuthNotifier::registerAccount(QString email, QString password, QString username)
+{
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("username"), username},
+                           {QStringLiteral("password"), password}};
+    co_await guard(_signIn(QStringLiteral("/auth/register"), body));
+}
+
+QCoro::Task<AuthState> AuthNotifier::_signIn(QString path, QJsonObject body)
+{
+    QPointer<AuthNotifier> self(this);
+    const auto storage = _storage();
+    const auto api = _api();
+    const auto realtime = _realtime();
+    const ApiResponse answer = co_await api->post(path, body);
+    const QJsonObject object = answer.object();
+    // The tokens are stored before the user is read: an unreadable user leaves the error
+    // state with the tokens kept, and the next start restores the session from them.
+    const QString accessToken = requireTokenText(object, QStringLiteral("access_token"));
+    const QString refreshToken = requireTokenText(object, QStringLiteral("refresh_token"));
+    co_await storage->saveTokens(accessToken, refreshToken);
+    const User user = User::fromJson(object.value(QStringLiteral("user")).toObject());
+    if (self) {
+        self->_listenForPresence(user.id);
+        realtime->connect();
+    }
+    co_return AuthState::signedIn(user);
+}
+
+QCoro::Task<> AuthNotifier::logout()
+{
+    QPointer<AuthNotifier> self(this);
+    const auto storage = _storage();
+    const auto api = _api();
+    const auto realtime = _realtime();
+    try {
+        // While the tokens are still stored, so the request carries the bearer.
+        co_await api->post(logoutPath);
+    } catch (...) {
+    }
+    realtime->disconnect();
+    if (self) {
+        self->_presenceTopic.reset();
+    }
+    co_await storage->clearTokens();
+    if (self) {
+        self->setData(AuthState::signedOut());
+    }
+}
+
+QCoro::Task<> AuthNotifier::refreshUser()
+{
+    QPointer<AuthNotifier> self(this);
+    const auto api = _api();
+    const ApiResponse answer = co_await api->get(usersMePath);
+    const User user = User::fromJson(answer.object());
+    if (!self) {
+        co_return;
+    }
+    const AuthState* current = valueOrNull();
+    if (!current) {
+        throw std::logic_error("the session has no state yet");
+    }
+    setData(AuthState{current->isLoggedIn, user, false, std::nullopt});
+}
+
+void AuthNotifier::setStatusLocally(UserStatus status)
+{
+    const AuthState* current = valueOrNull();
+    if (!current || !current->currentUser) {
+        return;
+    }
+    UserChanges changes;
+    changes.status = status;
+    setData(AuthState{current->isLoggedIn, current->currentUser->copyWith(changes), false, std::nullopt});
+}
+
+void AuthNotifier::_listenForPresence(const QString& userId)
+{
+    const QString topic = QStringLiteral("user:") + userId;
+    if (_presenceTopic == topic) {
+        return;
+    }
+    _presenceTopic = topic;
+    const auto realtime = _realtime();
+    realtime->joinTopic(topic);
+    auto unsubscribe = realtime->subscribe(topic, [this](const RealtimeMessage& m) { _onPresenceEvent(m); });
+    onDispose([this, realtime, topic, unsubscribe] {
+        unsubscribe();
+        realtime->leaveTopic(topic);
+        _presenceTopic.reset();
+    });
+}
+
+void AuthNotifier::_onPresenceEvent(const RealtimeMessage& message)
+{
+    const std::optional<PresenceEvent> event = PresenceEvent::read(message);
+    if (!event) {
+        return;
+    }
+    const AuthState* current = valueOrNull();
+    if (event->userId && current && current->currentUser && *event->userId != current->currentUser->id) {
+        return;
+    }
+    if (const auto status = event->ownStatus()) {
+        setStatusLocally(*status);
+    }
+}
+
+} // namespace ostrim

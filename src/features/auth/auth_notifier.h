@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QJsonObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/network/realtime_frame.h"
+#include "core/state/async_holder.h"
+#include "features/auth/auth_state.h"
+
+namespace ostrim {
+
+class ApiClient;
+class RealtimeManager;
+class TokenStorage;
+
+// The session: restored from the stored tokens at first use (and after every
+// invalidation), changed by signing in, registering and signing out, and kept up to date
+// with the user's own status from the realtime user topic.
+class AuthNotifier : public state::AsyncHolder<AuthState> {
+public:
+    // The outcome is published in the holder (data or error), not returned.
+    QCoro::Task<> login(QString email, QString password);
+    // ("register" is a keyword in C++.)
+    QCoro::Task<> registerAccount(QString email, QString password, QString username);
+    // Completes when signed out; only a failure of the credential store reaches the caller.
+    QCoro::Task<> logout();
+    // Reloads the profile; fails when the request fails or the holder has no value yet.
+    QCoro::Task<> refreshUser();
+    // Replaces the own status at once, without a request; nothing while signed out.
+    void setStatusLocally(UserStatus status);
+
+protected:
+    QCoro::Task<AuthState> buildAsync() override;
+
+private:
+    QCoro::Task<AuthState> _signIn(QString path, QJsonObject body);
+    void _listenForPresence(const QString& userId);
+    void _onPresenceEvent(const RealtimeMessage& message);
+    std::shared_ptr<TokenStorage> _storage();
+    std::shared_ptr<ApiClient> _api();
+    std::shared_ptr<RealtimeManager> _realtime();
+
+    std::optional<QString> _presenceTopic;
+};
+
+inline const state::Provider<AuthNotifier> authStateProvider{[] { return std::make_unique<AuthNotifier>(); }};
+
+} // namespace ostrim

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/network/api_client_provider.h"
+#include "core/network/backend_fixture.h"
+#include "core/network/network_config.h"
+#include "core/network/realtime_manager.h"
+#include "core/network/realtime_providers.h"
+#include "core/state/state.h"
+#include "core/storage/token_storage_provider.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/user_presence.h"
+
+namespace ostrim::testing {
+
+// A container wired to the local backend: its token store, its addresses, and intervals
+// short enough for tests.
+struct SessionFixture : BackendFixture {
+    state::Container c;
+
+    explicit SessionFixture(QUrl apiBase = {}, QUrl websocket = {})
+    {
+        using namespace std::chrono_literals;
+        auto tokens = storage;
+        c.overrideProvider(tokenStorageProvider.ref(), [tokens] {
+            return std::make_unique<state::StateHolder<std::shared_ptr<TokenStorage>>>([tokens](auto&) { return tokens; });
+        });
+        const Endpoints endpoints{apiBase.isEmpty() ? backend.apiBase() : apiBase,
+                                  websocket.isEmpty() ? backend.websocketUrl() : websocket};
+        c.overrideProvider(endpointsProvider.ref(), [endpoints] {
+            return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
+        });
+        NetworkTimings timings;
+        timings.receiveTimeout = 2000ms;
+        timings.refreshReceiveTimeout = 2000ms;
+        timings.reconnectBase = 10ms;
+        timings.reconnectCap = 80ms;
+        c.overrideProvider(networkTimingsProvider.ref(), [timings] {
+            return std::make_unique<state::StateHolder<NetworkTimings>>([timings](auto&) { return timings; });
+        });
+    }
+
+    AuthNotifier& auth() { return c.read(authStateProvider.ref()); }
+    RealtimeManager& realtime() { return *c.read(realtimeManagerProvider.ref()).value(); }
+    PresenceMap presence() { return c.read(userPresenceProvider.ref()).value(); }
+    bool sessionExpired() { return c.read(sessionExpiredProvider.ref()).value(); }
+    QString userTopic() const { return QStringLiteral("user:") + account.id; }
+
+    // The session's data, once it is neither loading nor failed.
+    const AuthState& settled()
+    {
+        if (!QTest::qWaitFor([this] { return !auth().state().isLoading(); }, 10000)) {
+            qFatal("the session did not settle");
+        }
+        return *auth().valueOrNull();
+    }
+
+    void loginAndConnect()
+    {
+        syncWait(auth().login(account.email, account.password));
+        QTRY_VERIFY(backend.joinedTopics().contains(userTopic()));
+    }
+};
+
+} // namespace ostrim::testing

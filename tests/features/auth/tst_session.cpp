@@ -1,0 +1,214 @@
+#include <QtTest>
+
+#include "core/network/api_client_provider.h"
+#include "core/network/friendly_error.h"
+#include "features/auth/session_fixture.h"
+
+using namespace ostrim;
+using ostrim::testing::SessionFixture;
+using ostrim::testing::syncWait;
+
+namespace {
+
+enum class Restore { noTokens, validTokens, backendDown, rejectedAndRefused, unreadableUser };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Restore)
+
+class SessionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void restore_data()
+    {
+        QTest::addColumn<Restore>("setup");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("hasUser");
+        QTest::addColumn<bool>("tokensKept");
+        QTest::newRow("no tokens") << Restore::noTokens << false << false << false;
+        QTest::newRow("valid tokens") << Restore::validTokens << true << true << true;
+        QTest::newRow("backend down") << Restore::backendDown << true << false << true;
+        QTest::newRow("rejected, refresh refused") << Restore::rejectedAndRefused << false << false << false;
+        QTest::newRow("unreadable user") << Restore::unreadableUser << false << false << false;
+    }
+    void restore()
+    {
+        QFETCH(Restore, setup);
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, hasUser);
+        QFETCH(bool, tokensKept);
+        const QUrl nowhere(QStringLiteral("http://127.0.0.1:1/api"));
+        const QUrl nowhereSocket(QStringLiteral("ws://127.0.0.1:1/socket/websocket"));
+        const bool down = setup == Restore::backendDown;
+        SessionFixture f(down ? nowhere : QUrl(), down ? nowhereSocket : QUrl());
+        if (setup != Restore::noTokens) {
+            f.signIn();
+        }
+        if (setup == Restore::rejectedAndRefused) {
+            f.backend.expireAccessTokens();
+            f.backend.revokeRefreshTokens();
+        }
+        if (setup == Restore::unreadableUser) {
+            f.backend.inject({QStringLiteral("GET"), QStringLiteral("/users/me"), 1, 200, R"({"id":"u1"})"});
+        }
+        f.backend.clearRequests();
+
+        const AuthState state = f.settled();
+        QCOMPARE(state.isLoggedIn, loggedIn);
+        QCOMPARE(state.currentUser.has_value(), hasUser);
+        QVERIFY(!state.isLoading && !state.error);
+        QCOMPARE(f.accessToken().has_value(), tokensKept);
+        switch (setup) {
+        case Restore::noTokens:
+            QVERIFY(f.backend.requests().isEmpty()); // signed out at once, no request
+            QCOMPARE(f.realtime().state(), ConnectionState::disconnected);
+            break;
+        case Restore::validTokens:
+            QCOMPARE(state.currentUser->id, f.account.id);
+            QTRY_COMPARE(f.realtime().state(), ConnectionState::connected);
+            QTRY_VERIFY(f.backend.joinedTopics().contains(f.userTopic()));
+            break;
+        case Restore::backendDown:
+            QTRY_VERIFY(f.realtime().reconnectAttempts() > 0); // still trying
+            break;
+        case Restore::rejectedAndRefused:
+            QCOMPARE(f.refreshToken(), std::nullopt);
+            break;
+        case Restore::unreadableUser: break;
+        }
+    }
+
+    void loginRegisterAndTheirFailures()
+    {
+        SessionFixture f;
+        QCOMPARE(f.settled().isLoggedIn, false);
+
+        syncWait(f.auth().login(f.account.email, QStringLiteral("wrong password")));
+        QVERIFY(f.auth().state().hasError());
+        QCOMPARE(f.auth().state().errorText(), QStringLiteral("POST /auth/login failed: 401 Unauthorized"));
+        QVERIFY(!f.accessToken());
+
+        syncWait(f.auth().registerAccount(QStringLiteral("bea@example.com"), QStringLiteral("short"), QStringLiteral("bea")));
+        QCOMPARE(apiErrorDetails(f.auth().state().errorPtr())->keys(), QStringList{QStringLiteral("password")});
+
+        syncWait(f.auth().registerAccount(QStringLiteral("bea@example.com"), QStringLiteral("long enough"), QStringLiteral("bea")));
+        QVERIFY(f.auth().state().isData());
+        QCOMPARE(f.auth().valueOrNull()->currentUser->username, QStringLiteral("bea"));
+        QVERIFY(f.accessToken());
+        QTRY_COMPARE(f.realtime().state(), ConnectionState::connected);
+    }
+
+    void tokensAreStoredBeforeTheUserIsRead()
+    {
+        SessionFixture f;
+        f.settled();
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/login"), 1, 200,
+                          R"({"access_token":"a1","refresh_token":"r1","user":{"id":5}})"});
+        syncWait(f.auth().login(f.account.email, f.account.password));
+        QVERIFY(f.auth().state().hasError());
+        QCOMPARE(f.accessToken(), std::optional<QString>(QStringLiteral("a1")));
+        QCOMPARE(f.realtime().state(), ConnectionState::disconnected);
+    }
+
+    void dropReconnectRejoinThenSignOut()
+    {
+        SessionFixture f;
+        f.settled();
+        f.loginAndConnect();
+        f.realtime().joinTopic(QStringLiteral("server:s1")); // as another holder would
+        f.realtime().joinTopic(QStringLiteral("channel:c1"));
+        QTRY_COMPARE(f.backend.joinedTopics(), (QStringList{QStringLiteral("channel:c1"), QStringLiteral("server:s1"), f.userTopic()}));
+
+        f.backend.dropAllSockets();
+        QTRY_COMPARE(f.backend.socketCount(), 0);
+        QTRY_COMPARE(f.backend.socketCount(), 1);
+        QTRY_COMPARE(f.backend.joinedTopics(), (QStringList{QStringLiteral("channel:c1"), QStringLiteral("server:s1"), f.userTopic()}));
+
+        QSignalSpy scheduled(&f.realtime(), &RealtimeManager::reconnectScheduled);
+        syncWait(f.auth().logout());
+        QCOMPARE(*f.auth().valueOrNull(), AuthState::signedOut());
+        QCOMPARE(f.accessToken(), std::nullopt);
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/logout")), 1);
+        QVERIFY(f.backend.requests().last().authorization.startsWith("Bearer "));
+        QTRY_COMPARE(f.backend.socketCount(), 0);
+        QTest::qWait(100); // several backoff periods
+        QCOMPARE(scheduled.count(), 0);
+        QCOMPARE(f.backend.socketCount(), 0);
+
+        // Signing in again in the same run joins the user topic again.
+        f.loginAndConnect();
+        QCOMPARE(f.backend.joinedTopics(), QStringList{f.userTopic()});
+    }
+
+    void logoutWithoutNetwork()
+    {
+        SessionFixture f;
+        f.signIn();
+        f.settled();
+        QTRY_COMPARE(f.realtime().state(), ConnectionState::connected);
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/logout"), 10, 0, {}, {}, 0, true});
+        syncWait(f.auth().logout());
+        QCOMPARE(*f.auth().valueOrNull(), AuthState::signedOut());
+        QCOMPARE(f.realtime().state(), ConnectionState::disconnected);
+        QCOMPARE(f.accessToken(), std::nullopt);
+    }
+
+    void logoutWhenClearingFailsKeepsTheState()
+    {
+        SessionFixture f;
+        f.signIn();
+        const AuthState before = f.settled();
+        f.secure->failRemoves = true;
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError, syncWait(f.auth().logout()));
+        QCOMPARE(*f.auth().valueOrNull(), before);
+    }
+
+    void sessionExpiryDisconnectsTheRealtimeClient()
+    {
+        SessionFixture f;
+        f.signIn();
+        f.settled();
+        QTRY_COMPARE(f.realtime().state(), ConnectionState::connected);
+        f.backend.expireAccessTokens();
+        f.backend.revokeRefreshTokens();
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, syncWait(f.auth().refreshUser()));
+        QVERIFY(f.sessionExpired());
+        QCOMPARE(f.realtime().state(), ConnectionState::disconnected);
+        QTRY_COMPARE(f.backend.socketCount(), 0);
+
+        // What the router does next.
+        f.c.read(sessionExpiredProvider.ref()).set(false);
+        f.c.invalidate(authStateProvider.ref());
+        QCOMPARE(f.settled(), AuthState::signedOut());
+        QCOMPARE(f.realtime().state(), ConnectionState::disconnected);
+    }
+
+    void refreshUserAndLocalStatus()
+    {
+        SessionFixture f;
+        f.settled();
+        f.auth().setStatusLocally(UserStatus::dnd); // signed out: nothing
+        QCOMPARE(*f.auth().valueOrNull(), AuthState::signedOut());
+
+        f.loginAndConnect();
+        f.auth().setStatusLocally(UserStatus::idle);
+        QCOMPARE(int(f.auth().valueOrNull()->currentUser->status), int(UserStatus::idle));
+        QCOMPARE(f.auth().valueOrNull()->currentUser->username, f.account.username);
+
+        f.backend.clearRequests();
+        syncWait(f.auth().refreshUser());
+        QCOMPARE(int(f.auth().valueOrNull()->currentUser->status), int(UserStatus::online)); // as the backend has it
+        QCOMPARE(f.backend.count(QStringLiteral("GET"), QStringLiteral("/users/me")), 1);
+    }
+
+    void textForm()
+    {
+        QCOMPARE(AuthState::signedOut().toString(),
+                 QStringLiteral("AuthState(isLoggedIn: false, currentUser: null, isLoading: false, error: null)"));
+        QCOMPARE(AuthState::signedIn(std::nullopt).toString(),
+                 QStringLiteral("AuthState(isLoggedIn: true, currentUser: null, isLoading: false, error: null)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"
