@@ -1,0 +1,1 @@
+ostrim_add_bench(realtime_frames LIBS ostrim_network)
