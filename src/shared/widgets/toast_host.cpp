@@ -92,6 +92,8 @@ ToastHost::ToastHost(QWidget* overlay, const QString& message, ToastKind kind, s
     place();
     _controller->start();
     _timer.setSingleShot(true);
+    // Toasts raised together leave in the order they came.
+    _timer.setTimerType(Qt::PreciseTimer);
     connect(&_timer, &QTimer::timeout, this, &ToastHost::dismiss);
     _timer.start(duration);
 }

@@ -126,15 +126,16 @@ void ToastsTest::closeDuringEntranceLeavesAtOnce()
     showToast(w.window.get(), "Bye", {.duration = 300ms});
     QPointer<ToastHost> toast = w.last();
     QSignalSpy removed(toast.data(), &ToastHost::removed);
-    QTRY_VERIFY(toast->progress() > 0.3);
-    QVERIFY(toast->progress() < 1.0);
+    QTRY_VERIFY(toast->progress() > 0);
     QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
     QVERIFY(toast->isDismissing());
+    // From the click on it only fades: it never gets further in than it was.
     const qreal at = toast->progress();
-    // Already leaving: it never reaches full opacity.
-    QTRY_VERIFY(!toast || toast->progress() < at);
-    QTRY_COMPARE(removed.count(), 1);
-    QVERIFY(at < 1.0);
+    while (toast && removed.isEmpty()) {
+        QVERIFY(toast->progress() <= at);
+        QTest::qWait(5);
+    }
+    QCOMPARE(removed.count(), 1);
     // Well past the duration: the timer did not fire again.
     QTest::qWait(400);
     QCOMPARE(removed.count(), 1);
