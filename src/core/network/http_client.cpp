@@ -53,11 +53,11 @@ QUrl requestUrl(const QUrl& base, const ApiRequest& request)
 // Times the two phases of one reply and aborts it when a phase runs out, recording which.
 class ReplyTimers : public QObject {
 public:
-    ReplyTimers(QNetworkReply* reply, std::chrono::milliseconds connect, std::chrono::milliseconds receive)
+    ReplyTimers(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds receive)
         : QObject(reply), _reply(reply), _receive(receive)
     {
         _timer.setSingleShot(true);
-        connectTo(&_timer, &QTimer::timeout, [this] {
+        connect(&_timer, &QTimer::timeout, this, [this] {
             if (_phase != Phase::Done) {
                 expired = _phase == Phase::Connecting ? ApiFailureKind::connectTimeout : ApiFailureKind::receiveTimeout;
                 _phase = Phase::Done;
@@ -65,20 +65,20 @@ public:
             }
         });
         // Any sign that the request reached the peer ends the connect phase.
-        connectTo(reply, &QNetworkReply::requestSent, [this] { onActivity(); });
-        connectTo(reply, &QNetworkReply::uploadProgress, [this](qint64 sent, qint64) {
+        connect(reply, &QNetworkReply::requestSent, this, [this] { onActivity(); });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
             if (sent > 0) {
                 onActivity();
             }
         });
-        connectTo(reply, &QNetworkReply::metaDataChanged, [this] { onActivity(); });
-        connectTo(reply, &QNetworkReply::readyRead, [this] { onActivity(); });
-        connectTo(reply, &QNetworkReply::finished, [this] {
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { onActivity(); });
+        connect(reply, &QNetworkReply::readyRead, this, [this] { onActivity(); });
+        connect(reply, &QNetworkReply::finished, this, [this] {
             _phase = Phase::Done;
             _timer.stop();
         });
-        if (connect.count() > 0) {
-            _timer.start(connect);
+        if (connectTimeout.count() > 0) {
+            _timer.start(connectTimeout);
         } else {
             onActivity();
         }
@@ -88,12 +88,6 @@ public:
 
 private:
     enum class Phase { Connecting, Receiving, Done };
-
-    template <class S, class Sig, class F>
-    void connectTo(S* sender, Sig signal, F f)
-    {
-        QObject::connect(sender, signal, this, std::move(f));
-    }
 
     void onActivity()
     {

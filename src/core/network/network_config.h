@@ -4,7 +4,9 @@
 
 #include <QUrl>
 
+#include "core/network/api_client.h"
 #include "core/network/build_settings.h"
+#include "core/network/realtime_manager.h"
 #include "core/state/state_holder.h"
 
 namespace ostrim {
@@ -17,14 +19,15 @@ struct Endpoints {
 };
 
 // The time-outs and intervals of the REST and realtime clients. Tests shorten them.
+// The defaults are those of the clients themselves.
 struct NetworkTimings {
-    std::chrono::milliseconds connectTimeout{10000};
-    std::chrono::milliseconds receiveTimeout{30000};
-    std::chrono::milliseconds refreshConnectTimeout{5000};
-    std::chrono::milliseconds refreshReceiveTimeout{5000};
-    std::chrono::milliseconds reconnectBase{1000};
-    std::chrono::milliseconds reconnectCap{30000};
-    std::chrono::milliseconds heartbeatInterval{30000};
+    std::chrono::milliseconds connectTimeout = ApiClientOptions{}.connectTimeout;
+    std::chrono::milliseconds receiveTimeout = ApiClientOptions{}.receiveTimeout;
+    std::chrono::milliseconds refreshConnectTimeout = ApiClientOptions{}.refreshConnectTimeout;
+    std::chrono::milliseconds refreshReceiveTimeout = ApiClientOptions{}.refreshReceiveTimeout;
+    std::chrono::milliseconds reconnectBase = RealtimeOptions{}.backoffBase;
+    std::chrono::milliseconds reconnectCap = RealtimeOptions{}.backoffCap;
+    std::chrono::milliseconds heartbeatInterval = RealtimeOptions{}.heartbeatInterval;
     bool operator==(const NetworkTimings&) const = default;
 };
 
