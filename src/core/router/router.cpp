@@ -196,7 +196,7 @@ void Router::render()
             QWidget* w = shellBuilder ? shellBuilder(nav) : nullptr;
             if (!w) {
                 w = nav;
-            } else if (!nav->parent()) {
+            } else if (w != nav && !nav->parent()) {
                 nav->setParent(w);
             }
             w->setProperty(kShellNavigatorProperty, QVariant::fromValue<QObject*>(nav));

@@ -1,0 +1,65 @@
+#include "app/halvo_app.h"
+
+#include <QVBoxLayout>
+
+#include "core/router/app_router.h"
+#include "core/router/empty_channel_view.h"
+#include "core/router/router.h"
+#include "core/settings/prefs.h"
+#include "core/settings/prefs_controller.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_provider.h"
+#include "core/theme/tokens.h"
+
+namespace ostrim {
+
+HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(parent), _container(container)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _platformReducedMotion = Motion::platformReducedMotion();
+
+    _themeWatch = _container.watch(themeModeProvider.ref(), [this] { applyTheme(); });
+    applyTheme();
+    applyReducedMotion();
+    buildRouter();
+}
+
+HalvoApp::~HalvoApp() = default;
+
+void HalvoApp::applyTheme()
+{
+    // Dark until the stored mode has been read, and while reading it failed.
+    const auto& st = _container.read(themeModeProvider.ref()).state();
+    const ThemeMode mode = st.isData() ? st.value() : ThemeMode::dark;
+    const HalvoColors& colors = isDarkMode(mode) ? HalvoColors::dark() : HalvoColors::light();
+    AppTheme::applyToApplication(colors);
+    AppTheme::attach(window(), colors);
+}
+
+void HalvoApp::applyReducedMotion()
+{
+    // The stored preference, when there is one, overrides the platform's own flag.
+    const std::optional<bool> stored =
+        PrefsRef(_container).prefOptional(Prefs::reducedMotion, _motionWatch, [this] { applyReducedMotion(); });
+    Motion::setReducedMotion(stored.value_or(_platformReducedMotion));
+}
+
+void HalvoApp::buildRouter()
+{
+    RouterConfig config;
+    ShellRoute shell;
+    shell.builder = [](Navigator* nav) -> QWidget* { return nav; };
+    Route home;
+    home.pattern = QStringLiteral("/home");
+    home.builder = [](const RouteMatch&) -> QWidget* { return new EmptyChannelView; };
+    shell.routes.push_back(std::move(home));
+    config.routes.push_back(std::move(shell));
+    config.initialLocation = QStringLiteral("/home");
+    config.navigatorKey = &rootNavigatorKey;
+    _router = std::make_unique<Router>(std::move(config));
+    layout()->addWidget(_router->navigator());
+}
+
+} // namespace ostrim
