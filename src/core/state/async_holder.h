@@ -24,6 +24,7 @@ public:
 
     void setState(AsyncValue<T> v)
     {
+        ++_publishes;
         _state = std::move(v);
         notifyChanged();
     }
@@ -60,23 +61,28 @@ protected:
     }
 
 private:
+    // A command that publishes while the build is still loading (a sign-in during the
+    // session restore) wins: the build's later result is dropped.
     QCoro::Task<> runBuild()
     {
         QPointer<AsyncHolder> self(this);
         const quint64 gen = generation();
+        const quint64 published = _publishes;
+        auto current = [&] { return self && self->generation() == gen && self->_publishes == published; };
         try {
             T v = co_await buildAsync();
-            if (self && self->generation() == gen) {
+            if (current()) {
                 self->setData(std::move(v));
             }
         } catch (...) {
-            if (self && self->generation() == gen) {
+            if (current()) {
                 self->setError(std::current_exception());
             }
         }
     }
 
     AsyncValue<T> _state;
+    quint64 _publishes = 0;
 };
 
 } // namespace ostrim::state

@@ -462,6 +462,20 @@ private Q_SLOTS:
         Q_EMIT gates[1]->opened(QStringLiteral("rebuilt"));
         QTRY_COMPARE(r.state().value(), QStringLiteral("rebuilt"));
     }
+
+    void commandDuringFirstBuildWins()
+    {
+        Container c;
+        makeGates(2); // first build, command
+        auto& r = c.read(remoteProvider.ref());
+        r.guard(afterGate(gates[1]));
+        Q_EMIT gates[1]->opened(QStringLiteral("signed in"));
+        QTRY_COMPARE(r.state().value(), QStringLiteral("signed in"));
+        // The build that was still loading finishes later: its result must not undo the command's.
+        Q_EMIT gates[0]->opened(QStringLiteral("restored"));
+        QCoreApplication::processEvents();
+        QCOMPARE(r.state().value(), QStringLiteral("signed in"));
+    }
 };
 
 QTEST_GUILESS_MAIN(ContainerTest)
