@@ -34,8 +34,10 @@ void HalvoApp::applyTheme()
     const auto& st = _container.read(themeModeProvider.ref()).state();
     const ThemeMode mode = st.isData() ? st.value() : ThemeMode::dark;
     const HalvoColors& colors = isDarkMode(mode) ? HalvoColors::dark() : HalvoColors::light();
+    // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first
+    // call runs before this view has been placed in its window.
     AppTheme::applyToApplication(colors);
-    AppTheme::attach(window(), colors);
+    AppTheme::attach(this, colors);
 }
 
 void HalvoApp::applyReducedMotion()
