@@ -3,6 +3,7 @@
 #include "demo_seed.h"
 #include "dev_auth.h"
 #include "dev_http.h"
+#include "dev_module.h"
 #include "dev_realtime.h"
 #include "dev_store.h"
 #include "dev_uploads.h"
@@ -46,6 +47,9 @@ DevBackend::DevBackend(DevBackendOptions options, QObject* parent)
       [this](HttpRequest request, std::shared_ptr<Reply> reply) { onRequest(std::move(request), std::move(reply)); },
       this);
   realtime_ = new RealtimeHub(*store_, *auth_, this);
+  context_ = std::make_unique<DevContext>(DevContext{*store_, *auth_, *realtime_, *uploads_, options_});
+  modules_ = makeDevModules(*context_);
+  realtime_->setModules(moduleList());
   server_->setWebSocketGate([this](const QUrl& url) {
     return !auth_->userForAccessToken(QUrlQuery(url).queryItemValue("token", QUrl::FullyDecoded)).isEmpty();
   });
@@ -63,6 +67,13 @@ DevBackend::~DevBackend() {
   // Sockets and connections go first, while the data they refer to still exists.
   delete realtime_;
   delete server_;
+  modules_.clear();
+}
+
+QList<DevModule*> DevBackend::moduleList() const {
+  QList<DevModule*> list;
+  for (const auto& m : modules_) list.append(m.get());
+  return list;
 }
 
 bool DevBackend::start() {
@@ -71,7 +82,11 @@ bool DevBackend::start() {
   if (!port_) return false;
   uptime_.start();
   uploads_->setBaseUrl(baseUrl());
-  if (options_.demoData) seedDemo(*store_, *auth_, *uploads_, QDateTime::currentDateTimeUtc());
+  if (options_.demoData) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    seedDemo(*store_, *auth_, *uploads_, now);
+    for (const auto& m : modules_) m->seedDemo(now);
+  }
   return true;
 }
 
@@ -227,6 +242,7 @@ void DevBackend::addRoutes() {
     lastUploadHeaders = request.headers;
   });
   router_->add("GET", "/api/status", [this](const HttpRequest&) { return HttpResponse::json(statusReport()); });
+  for (const auto& m : modules_) m->addRoutes(*router_);
 }
 
 QJsonObject DevBackend::statusReport() const {

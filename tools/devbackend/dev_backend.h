@@ -19,10 +19,12 @@
 #include <QUrlQuery>
 
 #include <memory>
+#include <vector>
 
 namespace ostrim::dev {
 
 class AuthService;
+class DevModule;
 class HttpServer;
 class RealtimeHub;
 class Reply;
@@ -31,6 +33,7 @@ class Store;
 class UploadStore;
 struct HttpRequest;
 struct HttpResponse;
+struct DevContext;
 
 struct DevBackendOptions {
   QHostAddress host = QHostAddress::LocalHost;
@@ -87,6 +90,14 @@ class DevBackend : public QObject {
   Account createUser(const QString& email, const QString& username, const QString& password,
                      const QString& displayName = {});
   Store& store();                   // the data, for fixtures that need more than accounts
+  // A feature module (dev_module.h) by type, for its own fixtures and test controls.
+  template <class M>
+  M& module() const {
+    for (DevModule* m : moduleList())
+      if (auto* typed = dynamic_cast<M*>(m)) return *typed;
+    qFatal("devbackend: no such module");
+  }
+  QList<DevModule*> moduleList() const;
 
   // test controls
   void expireAccessTokens();        // every issued access token becomes invalid (401); refresh tokens stay valid
@@ -131,6 +142,8 @@ class DevBackend : public QObject {
   std::unique_ptr<UploadStore> uploads_;
   std::unique_ptr<Router> router_;
   std::unique_ptr<Router> testRouter_;
+  std::unique_ptr<DevContext> context_;
+  std::vector<std::unique_ptr<DevModule>> modules_;
   HttpServer* server_ = nullptr;
   RealtimeHub* realtime_ = nullptr;
   quint16 port_ = 0;

@@ -2,9 +2,11 @@
 
 #include "dev_auth.h"
 #include "dev_http.h"
+#include "dev_module.h"
 #include "dev_store.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -87,11 +89,21 @@ void RealtimeHub::handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& 
   if (topic == u"phoenix" && event == u"heartbeat") {
     send(socket, {QJsonValue::Null, ref, topic, "phx_reply", kOk});
   } else if (event == u"phx_join") {
-    if (refusedTopics_.contains(topic)) {
-      reply(errorReply("unauthorized"));
+    std::optional<QString> refusal;
+    if (refusedTopics_.contains(topic)) refusal = QStringLiteral("unauthorized");
+    for (DevModule* m : modules_)
+      if (!refusal) refusal = m->refuseJoin(peer.userId, topic);
+    if (refusal) {
+      reply(errorReply(*refusal));
     } else {
       peer.topics.insert(topic);
       reply(kOk);
+      const QString userId = peer.userId;
+      const QPointer<QWebSocket> joiner(socket);
+      for (DevModule* m : modules_)
+        m->joined(userId, topic, [joiner, topic](const QString& event, const QJsonObject& payload) {
+          if (joiner) send(joiner, {QJsonValue::Null, QJsonValue::Null, topic, event, payload});
+        });
     }
   } else if (event == u"phx_leave") {
     peer.topics.remove(topic);
@@ -99,6 +111,8 @@ void RealtimeHub::handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& 
   } else if (!peer.topics.contains(topic)) {
     reply(errorReply("unmatched topic"));
   } else {
+    for (DevModule* m : modules_)
+      if (m->clientEvent(peer.userId, topic, event, frame[4].toObject())) return;
     // Relayed to the others on the topic, stamped with who sent it.
     QJsonObject payload = frame[4].toObject();
     payload.insert("user_id", peer.userId);
@@ -109,6 +123,13 @@ void RealtimeHub::handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& 
 
 void RealtimeHub::publish(const QString& topic, const QString& event, const QJsonObject& payload) {
   broadcast(topic, {QJsonValue::Null, QJsonValue::Null, topic, event, payload});
+}
+
+void RealtimeHub::publishToUser(const QString& userId, const QString& topic, const QString& event,
+                                const QJsonObject& payload) {
+  const QJsonArray frame{QJsonValue::Null, QJsonValue::Null, topic, event, payload};
+  for (auto it = peers_.cbegin(); it != peers_.cend(); ++it)
+    if (it->userId == userId && it->topics.contains(topic)) send(it.key(), frame);
 }
 
 void RealtimeHub::broadcast(const QString& topic, const QJsonArray& frame, const QWebSocket* except) {

@@ -14,6 +14,7 @@ class QWebSocket;
 namespace ostrim::dev {
 
 class AuthService;
+class DevModule;
 class Store;
 
 // The realtime endpoint: channel frames [join_ref, ref, topic, event, payload]
@@ -31,6 +32,11 @@ class RealtimeHub : public QObject {
   void publish(const QString& topic, const QString& event, const QJsonObject& payload);
   void refuseJoins(const QString& topic, bool refuse);
   void dropAll();
+  // The feature modules' realtime rules (join refusals, join replays, client events).
+  void setModules(QList<DevModule*> modules) { modules_ = std::move(modules); }
+  // Frames to one user's sockets only (every socket of that user that joined the topic).
+  void publishToUser(const QString& userId, const QString& topic, const QString& event, const QJsonObject& payload);
+  bool isOnline(const QString& userId) const;
 
   int socketCount() const { return int(peers_.size()); }
   int onlineUserCount() const;
@@ -53,13 +59,13 @@ class RealtimeHub : public QObject {
   void handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& frame);
   void broadcast(const QString& topic, const QJsonArray& frame, const QWebSocket* except = nullptr);
   void announcePresence(const QString& userId, int status);
-  bool isOnline(const QString& userId) const;
 
   Store& store_;
   const AuthService& auth_;
   QHash<QWebSocket*, Peer> peers_;
   QSet<QString> refusedTopics_;
   QList<QJsonArray> frames_;
+  QList<DevModule*> modules_;
 };
 
 }  // namespace ostrim::dev

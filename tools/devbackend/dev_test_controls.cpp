@@ -3,6 +3,7 @@
 
 #include "dev_backend.h"
 #include "dev_http.h"
+#include "dev_module.h"
 
 #include <QJsonDocument>
 
@@ -110,6 +111,7 @@ void DevBackend::addTestControlRoutes() {
                                           {"topics", QJsonArray::fromStringList(joinedTopics())},
                                           {"frames", frames}});
   });
+  for (DevModule* m : moduleList()) m->addTestRoutes(*testRouter_);
 }
 
 }  // namespace ostrim::dev

@@ -1,0 +1,16 @@
+#include "dev_module.h"
+
+// One line per feature module, each in its own file:
+//   std::unique_ptr<DevModule> makeFooModule(DevContext&);   and   add(makeFooModule);
+
+namespace ostrim::dev {
+
+std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
+  std::vector<std::unique_ptr<DevModule>> modules;
+  [[maybe_unused]] auto add = [&](std::unique_ptr<DevModule> (*make)(DevContext&)) {
+    modules.push_back(make(context));
+  };
+  return modules;
+}
+
+}  // namespace ostrim::dev
