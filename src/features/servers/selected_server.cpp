@@ -1,0 +1,1 @@
+#include "features/servers/selected_server.h"
