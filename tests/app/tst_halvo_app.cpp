@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include <QJsonObject>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/network/http_client.h"
 #include "core/storage/memory_secure_store.h"

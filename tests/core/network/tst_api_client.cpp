@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/network/api_client.h"
 #include "core/network/backend_fixture.h"

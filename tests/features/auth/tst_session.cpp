@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
