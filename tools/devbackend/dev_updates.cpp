@@ -47,10 +47,12 @@ QByteArray UpdatesModule::feed(const QByteArray& host) const {
 
 void UpdatesModule::addRoutes(Router& router) {
   router.add("GET", "/downloads/appcast.xml", [this](const HttpRequest& request) {
-    if (feedBroken_) return HttpResponse::error(503, "The update feed is unavailable.");
+    if (feed_ == Feed::broken) return HttpResponse::error(503, "The update feed is unavailable.");
     HttpResponse response;
     response.body = feed(request.header("host"));
     response.contentType = "application/rss+xml; charset=utf-8";
+    if (feed_ == Feed::stalled)
+      response.headers.append({"Content-Length", QByteArray::number(response.body.size() + 1)});
     return response;
   });
   router.add("GET", "/downloads/*", [this](const HttpRequest& request) {
@@ -83,11 +85,14 @@ void UpdatesModule::addRoutes(Router& router) {
 }
 
 void UpdatesModule::addTestRoutes(Router& router) {
-  // {"version": "1.13.0", "feed": "ok" | "broken", "download": "complete" | "without_length" | "broken" | "stalled"}
+  // {"version": "1.13.0", "feed": "ok" | "broken" | "stalled", "download": "complete" | "without_length" | "broken" | "stalled"}
   router.add("POST", "/__test/updates", [this](const HttpRequest& request) {
     const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
     if (body.value("version").isString()) setOfferedVersion(body.value("version").toString());
-    if (body.value("feed").isString()) setFeedBroken(body.value("feed").toString() == u"broken");
+    const QString feed = body.value("feed").toString();
+    if (feed == u"ok") setFeed(Feed::ok);
+    if (feed == u"broken") setFeed(Feed::broken);
+    if (feed == u"stalled") setFeed(Feed::stalled);
     const QString download = body.value("download").toString();
     if (download == u"complete") setDownload(Download::complete);
     if (download == u"without_length") setDownload(Download::withoutLength);

@@ -9,9 +9,14 @@ namespace ostrim::dev {
 
 // The update feed ("/downloads/appcast.xml") and the installer it offers. By default the
 // feed offers the running version, so nothing is newer; tests and demos make it offer a
-// newer one, break the feed, or break or unlength the download.
+// newer one, break or stall the feed, or break, stall or unlength the download.
 class UpdatesModule : public DevModule {
  public:
+  enum class Feed {
+    ok,
+    broken,   // 503
+    stalled,  // the whole feed sent, one byte more announced, then silence
+  };
   enum class Download {
     complete,       // with a Content-Length
     withoutLength,  // no Content-Length; the connection closes after the body
@@ -23,7 +28,7 @@ class UpdatesModule : public DevModule {
 
   void setOfferedVersion(const QString& version) { version_ = version; }
   QString offeredVersion() const { return version_; }
-  void setFeedBroken(bool broken) { feedBroken_ = broken; }
+  void setFeed(Feed mode) { feed_ = mode; }
   void setDownload(Download mode) { download_ = mode; }
   // What the installer download serves.
   const QByteArray& installerBytes() const { return installer_; }
@@ -37,7 +42,7 @@ class UpdatesModule : public DevModule {
   QByteArray feed(const QByteArray& host) const;
 
   QString version_ = QStringLiteral("1.12.0");
-  bool feedBroken_ = false;
+  Feed feed_ = Feed::ok;
   Download download_ = Download::complete;
   QByteArray installer_;
 };

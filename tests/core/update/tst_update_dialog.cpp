@@ -310,9 +310,10 @@ void UpdateDialogTest::cancelDuringDownloadLeavesNothing()
     QVERIFY(QFile::exists(f.installerPath()));
 
     QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+    // The aborted download ends the run before the dialog is gone: it must not call that a failure.
+    QVERIFY(d && !d->state().error);
     QTRY_VERIFY(*done);
     QTRY_VERIFY(!QFile::exists(f.installerPath()));
-    QVERIFY(!d || !d->state().error);
     QVERIFY(f.verified.isEmpty());
     QVERIFY(f.started.isEmpty());
     QCOMPARE(f.quits, 0);

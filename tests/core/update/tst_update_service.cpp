@@ -13,6 +13,7 @@
 using namespace ostrim;
 using ostrim::testing::syncWait;
 using Download = dev::UpdatesModule::Download;
+using Feed = dev::UpdatesModule::Feed;
 
 namespace {
 
@@ -92,7 +93,7 @@ void UpdateServiceTest::check()
     QFETCH(QString, logged);
     Fixture f;
     f.updates().setOfferedVersion(version);
-    f.updates().setFeedBroken(broken);
+    f.updates().setFeed(broken ? Feed::broken : Feed::ok);
     testing::LogCapture log(QStringLiteral("[Update] "));
     UpdateService service(f.settings(feedPath));
     const UpdateCheckResult result = syncWait(service.checkForUpdate());
@@ -126,7 +127,7 @@ void UpdateServiceTest::emptyAnswerIsNoOffer()
 void UpdateServiceTest::stalledFeedEndsTheCheck()
 {
     Fixture f;
-    f.backend.inject({QStringLiteral("GET"), QStringLiteral("/downloads/appcast.xml"), 1, 0, {}, {}, 60000});
+    f.updates().setFeed(Feed::stalled);
     UpdateSettings s = f.settings();
     s.feedTimeout = std::chrono::milliseconds(50);
     UpdateService service(s);
@@ -139,7 +140,10 @@ void UpdateServiceTest::oversizedFeedFails()
 {
     Fixture f;
     f.updates().setOfferedVersion(QStringLiteral("1.13.0"));
+    // The answer never ends: only the cap on what has arrived ends the check.
+    f.updates().setFeed(Feed::stalled);
     UpdateSettings s = f.settings();
+    s.feedTimeout = std::chrono::minutes(10);
     s.maxFeedBytes = 200;
     UpdateService service(s);
     const UpdateCheckResult result = syncWait(service.checkForUpdate());
@@ -267,7 +271,7 @@ void UpdateServiceTest::simultaneousChecksShareOneRequest()
     QVERIFY(!checker.isChecking());
 
     // Once it is over, the next check asks again.
-    f.updates().setFeedBroken(true);
+    f.updates().setFeed(Feed::broken);
     QCOMPARE(syncWait(checker.check()).status, UpdateCheckStatus::failed);
     QCOMPARE(f.feedRequests(), 2);
 }
