@@ -348,6 +348,17 @@ QCoro::Task<> UpdateDialog::startUpdate()
     }
     auto token = std::make_shared<CancelToken>();
     _state.cancel = token;
+    // A run that does not hand over leaves no installer behind to be started unverified.
+    struct Leftover {
+        QString path;
+        bool handedOver = false;
+        ~Leftover()
+        {
+            if (!handedOver) {
+                QFile::remove(path);
+            }
+        }
+    } leftover{*path};
 
     // What the run needs lives in its own frame: the dialog may be gone when it resumes.
     const QPointer<UpdateDialog> self(this);
@@ -389,8 +400,6 @@ QCoro::Task<> UpdateDialog::startUpdate()
     }
     if (!trusted) {
         qDebug().noquote() << "[Update] the installer is not signed by the expected publisher";
-        // Nothing unverified is kept around to be started later.
-        QFile::remove(*path);
         self->fail(tr(kCouldNotStart));
         co_return;
     }
@@ -398,6 +407,7 @@ QCoro::Task<> UpdateDialog::startUpdate()
         self->fail(tr(kCouldNotStart));
         co_return;
     }
+    leftover.handedOver = true;
     if (handOff.quit) {
         handOff.quit();
     }

@@ -192,6 +192,7 @@ void UpdateDialogTest::subtitle()
 void UpdateDialogTest::idleIgnoresEscapeAndScrimAndLaterCloses()
 {
     Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     auto done = std::make_shared<bool>(false);
     UpdateDialog* d = f.open(done);
     QVERIFY(d);
@@ -202,7 +203,9 @@ void UpdateDialogTest::idleIgnoresEscapeAndScrimAndLaterCloses()
              QStringLiteral("Version 1.12.0 is currently installed. Updating takes a few seconds and restarts the app."));
 
     QTest::keyClick(d, Qt::Key_Escape);
-    QTest::mouseClick(f.host, Qt::LeftButton, {}, QPoint(4, 4));
+    QWidget* scrim = f.window->childAt(QPoint(4, 4));
+    QVERIFY(scrim && !d->isAncestorOf(scrim));
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, scrim->mapFrom(f.window.get(), QPoint(4, 4)));
     QCoreApplication::processEvents();
     QVERIFY(isUpdateDialogOpen());
     QVERIFY(!*done);
@@ -276,10 +279,8 @@ void UpdateDialogTest::failures()
     QCOMPARE(label(d->startButton()), QStringLiteral("Try again"));
     QCOMPARE(f.verified.size(), verifies ? 1 : 0);
     QCOMPARE(f.quits, 0);
-    // What was never verified is not left behind to be started later.
-    if (!isSigned || download == int(Download::broken)) {
-        QVERIFY(!QFile::exists(f.installerPath()));
-    }
+    // No installer is left behind to be started later.
+    QVERIFY(!QFile::exists(f.installerPath()));
     QVERIFY(isUpdateDialogOpen());
 }
 
@@ -335,6 +336,7 @@ void UpdateDialogTest::cancelAfterDownloadStartsNothing()
     QCoreApplication::processEvents();
     QVERIFY(f.started.isEmpty());
     QCOMPARE(f.quits, 0);
+    QVERIFY(!QFile::exists(f.installerPath()));
 }
 
 void UpdateDialogTest::dialogGoneMidDownloadStopsIt()
