@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/update/update_feed.h"
 #include "core/update/update_info.h"
