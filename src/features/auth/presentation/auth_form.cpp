@@ -187,7 +187,6 @@ AuthPage::AuthPage(int inset, QWidget* parent) : QWidget(parent)
     outer->addWidget(scroll);
 
     auto* area = new QWidget;
-    area->setAutoFillBackground(false);
     auto* centring = new QVBoxLayout(area);
     centring->setContentsMargins(inset, inset, inset, inset);
     centring->addStretch(1);
@@ -207,6 +206,8 @@ AuthPage::AuthPage(int inset, QWidget* parent) : QWidget(parent)
     centring->addLayout(row);
     centring->addStretch(1);
     scroll->setWidget(area);
+    // setWidget turns the fill on; the page paints its own colour behind the form.
+    area->setAutoFillBackground(false);
 }
 
 void AuthPage::paintEvent(QPaintEvent*)

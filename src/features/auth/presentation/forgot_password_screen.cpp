@@ -1,7 +1,6 @@
 #include "features/auth/presentation/forgot_password_screen.h"
 
 #include <QJsonObject>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "core/network/api_client.h"
@@ -49,10 +48,9 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::Container& container, QWidget*
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new AuthPage(32, this);
     outer->addWidget(page);
-    auto* holder = new QWidget(this);
-    _pages = new QStackedLayout(holder);
-    _pages->addWidget(_buildForm());
-    page->column()->addWidget(holder);
+    _column = page->column();
+    _form = _buildForm();
+    _column->addWidget(_form);
     _redraw();
 }
 
@@ -130,9 +128,10 @@ void ForgotPasswordScreen::_redraw()
     _errorLabel->setText(_error.value_or(QString()));
     _errorLabel->setVisible(_error.has_value());
     if (_sent && !_confirmation) {
+        // The form goes, so the column is as tall as the confirmation alone.
         _confirmation = _buildConfirmation();
-        _pages->addWidget(_confirmation);
-        _pages->setCurrentWidget(_confirmation);
+        _form->hide();
+        _column->addWidget(_confirmation);
     }
 }
 

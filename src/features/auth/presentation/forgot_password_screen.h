@@ -9,7 +9,7 @@
 
 #include "core/state/container.h"
 
-class QStackedLayout;
+class QVBoxLayout;
 
 namespace ostrim {
 
@@ -43,7 +43,8 @@ private:
     QWidget* _buildConfirmation();
 
     state::Container& _container;
-    QStackedLayout* _pages;
+    QVBoxLayout* _column;
+    QWidget* _form;
     AuthField* _email;
     detail::TextLabel* _errorLabel;
     detail::KitButton* _submit;

@@ -294,6 +294,7 @@ QWidget* buildReport(const ServerStatus& status)
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // setWidget turns the fill on; the rows lie on the dialog's own surface.
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
