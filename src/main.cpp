@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
 #include "app/shell_wiring.h"
+#include "app/startup_probe.h"
 #include "app/window_setup.h"
 #include "core/settings/preference_store.h"
 #include "core/settings/prefs_controller.h"
@@ -11,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     // 1. The toolkit.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrim"));
@@ -32,12 +36,15 @@ int main(int argc, char** argv)
     // 5. The container. It outlives the views that watch it: they are destroyed first,
     // with the window's root.
     ostrim::state::Container container;
+    ostrim::applyDevelopmentBackend(container);
     // 6. Every stored preference (7. the audio settings follow here once voice exists).
     container.read(ostrim::prefsProvider.ref()).load();
 
     // 8. The root view, with the views of the features the shell places.
     ostrim::installShellViews();
-    window.setRoot(new ostrim::HalvoApp(container));
+    auto* root = new ostrim::HalvoApp(container);
+    window.setRoot(root);
+    ostrim::startStartupProbe(root, container, sinceMain);
 
     const int rc = QApplication::exec();
     window.setRoot(nullptr);
