@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and the client optimised (RelWithDebInfo) in build-bench/, apart
+# from the test build, runs every Google Benchmark program (arguments go to each), then
+# measures start-up with bench/startup.sh.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${OSTRIM_BENCH_BUILD_DIR:-$root/build-bench}"
+"$root/scripts/setup.sh"
+OSTRIM_BUILD_DIR="$build" OSTRIM_BUILD_TYPE=RelWithDebInfo "$root/scripts/build.sh" -DOSTRIM_BUILD_TESTS=OFF
+for program in "$build"/bench/bench_*; do
+  [ -x "$program" ] && "$program" "$@"
+done
+"$root/bench/startup.sh" "$build"
