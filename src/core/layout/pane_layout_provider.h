@@ -22,10 +22,10 @@ struct PaneLayout {
     bool membersVisible = true;
 
     struct Changes {
-        std::optional<double> sidebarWidth;
-        std::optional<double> membersWidth;
-        std::optional<bool> sidebarCollapsed;
-        std::optional<bool> membersVisible;
+        std::optional<double> sidebarWidth = std::nullopt;
+        std::optional<double> membersWidth = std::nullopt;
+        std::optional<bool> sidebarCollapsed = std::nullopt;
+        std::optional<bool> membersVisible = std::nullopt;
     };
     PaneLayout copyWith(const Changes& changes) const;
     // No equality on purpose: every new layout counts as a change and reaches the watchers.
