@@ -49,7 +49,7 @@ struct Forms : SessionFixture {
         place();
         w.window->show();
         w.window->activateWindow();
-        QTest::qWaitForWindowActive(w.window.get());
+        (void)QTest::qWaitForWindowActive(w.window.get());
     }
     void place()
     {

@@ -76,10 +76,11 @@ struct ShellFixture : SessionFixture {
                                                  auto* page = new QLabel(m.path);
                                                  page->setObjectName(m.path);
                                                  return page;
-                                             }});
+                                             },
+                                             {}});
             }
             std::vector<RouteEntry> t;
-            t.emplace_back(Route{QStringLiteral("/auth/login"), [](const RouteMatch&) { return new QLabel("login"); }});
+            t.emplace_back(Route{QStringLiteral("/auth/login"), [](const RouteMatch&) { return new QLabel("login"); }, {}});
             t.emplace_back(std::move(shell));
             return t;
         });
@@ -88,7 +89,7 @@ struct ShellFixture : SessionFixture {
         routerWatch = c.watch(routerProvider.ref(), [this] { place(); });
         place();
         w.window->show();
-        QTest::qWaitForWindowExposed(w.window.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     }
     void place()
     {
