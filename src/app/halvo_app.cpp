@@ -1,9 +1,10 @@
 #include "app/halvo_app.h"
 
+#include "app/app_routes.h"
+
 #include <QVBoxLayout>
 
 #include "core/router/app_router.h"
-#include "core/router/empty_channel_view.h"
 #include "core/router/router.h"
 #include "core/settings/prefs.h"
 #include "core/settings/prefs_controller.h"
@@ -23,7 +24,14 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     _themeWatch = _container.watch(themeModeProvider.ref(), [this] { applyTheme(); });
     applyTheme();
     applyReducedMotion();
-    buildRouter();
+
+    // The application's screens, unless a test has installed its own.
+    auto& table = _container.read(routeTableProvider.ref());
+    if (!table.value()) {
+        table.set(appRouteTable);
+    }
+    _routerWatch = _container.watch(routerProvider.ref(), [this] { showRouter(); });
+    showRouter();
 }
 
 HalvoApp::~HalvoApp() = default;
@@ -48,20 +56,16 @@ void HalvoApp::applyReducedMotion()
     Motion::setReducedMotion(stored.value_or(_platformReducedMotion));
 }
 
-void HalvoApp::buildRouter()
+Router* HalvoApp::router() const { return &appRouter(_container); }
+
+void HalvoApp::showRouter()
 {
-    RouterConfig config;
-    ShellRoute shell;
-    shell.builder = [](Navigator* nav) -> QWidget* { return nav; };
-    Route home;
-    home.pattern = QStringLiteral("/home");
-    home.builder = [](const RouteMatch&) -> QWidget* { return new EmptyChannelView; };
-    shell.routes.push_back(std::move(home));
-    config.routes.push_back(std::move(shell));
-    config.initialLocation = QStringLiteral("/home");
-    config.navigatorKey = &rootNavigatorKey;
-    _router = std::make_unique<Router>(std::move(config));
-    layout()->addWidget(_router->navigator());
+    // A replaced router hides its own navigator and goes once the current event is over.
+    Navigator* nav = router()->navigator();
+    if (nav && nav->parentWidget() != this) {
+        layout()->addWidget(nav);
+        nav->show();
+    }
 }
 
 } // namespace ostrim

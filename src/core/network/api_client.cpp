@@ -32,6 +32,14 @@ ApiFailure clientGone(const ApiRequest& request)
 
 bool isRefreshPath(const QString& path) { return path.contains(QLatin1String("/auth/refresh")); }
 
+// A 401 from these says the credentials were wrong, not that the token expired: it is
+// the caller's answer, and a repeat would send the password again.
+bool isCredentialPath(const QString& path)
+{
+    return path == QLatin1String("/auth/login") || path == QLatin1String("/auth/register")
+           || path == QLatin1String("/auth/forgot-password");
+}
+
 } // namespace
 
 ApiClient::ApiClient(std::shared_ptr<TokenStorage> storage, std::function<void()> onSessionExpired,
@@ -83,7 +91,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
             co_return co_await _client->send(std::move(sent));
         } catch (const ApiFailure& f) {
             failure = std::current_exception();
-            refreshWanted = f.status() == 401 && !isRefreshPath(request.path);
+            // Without a bearer there was no token to renew.
+            refreshWanted = f.status() == 401 && token && !isRefreshPath(request.path) && !isCredentialPath(request.path);
             if (refreshWanted && refreshes >= _options.maxRefreshesPerCall) {
                 refreshWanted = false; // bound reached: this last 401 is the answer
             }

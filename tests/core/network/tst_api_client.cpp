@@ -173,6 +173,41 @@ private Q_SLOTS:
         QVERIFY(f.accessToken().has_value());
     }
 
+    // A 401 that says "wrong credentials" rather than "expired token" is the caller's answer:
+    // no refresh, no end of the session, no repeat that would send the password again.
+    void credential401sAreNeverRefreshed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("tokensStored");
+        QTest::newRow("sign-in with a stored pair") << QStringLiteral("/auth/login") << true;
+        QTest::newRow("registration with a stored pair") << QStringLiteral("/auth/register") << true;
+        QTest::newRow("reset request with a stored pair") << QStringLiteral("/auth/forgot-password") << true;
+        QTest::newRow("any request without a bearer") << usersMe << false;
+    }
+    void credential401sAreNeverRefreshed()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, tokensStored);
+        ClientFixture f;
+        if (tokensStored) {
+            f.signIn();
+        } else {
+            // Only a refresh token: a refresh could still be tried, and must not be.
+            syncWait(f.secure->write(TokenStorage::refreshTokenKey, QStringLiteral("left-over")));
+        }
+        f.backend.inject({{}, path, 1, 401, R"({"error":"Invalid email or password"})"});
+        f.backend.clearRequests();
+        const QJsonObject body{{QStringLiteral("email"), f.account.email}, {QStringLiteral("password"), QStringLiteral("wrong")}};
+        const ApiFailure failure =
+            f.failureOf(path == usersMe ? f.client.get(path) : f.client.post(path, QJsonValue(body)));
+        QCOMPARE(failure.status(), 401);
+        QCOMPARE(apiServerMessage(std::make_exception_ptr(failure)), std::optional<QString>("Invalid email or password"));
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 0);
+        QCOMPARE(f.backend.requests().size(), 1);
+        QCOMPARE(f.expiredSignals, 0);
+        QCOMPARE(f.refreshToken().has_value(), true);
+    }
+
     void requestWithoutTokenCarriesNoBearer()
     {
         ClientFixture f;

@@ -160,6 +160,8 @@ private Q_SLOTS:
         QTest::newRow("in: register") << true << "/auth/register" << "/home" << "home";
         QTest::newRow("in: forgot password") << true << "/auth/forgot-password" << "/home" << "home";
         QTest::newRow("in: /auth prefix without slash") << true << "/authors" << "/home" << "home";
+        QTest::newRow("in: /authx") << true << "/authx" << "/home" << "home";
+        QTest::newRow("out: /authx is a sign-in location") << false << "/authx" << "/authx" << "notFoundPage";
         QTest::newRow("in: channel") << true << "/channel/7" << "/channel/7" << "channel";
         QTest::newRow("in: pulls") << true << "/server/s9/pulls" << "/server/s9/pulls" << "pulls";
         QTest::newRow("in: settings") << true << "/settings" << "/settings" << "settings";
