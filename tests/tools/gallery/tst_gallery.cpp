@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void everySectionBuildsInBothThemes();
+    void panelsFitTheirWidth();
+    void toastsFollowThePanelTheyComeFrom();
     void grabKit();
     void grabDialogs();
     void grabToasts();
@@ -62,6 +66,37 @@ void GalleryTest::everySectionBuildsInBothThemes()
             QCOMPARE(&HalvoColorsContext::colors(content), AppTheme::attachedTo(light ? _gallery->lightPanel()
                                                                                        : _gallery->darkPanel()));
         }
+    }
+}
+
+void GalleryTest::panelsFitTheirWidth()
+{
+    for (QWidget* panel : {_gallery->darkPanel(), _gallery->lightPanel()}) {
+        auto* scroll = panel->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QVERIFY2(!scroll->horizontalScrollBar()->isVisible(), qPrintable(panel->objectName()));
+    }
+}
+
+void GalleryTest::toastsFollowThePanelTheyComeFrom()
+{
+    for (bool light : {false, true}) {
+        QAbstractButton* info = nullptr;
+        for (QAbstractButton* b : _gallery->section(light, "Toasts")->findChildren<QAbstractButton*>()) {
+            if (b->text() == "Info") {
+                info = b;
+            }
+        }
+        QVERIFY(info);
+        info->click();
+        const QList<detail::ToastHost*> toasts = rootOverlay(_gallery.get())->findChildren<detail::ToastHost*>();
+        QVERIFY(!toasts.isEmpty());
+        detail::ToastHost* toast = toasts.last();
+        const HalvoColors& expected = light ? HalvoColors::light() : HalvoColors::dark();
+        QCOMPARE(HalvoColorsContext::colors(toast), expected);
+        QTRY_COMPARE(toast->progress(), 1.0);
+        const QImage card = toast->grab().toImage();
+        QCOMPARE(card.pixelColor(card.width() / 2, 4), expected.surfaceRaised);
     }
 }
 
@@ -111,9 +146,11 @@ void GalleryTest::grabDialogs()
 void GalleryTest::grabToasts()
 {
     using namespace std::chrono_literals;
-    showToast(_gallery.get(), "User ID copied", {.duration = 10s});
-    showToast(_gallery.get(), "Check your email to verify your account.", {.duration = 10s, .kind = ToastKind::success});
-    showToast(_gallery.get(),
+    // Raised from the light panel, over which they lie, so they come out in its theme.
+    QWidget* from = _gallery->lightPanel();
+    showToast(from, "User ID copied", {.duration = 10s});
+    showToast(from, "Check your email to verify your account.", {.duration = 10s, .kind = ToastKind::success});
+    showToast(from,
               "Could not reach the server — check your connection. The message stays in the composer until it is "
               "sent.",
               {.duration = 10s, .kind = ToastKind::error});
