@@ -53,6 +53,12 @@ const HalvoColors* AppTheme::attachedTo(const QWidget* widget)
 void AppTheme::attach(QWidget* root, const HalvoColors& colors)
 {
     HalvoStyle::install();
+    // A widget that the stylesheet polishes before it has its place (built on its own, then
+    // put in a scroll area or a dialog) keeps the font it resolved then, which comes from the
+    // application: that font must be the type scale's family as well.
+    if (QApplication::font().family() != QLatin1String(AppTypography::family)) {
+        QApplication::setFont(AppTypography::font(TextStyle::bodyMedium));
+    }
     if (auto* existing = const_cast<HalvoColors*>(attachedTo(root))) {
         *existing = colors;
     } else {

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -7,6 +8,7 @@
 
 #include "core/router/dialog_host.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "gallery.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void everySectionBuildsInBothThemes();
     void panelsFitTheirWidth();
     void toastsFollowThePanelTheyComeFrom();
+    void everyWidgetUsesTheTypeScaleFamily();
     void grabKit();
     void grabDialogs();
     void grabToasts();
@@ -98,6 +101,36 @@ void GalleryTest::toastsFollowThePanelTheyComeFrom()
         const QImage card = toast->grab().toImage();
         QCOMPARE(card.pixelColor(card.width() / 2, 4), expected.surfaceRaised);
     }
+}
+
+// Stock widgets too (fields, buttons, menus), not only the labels the type scale styles.
+void GalleryTest::everyWidgetUsesTheTypeScaleFamily()
+{
+    QAbstractButton* opener = nullptr;
+    for (QAbstractButton* b : _gallery->section(true, "Dialog frame")->findChildren<QAbstractButton*>()) {
+        if (b->text() == "Open dialog") {
+            opener = b;
+        }
+    }
+    QVERIFY(opener);
+    opener->click();
+    DialogHost* host = DialogHost::of(_gallery->lightPanel());
+    QVERIFY(host && host->topRoute());
+    QLineEdit* field = host->topRoute()->content()->findChild<QLineEdit*>();
+    QVERIFY(field);
+    QCOMPARE(field->placeholderText(), QStringLiteral("Channel name"));
+    // Everything under the two themed panels, the open dialog's field included.
+    QList<QWidget*> widgets = _gallery->lightPanel()->findChildren<QWidget*>() + _gallery->darkPanel()->findChildren<QWidget*>();
+    QVERIFY(widgets.contains(field));
+    for (QWidget* w : std::as_const(widgets)) {
+        if (!w->isVisible() || w->inherits("QScrollBar")) {
+            continue;
+        }
+        QVERIFY2(QFontInfo(w->font()).family() == QLatin1String(AppTypography::family),
+                 qPrintable(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                                             QFontInfo(w->font()).family())));
+    }
+    host->topRoute()->close();
 }
 
 void GalleryTest::grabKit()
