@@ -38,6 +38,16 @@ private Q_SLOTS:
 
 private:
     bool save(QWidget* w, const QString& name);
+    // The button with this text in a section of one panel, or nullptr.
+    QAbstractButton* button(bool light, const QString& section, const QString& text) const
+    {
+        for (QAbstractButton* b : _gallery->section(light, section)->findChildren<QAbstractButton*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
     std::unique_ptr<Gallery> _gallery;
 };
 
@@ -84,12 +94,7 @@ void GalleryTest::panelsFitTheirWidth()
 void GalleryTest::toastsFollowThePanelTheyComeFrom()
 {
     for (bool light : {false, true}) {
-        QAbstractButton* info = nullptr;
-        for (QAbstractButton* b : _gallery->section(light, "Toasts")->findChildren<QAbstractButton*>()) {
-            if (b->text() == "Info") {
-                info = b;
-            }
-        }
+        QAbstractButton* info = button(light, "Toasts", "Info");
         QVERIFY(info);
         info->click();
         const QList<detail::ToastHost*> toasts = rootOverlay(_gallery.get())->findChildren<detail::ToastHost*>();
@@ -106,12 +111,7 @@ void GalleryTest::toastsFollowThePanelTheyComeFrom()
 // Stock widgets too (fields, buttons, menus), not only the labels the type scale styles.
 void GalleryTest::everyWidgetUsesTheTypeScaleFamily()
 {
-    QAbstractButton* opener = nullptr;
-    for (QAbstractButton* b : _gallery->section(true, "Dialog frame")->findChildren<QAbstractButton*>()) {
-        if (b->text() == "Open dialog") {
-            opener = b;
-        }
-    }
+    QAbstractButton* opener = button(true, "Dialog frame", "Open dialog");
     QVERIFY(opener);
     opener->click();
     DialogHost* host = DialogHost::of(_gallery->lightPanel());
@@ -154,13 +154,7 @@ void GalleryTest::grabDialogs()
     // A form dialog over the dark panel, a confirmation over the light one.
     auto* open = _gallery->section(false, "Dialog frame")->findChild<QAbstractButton*>();
     QVERIFY(open);
-    QList<QAbstractButton*> buttons = _gallery->section(false, "Dialog frame")->findChildren<QAbstractButton*>();
-    QAbstractButton* opener = nullptr;
-    for (QAbstractButton* b : buttons) {
-        if (b->text() == "Open dialog") {
-            opener = b;
-        }
-    }
+    QAbstractButton* opener = button(false, "Dialog frame", "Open dialog");
     QVERIFY(opener);
     opener->click();
     DialogHost* darkHost = DialogHost::of(_gallery->darkPanel());
