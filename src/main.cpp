@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLocale>
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the only locale, before any view
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrim"));
     QApplication::setOrganizationName(QStringLiteral("Ostrim"));

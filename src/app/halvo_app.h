@@ -10,6 +10,7 @@
 namespace ostrim {
 
 class Router;
+class ThemeTransition;
 
 // The root view: the routed application under the window's theme and motion settings.
 class HalvoApp : public QWidget {
@@ -29,7 +30,8 @@ private:
     std::unique_ptr<Router> _router;
     state::Watch _themeWatch;
     state::Watch _motionWatch;
-    bool _platformReducedMotion = false;
+    state::Watch _systemWatch;
+    ThemeTransition* _themeTransition;
 };
 
 } // namespace ostrim
