@@ -26,9 +26,10 @@ struct SplitRow {
     int ends = 0;
     int resets = 0;
 
-    SplitRow(double start, double min, double max, bool growsRight) : width(start)
+    SplitRow(double start, double min, double max, bool growsRight, const HalvoColors& colors = HalvoColors::dark())
+        : width(start)
     {
-        AppTheme::attach(window.get(), HalvoColors::dark());
+        AppTheme::attach(window.get(), colors);
         auto* row = new QHBoxLayout(window.get());
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void neighbourControlsKeepTheirClicks();
     void paneEdgesKeepClicksAndHover();
     void lineHighlightsOnHover();
+    void lineIsCrisp_data();
     void lineIsCrisp();
 };
 
@@ -297,12 +299,20 @@ void PaneSplitterTest::lineHighlightsOnHover()
 
 // Idle a 1 px border line, lit a 2 px accent line, both on whole pixels: the pixels beside
 // the line keep the panes' own colour.
+void PaneSplitterTest::lineIsCrisp_data()
+{
+    QTest::addColumn<bool>("light");
+    QTest::newRow("dark") << false;
+    QTest::newRow("light") << true;
+}
+
 void PaneSplitterTest::lineIsCrisp()
 {
-    SplitRow row(240, 180, 420, true);
+    QFETCH(bool, light);
+    const HalvoColors& c = light ? HalvoColors::light() : HalvoColors::dark();
+    SplitRow row(240, 180, 420, true, c);
     QVERIFY(row.show());
     auto* area = static_cast<detail::SplitterHandle*>(row.splitter->hitArea());
-    const HalvoColors& c = HalvoColors::dark();
     const int line = detail::SplitterHandle::kLineOffset;
     auto column = [&](int x) { return pixelAt(area, QPoint(x, 150)); };
     QVERIFY(near(column(line), c.border, 1));
@@ -315,6 +325,8 @@ void PaneSplitterTest::lineIsCrisp()
     QVERIFY(near(column(line + 1), c.accent, 1));
     QVERIFY(near(column(line - 1), c.background, 1));
     QVERIFY(near(column(line + 2), c.background, 1));
+    row.window->grab(QRect(row.at(-40, 0), QSize(80, 200)))
+        .save(QStringLiteral("%1/splitter-lit-%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
 }
 
 QTEST_MAIN(PaneSplitterTest)
