@@ -118,7 +118,7 @@ private Q_SLOTS:
         f.signIn();
         f.backend.expireAccessTokens();
         f.backend.inject({QStringLiteral("GET"), QStringLiteral("/users/me"), 1, 401, R"({"error":"Unauthorized"})",
-                          "application/json", 300, false});
+                          "application/json", 600, false});
         // The refresh fails without ending the session, so the restore itself sees the 401.
         f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/refresh"), 1, 503});
         QVERIFY(f.auth().state().isLoading());
