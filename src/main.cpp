@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QScreen>
 
 #include "app/halvo_app.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the only locale, before any view
     // 1. The toolkit.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrim"));

@@ -9,7 +9,9 @@
 #include "core/settings/prefs.h"
 #include "core/settings/prefs_controller.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/system_appearance.h"
 #include "core/theme/theme_provider.h"
+#include "core/theme/theme_transition.h"
 #include "core/theme/tokens.h"
 
 namespace ostrim {
@@ -19,9 +21,17 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _platformReducedMotion = Motion::platformReducedMotion();
-
+    _themeTransition = new ThemeTransition([this](const HalvoColors& colors) {
+        // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first
+        // call runs before this view has been placed in its window.
+        AppTheme::applyToApplication(colors);
+        AppTheme::attach(this, colors);
+    }, ThemeTransition::standardMs, this);
     _themeWatch = _container.watch(themeModeProvider.ref(), [this] { applyTheme(); });
+    _systemWatch = _container.watch(systemAppearanceProvider.ref(), [this] {
+        applyReducedMotion();
+        applyTheme();
+    });
     applyTheme();
     applyReducedMotion();
 
@@ -41,11 +51,9 @@ void HalvoApp::applyTheme()
     // Dark until the stored mode has been read, and while reading it failed.
     const auto& st = _container.read(themeModeProvider.ref()).state();
     const ThemeMode mode = st.isData() ? st.value() : ThemeMode::dark;
-    const HalvoColors& colors = isDarkMode(mode) ? HalvoColors::dark() : HalvoColors::light();
-    // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first
-    // call runs before this view has been placed in its window.
-    AppTheme::applyToApplication(colors);
-    AppTheme::attach(this, colors);
+    const bool dark = mode == ThemeMode::system ? _container.read(systemAppearanceProvider.ref()).value().prefersDark
+                                                : isDarkMode(mode);
+    _themeTransition->moveTo(dark ? HalvoColors::dark() : HalvoColors::light(), !Motion::reducedMotion());
 }
 
 void HalvoApp::applyReducedMotion()
@@ -53,7 +61,7 @@ void HalvoApp::applyReducedMotion()
     // The stored preference, when there is one, overrides the platform's own flag.
     const std::optional<bool> stored =
         PrefsRef(_container).prefOptional(Prefs::reducedMotion, _motionWatch, [this] { applyReducedMotion(); });
-    Motion::setReducedMotion(stored.value_or(_platformReducedMotion));
+    Motion::setReducedMotion(stored.value_or(_container.read(systemAppearanceProvider.ref()).value().reducedMotion));
 }
 
 Router* HalvoApp::router() const { return &appRouter(_container); }

@@ -8,6 +8,7 @@
 namespace ostrim {
 
 class Router;
+class ThemeTransition;
 
 // The root view: the routed application under the window's theme and motion settings.
 class HalvoApp : public QWidget {
@@ -28,7 +29,8 @@ private:
     state::Watch _routerWatch;
     state::Watch _themeWatch;
     state::Watch _motionWatch;
-    bool _platformReducedMotion = false;
+    state::Watch _systemWatch;
+    ThemeTransition* _themeTransition;
 };
 
 } // namespace ostrim

@@ -12,6 +12,8 @@
 #include "core/settings/prefs_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/halvo_colors.h"
+#include "core/theme/system_appearance.h"
+#include "core/theme/theme_transition.h"
 #include "core/theme/tokens.h"
 #include "features/auth/presentation/auth_form.h"
 #include "features/auth/presentation/login_screen.h"
@@ -252,6 +254,52 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
         QVERIFY(!f.accessToken());
         QTRY_COMPARE(f.backend.socketCount(), 0);
+        window.setRoot(nullptr);
+    }
+
+    // In "system" mode the window follows the desktop while it runs, and so does reduced
+    // motion while no preference is stored; a change is animated unless motion is reduced.
+    void followsTheDesktopWhileRunning()
+    {
+        freshStore();
+        _store->set("theme_mode", "system");
+        SystemAppearance desktop{true, false};
+        state::Container container;
+        container.overrideProvider(systemAppearanceProvider.ref(), [&] {
+            return std::make_unique<SystemAppearanceNotifier>([&] { return desktop; });
+        });
+        container.read(prefsProvider.ref()).load();
+        HalvoAppWindow window;
+        auto* root = new HalvoApp(container);
+        window.setRoot(root);
+        auto* transition = root->findChild<ThemeTransition*>();
+        QVERIFY(transition);
+        auto shown = [root] { return *AppTheme::attachedTo(root); };
+        QTRY_VERIFY(shown() == HalvoColors::dark() && !transition->isRunning());
+        auto announce = [root](QEvent::Type type) {
+            QEvent notice(type);
+            QCoreApplication::sendEvent(root, &notice);
+            QCoreApplication::processEvents();
+        };
+
+        desktop = {false, false};
+        announce(QEvent::ThemeChange);
+        QVERIFY(transition->isRunning());
+        QTRY_VERIFY(shown() == HalvoColors::light());
+        QCOMPARE(Motion::of(root), Motion::standardMs);
+
+        desktop = {true, true};
+        announce(QEvent::ApplicationPaletteChange);
+        QCOMPARE(Motion::of(root), 0);
+        QVERIFY(!transition->isRunning());
+        QVERIFY(shown() == HalvoColors::dark());
+
+        // A stored preference wins over the desktop's.
+        PrefsRef(container).setPref(Prefs::reducedMotion, false);
+        QTRY_COMPARE(Motion::of(root), Motion::standardMs);
+        desktop = {true, true};
+        announce(QEvent::ThemeChange);
+        QCOMPARE(Motion::of(root), Motion::standardMs);
         window.setRoot(nullptr);
     }
 

@@ -154,12 +154,15 @@ QCoro::Task<bool> ApiClient::_doRefresh()
 {
     QPointer<ApiClient> self(this);
     const std::shared_ptr<TokenStorage> storage = _storage;
+    // A sign-out or a new sign-in while this refresh runs wins over it: it then neither
+    // stores its pair nor ends the session that came after it.
+    const quint64 session = storage->session();
     const std::optional<QString> refreshToken = co_await storage->getRefreshToken();
     if (!self) {
         co_return false;
     }
     if (!refreshToken) {
-        co_await _endSession();
+        co_await _endSession(session);
         co_return false;
     }
     // Its own client: no bearer, no 401 handling, short time-outs.
@@ -177,8 +180,7 @@ QCoro::Task<bool> ApiClient::_doRefresh()
         if (!answer.data.isObject() || !access.isString() || !refresh.isString()) {
             throw std::runtime_error("the refresh answer lacks the two tokens");
         }
-        co_await storage->saveTokens(access.toString(), refresh.toString());
-        co_return true;
+        co_return co_await storage->saveRenewedTokens(session, access.toString(), refresh.toString());
     } catch (const ApiFailure& f) {
         // Refused: the pair is dead. No answer, a time-out or a server fault: keep it.
         endSession = f.status() >= 400 && f.status() <= 499;
@@ -187,17 +189,20 @@ QCoro::Task<bool> ApiClient::_doRefresh()
         endSession = true;
     }
     if (endSession && self) {
-        co_await _endSession();
+        co_await _endSession(session);
     }
     co_return false;
 }
 
-QCoro::Task<> ApiClient::_endSession()
+QCoro::Task<> ApiClient::_endSession(quint64 session)
 {
     QPointer<ApiClient> self(this);
     const std::shared_ptr<TokenStorage> storage = _storage;
+    if (storage->session() != session) {
+        co_return; // signed out or in anew meanwhile: that session is not this one to end
+    }
     try {
-        co_await storage->clearTokens();
+        co_await storage->clearTokensOf(session);
     } catch (...) {
     }
     if (self && self->_onSessionExpired) {

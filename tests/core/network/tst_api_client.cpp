@@ -135,6 +135,48 @@ private Q_SLOTS:
         }
     }
 
+    // A refresh that started in one session ends in another (a sign-out, or a sign-in with
+    // a fresh pair): it neither saves its pair nor clears the new session's, and raises no
+    // expiry. Its waiters fail with their 401.
+    void refreshOutlivedByItsSession_data()
+    {
+        QTest::addColumn<bool>("signInMeanwhile");
+        QTest::addColumn<int>("refreshStatus"); // 0: the refresh succeeds
+        QTest::newRow("sign-out, refresh succeeds") << false << 0;
+        QTest::newRow("sign-out, refresh refused") << false << 401;
+        QTest::newRow("sign-in, refresh succeeds") << true << 0;
+        QTest::newRow("sign-in, refresh refused") << true << 401;
+    }
+    void refreshOutlivedByItsSession()
+    {
+        QFETCH(bool, signInMeanwhile);
+        QFETCH(int, refreshStatus);
+        ClientFixture f;
+        f.signIn();
+        f.backend.expireAccessTokens();
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/refresh"), 1, refreshStatus,
+                          R"({"error":"Unauthorized"})", "application/json", 300, false});
+        auto call = f.client.get(usersMe);
+        QTRY_COMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 1);
+        if (signInMeanwhile) {
+            syncWait(f.storage->saveTokens(QStringLiteral("new-access"), QStringLiteral("new-refresh")));
+        } else {
+            syncWait(f.storage->clearTokens());
+        }
+        int status = 0;
+        try {
+            syncWait(std::move(call));
+        } catch (const ApiFailure& failure) {
+            status = failure.status();
+        }
+        QCOMPARE(status, 401);
+        const std::optional<QString> access = signInMeanwhile ? std::optional<QString>(QStringLiteral("new-access")) : std::nullopt;
+        const std::optional<QString> refresh = signInMeanwhile ? std::optional<QString>(QStringLiteral("new-refresh")) : std::nullopt;
+        QCOMPARE(f.accessToken(), access);
+        QCOMPARE(f.refreshToken(), refresh);
+        QCOMPARE(f.expiredSignals, 0);
+    }
+
     void refreshOnTheRefreshPathIsNeverAttempted()
     {
         ClientFixture f;
