@@ -50,4 +50,14 @@ ApiFailure::ApiFailure(ApiFailureKind kind, ApiRequest request, std::optional<Ap
     _what = text.toStdString();
 }
 
+ApiFailure ApiFailure::refusal(ApiRequest request, const QString& reason, const QString& purpose)
+{
+    ApiFailure failure(ApiFailureKind::other, std::move(request), std::nullopt, reason, purpose);
+    const QString where = isAbsolute(failure._request.path) ? purpose : failure._request.path;
+    failure._what = (QString::fromLatin1(failure._request.method) + QLatin1Char(' ') + where +
+                     QStringLiteral(" refused: ") + reason)
+                        .toStdString();
+    return failure;
+}
+
 } // namespace ostrim

@@ -54,6 +54,10 @@ public:
     ApiFailure(ApiFailureKind kind, ApiRequest request, std::optional<ApiFailureResponse> response, QString message,
                QString purpose = {});
 
+    // The client itself refused to go on (an address or an answer it does not accept): the
+    // text says why in the client's own words, which never repeat the address.
+    static ApiFailure refusal(ApiRequest request, const QString& reason, const QString& purpose);
+
     ApiFailureKind kind() const { return _kind; }
     const ApiRequest& request() const { return _request; }
     const std::optional<ApiFailureResponse>& response() const { return _response; }

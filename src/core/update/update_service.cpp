@@ -24,13 +24,17 @@ namespace {
 ApiRequest getOf(const QUrl& url) { return ApiRequest{"GET", url.toString(QUrl::RemoveQuery), {}, {}, {}}; }
 
 // How the reply ended, as the failure every plain client reports. Null when it went well.
-std::optional<ApiFailure> failureOf(QNetworkReply* reply, const QUrl& url)
+// What a failure's text calls the address instead of naming it.
+const QString kFeed = QStringLiteral("update feed");
+const QString kInstaller = QStringLiteral("installer download");
+
+std::optional<ApiFailure> failureOf(QNetworkReply* reply, const QUrl& url, const QString& purpose)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         return ApiFailure(ApiFailureKind::httpStatus, getOf(url), ApiFailureResponse{status.toInt(), {}},
-                          reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+                          reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), purpose);
     }
     if (error == QNetworkReply::NoError) {
         return std::nullopt;
@@ -43,12 +47,12 @@ std::optional<ApiFailure> failureOf(QNetworkReply* reply, const QUrl& url)
     if (status.isValid()) {
         response = ApiFailureResponse{status.toInt(), {}};
     }
-    return ApiFailure(kind, getOf(url), response, name);
+    return ApiFailure(kind, getOf(url), response, name, purpose);
 }
 
-ApiFailure refused(const QUrl& url, const QString& why)
+ApiFailure refused(const QUrl& url, const QString& why, const QString& purpose)
 {
-    return ApiFailure(ApiFailureKind::other, getOf(url), std::nullopt, why);
+    return ApiFailure::refusal(getOf(url), why, purpose);
 }
 
 // The file being downloaded: removed again unless the download got to the end.
@@ -103,17 +107,17 @@ QCoro::Task<QString> UpdateService::fetchFeed()
     deadline->stop();
     if (*timedOut) {
         throw ApiFailure(ApiFailureKind::receiveTimeout, getOf(url), std::nullopt,
-                         apiFailureKindName(ApiFailureKind::receiveTimeout));
+                         apiFailureKindName(ApiFailureKind::receiveTimeout), kFeed);
     }
     if (*tooLarge) {
-        throw refused(url, QStringLiteral("the feed is larger than %1 bytes").arg(cap));
+        throw refused(url, QStringLiteral("the feed is larger than %1 bytes").arg(cap), kFeed);
     }
-    if (auto failure = failureOf(reply, url)) {
+    if (auto failure = failureOf(reply, url, kFeed)) {
         throw *failure;
     }
     body->append(reply->readAll());
     if (body->size() > cap) {
-        throw refused(url, QStringLiteral("the feed is larger than %1 bytes").arg(cap));
+        throw refused(url, QStringLiteral("the feed is larger than %1 bytes").arg(cap), kFeed);
     }
     co_return QString::fromUtf8(*body);
 }
@@ -145,10 +149,10 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
     // A new file: whatever was at the path before (an earlier attempt) is not reused.
     QFile::remove(targetPath);
     if (!UpdateFeed::isAllowedInstallerUrl(url)) {
-        throw refused(url, QStringLiteral("installers are fetched over https only"));
+        throw refused(url, QStringLiteral("installers are fetched over https only"), kInstaller);
     }
     if (cancel && cancel->isCancelled()) {
-        throw ApiFailure(ApiFailureKind::cancelled, getOf(url), std::nullopt, apiFailureKindName(ApiFailureKind::cancelled));
+        throw ApiFailure(ApiFailureKind::cancelled, getOf(url), std::nullopt, apiFailureKindName(ApiFailureKind::cancelled), kInstaller);
     }
     auto target = std::make_unique<PartialFile>(targetPath);
     if (!target->file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
@@ -203,15 +207,15 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
     co_await reply;
 
     if (cancel && cancel->isCancelled()) {
-        throw ApiFailure(ApiFailureKind::cancelled, getOf(url), std::nullopt, apiFailureKindName(ApiFailureKind::cancelled));
+        throw ApiFailure(ApiFailureKind::cancelled, getOf(url), std::nullopt, apiFailureKindName(ApiFailureKind::cancelled), kInstaller);
     }
     if (*refusedHop) {
-        throw refused(url, QStringLiteral("redirected to an address that is not https"));
+        throw refused(url, QStringLiteral("redirected to an address that is not https"), kInstaller);
     }
     if (*writeFailed) {
         throw std::runtime_error("cannot write the installer file: " + file->errorString().toStdString());
     }
-    if (auto failure = failureOf(reply, url)) {
+    if (auto failure = failureOf(reply, url, kInstaller)) {
         throw *failure;
     }
     if (!store(reply->readAll()) || !file->flush()) {

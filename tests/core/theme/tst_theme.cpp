@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeLine>
 
 #include <QApplication>
 #include <QLabel>

@@ -80,9 +80,9 @@ void UpdateServiceTest::check_data()
     QTest::newRow("same") << "1.12.0" << false << "/downloads/appcast.xml" << int(UpdateCheckStatus::upToDate) << "";
     QTest::newRow("older") << "1.11.9" << false << "/downloads/appcast.xml" << int(UpdateCheckStatus::upToDate) << "";
     QTest::newRow("broken feed") << "1.13.0" << true << "/downloads/appcast.xml" << int(UpdateCheckStatus::failed)
-                                 << "[Update] check failed: GET /downloads/appcast.xml failed: 503";
+                                 << "[Update] check failed: GET update feed failed: 503";
     QTest::newRow("missing feed") << "1.13.0" << false << "/downloads/nothing.xml" << int(UpdateCheckStatus::failed)
-                                  << "[Update] check failed: GET /downloads/nothing.xml failed: 404";
+                                  << "[Update] check failed: GET update feed failed: 404";
 }
 
 void UpdateServiceTest::check()
