@@ -1,11 +1,11 @@
 #!/usr/bin/env node
 // Writes a .proto schema for the voice engine's FFI messages. The engine package ships
 // no .proto files, only messages generated for JavaScript; their reflection data is
-// enough to write a wire-compatible schema. Only the requests, responses and events
-// named on the command line (and what they reach) are kept: the whole schema is slow
-// to compile and we use a small part of it.
+// enough to write a wire-compatible schema. Starting from FfiRequest, FfiResponse and
+// FfiEvent, a message named on the command line keeps only the oneof cases listed for it
+// (and what they reach): the whole schema is slow to compile and we use a small part.
 //
-//   ffi-schema.js <bindings package dir> <out.proto> [--all] request=a,b response=a,b event=a,b
+//   ffi-schema.js <bindings package dir> <out.proto> [--all] [Message=case,case ...]
 'use strict';
 const path = require('path');
 const fs = require('fs');
@@ -13,14 +13,14 @@ const fs = require('fs');
 const [pkgArg, outFile, ...rest] = process.argv.slice(2);
 const pkgDir = pkgArg && path.resolve(pkgArg);
 if (!pkgDir || !outFile) {
-  console.error('usage: ffi-schema.js <bindings package dir> <out.proto> [--all] request=.. response=.. event=..');
+  console.error('usage: ffi-schema.js <bindings package dir> <out.proto> [--all] [Message=case,case ...]');
   process.exit(2);
 }
 const keepAll = rest.includes('--all');
 const keep = {};
 for (const arg of rest) {
-  const m = /^(request|response|event)=(.*)$/.exec(arg);
-  if (m) keep[m[1]] = new Set(m[2].split(',').filter(Boolean));
+  const m = /^([A-Za-z.]+)=(.*)$/.exec(arg);
+  if (m) keep['livekit.proto.' + m[1]] = new Set(m[2].split(',').filter(Boolean));
 }
 
 // The message modules import @bufbuild/protobuf; resolve it from the bindings package.
@@ -37,7 +37,7 @@ for (const mod of modules) {
   }
 }
 
-const roots = { request: 'livekit.proto.FfiRequest', response: 'livekit.proto.FfiResponse', event: 'livekit.proto.FfiEvent' };
+const roots = ['livekit.proto.FfiRequest', 'livekit.proto.FfiResponse', 'livekit.proto.FfiEvent'];
 const local = (typeName) => typeName.replace(/^livekit\.proto\./, '');
 
 const scalarNames = {
@@ -48,13 +48,12 @@ const scalarNames = {
   [ScalarType.SFIXED64]: 'sfixed64', [ScalarType.SINT32]: 'sint32', [ScalarType.SINT64]: 'sint64',
 };
 
-// Which fields of a message to write: the roots keep only the chosen oneof cases.
+// Which fields of a message to write: a trimmed message keeps only the chosen oneof cases.
 function fieldsOf(type) {
   const all = type.fields.list();
-  for (const [kind, root] of Object.entries(roots)) {
-    if (type.typeName === root && !keepAll) return all.filter((f) => !f.oneof || (keep[kind] || new Set()).has(f.name));
-  }
-  return all;
+  const cases = keep[type.typeName];
+  if (!cases || keepAll) return all;
+  return all.filter((f) => !f.oneof || cases.has(f.name));
 }
 
 const usedMessages = new Set();
@@ -77,11 +76,12 @@ function visit(typeName) {
     }
   }
 }
-for (const root of Object.values(roots)) visit(root);
-for (const [kind, names] of Object.entries(keep)) {
-  const known = new Set(messages.get(roots[kind]).fields.list().map((f) => f.name));
-  for (const n of names) if (!known.has(n)) throw new Error(`${kind} has no case ${n}`);
+for (const [name, cases] of Object.entries(keep)) {
+  if (!messages.has(name)) throw new Error('unknown message ' + name);
+  const known = new Set(messages.get(name).fields.list().map((f) => f.name));
+  for (const n of cases) if (!known.has(n)) throw new Error(`${name} has no case ${n}`);
 }
+for (const root of roots) visit(root);
 
 function typeRef(f) {
   if (f.kind === 'scalar') return scalarNames[f.T];

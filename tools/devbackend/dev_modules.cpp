@@ -5,11 +5,14 @@
 
 namespace ostrim::dev {
 
+std::unique_ptr<DevModule> makeVoiceModule(DevContext&);
+
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
   [[maybe_unused]] auto add = [&](std::unique_ptr<DevModule> (*make)(DevContext&)) {
     modules.push_back(make(context));
   };
+  add(makeVoiceModule);
   return modules;
 }
 

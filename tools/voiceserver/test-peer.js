@@ -2,15 +2,20 @@
 // A second participant for the voice tests: joins a room, publishes a sine tone and
 // reports, as one JSON object per line on stdout, what it receives.
 //
-//   test-peer.js <url> <token> [--tone HZ]
+//   OSTRIM_PEER_TOKEN=<room token> test-peer.js <url> [--tone HZ]
 // stdin commands, one per line: "tone HZ", "silence", "mute", "unmute", "leave".
 // stdout events: {"event":"connected"}, {"event":"audio","from":id,"rms":r,"hz":f},
 // {"event":"speakers","identities":[...]}, {"event":"video","from":id,"width":w,"height":h},
 // {"event":"participants","identities":[...]}, {"event":"left"}, {"event":"error","message":m}.
 'use strict';
 
+const path = require('path');
 const readline = require('readline');
 const rtc = require('@livekit/rtc-node');
+// Muting a published track has no public call; it is one engine request.
+const { FfiClient } = require(path.join(path.dirname(require.resolve('@livekit/rtc-node')), 'ffi_client.cjs'));
+const setMuted = (track, mute) =>
+  FfiClient.instance.request({ message: { case: 'localTrackMute', value: { trackHandle: track.ffi_handle.handle, mute } } });
 
 const SAMPLE_RATE = 48000;
 const FRAME_SAMPLES = 480; // 10 ms
@@ -63,7 +68,8 @@ async function listenVideo(track, identity) {
 }
 
 async function main() {
-  const [url, token, ...rest] = process.argv.slice(2);
+  const [url, ...rest] = process.argv.slice(2);
+  const token = process.env.OSTRIM_PEER_TOKEN;
   let hz = 0;
   for (let i = 0; i < rest.length; i++) if (rest[i] === '--tone') hz = Number(rest[++i]);
 
@@ -82,7 +88,7 @@ async function main() {
   const source = new rtc.AudioSource(SAMPLE_RATE, 1);
   const track = rtc.LocalAudioTrack.createAudioTrack('tone', source);
   const options = new rtc.TrackPublishOptions({ source: rtc.TrackSource.SOURCE_MICROPHONE, dtx: false, red: false });
-  const publication = await room.localParticipant.publishTrack(track, options);
+  await room.localParticipant.publishTrack(track, options);
   emit({ event: 'connected' });
   reportParticipants();
 
@@ -113,8 +119,8 @@ async function main() {
     const [command, arg] = line.trim().split(/\s+/);
     if (command === 'tone') hz = Number(arg);
     else if (command === 'silence') hz = 0;
-    else if (command === 'mute') publication.track.mute();
-    else if (command === 'unmute') publication.track.unmute();
+    else if (command === 'mute') setMuted(track, true);
+    else if (command === 'unmute') setMuted(track, false);
     else if (command === 'leave') await leave();
   });
   lines.on('close', leave);
