@@ -3,11 +3,13 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include "core/storage/sync_wait.h"
 #include "core/voice_room/engine_library.h"
 #include "core/voice_room/engine_room.h"
 #include "core/voice_room/voice_room_factory.h"
 
 using namespace ostrim::voice;
+using ostrim::testing::syncWait;
 
 class EngineMissingTest : public QObject {
     Q_OBJECT
@@ -19,7 +21,7 @@ private Q_SLOTS:
         auto room = createEngineVoiceRoom(RoomOptions{});
         QString failure;
         try {
-            QCoro::waitFor(room->connect(QStringLiteral("ws://198.18.0.1:1"), QStringLiteral("token")));
+            syncWait(room->connect(QStringLiteral("ws://198.18.0.1:1"), QStringLiteral("token")));
         } catch (const VoiceRoomError& error) {
             failure = error.message();
         }

@@ -61,8 +61,8 @@ private:
             return nullptr;
         }
         call->room = createEngineVoiceRoom(RoomOptions{}, call->audio);
-        QCoro::waitFor(call->room->connect(_server->url, answer.value(QStringLiteral("token")).toString()));
-        QCoro::waitFor(call->room->localParticipant()->setMicrophoneEnabled(true));
+        syncWait(call->room->connect(_server->url, answer.value(QStringLiteral("token")).toString()));
+        syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
         call->peer = std::make_unique<Peer>(_server->url, voiceModule().mintToken(kPeer, QStringLiteral("Peer"), kChannel),
                                             peerHz);
         return call;
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(call->peer->speakers().contains(ourIdentity()), kWait);
         // The level we send follows our tone (0.3 of full scale).
         const auto pub = room.localParticipant()->audioTrackPublications().first();
-        const double level = QCoro::waitFor(std::dynamic_pointer_cast<LocalAudioTrack>(pub.track)->senderAudioLevel())
+        const double level = syncWait(std::dynamic_pointer_cast<LocalAudioTrack>(pub.track)->senderAudioLevel())
                                  .value_or(0);
         QVERIFY2(level > 0.2 && level < 0.4, qPrintable(QString::number(level)));
 
@@ -140,14 +140,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms > 0.05, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(call->audio->heard().rms > 0.05 && peerAudio(room), kWait);
 
-        QCoro::waitFor(room.localParticipant()->setMicrophoneEnabled(false));
+        syncWait(room.localParticipant()->setMicrophoneEnabled(false));
         QCOMPARE(room.localParticipant()->audioTrackPublications().size(), 1);
         QVERIFY(room.localParticipant()->audioTrackPublications().constFirst().muted);
         QCOMPARE(call->audio->inputsOpen, 0); // the microphone itself is closed
         QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms < 0.01, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!call->peer->speakers().contains(ourIdentity()), kWait);
 
-        QCoro::waitFor(room.localParticipant()->setMicrophoneEnabled(true));
+        syncWait(room.localParticipant()->setMicrophoneEnabled(true));
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->peer->heardFrom(ourIdentity()).hz - 660) < 15, kWait);
 
         // Deafened locally: the peer still sends, we play nothing; and back.
@@ -175,11 +175,11 @@ private Q_SLOTS:
         ScreenShareCaptureOptions capture;
         capture.params = {640, 360, {1'000'000, 15}};
         capture.maxFrameRate = 15;
-        auto track = QCoro::waitFor(local.createScreenShareTrack(capture));
+        auto track = syncWait(local.createScreenShareTrack(capture));
         VideoPublishOptions publish;
         publish.videoEncoding = VideoEncoding{1'000'000, 15};
         publish.degradationPreference = DegradationPreference::maintainResolution;
-        const TrackPublication published = QCoro::waitFor(local.publishVideoTrack(track, publish));
+        const TrackPublication published = syncWait(local.publishVideoTrack(track, publish));
         QCOMPARE(local.screenSharePublication()->sid, published.sid);
 
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()),
                  expected);
 
-        QCoro::waitFor(local.disableScreenShare());
+        syncWait(local.disableScreenShare());
         QVERIFY(!local.screenSharePublication());
     }
 
@@ -201,7 +201,7 @@ private Q_SLOTS:
             auto warm = join(440, 660);
             QVERIFY(warm);
             QTRY_VERIFY_WITH_TIMEOUT(peerAudio(*warm->room), kWait);
-            QCoro::waitFor(warm->room->disconnect());
+            syncWait(warm->room->disconnect());
         }
         QTRY_COMPARE_WITH_TIMEOUT(liveEngineHandles(), 0, kWait);
         const int threadsBefore = threadCount();
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(call);
         QTRY_VERIFY_WITH_TIMEOUT(peerAudio(*call->room), kWait);
         QVERIFY(liveEngineHandles() > 0);
-        QCoro::waitFor(call->room->disconnect());
+        syncWait(call->room->disconnect());
         QCOMPARE(call->room->connectionState(), RoomConnectionState::disconnected);
         QVERIFY(!call->room->localParticipant());
         QVERIFY(call->room->remoteParticipants().isEmpty());
