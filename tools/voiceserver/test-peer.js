@@ -3,7 +3,8 @@
 // reports, as one JSON object per line on stdout, what it receives.
 //
 //   OSTRIM_PEER_TOKEN=<room token> test-peer.js <url> [--tone HZ]
-// stdin commands, one per line: "tone HZ", "silence", "mute", "unmute", "leave".
+// stdin commands, one per line: "tone HZ", "silence", "mute", "unmute", "share W H"
+// (publishes a screen share of W x H frames), "leave".
 // stdout events: {"event":"connected"}, {"event":"audio","from":id,"rms":r,"hz":f},
 // {"event":"speakers","identities":[...]}, {"event":"video","from":id,"width":w,"height":h},
 // {"event":"participants","identities":[...]}, {"event":"left"}, {"event":"error","message":m}.
@@ -107,7 +108,25 @@ async function main() {
     }
   })().catch((e) => emit({ event: 'error', message: String(e) }));
 
+  let sharing = null;
+  const share = async (width, height) => {
+    const video = new rtc.VideoSource(width, height);
+    const screen = rtc.LocalVideoTrack.createVideoTrack('screen', video);
+    const pixels = new Uint8Array(width * height * 4);
+    for (let i = 0; i < pixels.length; i += 4) {
+      const x = (i / 4) % width;
+      pixels[i] = (x * 255) / width; // a left-to-right ramp, so a picture shows which way is up
+      pixels[i + 1] = 96;
+      pixels[i + 2] = 160;
+      pixels[i + 3] = 255;
+    }
+    await room.localParticipant.publishTrack(screen, new rtc.TrackPublishOptions({ source: rtc.TrackSource.SOURCE_SCREENSHARE, simulcast: false }));
+    sharing = setInterval(() => video.captureFrame(new rtc.VideoFrame(pixels, width, height, rtc.VideoBufferType.RGBA)), 66);
+    emit({ event: 'sharing', width, height });
+  };
+
   const leave = async () => {
+    if (sharing) clearInterval(sharing);
     running = false;
     await room.disconnect().catch(() => {});
     emit({ event: 'left' });
@@ -121,6 +140,7 @@ async function main() {
     else if (command === 'silence') hz = 0;
     else if (command === 'mute') setMuted(track, true);
     else if (command === 'unmute') setMuted(track, false);
+    else if (command === 'share') await share(Number(arg), Number(line.trim().split(/\s+/)[2]));
     else if (command === 'leave') await leave();
   });
   lines.on('close', leave);

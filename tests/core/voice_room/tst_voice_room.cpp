@@ -165,6 +165,11 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(peerMuted(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!room.activeSpeakers().contains(kPeer), kWait);
+
+        // Another speaker: the sound moves over, one output open at a time.
+        syncWait(room.selectAudioOutput({QStringLiteral("speaker-2"), {}, QStringLiteral("audiooutput"), {}}));
+        QCOMPARE(call->audio->lastOutputDevice, std::optional<QString>(QStringLiteral("speaker-2")));
+        QCOMPARE(call->audio->outputsOpen, 1);
     }
 
     void screenShareArrivesAtItsSize()
@@ -192,6 +197,16 @@ private Q_SLOTS:
 
         syncWait(local.disableScreenShare());
         QVERIFY(!local.screenSharePublication());
+
+        // The peer's share reaches us as pictures of its size.
+        call->peer->command("share 320 180");
+        const auto theirFrame = [&] {
+            const auto peer = call->room->remoteParticipant(kPeer);
+            const auto share = peer ? peer->screenSharePublication : std::nullopt;
+            const auto video = share ? std::dynamic_pointer_cast<VideoTrack>(share->track) : nullptr;
+            return video ? video->latestFrame() : QImage();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(theirFrame().size(), QSize(320, 180), kWait);
     }
 
     void disconnectGivesEverythingBack()

@@ -59,13 +59,15 @@ public:
     double toneHz = 660;
     int inputsOpen = 0;
     int outputsOpen = 0;
+    std::optional<QString> lastOutputDevice;
 
     std::unique_ptr<voice::AudioDevice> openInput(const std::optional<QString>&, voice::SampleSink sink) override
     {
         return std::make_unique<Tone>(*this, std::move(sink));
     }
-    std::unique_ptr<voice::AudioDevice> openOutput(const std::optional<QString>&, QIODevice* source) override
+    std::unique_ptr<voice::AudioDevice> openOutput(const std::optional<QString>& deviceId, QIODevice* source) override
     {
+        lastOutputDevice = deviceId;
         return std::make_unique<Recorder>(*this, source);
     }
 
