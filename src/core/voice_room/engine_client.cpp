@@ -290,7 +290,10 @@ void EngineClient::onEngineEvent(const std::uint8_t* data, std::size_t length)
     }
     if (event.has_logs()) {
         for (const auto& record : event.logs().records()) {
-            if (record.level() <= proto::LOG_WARN) {
+            // The engine lets a remote track's handle go by itself once the track is gone,
+            // which may be before we hear of it; our drop of it then is harmless.
+            if (record.level() <= proto::LOG_WARN &&
+                record.message().rfind("Attempted to drop unknown FFI handle", 0) != 0) {
                 qWarning().noquote() << "[Voice] engine:" << redacted(QString::fromStdString(record.message()));
             }
         }

@@ -305,11 +305,15 @@ void EngineRoom::dispose()
         return;
     }
     _disposed = true;
-    if (_roomHandle && _client) {
+    // The room's own handle goes last: leaving it makes the engine let go of the remote
+    // tracks it handed out, and ours must be given back while they are still known.
+    Handle room = std::move(_roomHandle);
+    releaseCall();
+    if (room && _client) {
         // Leave without waiting; the engine finishes the goodbye on its own.
         const std::uint64_t id = _client->nextAsyncId();
         proto::FfiRequest request;
-        request.mutable_disconnect()->set_room_handle(_roomHandle.id());
+        request.mutable_disconnect()->set_room_handle(room.id());
         request.mutable_disconnect()->set_request_async_id(id);
         request.mutable_disconnect()->set_reason(proto::CLIENT_INITIATED);
         _client->onCompletion(id, [](const proto::FfiEvent&) {});
@@ -318,7 +322,6 @@ void EngineRoom::dispose()
         } catch (const VoiceRoomError&) {
         }
     }
-    releaseCall();
 }
 
 void EngineRoom::releaseCall()
