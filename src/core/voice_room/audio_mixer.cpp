@@ -15,7 +15,9 @@ constexpr std::size_t kInputCapacity = kVoiceSampleRate / 5;
 
 AudioMixer::AudioMixer(QObject* parent) : QIODevice(parent)
 {
-    open(QIODevice::ReadOnly);
+    // Unbuffered: a buffered device reads ahead, which would hold back every read by up to
+    // its buffer's worth of sound.
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 std::shared_ptr<AudioMixer::Input> AudioMixer::addInput()

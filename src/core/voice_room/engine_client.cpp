@@ -37,8 +37,9 @@ QString stubsPath()
 #endif
 }
 
-// Engine log lines can carry the signalling address, and with it a room token.
-QString redacted(QString text)
+} // namespace
+
+QString withoutSecrets(QString text)
 {
     static const QRegularExpression jwt(QStringLiteral("eyJ[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
     static const QRegularExpression query(QStringLiteral("(access_token=)[^&\\s]+"));
@@ -46,6 +47,8 @@ QString redacted(QString text)
     text.replace(query, QStringLiteral("\\1<token>"));
     return text;
 }
+
+namespace {
 
 std::uint64_t completionId(const proto::FfiEvent& event)
 {
@@ -294,13 +297,13 @@ void EngineClient::onEngineEvent(const std::uint8_t* data, std::size_t length)
             // which may be before we hear of it; our drop of it then is harmless.
             if (record.level() <= proto::LOG_WARN &&
                 record.message().rfind("Attempted to drop unknown FFI handle", 0) != 0) {
-                qWarning().noquote() << "[Voice] engine:" << redacted(QString::fromStdString(record.message()));
+                qWarning().noquote() << "[Voice] engine:" << withoutSecrets(QString::fromStdString(record.message()));
             }
         }
         return;
     }
     if (event.has_panic()) {
-        qWarning().noquote() << "[Voice] engine failure:" << redacted(QString::fromStdString(event.panic().message()));
+        qWarning().noquote() << "[Voice] engine failure:" << withoutSecrets(QString::fromStdString(event.panic().message()));
         return;
     }
     QMetaObject::invokeMethod(this, [this, event = std::move(event)] { deliver(event); }, Qt::QueuedConnection);

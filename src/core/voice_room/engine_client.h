@@ -103,4 +103,8 @@ private:
 // Where the engine library is looked for (an environment override first).
 QString engineLibraryPath();
 
+// Engine texts can carry the signalling address, and with it a room token: this takes
+// tokens out before a text is logged or shown.
+QString withoutSecrets(QString text);
+
 } // namespace ostrim::voice::engine

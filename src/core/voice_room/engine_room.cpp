@@ -272,7 +272,7 @@ QCoro::Task<> EngineRoom::connect(QString url, QString token)
         co_return;
     }
     setState(RoomConnectionState::disconnected);
-    const QString why = result.has_error() ? text(result.error()) : QStringLiteral("no answer");
+    const QString why = result.has_error() ? withoutSecrets(text(result.error())) : QStringLiteral("no answer");
     throw VoiceRoomError(QStringLiteral("Could not connect to voice: ") + why);
 }
 
@@ -680,7 +680,7 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
                 created->release();
             }
             throw VoiceRoomError(QStringLiteral("The microphone could not be published: ") +
-                                 text(event.publish_track().error()));
+                                 withoutSecrets(text(event.publish_track().error())));
         }
         Handle publication(event.publish_track().publication().handle().id());
         if (!self || _room.connectionState() == RoomConnectionState::disconnected) {
@@ -760,7 +760,8 @@ QCoro::Task<> EngineLocal::unpublishWhere(std::function<bool(const TrackPublicat
             break;
         }
         if (event.unpublish_track().has_error()) {
-            throw VoiceRoomError(QStringLiteral("Could not stop a track: ") + text(event.unpublish_track().error()));
+            throw VoiceRoomError(QStringLiteral("Could not stop a track: ") +
+                                 withoutSecrets(text(event.unpublish_track().error())));
         }
     }
     _room.notify();
@@ -831,7 +832,7 @@ QCoro::Task<TrackPublication> EngineLocal::publishVideoTrack(std::shared_ptr<Loc
     const proto::FfiEvent event = co_await std::move(completion);
     if (!event.publish_track().has_publication()) {
         throw VoiceRoomError(QStringLiteral("The screen share could not be published: ") +
-                             text(event.publish_track().error()));
+                             withoutSecrets(text(event.publish_track().error())));
     }
     Handle publication(event.publish_track().publication().handle().id());
     if (!self || _room.connectionState() == RoomConnectionState::disconnected) {
