@@ -35,6 +35,12 @@ void AudioMixer::removeInput(const std::shared_ptr<Input>& input)
     _inputs.erase(std::remove(_inputs.begin(), _inputs.end(), input), _inputs.end());
 }
 
+void AudioMixer::setRenderTap(RenderTap tap)
+{
+    std::lock_guard lock(_mutex);
+    _tap = tap ? std::make_shared<RenderTap>(std::move(tap)) : nullptr;
+}
+
 void AudioMixer::write(const std::shared_ptr<Input>& input, const std::int16_t* samples, int samplesPerChannel,
                        int channels)
 {
@@ -63,8 +69,10 @@ qint64 AudioMixer::readData(char* data, qint64 maxSize)
     const qint64 count = maxSize / 2;
     auto* out = reinterpret_cast<std::int16_t*>(data);
     std::vector<int> mix(std::size_t(count), 0);
+    std::shared_ptr<RenderTap> tap;
     {
         std::lock_guard lock(_mutex);
+        tap = _tap;
         for (const auto& input : _inputs) {
             Input& in = *input;
             const std::size_t take = std::min<std::size_t>(in._size, std::size_t(count));
@@ -81,6 +89,16 @@ qint64 AudioMixer::readData(char* data, qint64 maxSize)
     }
     for (qint64 i = 0; i < count; ++i) {
         out[i] = std::int16_t(std::clamp(mix[std::size_t(i)], -32768, 32767));
+    }
+    if (tap) {
+        constexpr std::size_t block = kVoiceSampleRate / 100;
+        for (qint64 i = 0; i < count; ++i) {
+            _played.push_back(out[i]);
+            if (_played.size() == block) {
+                (*tap)(_played.data(), int(block));
+                _played.clear();
+            }
+        }
     }
     return count * 2;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     void write(const std::shared_ptr<Input>& input, const std::int16_t* samples, int samplesPerChannel,
                int channels);
 
+    // Sees what is played, in 10 ms blocks, on the output's thread (the echo canceller's
+    // reference). Empty: none.
+    using RenderTap = std::function<void(const std::int16_t* samples, int count)>;
+    void setRenderTap(RenderTap tap);
+
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return 1 << 20; }
 
@@ -49,6 +55,8 @@ protected:
 private:
     mutable std::mutex _mutex;
     std::vector<std::shared_ptr<Input>> _inputs;
+    std::shared_ptr<RenderTap> _tap;
+    std::vector<std::int16_t> _played; // the output thread's part of a 10 ms block
 };
 
 } // namespace ostrim::voice

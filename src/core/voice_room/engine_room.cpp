@@ -156,7 +156,20 @@ public:
     std::shared_ptr<EngineMicrophoneTrack>& microphone() { return _microphone; }
     std::unique_ptr<AudioDevice>& microphoneInput() { return _microphoneInput; }
     void notify() { Q_EMIT changed(); }
+    // What is played goes to the microphone's echo canceller (none: nowhere).
+    void setEchoReference(std::shared_ptr<EngineAudioProcessing> processing)
+    {
+        if (!processing) {
+            _mixer->setRenderTap({});
+            return;
+        }
+        _mixer->setRenderTap([processing](const std::int16_t* samples, int count) {
+            processing->processRender(samples, count);
+        });
+    }
     QPointer<EngineRoom> guard() { return this; }
+    // A local publication has gone (ours or the engine's doing): its track stops.
+    void removeLocalPublication(const QString& sid);
 
 private:
     void setState(RoomConnectionState state)
@@ -329,6 +342,7 @@ void EngineRoom::releaseCall()
     QObject::disconnect(_events);
     _microphoneInput.reset();
     _output.reset();
+    setEchoReference(nullptr);
     if (_microphone) {
         _microphone->release();
         _microphone.reset();
@@ -355,6 +369,28 @@ void EngineRoom::releaseCall()
     _state = RoomConnectionState::disconnected;
     if (!_disposed) {
         Q_EMIT changed();
+    }
+}
+
+void EngineRoom::removeLocalPublication(const QString& sid)
+{
+    for (auto it = _localPublications.begin(); it != _localPublications.end(); ++it) {
+        if (it->publication.sid != sid) {
+            continue;
+        }
+        if (auto screen = std::dynamic_pointer_cast<EngineScreenShareTrack>(it->publication.track)) {
+            screen->release();
+        }
+        if (auto mic = std::dynamic_pointer_cast<EngineMicrophoneTrack>(it->publication.track)) {
+            mic->release();
+            if (_microphone == mic) {
+                _microphone.reset();
+                _microphoneInput.reset();
+                setEchoReference(nullptr);
+            }
+        }
+        _localPublications.erase(it);
+        return;
     }
 }
 
@@ -525,13 +561,9 @@ void EngineRoom::onRoomEvent(const proto::RoomEvent& event)
     case proto::RoomEvent::kTrackUnmuted:
         setMuted(event.track_unmuted().participant_identity(), event.track_unmuted().track_sid(), false);
         break;
-    case proto::RoomEvent::kLocalTrackUnpublished: {
-        const QString sid = text(event.local_track_unpublished().publication_sid());
-        _localPublications.erase(std::remove_if(_localPublications.begin(), _localPublications.end(),
-                                                [&](const LocalPublication& p) { return p.publication.sid == sid; }),
-                                 _localPublications.end());
+    case proto::RoomEvent::kLocalTrackUnpublished:
+        removeLocalPublication(text(event.local_track_unpublished().publication_sid()));
         break;
-    }
     case proto::RoomEvent::kActiveSpeakersChanged: {
         QStringList speakers;
         for (const auto& identity : event.active_speakers_changed().participant_identities()) {
@@ -650,16 +682,20 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
         newSource->set_sample_rate(kVoiceSampleRate);
         newSource->set_num_channels(1);
         newSource->set_queue_size_ms(100);
-        newSource->mutable_options()->set_echo_cancellation(wanted.echoCancellation);
-        newSource->mutable_options()->set_noise_suppression(wanted.noiseSuppression);
-        newSource->mutable_options()->set_auto_gain_control(wanted.autoGainControl);
+        // Processing runs on our side, where the played sound is known (see
+        // EngineAudioProcessing); the source itself only when that cannot be had.
+        auto processing = EngineAudioProcessing::create(client, wanted);
+        newSource->mutable_options()->set_echo_cancellation(!processing && wanted.echoCancellation);
+        newSource->mutable_options()->set_noise_suppression(!processing && wanted.noiseSuppression);
+        newSource->mutable_options()->set_auto_gain_control(!processing && wanted.autoGainControl);
         Handle source(client.request(sourceRequest).new_audio_source().source().handle().id());
 
         proto::FfiRequest trackRequest;
         trackRequest.mutable_create_audio_track()->set_name("microphone");
         trackRequest.mutable_create_audio_track()->set_source_handle(source.id());
         Handle track(client.request(trackRequest).create_audio_track().track().handle().id());
-        auto created = std::make_shared<EngineMicrophoneTrack>(client, std::move(source), std::move(track), wanted);
+        auto created =
+            std::make_shared<EngineMicrophoneTrack>(client, std::move(source), std::move(track), wanted, processing);
 
         const AudioPublishOptions& publish = _room.options().defaultAudioPublishOptions;
         const std::uint64_t id = client.nextAsyncId();
@@ -690,6 +726,7 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
         created->setSid(text(event.publish_track().publication().info().sid()));
         *link = created;
         microphone = created;
+        _room.setEchoReference(processing);
         input = std::move(opened);
         _room.localPublications().push_back(LocalPublication{
             std::move(publication), {created->sid(), TrackKind::audio, TrackSource::microphone, false, created}});
@@ -742,23 +779,7 @@ QCoro::Task<> EngineLocal::unpublishWhere(std::function<bool(const TrackPublicat
         if (!self || !_room.localHandle()) {
             co_return;
         }
-        auto& pubs = _room.localPublications();
-        for (auto it = pubs.begin(); it != pubs.end(); ++it) {
-            if (it->publication.sid != sid) {
-                continue;
-            }
-            if (auto screen = std::dynamic_pointer_cast<EngineScreenShareTrack>(it->publication.track)) {
-                screen->release();
-            }
-            if (auto mic = std::dynamic_pointer_cast<EngineMicrophoneTrack>(it->publication.track)) {
-                mic->release();
-                if (_room.microphone() == mic) {
-                    _room.microphone().reset();
-                }
-            }
-            pubs.erase(it);
-            break;
-        }
+        _room.removeLocalPublication(sid);
         if (event.unpublish_track().has_error()) {
             throw VoiceRoomError(QStringLiteral("Could not stop a track: ") +
                                  withoutSecrets(text(event.unpublish_track().error())));

@@ -64,9 +64,71 @@ private:
 
 } // namespace
 
+std::shared_ptr<EngineAudioProcessing> EngineAudioProcessing::create(EngineClient& client,
+                                                                     const AudioCaptureOptions& options)
+{
+    if (!options.echoCancellation && !options.noiseSuppression && !options.autoGainControl) {
+        return nullptr;
+    }
+    proto::FfiRequest request;
+    auto* apm = request.mutable_new_apm();
+    apm->set_echo_canceller_enabled(options.echoCancellation);
+    apm->set_noise_suppression_enabled(options.noiseSuppression);
+    apm->set_gain_controller_enabled(options.autoGainControl);
+    apm->set_high_pass_filter_enabled(false);
+    try {
+        Handle handle(client.request(request).new_apm().apm().handle().id());
+        return std::shared_ptr<EngineAudioProcessing>(new EngineAudioProcessing(client, std::move(handle)));
+    } catch (const VoiceRoomError&) {
+        return nullptr;
+    }
+}
+
+void EngineAudioProcessing::processCapture(std::int16_t* samples, int count)
+{
+    // The engine takes exactly 10 ms and aborts on anything else.
+    if (count != kFrameSamples) {
+        return;
+    }
+    proto::FfiRequest request;
+    auto* process = request.mutable_apm_process_stream();
+    process->set_apm_handle(_handle.id());
+    process->set_data_ptr(reinterpret_cast<std::uint64_t>(samples));
+    process->set_size(std::uint32_t(count * sizeof(std::int16_t))); // bytes
+    process->set_sample_rate(kVoiceSampleRate);
+    process->set_num_channels(1);
+    std::lock_guard lock(_mutex);
+    try {
+        _client.request(request);
+    } catch (const VoiceRoomError&) {
+    }
+}
+
+void EngineAudioProcessing::processRender(const std::int16_t* samples, int count)
+{
+    if (count != kFrameSamples) {
+        return;
+    }
+    std::lock_guard lock(_mutex);
+    _render.assign(samples, samples + count); // the engine may write to what it is given
+    proto::FfiRequest request;
+    auto* process = request.mutable_apm_process_reverse_stream();
+    process->set_apm_handle(_handle.id());
+    process->set_data_ptr(reinterpret_cast<std::uint64_t>(_render.data()));
+    process->set_size(std::uint32_t(count * sizeof(std::int16_t)));
+    process->set_sample_rate(kVoiceSampleRate);
+    process->set_num_channels(1);
+    try {
+        _client.request(request);
+    } catch (const VoiceRoomError&) {
+    }
+}
+
 EngineMicrophoneTrack::EngineMicrophoneTrack(EngineClient& client, Handle source, Handle track,
-                                             AudioCaptureOptions options)
-    : _client(client), _source(std::move(source)), _track(std::move(track)), _options(std::move(options))
+                                             AudioCaptureOptions options,
+                                             std::shared_ptr<EngineAudioProcessing> processing)
+    : _client(client), _source(std::move(source)), _track(std::move(track)), _options(std::move(options)),
+      _processing(std::move(processing))
 {
     _frame.reserve(kFrameSamples);
 }
@@ -103,6 +165,9 @@ void EngineMicrophoneTrack::push(const std::int16_t* samples, int count)
 
 void EngineMicrophoneTrack::sendFrame()
 {
+    if (_processing) {
+        _processing->processCapture(_frame.data(), int(_frame.size()));
+    }
     int peak = 0;
     for (const std::int16_t s : _frame) {
         peak = std::max(peak, std::abs(int(s)));

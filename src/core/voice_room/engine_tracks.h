@@ -19,10 +19,30 @@
 
 namespace ostrim::voice::engine {
 
+// The engine's audio processing (echo cancellation, noise suppression, gain) run on our
+// own capture: the engine cannot see what we play, so the played sound is handed to it
+// here as the echo's reference. Used from the capture and the output threads.
+class EngineAudioProcessing {
+public:
+    // None when the engine cannot make one.
+    static std::shared_ptr<EngineAudioProcessing> create(EngineClient& client, const AudioCaptureOptions& options);
+    // 10 ms of 48 kHz mono, processed in place.
+    void processCapture(std::int16_t* samples, int count);
+    void processRender(const std::int16_t* samples, int count);
+
+private:
+    EngineAudioProcessing(EngineClient& client, Handle handle) : _client(client), _handle(std::move(handle)) {}
+    EngineClient& _client;
+    std::mutex _mutex;
+    Handle _handle;
+    std::vector<std::int16_t> _render;
+};
+
 class EngineMicrophoneTrack : public LocalAudioTrack {
     Q_OBJECT
 public:
-    EngineMicrophoneTrack(EngineClient& client, Handle source, Handle track, AudioCaptureOptions options);
+    EngineMicrophoneTrack(EngineClient& client, Handle source, Handle track, AudioCaptureOptions options,
+                          std::shared_ptr<EngineAudioProcessing> processing);
     ~EngineMicrophoneTrack() override;
 
     QString sid() const override { return _sid; }
@@ -34,6 +54,7 @@ public:
     void setSid(const QString& sid) { _sid = sid; }
     std::uint64_t trackHandle() const { return _track.id(); }
     const AudioCaptureOptions& options() const { return _options; }
+    const std::shared_ptr<EngineAudioProcessing>& processing() const { return _processing; }
     void setDeviceId(std::optional<QString> deviceId) { _options.deviceId = std::move(deviceId); }
     // Pushes captured samples; they are sent in 10 ms frames.
     void push(const std::int16_t* samples, int count);
@@ -48,6 +69,7 @@ private:
     Handle _source;
     Handle _track;
     AudioCaptureOptions _options;
+    std::shared_ptr<EngineAudioProcessing> _processing;
     QString _sid;
     std::vector<std::int16_t> _frame;
     int _inFlight = 0;

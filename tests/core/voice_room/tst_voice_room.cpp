@@ -44,11 +44,23 @@ private:
         std::unique_ptr<Peer> peer;
     };
 
+    // Tones are what a noise suppressor removes: the calls that measure tones capture without
+    // processing unless a case asks for it.
+    static RoomOptions plainCapture()
+    {
+        RoomOptions options;
+        options.defaultAudioCaptureOptions.noiseSuppression = false;
+        options.defaultAudioCaptureOptions.echoCancellation = false;
+        options.defaultAudioCaptureOptions.autoGainControl = false;
+        return options;
+    }
+
     // Our room joins with the token the backend hands out, microphone on; the peer joins too.
-    std::unique_ptr<Call> join(int peerHz, double ourHz)
+    std::unique_ptr<Call> join(int peerHz, double ourHz, RoomOptions options = plainCapture(), bool echo = false)
     {
         auto call = std::make_unique<Call>();
         call->audio->toneHz = ourHz;
+        call->audio->echo = echo;
         HttpClient client({_backend->backend.apiBase(), {}, {}, {}});
         ApiRequest request;
         request.method = "POST";
@@ -60,7 +72,7 @@ private:
             qWarning() << "the backend names another voice server";
             return nullptr;
         }
-        call->room = createEngineVoiceRoom(RoomOptions{}, call->audio);
+        call->room = createEngineVoiceRoom(options, call->audio);
         syncWait(call->room->connect(_server->url, answer.value(QStringLiteral("token")).toString()));
         syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
         call->peer = std::make_unique<Peer>(_server->url, voiceModule().mintToken(kPeer, QStringLiteral("Peer"), kChannel),
@@ -170,6 +182,22 @@ private Q_SLOTS:
         syncWait(room.selectAudioOutput({QStringLiteral("speaker-2"), {}, QStringLiteral("audiooutput"), {}}));
         QCOMPARE(call->audio->lastOutputDevice, std::optional<QString>(QStringLiteral("speaker-2")));
         QCOMPARE(call->audio->outputsOpen, 1);
+    }
+
+    void echoCancellationKeepsTheirSoundFromComingBack()
+    {
+        // Our microphone hears our speaker. Without echo cancellation the peer hears itself...
+        auto call = join(440, 0, plainCapture(), true);
+        QVERIFY(call);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->peer->heardFrom(ourIdentity()).hz - 440) < 15 &&
+                                     call->peer->heardFrom(ourIdentity()).rms > 0.1,
+                                 kWait);
+        // ...with it, the echo is taken out before it is sent.
+        AudioCaptureOptions cancelling = plainCapture().defaultAudioCaptureOptions;
+        cancelling.echoCancellation = true;
+        syncWait(call->room->localParticipant()->setMicrophoneEnabled(true, cancelling));
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms < 0.02, kWait);
+        QCOMPARE(call->room->localParticipant()->audioTrackPublications().size(), 1);
     }
 
     void screenShareArrivesAtItsSize()

@@ -57,6 +57,8 @@ inline Measure measure(const std::vector<std::int16_t>& samples)
 class ToneBackend : public voice::AudioBackend {
 public:
     double toneHz = 660;
+    // The microphone picks up what the speaker plays instead of a tone: an echo.
+    bool echo = false;
     int inputsOpen = 0;
     int outputsOpen = 0;
     std::optional<QString> lastOutputDevice;
@@ -95,6 +97,14 @@ private:
             const qint64 due = _clock.elapsed() * voice::kVoiceSampleRate / 1000;
             std::vector<std::int16_t> samples;
             while (_sent < due) {
+                if (_backend.echo) {
+                    samples.push_back(_backend._played.empty() ? 0 : _backend._played.front());
+                    if (!_backend._played.empty()) {
+                        _backend._played.pop_front();
+                    }
+                    ++_sent;
+                    continue;
+                }
                 samples.push_back(std::int16_t(std::lround(std::sin(_phase) * 0.3 * 32767)));
                 _phase = std::fmod(_phase + 2 * M_PI * _backend.toneHz / voice::kVoiceSampleRate, 2 * M_PI);
                 ++_sent;
@@ -136,6 +146,10 @@ private:
             const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData());
             for (qint64 i = 0; i < count; ++i) {
                 _backend._heard.push_back(samples[i]);
+                _backend._played.push_back(samples[i]);
+            }
+            while (_backend._played.size() > std::size_t(voice::kVoiceSampleRate / 5)) {
+                _backend._played.pop_front();
             }
             while (_backend._heard.size() > std::size_t(voice::kVoiceSampleRate / 5)) {
                 _backend._heard.pop_front();
@@ -149,6 +163,7 @@ private:
     };
 
     std::deque<std::int16_t> _heard;
+    std::deque<std::int16_t> _played; // what the echo hands back to the microphone
 };
 
 inline QString voiceServerDir()
