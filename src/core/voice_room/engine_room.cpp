@@ -2,10 +2,13 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <algorithm>
 #include <vector>
+
+#include <qcoro/qcorosignal.h>
 
 #include "core/voice_room/engine_tracks.h"
 #include "core/voice_room/voice_room_factory.h"
@@ -71,7 +74,7 @@ QString text(const std::string& s)
 bool sameProcessing(const AudioCaptureOptions& a, const AudioCaptureOptions& b)
 {
     return a.noiseSuppression == b.noiseSuppression && a.echoCancellation == b.echoCancellation &&
-           a.autoGainControl == b.autoGainControl;
+           a.autoGainControl == b.autoGainControl && a.highPassFilter == b.highPassFilter;
 }
 
 EngineClient& requireEngine()
@@ -85,6 +88,14 @@ EngineClient& requireEngine()
 }
 
 class EngineRoom;
+
+// Lets a microphone call that comes while the microphone is being published wait for it,
+// so two quick calls never publish two microphones or undo each other out of order.
+class PublishGate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
 
 class EngineLocal : public LocalParticipant {
 public:
@@ -155,6 +166,7 @@ public:
     std::vector<LocalPublication>& localPublications() { return _localPublications; }
     std::shared_ptr<EngineMicrophoneTrack>& microphone() { return _microphone; }
     std::unique_ptr<AudioDevice>& microphoneInput() { return _microphoneInput; }
+    std::shared_ptr<PublishGate>& microphoneGate() { return _microphoneGate; }
     void notify() { Q_EMIT changed(); }
     // What is played goes to the microphone's echo canceller (none: nowhere).
     void setEchoReference(std::shared_ptr<EngineAudioProcessing> processing)
@@ -201,6 +213,7 @@ private:
     std::vector<LocalPublication> _localPublications;
     std::shared_ptr<EngineMicrophoneTrack> _microphone;
     std::unique_ptr<AudioDevice> _microphoneInput;
+    std::shared_ptr<PublishGate> _microphoneGate; // set while the microphone is being published
     std::unique_ptr<AudioDevice> _output;
     std::optional<QString> _outputDevice;
     QStringList _speakers;
@@ -633,6 +646,13 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
     auto& microphone = _room.microphone();
     auto& input = _room.microphoneInput();
     QPointer<EngineRoom> self = _room.guard();
+    while (auto gate = _room.microphoneGate()) {
+        co_await qCoro(gate.get(), &PublishGate::opened);
+        if (!self) {
+            co_return;
+        }
+        _room.requireConnected();
+    }
 
     const auto setMute = [&](bool mute) {
         proto::FfiRequest request;
@@ -698,6 +718,15 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
             std::make_shared<EngineMicrophoneTrack>(client, std::move(source), std::move(track), wanted, processing);
 
         const AudioPublishOptions& publish = _room.options().defaultAudioPublishOptions;
+        auto gate = std::make_shared<PublishGate>();
+        _room.microphoneGate() = gate;
+        // However this ends, the callers waiting behind it go on.
+        const auto openGate = qScopeGuard([gate, self] {
+            if (self && self->microphoneGate() == gate) {
+                self->microphoneGate().reset();
+            }
+            QMetaObject::invokeMethod(gate.get(), [gate] { Q_EMIT gate->opened(); }, Qt::QueuedConnection);
+        });
         const std::uint64_t id = client.nextAsyncId();
         proto::FfiRequest publishRequest;
         auto* p = publishRequest.mutable_publish_track();
@@ -903,3 +932,5 @@ std::optional<RemoteParticipant> VoiceRoom::remoteParticipant(const QString& ide
 }
 
 } // namespace ostrim::voice
+
+#include "engine_room.moc"

@@ -67,7 +67,8 @@ private:
 std::shared_ptr<EngineAudioProcessing> EngineAudioProcessing::create(EngineClient& client,
                                                                      const AudioCaptureOptions& options)
 {
-    if (!options.echoCancellation && !options.noiseSuppression && !options.autoGainControl) {
+    if (!options.echoCancellation && !options.noiseSuppression && !options.autoGainControl &&
+        !options.highPassFilter) {
         return nullptr;
     }
     proto::FfiRequest request;
@@ -75,7 +76,7 @@ std::shared_ptr<EngineAudioProcessing> EngineAudioProcessing::create(EngineClien
     apm->set_echo_canceller_enabled(options.echoCancellation);
     apm->set_noise_suppression_enabled(options.noiseSuppression);
     apm->set_gain_controller_enabled(options.autoGainControl);
-    apm->set_high_pass_filter_enabled(false);
+    apm->set_high_pass_filter_enabled(options.highPassFilter);
     try {
         Handle handle(client.request(request).new_apm().apm().handle().id());
         return std::shared_ptr<EngineAudioProcessing>(new EngineAudioProcessing(client, std::move(handle)));

@@ -26,6 +26,7 @@ struct AudioCaptureOptions {
     bool noiseSuppression = true;
     bool echoCancellation = true;
     bool autoGainControl = true;
+    bool highPassFilter = false;
     bool operator==(const AudioCaptureOptions&) const = default;
 };
 

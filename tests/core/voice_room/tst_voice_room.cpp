@@ -56,7 +56,8 @@ private:
     }
 
     // Our room joins with the token the backend hands out, microphone on; the peer joins too.
-    std::unique_ptr<Call> join(int peerHz, double ourHz, RoomOptions options = plainCapture(), bool echo = false)
+    std::unique_ptr<Call> join(int peerHz, double ourHz, RoomOptions options = plainCapture(), bool echo = false,
+                               bool microphone = true)
     {
         auto call = std::make_unique<Call>();
         call->audio->toneHz = ourHz;
@@ -74,7 +75,9 @@ private:
         }
         call->room = createEngineVoiceRoom(options, call->audio);
         syncWait(call->room->connect(_server->url, answer.value(QStringLiteral("token")).toString()));
-        syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
+        if (microphone) {
+            syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
+        }
         call->peer = std::make_unique<Peer>(_server->url, voiceModule().mintToken(kPeer, QStringLiteral("Peer"), kChannel),
                                             peerHz);
         return call;
@@ -182,6 +185,21 @@ private Q_SLOTS:
         syncWait(room.selectAudioOutput({QStringLiteral("speaker-2"), {}, QStringLiteral("audiooutput"), {}}));
         QCOMPARE(call->audio->lastOutputDevice, std::optional<QString>(QStringLiteral("speaker-2")));
         QCOMPARE(call->audio->outputsOpen, 1);
+    }
+
+    void microphoneCallsKeepTheirOrderWhilePublishing()
+    {
+        auto call = join(440, 660, plainCapture(), false, false);
+        QVERIFY(call);
+        LocalParticipant& local = *call->room->localParticipant();
+        // Muted before the first publish has finished: it ends muted, with one microphone.
+        auto on = local.setMicrophoneEnabled(true);
+        auto off = local.setMicrophoneEnabled(false);
+        syncWait(std::move(on));
+        syncWait(std::move(off));
+        QCOMPARE(local.audioTrackPublications().size(), 1);
+        QVERIFY(local.audioTrackPublications().constFirst().muted);
+        QCOMPARE(call->audio->inputsOpen, 0);
     }
 
     void echoCancellationKeepsTheirSoundFromComingBack()
