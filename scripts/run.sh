@@ -4,7 +4,7 @@
 # Without a display it runs under xvfb-run; without a session bus or a Secret Service it
 # starts a private D-Bus session and gnome-keyring for this run, with a keyring kept in
 # the run command's data folder, so the next run restores the session.
-#   OSTRIM_RUN_PORT   the backend's port (4000)
+#   OSTRIM_RUN_PORT   the backend's port (4000); OSTRIM_RUN_VOICE_PORT the voice server's (7880)
 #   OSTRIM_RUN_DATA   the data folder (${XDG_DATA_HOME:-~/.local/share}/ostrim-run)
 #   OSTRIM_BUILD_DIR  another build folder; OSTRIM_RUN_SKIP_BUILD=1 uses it as it is
 set -euo pipefail
@@ -29,6 +29,12 @@ trap cleanup EXIT
 
 mkdir -p "$data"
 chmod 700 "$data"
+# The local voice server; the backend signs room tokens with the same key pair.
+voice_port="${OSTRIM_RUN_VOICE_PORT:-7880}"
+export OSTRIM_VOICE_URL="ws://127.0.0.1:$voice_port" OSTRIM_VOICE_API_KEY=ostrim-dev
+OSTRIM_VOICE_API_SECRET=$(head -c 32 /dev/urandom | base64 | tr -d '/+=') && export OSTRIM_VOICE_API_SECRET
+node "$root/tools/voiceserver/server.js" --host 127.0.0.1 --port "$voice_port" &
+pids+=($!)
 "$build/tools/devbackend/ostrim-devbackend" --host 127.0.0.1 --port "$port" --demo --sessions-file "$data/backend-sessions.json" &
 pids+=($!)
 for _ in $(seq 50); do

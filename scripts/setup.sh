@@ -8,11 +8,13 @@ packages=(
   fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji unicode-data
   clang lld libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   xvfb xauth dbus dbus-x11 gnome-keyring
+  protobuf-compiler libprotobuf-dev iproute2
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+"$(dirname "$0")/voice/setup.sh"
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 SUDO=""

@@ -18,7 +18,7 @@ done
 run() { # $1: probe file, $2: e-mail to sign in with (empty: none)
   env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM \
     HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
-    OSTRIM_BUILD_DIR="$build" OSTRIM_RUN_SKIP_BUILD=1 OSTRIM_RUN_PORT="$port" \
+    OSTRIM_BUILD_DIR="$build" OSTRIM_RUN_SKIP_BUILD=1 OSTRIM_RUN_PORT="$port" OSTRIM_RUN_VOICE_PORT="$((port + 1))" \
     OSTRIM_PROBE="$1" OSTRIM_PROBE_EMAIL="$2" OSTRIM_PROBE_PASSWORD=ostrim-alice OSTRIM_PROBE_TIMEOUT_MS=30000 \
     "$root/scripts/run.sh" >"$1.log" 2>&1 || { echo "run.sh failed:"; tail -n 30 "$1.log"; cat "$1" 2>/dev/null; exit 1; }
 }

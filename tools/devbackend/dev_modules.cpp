@@ -6,6 +6,7 @@
 namespace ostrim::dev {
 
 std::unique_ptr<DevModule> makeUpdatesModule(DevContext&);
+std::unique_ptr<DevModule> makeVoiceModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -13,6 +14,7 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
     modules.push_back(make(context));
   };
   add(makeUpdatesModule);
+  add(makeVoiceModule);
   return modules;
 }
 
