@@ -1,7 +1,8 @@
 // Without its native library voice says why, once, and nothing crashes.
 
 #include <QTemporaryFile>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/storage/sync_wait.h"
 #include "core/voice_room/engine_library.h"

@@ -1,7 +1,8 @@
 // The room's pieces that need no call: the mixer, the share's frame size, and what is
 // taken out of engine texts before they are logged or shown.
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/voice_room/audio_mixer.h"
 #include "core/voice_room/engine_client.h"

@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

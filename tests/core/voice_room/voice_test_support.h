@@ -14,7 +14,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
+#include <QRandomGenerator>
 
 #include "core/voice_room/audio_backend.h"
 
