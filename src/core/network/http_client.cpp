@@ -195,7 +195,7 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload)
     QNetworkReply* reply = upload          ? _nam->sendCustomRequest(req, request.method, upload)
                          : body.isEmpty() ? _nam->sendCustomRequest(req, request.method)
                                           : _nam->sendCustomRequest(req, request.method, body);
-    auto* timers = new ReplyTimers(reply, _options.connectTimeout, _options.receiveTimeout);
+    auto* timers = new ReplyTimers(reply, _options.connectTimeout, request.receiveTimeout.value_or(_options.receiveTimeout));
     co_await reply;
 
     // From here on only the reply is used: the client may be gone by now.

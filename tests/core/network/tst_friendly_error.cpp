@@ -137,10 +137,18 @@ private Q_SLOTS:
         QCOMPARE(pathSegment(id), encoded);
     }
 
-    void dotSegmentsAreRefused()
+    // Ids that would not name one item: "/friends//remove" or "/roles/" would reach a collection.
+    void unnamingIdsAreRefused_data()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pathSegment(QStringLiteral("..")));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pathSegment(QStringLiteral(".")));
+        QTest::addColumn<QString>("id");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("dot") << QStringLiteral(".");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+    }
+    void unnamingIdsAreRefused()
+    {
+        QFETCH(QString, id);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pathSegment(id));
     }
 };
 
