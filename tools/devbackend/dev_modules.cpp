@@ -5,11 +5,16 @@
 
 namespace ostrim::dev {
 
+std::unique_ptr<DevModule> makeAgentModule(DevContext&);
+std::unique_ptr<DevModule> makeGitHubReposModule(DevContext&);
+
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
   [[maybe_unused]] auto add = [&](std::unique_ptr<DevModule> (*make)(DevContext&)) {
     modules.push_back(make(context));
   };
+  add(makeAgentModule);
+  add(makeGitHubReposModule);
   return modules;
 }
 

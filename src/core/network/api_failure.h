@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -37,9 +36,6 @@ struct ApiRequest {
     QVariantMap queryParameters;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QJsonValue> body; // sent as JSON when present
-    // Replaces the client's receive time-out for this request: calls whose answer waits on
-    // slow work (a language model) would otherwise be cut off as failures.
-    std::optional<std::chrono::milliseconds> receiveTimeout;
 };
 
 struct ApiFailureResponse {

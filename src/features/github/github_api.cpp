@@ -83,8 +83,7 @@ QCoro::Task<std::optional<qint64>> propose(state::Container& container, QString 
                     QJsonObject{{QStringLiteral("server_id"), serverId},
                                 {QStringLiteral("path"), path},
                                 {QStringLiteral("instruction"), instruction}}};
-    call.receiveTimeout = modelReceiveTimeout;
-    const ApiResponse answer = co_await api(container)->send(std::move(call));
+    const ApiResponse answer = co_await api(container)->send(std::move(call), modelReceiveTimeout);
     const QJsonValue pr = objectOrEmpty(answer).value(QStringLiteral("pull_request"));
     const QJsonValue number = pr.toObject().value(QStringLiteral("number"));
     if (!number.isDouble()) {

@@ -27,8 +27,7 @@ QCoro::Task<QString> PullActions::summarize(SummaryRequest request)
         body.insert(QStringLiteral("channel_id"), *request.channelId);
     }
     ApiRequest call{"POST", QStringLiteral("/github/pr-summary"), {}, {}, body};
-    call.receiveTimeout = _modelTimeout;
-    const ApiResponse answer = co_await apiClientOf(_container)->send(std::move(call));
+    const ApiResponse answer = co_await apiClientOf(_container)->send(std::move(call), _modelTimeout);
     if (answer.data.isNull()) {
         co_return QString();
     }

@@ -231,9 +231,8 @@ private Q_SLOTS:
         o.receiveTimeout = std::chrono::milliseconds(100);
         ApiClient client(f.storage, {}, o);
         f.backend.inject({QStringLiteral("GET"), QStringLiteral("/status"), 1, 0, {}, {}, 400, false});
-        ApiRequest request{"GET", QStringLiteral("/status"), {}, {}, std::nullopt};
-        request.receiveTimeout = std::chrono::milliseconds(5000);
-        QCOMPARE(syncWait(client.send(request)).status, 200);
+        const ApiRequest request{"GET", QStringLiteral("/status"), {}, {}, std::nullopt};
+        QCOMPARE(syncWait(client.send(request, std::chrono::milliseconds(5000))).status, 200);
     }
 
     void noServerIsAConnectionFailure()

@@ -56,15 +56,19 @@ void paintDiffRows(QPainter& p, const QList<DiffLine>& lines, const QList<QStrin
     first = std::max(first, 0);
     last = std::min<int>(last, int(lines.size()) - 1);
     p.setFont(font);
+    const QFontMetricsF fm(font);
+    // Centred on the row: the baseline sits half the spare height below the ascent.
+    const qreal baseline = (rowHeight - fm.height()) / 2 + fm.ascent();
     for (int i = first; i <= last; ++i) {
         const DiffLineLook& l = look[size_t(lines[i].kind)];
-        const QRectF row(left, top + i * rowHeight, rowWidth, rowHeight);
+        const qreal y = top + i * rowHeight;
         if (l.fill) {
-            p.fillRect(row, detail::withAlphaScaled(colors.*l.fill, l.fillOpacity));
+            p.fillRect(QRectF(left, y, rowWidth, rowHeight), detail::withAlphaScaled(colors.*l.fill, l.fillOpacity));
         }
-        p.setPen(colors.*l.text);
-        p.drawText(QRectF(row.left() + inset - scrollX, row.top(), 1e7, rowHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown[i]);
+        if (!shown[i].isEmpty()) {
+            p.setPen(colors.*l.text);
+            p.drawText(QPointF(left + inset - scrollX, y + baseline), shown[i]);
+        }
     }
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+// Messages that the backend itself posts into channels on behalf of a bot (the dev agent,
+// the GitHub integration), with the card metadata the client draws.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+namespace ostrim::dev {
+
+class RealtimeHub;
+class Store;
+
+// The bot's user record, added to the store once; returns its id.
+QString ensureBotUser(Store& store, const QString& id, const QString& username, const QString& displayName);
+
+// Adds a message by `authorId` with `metadata` to the store and returns its id. With a hub,
+// "new_message" goes out on the channel's topic.
+QString postBotMessage(Store& store, RealtimeHub* realtime, const QString& authorId, const QString& channelId,
+                       const QString& content, const QJsonObject& metadata,
+                       const QDateTime& at = QDateTime::currentDateTimeUtc());
+
+// Replaces a posted message's metadata and announces it with "message_updated".
+void updateBotMessage(Store& store, RealtimeHub* realtime, const QString& messageId, const QJsonObject& metadata,
+                      const QString& content = {});
+
+// A member of the channel's server, or a participant of a direct conversation.
+bool canSeeChannel(const Store& store, const QString& userId, const QString& channelId);
+
+}  // namespace ostrim::dev
