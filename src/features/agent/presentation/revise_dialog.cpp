@@ -60,7 +60,6 @@ AppDialog* makeReviseDialog(const QString& hint)
     });
     layout->addWidget(field);
     layout->addWidget(counter);
-    field->setFocus();
 
     auto self = std::make_shared<QPointer<AppDialog>>();
     auto finish = [self, field](bool send) {
@@ -76,6 +75,8 @@ AppDialog* makeReviseDialog(const QString& hint)
     options.onSubmit = [finish] { finish(true); };
     auto* dialog = new AppDialog(QStringLiteral("Request changes"), body, options);
     *self = dialog;
+    // Once inside the frame: the frame remembers which field to focus when it opens.
+    field->setFocus();
     return dialog;
 }
 

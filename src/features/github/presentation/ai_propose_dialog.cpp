@@ -79,7 +79,6 @@ AiProposeBody::AiProposeBody(state::Container& container, QString serverId, QPoi
     layout->addWidget(labelled(QStringLiteral("File"), _path));
     layout->addWidget(labelled(QStringLiteral("What should change"), _instruction));
     layout->addWidget(_working);
-    _path->setFocus();
     redraw();
 }
 
@@ -168,6 +167,8 @@ AppDialog* makeAiProposeDialog(state::Container& container, const QString& serve
     options.actions = {cancel, submit};
     auto* dialog = new AppDialog(QStringLiteral("Ask AI for a change"), body, options);
     *self = dialog;
+    // Once inside the frame: the frame remembers which field to focus when it opens.
+    body->pathField()->setFocus();
     return dialog;
 }
 

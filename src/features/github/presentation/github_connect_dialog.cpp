@@ -152,7 +152,6 @@ GitHubConnectScreen::GitHubConnectScreen(state::Container& container, QWidget* p
     connect(_tokenField, &QLineEdit::returnPressed, this, [this] { _connectWithToken(); });
     connect(_connectButton, &QAbstractButton::clicked, this, [this] { _connectWithToken(); });
     connect(_disconnectButton, &QAbstractButton::clicked, this, [this] { _disconnect(); });
-    _tokenField->setFocus();
     redraw();
     _loadStatus();
 }
@@ -289,7 +288,11 @@ AppDialog* makeGitHubConnectDialog(state::Container& container)
     options.icon = QStringLiteral("code");
     options.width = 560;
     options.scrollable = true;
-    return new AppDialog(QStringLiteral("GitHub"), new GitHubConnectScreen(container), options);
+    auto* screen = new GitHubConnectScreen(container);
+    auto* dialog = new AppDialog(QStringLiteral("GitHub"), screen, options);
+    // Once inside the frame: the frame remembers which field to focus when it opens.
+    screen->tokenField()->setFocus();
+    return dialog;
 }
 
 QCoro::Task<> showGitHubConnectDialog(QWidget* context, state::Container& container)
