@@ -85,12 +85,13 @@ void AgentModule::later(const QString& sessionId, std::function<void(Session&)> 
 }
 
 QString AgentModule::post(Session& s, const QString& content, const QJsonObject& metadata) {
-  agentId_ = ensureBotUser(ctx.store, demoId("user:dev-agent"), "dev-agent", "Dev Agent");
+  const BotAuthor agent{demoId("user:dev-agent"), "dev-agent", "Dev Agent"};
+  agentId_ = agent.id;
   if (seedClock_.isValid()) {
     seedClock_ = seedClock_.addSecs(60);
-    return postBotMessage(ctx.store, nullptr, agentId_, s.channelId, content, metadata, seedClock_);
+    return postBotMessage(ctx.store, nullptr, agent, s.channelId, content, metadata, seedClock_);
   }
-  return postBotMessage(ctx.store, &ctx.realtime, agentId_, s.channelId, content, metadata);
+  return postBotMessage(ctx.store, &ctx.realtime, agent, s.channelId, content, metadata);
 }
 
 QJsonObject AgentModule::statusMeta(const Session& s, const QString& stage, const QString& error) const {

@@ -7,29 +7,12 @@
 
 namespace ostrim::dev {
 
-QString ensureBotUser(Store& store, const QString& id, const QString& username, const QString& displayName) {
-  if (!store.users.contains(id)) {
-    store.users.insert(id, {{"id", id},
-                            {"username", username},
-                            {"display_name", displayName},
-                            {"email", QJsonValue::Null},
-                            {"avatar_url", QJsonValue::Null},
-                            {"status_text", QJsonValue::Null},
-                            {"status", 1},
-                            {"is_bot", true},
-                            {"last_seen_at", QJsonValue::Null},
-                            {"created_at", Store::isoTime(QDateTime::currentDateTimeUtc())}});
-  }
-  return id;
-}
-
-QString postBotMessage(Store& store, RealtimeHub* realtime, const QString& authorId, const QString& channelId,
+QString postBotMessage(Store& store, RealtimeHub* realtime, const BotAuthor& author, const QString& channelId,
                        const QString& content, const QJsonObject& metadata, const QDateTime& at) {
-  const QJsonObject author = store.users.value(authorId);
   const QString id = Store::newId();
   store.addMessage({{"id", id},
                     {"channel_id", channelId},
-                    {"author_id", authorId},
+                    {"author_id", author.id},
                     {"content", content},
                     {"type", "defaultMsg"},
                     {"reply_to_id", QJsonValue::Null},
@@ -38,8 +21,8 @@ QString postBotMessage(Store& store, RealtimeHub* realtime, const QString& autho
                     {"pinned", false},
                     {"edited_at", QJsonValue::Null},
                     {"created_at", Store::isoTime(at)},
-                    {"author_username", author.value("username")},
-                    {"author_display_name", author.value("display_name")},
+                    {"author_username", author.username},
+                    {"author_display_name", author.displayName},
                     {"author_avatar_url", QJsonValue::Null},
                     {"metadata", metadata}});
   if (realtime) realtime->publish("channel:" + channelId, "new_message", store.messageFor(id, {}));

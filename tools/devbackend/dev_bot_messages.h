@@ -12,12 +12,17 @@ namespace ostrim::dev {
 class RealtimeHub;
 class Store;
 
-// The bot's user record, added to the store once; returns its id.
-QString ensureBotUser(Store& store, const QString& id, const QString& username, const QString& displayName);
+// Who posts: bots are no accounts (they never sign in and are not counted as users); their
+// messages carry the author's names themselves.
+struct BotAuthor {
+  QString id;
+  QString username;
+  QString displayName;
+};
 
-// Adds a message by `authorId` with `metadata` to the store and returns its id. With a hub,
+// Adds a message by `author` with `metadata` to the store and returns its id. With a hub,
 // "new_message" goes out on the channel's topic.
-QString postBotMessage(Store& store, RealtimeHub* realtime, const QString& authorId, const QString& channelId,
+QString postBotMessage(Store& store, RealtimeHub* realtime, const BotAuthor& author, const QString& channelId,
                        const QString& content, const QJsonObject& metadata,
                        const QDateTime& at = QDateTime::currentDateTimeUtc());
 

@@ -326,7 +326,7 @@ void GitHubReposModule::seedDemo(const QDateTime& now) {
           {file("src/features/messages/presentation/message_list.cpp", "modified", longPatch(5000))});
   addRepository("ostrim/backend");
 
-  const QString bot = ensureBotUser(ctx.store, demoId("user:github"), "github", "GitHub");
+  const BotAuthor bot{demoId("user:github"), "github", "GitHub"};
   QDateTime at = now.addSecs(-5 * 3600);
   auto event = [&](const QString& content, const QJsonObject& meta) {
     at = at.addSecs(600);

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/container.h"
+#include "shared/widgets/app_dialog_action.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -13,7 +14,6 @@ class QPlainTextEdit;
 namespace ostrim {
 
 class AppDialog;
-class AppDialogAction;
 
 // "Ask AI for a change": names one file of the repository bound to the server and says what
 // should change; the backend rewrites the file and opens a pull request, which the server's

@@ -180,6 +180,44 @@ QRectF DiffViewer::cardRect(const File& file) const
     return QRectF(kSide, file.top, viewport()->width() - 2 * kSide, file.height);
 }
 
+DiffViewer::HeaderLayout DiffViewer::headerLayout(const File& file) const
+{
+    HeaderLayout h;
+    const QRectF card = cardRect(file);
+    const qreal mid = card.top() + kHeader / 2.0;
+    h.chevron = QRectF(card.left() + 10, mid - 8, 16, 16);
+    h.chip = QRectF(card.left() + 32, mid - 8, 16, 16);
+    h.additionsText = QStringLiteral("+%1").arg(file.data.additions);
+    // The viewer writes the plain hyphen, as the patch itself does.
+    h.deletionsText = QStringLiteral("-%1").arg(file.data.deletions);
+    const QFontMetricsF sm(_small);
+    const qreal right = card.right() - 12;
+    const qreal delW = sm.horizontalAdvance(h.deletionsText);
+    const qreal addW = sm.horizontalAdvance(h.additionsText);
+    h.deletions = QRectF(right - delW, card.top(), delW + 1, kHeader);
+    h.additions = QRectF(right - delW - 8 - addW, card.top(), addW + 1, kHeader);
+    const qreal nameLeft = h.chip.right() + 10;
+    const qreal nameWidth = std::max<qreal>(0, h.additions.left() - 12 - nameLeft);
+    h.name = QRectF(nameLeft, card.top(), nameWidth, kHeader);
+    h.shownName = QFontMetricsF(_name).elidedText(file.data.filename, Qt::ElideLeft, nameWidth);
+    return h;
+}
+
+QString DiffViewer::shownFileName(int index) const { return headerLayout(_files[index]).shownName; }
+
+QRect DiffViewer::lineRect(int index, int line) const
+{
+    const File& f = _files[index];
+    if (!f.expanded || line < 0 || line >= f.lines.size()) {
+        return {};
+    }
+    const QRectF card = cardRect(f);
+    const qreal top = card.top() + kHeader + 1 + line * _rowHeight - verticalScrollBar()->value();
+    return QRectF(card.left() + 1, top, card.width() - 2, _rowHeight).toAlignedRect();
+}
+
+bool DiffViewer::showsNoDiffNote(int index) const { return _files[index].expanded && _files[index].lines.isEmpty(); }
+
 void DiffViewer::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
@@ -231,42 +269,27 @@ void DiffViewer::paintCard(QPainter& p, const File& file, const QRect& exposed)
     p.setClipPath(shape);
 
     // Header: chevron, status chip, name (its end kept), counts.
-    const QRectF header(card.left(), card.top(), card.width(), kHeader);
-    if (header.intersects(exposed)) {
-        const qreal mid = header.center().y();
-        HalvoStyle::paintChevron(p, QRectF(header.left() + 10, mid - 8, 16, 16),
-                                 file.expanded ? Qt::DownArrow : Qt::RightArrow, c.textMuted);
+    const HeaderLayout h = headerLayout(file);
+    if (QRectF(card.left(), card.top(), card.width(), kHeader).intersects(exposed)) {
+        HalvoStyle::paintChevron(p, h.chevron, file.expanded ? Qt::DownArrow : Qt::RightArrow, c.textMuted);
         const QColor status = c.*statusColor(file.data.status);
-        const QRectF chip(header.left() + 32, mid - 8, 16, 16);
         p.setPen(Qt::NoPen);
         p.setBrush(detail::withAlphaScaled(status, 0.15));
-        p.drawRoundedRect(chip, 4, 4);
+        p.drawRoundedRect(h.chip, 4, 4);
         QFont bold = _small;
         bold.setWeight(QFont::Bold);
         bold.setPixelSize(10);
         p.setFont(bold);
         p.setPen(status);
-        p.drawText(chip, Qt::AlignCenter, QString(statusLetter(file.data.status)));
-
-        const QString deletions = QStringLiteral("-%1").arg(file.data.deletions);
-        const QString additions = QStringLiteral("+%1").arg(file.data.additions);
-        const QFontMetricsF sm(_small);
-        const qreal right = header.right() - 12;
-        const qreal delW = sm.horizontalAdvance(deletions);
-        const qreal addW = sm.horizontalAdvance(additions);
+        p.drawText(h.chip, Qt::AlignCenter, QString(statusLetter(file.data.status)));
         p.setFont(_small);
-        p.setPen(c.danger);
-        p.drawText(QRectF(right - delW, header.top(), delW + 1, kHeader), Qt::AlignVCenter | Qt::AlignLeft, deletions);
         p.setPen(c.success);
-        p.drawText(QRectF(right - delW - 8 - addW, header.top(), addW + 1, kHeader), Qt::AlignVCenter | Qt::AlignLeft,
-                   additions);
-
-        const qreal nameLeft = chip.right() + 10;
-        const qreal nameWidth = std::max<qreal>(0, right - delW - addW - 20 - nameLeft);
+        p.drawText(h.additions, Qt::AlignVCenter | Qt::AlignLeft, h.additionsText);
+        p.setPen(c.danger);
+        p.drawText(h.deletions, Qt::AlignVCenter | Qt::AlignLeft, h.deletionsText);
         p.setFont(_name);
         p.setPen(c.textPrimary);
-        const QString name = QFontMetricsF(_name).elidedText(file.data.filename, Qt::ElideLeft, nameWidth);
-        p.drawText(QRectF(nameLeft, header.top(), nameWidth, kHeader), Qt::AlignVCenter | Qt::AlignLeft, name);
+        p.drawText(h.name, Qt::AlignVCenter | Qt::AlignLeft, h.shownName);
     }
 
     if (file.expanded) {

@@ -27,6 +27,13 @@ public:
     int rowHeight() const { return _rowHeight; }
     // The content's full height, for tests and the benchmark.
     int contentHeight() const { return _contentHeight; }
+    // The file's name as its header shows it: cut at the start when it is too long.
+    QString shownFileName(int index) const;
+    // Where line `line` of the file's patch is drawn, in viewport coordinates; an empty
+    // rectangle when the card is folded or has no patch.
+    QRect lineRect(int index, int line) const;
+    // Whether the unfolded card shows the note for a file without a diff.
+    bool showsNoDiffNote(int index) const;
 
     // The letter and colour of a file status: A, D, R, else M.
     static QChar statusLetter(const QString& status);
@@ -59,6 +66,11 @@ private:
     void relayout();
     int fileAt(int contentY) const;
     QRectF cardRect(const File& file) const;
+    struct HeaderLayout {
+        QRectF chevron, chip, name, additions, deletions;
+        QString shownName, additionsText, deletionsText;
+    };
+    HeaderLayout headerLayout(const File& file) const;
     void paintEmpty(QPainter& p);
     void paintCard(QPainter& p, const File& file, const QRect& exposed);
 
