@@ -1,4 +1,5 @@
 #include "features/github/pull_request_data.h"
+#include <QRegularExpression>
 
 #include <QHashFunctions>
 #include <QJsonArray>

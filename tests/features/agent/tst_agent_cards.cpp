@@ -174,8 +174,9 @@ private Q_SLOTS:
         auto* rebuilt = _f->show(new AgentCard(_f->c, message));
         QVERIFY(buttonNamed<AgentActionButton>(rebuilt, "Approve")->isBusy());
         QVERIFY(!buttonNamed<AgentActionButton>(rebuilt, "Deny")->isEnabled());
-        // Only one request however often it is pressed.
+        // Only one request however often it is pressed, and whoever asks the holder.
         QTest::mouseClick(buttonNamed<AgentActionButton>(rebuilt, "Deny"), Qt::LeftButton);
+        _f->c.read(agentCardProvider("m1")).act(kSession, "deny_plan", std::nullopt, "plan_review:1");
 
         QTRY_COMPARE(_f->toastTexts(), QStringList{"Agent is busy"});
         QVERIFY(_f->toasts().first()->kind() == ToastKind::error);
