@@ -129,6 +129,15 @@ AgentCard::AgentCard(state::Container& container, const Message& message, QWidge
 
 AgentCard::~AgentCard() = default;
 
+QSize AgentCard::sizeHint() const
+{
+    if (!_supported) {
+        return QWidget::sizeHint();
+    }
+    const int width = AgentCardShell::kMaxWidth;
+    return QSize(width, hasHeightForWidth() ? heightForWidth(width) : QWidget::sizeHint().height());
+}
+
 void AgentCard::rebuild()
 {
     auto* notifier = &_container.read(agentCardProvider(_messageId));

@@ -28,6 +28,9 @@ public:
     // Whether the payload was read; otherwise the card is one muted line.
     bool isSupported() const { return _supported; }
 
+    // As wide as a card may be; narrower only where the message column is.
+    QSize sizeHint() const override;
+
 private:
     void rebuild();
 

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -151,6 +152,29 @@ protected:
 
 private:
     void fitHeight();
+};
+
+// Lays its items out left to right and starts a new line where the next one would not fit.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return _items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> _items;
+    int _gap;
 };
 
 // A row and a column without margins, for building card content.

@@ -67,6 +67,10 @@ DiffViewer::DiffViewer(QList<PullRequestFile> files, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // The square where the two scroll bars meet takes the page colour, not the platform's.
+    auto* corner = new QWidget;
+    corner->setAttribute(Qt::WA_NoSystemBackground);
+    setCornerWidget(corner);
     _rowHeight = int(std::ceil(QFontMetricsF(_mono).height())) + 4;
     _files.reserve(files.size());
     for (qsizetype i = 0; i < files.size(); ++i) {

@@ -42,7 +42,6 @@ GithubEventCard::GithubEventCard(state::Container& container, const Message& mes
         auto* detail = new CardText(_summary.detail, AppTypography::font(TextStyle::bodySmall), &HalvoColors::textMuted);
         detail->setObjectName(QStringLiteral("eventDetail"));
         detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        detail->setContentsMargins(24, 0, 0, 0);
         column->addWidget(detail);
     }
     auto* row = new QHBoxLayout(this);
@@ -56,6 +55,8 @@ GithubEventCard::GithubEventCard(state::Container& container, const Message& mes
         setCursor(Qt::PointingHandCursor);
     }
 }
+
+QSize GithubEventCard::sizeHint() const { return QSize(kMaxWidth, QWidget::sizeHint().height()); }
 
 void GithubEventCard::paintEvent(QPaintEvent*)
 {

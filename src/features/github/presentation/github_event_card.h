@@ -24,6 +24,7 @@ public:
 
     const GithubEventSummary& summary() const { return _summary; }
     bool isTappable() const { return _summary.url.has_value(); }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

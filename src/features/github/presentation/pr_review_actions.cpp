@@ -166,7 +166,11 @@ void PrReviewActions::redraw()
         });
         row << summarize;
     }
-    _buttons = hbox(row, 8);
+    _buttons = new QWidget;
+    auto* flow = new FlowLayout(_buttons, 8);
+    for (QWidget* w : row) {
+        flow->addWidget(w);
+    }
     layout->addWidget(_buttons);
 }
 
