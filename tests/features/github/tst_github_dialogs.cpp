@@ -109,6 +109,8 @@ private Q_SLOTS:
     {
         GitHubConnectScreen* s = _f->openConnect();
         QLineEdit* field = s->tokenField();
+        // Hidden behind the spinner at first, focused once the connect view shows.
+        QTRY_COMPARE(QApplication::focusWidget(), field);
         QCOMPARE(field->echoMode(), QLineEdit::Password);
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("ghp_ ab"));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/router/dialog_host.h"
+#include "features/github/presentation/card_parts.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_parts.h"
@@ -46,10 +47,7 @@ AppDialog* makeReviseDialog(const QString& hint)
     field->setPlaceholderText(hint);
     field->setTabChangesFocus(true);
     field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    const qreal line = QFontMetricsF(field->font()).lineSpacing();
-    const int frame = 2 * (field->frameWidth() + int(field->document()->documentMargin())) + 8;
-    field->setMinimumHeight(int(2 * line) + frame);
-    field->setMaximumHeight(int(4 * line) + frame);
+    fitLines(field, 2, 4);
     auto* counter = new detail::TextLabel(QStringLiteral("0/%1").arg(reviseTextLimit), TextStyle::bodySmall,
                                           &HalvoColors::textMuted);
     counter->setObjectName(QStringLiteral("reviseCounter"));

@@ -60,10 +60,7 @@ AiProposeBody::AiProposeBody(state::Container& container, QString serverId, QPoi
     _instruction->setObjectName(QStringLiteral("proposeInstruction"));
     _instruction->setPlaceholderText(QStringLiteral("Rename the timeout constant and document why it is 30s"));
     _instruction->setTabChangesFocus(true);
-    const qreal line = QFontMetricsF(_instruction->font()).lineSpacing();
-    const int frame = 2 * (_instruction->frameWidth() + int(_instruction->document()->documentMargin())) + 8;
-    _instruction->setMinimumHeight(int(3 * line) + frame);
-    _instruction->setMaximumHeight(int(6 * line) + frame);
+    fitLines(_instruction, 3, 6);
 
     QFont small = AppTypography::font(TextStyle::bodySmall);
     small.setPixelSize(11);

@@ -4,7 +4,11 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -263,6 +267,53 @@ void SidewaysScroller::fitHeight()
     const QSize content = widget()->sizeHint();
     const bool wider = content.width() > width();
     setFixedHeight(content.height() + (wider ? horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+// ---- growing fields ----
+
+void fitLines(QPlainTextEdit* field, int minLines, int maxLines)
+{
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto fit = [field, minLines, maxLines] {
+        const qreal line = QFontMetricsF(field->font()).lineSpacing();
+        const int frame = 2 * (field->frameWidth() + int(field->document()->documentMargin())) + 4;
+        // Wrapped lines count: the layout's line count of every block.
+        int lines = 0;
+        for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next()) {
+            lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+        }
+        field->setFixedHeight(int(std::ceil(std::clamp(lines, minLines, maxLines) * line)) + frame);
+    };
+    QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
+    fit();
+}
+
+// ---- CappedScroller ----
+
+CappedScroller::CappedScroller(QWidget* content, int maxHeight, QWidget* parent) : QScrollArea(parent), _maxHeight(maxHeight)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize CappedScroller::sizeHint() const
+{
+    const int width = std::max(80, viewport()->width());
+    const int content = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+    return QSize(width, std::min(_maxHeight, content));
+}
+
+void CappedScroller::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (sizeHint().height() != height()) {
+        updateGeometry();
+    }
 }
 
 // ---- FlowLayout ----

@@ -12,6 +12,7 @@
 #include "shared/widgets/kit_parts.h"
 
 class QPainter;
+class QPlainTextEdit;
 class QVariantAnimation;
 
 namespace ostrim {
@@ -152,6 +153,26 @@ protected:
 
 private:
     void fitHeight();
+};
+
+// A multi-line field that grows with its text from `minLines` to `maxLines` lines high and
+// scrolls beyond.
+void fitLines(QPlainTextEdit* field, int minLines, int maxLines);
+
+// Scrolls its content up and down once it is taller than `maxHeight`; until then it is
+// exactly as high as the content.
+class CappedScroller : public QScrollArea {
+    Q_OBJECT
+public:
+    CappedScroller(QWidget* content, int maxHeight, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int _maxHeight;
 };
 
 // Lays its items out left to right and starts a new line where the next one would not fit.

@@ -1,5 +1,6 @@
 #include "features/github/presentation/github_connect_dialog.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -143,7 +144,8 @@ GitHubConnectScreen::GitHubConnectScreen(state::Container& container, QWidget* p
     _disconnectButton = new detail::KitButton(QStringLiteral("Disconnect"), detail::ButtonKind::outlined);
     _disconnectButton->setObjectName(QStringLiteral("disconnectButton"));
     QWidget* accountRow =
-        hbox({new detail::GlyphView(QStringLiteral("check_circle"), 28, &HalvoColors::statusOnline, QSize(32, 32)), account}, 12);
+        hbox({new detail::GlyphView(QStringLiteral("check_circle"), 28, &HalvoColors::statusOnline, QSize(32, 32)), account}, 12, false);
+    static_cast<QHBoxLayout*>(accountRow->layout())->setStretch(1, 1);
     _linkedView = vbox({accountRow, _linkedError, hbox({_disconnectButton}, 0)}, 12);
     layout->addWidget(_linkedView);
 
@@ -196,6 +198,11 @@ QCoro::Task<> GitHubConnectScreen::_loadStatus()
     }
     _loading = false;
     redraw();
+    // The field was hidden behind the spinner when the dialog opened.
+    if (!_connected && !_tokenFocused) {
+        _tokenFocused = true;
+        _tokenField->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<> GitHubConnectScreen::_startOAuth()

@@ -52,6 +52,7 @@ private:
     bool _oauthAvailable = false;
     std::optional<QString> _githubUsername;
     std::optional<QString> _error;
+    bool _tokenFocused = false;
 
     QWidget* _spinner;
     QWidget* _connectView;

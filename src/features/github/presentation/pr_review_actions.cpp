@@ -80,10 +80,7 @@ PrReviewActions::PrReviewActions(state::Container& container, QString owner, QSt
     _comment->setObjectName(QStringLiteral("reviewComment"));
     _comment->setPlaceholderText(QStringLiteral("Leave a review comment (required to request changes)"));
     _comment->setTabChangesFocus(true);
-    const qreal line = QFontMetricsF(_comment->font()).lineSpacing();
-    const int frame = 2 * (_comment->frameWidth() + int(_comment->document()->documentMargin())) + 8;
-    _comment->setMinimumHeight(int(2 * line) + frame);
-    _comment->setMaximumHeight(int(5 * line) + frame);
+    fitLines(_comment, 2, 5);
     layout->addWidget(_comment);
     redraw();
 }
@@ -113,16 +110,9 @@ void PrReviewActions::redraw()
                                6));
         auto* text = new CardParagraph(*_summary, AppTypography::font(TextStyle::bodyMedium), &HalvoColors::textPrimary);
         text->setObjectName(QStringLiteral("summaryText"));
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(text);
-        scroll->viewport()->setAutoFillBackground(false);
-        text->setAutoFillBackground(false);
-        scroll->setMaximumHeight(180);
-        scroll->setMinimumHeight(std::min(180, text->heightForWidth(480) + 4));
+        auto* scroll = new CappedScroller(text, 180);
         column->addWidget(scroll);
         _summaryBox = box;
         layout->insertWidget(0, box);
