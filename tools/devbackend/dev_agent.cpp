@@ -469,6 +469,7 @@ void AgentModule::seedStatic(const QString& channelId, const QString& requesterI
     s.log = log;
     post(s, "Dev agent: " + stage, statusMeta(s, stage, error));
   };
+  status("implementing", "Implementing", {"Reading the repository", "Writing src/core/network/retry_policy.cpp"});
   status("failed", "Failed", {"Reading the repository", "Building the plan"}, "The model did not answer in time.");
   status("cancelled", "Cancelled", {"The requester cancelled the session"});
   QStringList longLog;

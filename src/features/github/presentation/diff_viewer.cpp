@@ -157,13 +157,10 @@ void DiffViewer::resizeEvent(QResizeEvent* event)
 
 void DiffViewer::scrollContentsBy(int dx, int dy)
 {
-    // Everything moves with a vertical scroll, so the viewport is moved and only the
-    // uncovered strip is painted; a sideways scroll moves the patch lines alone.
-    if (dx == 0) {
-        viewport()->scroll(0, dy);
-    } else {
-        viewport()->update();
-    }
+    // Painting the rows in view anew costs about a millisecond, less than moving the window's
+    // pixels and painting the uncovered strip (measured in bench/diff_viewer); a sideways
+    // scroll moves the patch lines alone, so the headers must be painted anyway.
+    viewport()->update();
 }
 
 QRect DiffViewer::headerRect(int index) const
