@@ -200,7 +200,7 @@ private Q_SLOTS:
         const auto other = _f->backend.createUser("bea@example.com", "bea", "correct horse", "Bea");
         syncWait(_f->auth().login(other.email, other.password));
         QTRY_VERIFY(!_f->c.read(agentCardProvider("m1")).running().has_value());
-        QTest::qWait(500);
+        _f->waitForAnswers("POST", "/actions");
         QVERIFY(_f->toastTexts().isEmpty());
         QVERIFY(!_f->c.read(agentCardProvider("m1")).running().has_value());
     }

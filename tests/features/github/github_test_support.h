@@ -77,6 +77,18 @@ struct ViewFixture : SessionFixture {
         return texts;
     }
 
+    // Until every request of that kind has been answered, and the client has had a few
+    // turns to take the answers in.
+    void waitForAnswers(const QString& method, const QString& part)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(backend.requests().cbegin(), backend.requests().cend(),
+                                             [&](const dev::RecordedRequest& r) {
+                                                 return r.method != method || !r.path.contains(part) || r.status != 0;
+                                             }),
+                                 5000);
+        QTest::qWait(50);
+    }
+
     DialogRoute* topDialog() const { return DialogHost::of(window.window.get())->topRoute(); }
 
     // Requests of one method whose path contains `part`.

@@ -399,7 +399,7 @@ private Q_SLOTS:
         _f->backend.inject({"GET", "/github/webhooks/srv", 1, 200, R"({"webhooks":[{"id":"stale","repo":"old/one"}]})", "application/json", 400});
         QTRY_COMPARE(_f->toastTexts().size(), 2);
         QTRY_COMPARE(_f->sent("GET", "/github/webhooks/srv").size(), 3);
-        QTest::qWait(500);
+        _f->waitForAnswers("GET", "/github/webhooks/srv");
         QVERIFY(!panel->isLoading());
         QCOMPARE(panel->webhooks().size(), 2);
         for (const QJsonValue& b : panel->webhooks()) {
@@ -482,7 +482,7 @@ private Q_SLOTS:
         QTest::mouseClick(buttonNamed(_f->topDialog()->content(), "Cancel"), Qt::LeftButton);
         QTRY_VERIFY(!_f->topDialog());
         QTRY_COMPARE(_f->sent("POST", "/propose").size(), 1);
-        QTest::qWait(400);
+        _f->waitForAnswers("POST", "/propose");
         QVERIFY(_f->toastTexts().isEmpty());
         QVERIFY(_f->locations.isEmpty());
     }
