@@ -1,5 +1,4 @@
 #include "features/github/pull_request_data.h"
-#include <QRegularExpression>
 
 #include <QHashFunctions>
 #include <QJsonArray>
@@ -100,8 +99,8 @@ QList<DiffLine> parsePatch(const QString& patch)
     if (patch.isEmpty()) {
         return lines;
     }
-    for (const QStringView piece : QStringView(patch).split(u'\n')) {
-        lines.append({diffLineKindOf(piece), piece.toString()});
+    for (const QStringView line : QStringView(patch).split(u'\n')) {
+        lines.append({diffLineKindOf(line), line.toString()});
     }
     return lines;
 }
