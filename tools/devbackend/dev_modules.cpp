@@ -7,6 +7,8 @@ namespace ostrim::dev {
 
 std::unique_ptr<DevModule> makeUpdatesModule(DevContext&);
 std::unique_ptr<DevModule> makeVoiceModule(DevContext&);
+std::unique_ptr<DevModule> makeAgentModule(DevContext&);
+std::unique_ptr<DevModule> makeGitHubReposModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -15,6 +17,8 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   };
   add(makeUpdatesModule);
   add(makeVoiceModule);
+  add(makeAgentModule);
+  add(makeGitHubReposModule);
   return modules;
 }
 

@@ -20,6 +20,8 @@ struct GallerySection {
 // The UI kit's sections. An area adds its own function of this shape and one line to
 // allSections() in gallery.cpp.
 QList<GallerySection> kitSections();
+// The agent and GitHub views (github_sections.cpp).
+QList<GallerySection> githubSections();
 
 QList<GallerySection> allSections();
 

@@ -71,7 +71,7 @@ QCoro::Task<ApiResponse> ApiClient::patch(QString path, QJsonValue data)
 
 QCoro::Task<ApiResponse> ApiClient::del(QString path) { return send({"DELETE", std::move(path), {}, {}, std::nullopt}); }
 
-QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
+QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, std::optional<std::chrono::milliseconds> receiveTimeout)
 {
     QPointer<ApiClient> self(this);
     const std::shared_ptr<TokenStorage> storage = _storage;
@@ -88,7 +88,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         std::exception_ptr failure;
         bool refreshWanted = false;
         try {
-            co_return co_await _client->send(std::move(sent));
+            co_return co_await _client->send(std::move(sent), nullptr, receiveTimeout);
         } catch (const ApiFailure& f) {
             failure = std::current_exception();
             // Without a bearer there was no token to renew.

@@ -52,7 +52,9 @@ public:
     QCoro::Task<ApiResponse> post(QString path, std::optional<QJsonValue> data = {});
     QCoro::Task<ApiResponse> patch(QString path, QJsonValue data);
     QCoro::Task<ApiResponse> del(QString path);
-    QCoro::Task<ApiResponse> send(ApiRequest request);
+    // `receiveTimeout` replaces the client's own for this request: calls whose answer waits on
+    // slow work (a language model) would otherwise be cut off as failures.
+    QCoro::Task<ApiResponse> send(ApiRequest request, std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt);
 
 private:
     QCoro::Task<bool> _refreshTokenSingleFlight();

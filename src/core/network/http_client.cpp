@@ -168,7 +168,8 @@ HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
 
 HttpClient::~HttpClient() = default;
 
-QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload)
+QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload,
+                                          std::optional<std::chrono::milliseconds> receiveTimeout)
 {
     QNetworkRequest req(requestUrl(_options.baseUrl, request));
     for (const auto& [name, value] : _options.defaultHeaders) {
@@ -195,7 +196,7 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload)
     QNetworkReply* reply = upload          ? _nam->sendCustomRequest(req, request.method, upload)
                          : body.isEmpty() ? _nam->sendCustomRequest(req, request.method)
                                           : _nam->sendCustomRequest(req, request.method, body);
-    auto* timers = new ReplyTimers(reply, _options.connectTimeout, _options.receiveTimeout);
+    auto* timers = new ReplyTimers(reply, _options.connectTimeout, receiveTimeout.value_or(_options.receiveTimeout));
     co_await reply;
 
     // From here on only the reply is used: the client may be gone by now.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <QByteArray>
 #include <QList>
@@ -39,8 +40,10 @@ public:
     const HttpClientOptions& options() const { return _options; }
 
     // Sends the request; `upload` (not owned, kept open by the caller until the call ends)
-    // streams the body instead of request.body.
-    QCoro::Task<ApiResponse> send(ApiRequest request, QIODevice* upload = nullptr);
+    // streams the body instead of request.body. `receiveTimeout` replaces the client's own
+    // for this request (calls whose answer waits on slow work).
+    QCoro::Task<ApiResponse> send(ApiRequest request, QIODevice* upload = nullptr,
+                                  std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt);
 
 private:
     HttpClientOptions _options;

@@ -16,6 +16,8 @@ constexpr int kHeight = 28;
 constexpr qreal kSpinner = 14;
 constexpr qreal kSpinnerStroke = 2;
 constexpr int kSpinMs = 1000;
+constexpr qreal kGlyph = 16;
+constexpr qreal kGlyphGap = 6;
 
 QFont labelFont() { return AppTypography::font(TextStyle::labelLarge); }
 
@@ -102,11 +104,18 @@ void KitButton::refreshEnabled()
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+void KitButton::setGlyph(const QString& glyph)
+{
+    _glyph = glyph;
+    updateGeometry();
+    update();
+}
+
 bool KitButton::isActive() const { return isEnabled() && !_busy; }
 
 QSize KitButton::sizeHint() const
 {
-    const qreal text = QFontMetricsF(labelFont()).horizontalAdvance(_label);
+    const qreal text = QFontMetricsF(labelFont()).horizontalAdvance(_label) + (_glyph.isEmpty() ? 0 : kGlyph + kGlyphGap);
     return QSize(int(std::ceil(std::max(text, kSpinner))) + 2 * inset(_kind), kHeight);
 }
 
@@ -143,7 +152,15 @@ void KitButton::paintEvent(QPaintEvent*)
     }
     p.setFont(labelFont());
     p.setPen(c.foreground);
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, _label);
+    if (_glyph.isEmpty()) {
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, _label);
+        return;
+    }
+    const qreal text = QFontMetricsF(labelFont()).horizontalAdvance(_label);
+    const qreal left = (width() - (kGlyph + kGlyphGap + text)) / 2;
+    Icons::paint(p, QRectF(left, (height() - kGlyph) / 2, kGlyph, kGlyph), _glyph, c.foreground);
+    p.drawText(QRectF(left + kGlyph + kGlyphGap, 0, text + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               _label);
 }
 
 void KitButton::paintSpinner(QPainter& p, const QColor& color)

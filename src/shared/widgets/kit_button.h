@@ -31,6 +31,9 @@ public:
     void setKind(ButtonKind kind);
     bool isBusy() const { return _busy; }
     void setBusy(bool busy);
+    // A glyph drawn before the label in the label's colour; none when empty.
+    void setGlyph(const QString& glyph);
+    QString glyph() const { return _glyph; }
     // Whether a press would do anything (enabled, not busy).
     bool isActive() const;
 
@@ -46,6 +49,7 @@ private:
     void paintSpinner(QPainter& p, const QColor& color);
 
     QString _label;
+    QString _glyph;
     ButtonKind _kind;
     bool _busy = false;
     KeyboardFocus* _keyboardFocus;

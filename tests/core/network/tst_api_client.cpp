@@ -300,6 +300,18 @@ private Q_SLOTS:
         QCOMPARE(syncWait(client.get(QStringLiteral("/status"))).status, 200);
     }
 
+    void requestOwnReceiveTimeOutWins()
+    {
+        // A call that waits on slow work carries a longer receive time-out than the client's.
+        ClientFixture f;
+        ApiClientOptions o = f.options();
+        o.receiveTimeout = std::chrono::milliseconds(100);
+        ApiClient client(f.storage, {}, o);
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/status"), 1, 0, {}, {}, 400, false});
+        const ApiRequest request{"GET", QStringLiteral("/status"), {}, {}, std::nullopt};
+        QCOMPARE(syncWait(client.send(request, std::chrono::milliseconds(5000))).status, 200);
+    }
+
     void noServerIsAConnectionFailure()
     {
         ClientFixture f;

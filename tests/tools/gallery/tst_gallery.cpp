@@ -141,6 +141,11 @@ void GalleryTest::grabKit()
         for (bool light : {false, true}) {
             QWidget* content = _gallery->section(light, s.title);
             QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
+            // A section below the fold is scrolled into view first.
+            if (auto* scroll = panel->findChild<QScrollArea*>()) {
+                scroll->ensureWidgetVisible(content, 8, 8);
+                QCoreApplication::processEvents();
+            }
             const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
             QString name = s.title.toLower().replace(' ', '-');
             const QString file = QStringLiteral("gallery-%1-%2.png").arg(name, light ? "light" : "dark");

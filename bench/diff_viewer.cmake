@@ -1,0 +1,1 @@
+ostrim_add_bench(diff_viewer LIBS ostrim_feature_github)

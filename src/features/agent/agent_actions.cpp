@@ -1,0 +1,58 @@
+#include "features/agent/agent_actions.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+#include "core/network/api_client.h"
+#include "features/github/api_access.h"
+#include "core/network/api_path.h"
+
+namespace ostrim {
+
+quint32 agentCommentHash(const QString& comment)
+{
+    quint32 h = 0;
+    for (const QChar unit : comment) {
+        h += unit.unicode();
+        h += h << 10;
+        h ^= h >> 6;
+    }
+    h += h << 3;
+    h ^= h >> 11;
+    h += h << 15;
+    h &= 0x3FFFFFFFu;
+    return h == 0 ? 1 : h;
+}
+
+QString agentActionNonce(const QString& sessionId, const QString& action, const std::optional<QString>& changeId,
+                         const QString& nonceKey, const std::optional<QString>& comment)
+{
+    QStringList parts{sessionId, action, changeId.value_or(QString()), nonceKey};
+    if (comment && !comment->isEmpty()) {
+        parts << QString::number(agentCommentHash(*comment));
+    }
+    return parts.join(QLatin1Char(':'));
+}
+
+QCoro::Task<> AgentActions::start(QString channelId, QString prompt)
+{
+    co_await apiClientOf(_container)->post(QStringLiteral("/agent/sessions"),
+                                     QJsonObject{{QStringLiteral("channel_id"), channelId}, {QStringLiteral("prompt"), prompt}});
+}
+
+QCoro::Task<> AgentActions::act(QString sessionId, QString action, std::optional<QString> comment, QString nonceKey,
+                                std::optional<QString> changeId)
+{
+    const QString path = QStringLiteral("/agent/sessions/") + pathSegment(sessionId) + QStringLiteral("/actions");
+    QJsonObject body{{QStringLiteral("action"), action},
+                     {QStringLiteral("nonce"), agentActionNonce(sessionId, action, changeId, nonceKey, comment)}};
+    if (changeId) {
+        body.insert(QStringLiteral("change_id"), *changeId);
+    }
+    if (comment && !comment->isEmpty()) {
+        body.insert(QStringLiteral("comment"), *comment);
+    }
+    co_await apiClientOf(_container)->post(path, body);
+}
+
+} // namespace ostrim

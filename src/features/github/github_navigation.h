@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "core/state/state_holder.h"
+
+namespace ostrim {
+
+// How the GitHub views change the location (router `go`). The application points it at its
+// router; until then, or in a view shown outside the application, it does nothing.
+using GoToLocation = std::function<void(const QString& location)>;
+inline const state::StateProvider<GoToLocation> githubGoProvider{};
+
+// "/server/<id>/pulls", the server's pull-request screen.
+QString pullRequestsLocation(const QString& serverId);
+
+} // namespace ostrim

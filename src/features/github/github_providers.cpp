@@ -1,0 +1,76 @@
+#include "features/github/github_providers.h"
+
+#include <QPointer>
+
+#include "core/network/api_client_provider.h"
+#include "core/network/api_path.h"
+#include "features/auth/auth_notifier.h"
+#include "features/github/signed_in_user.h"
+#include "shared/models/json_read.h"
+
+namespace ostrim {
+
+namespace {
+
+// Every item of the answer's list must be an object; an absent or null list is empty.
+template <class Record, class Read>
+QList<Record> readList(const QJsonObject& answer, const char* key, Read read)
+{
+    return json::recordList<Record>(answer, json::Key(key), read);
+}
+
+} // namespace
+
+QJsonObject answerObject(const ApiResponse& answer)
+{
+    if (!answer.data.isObject()) {
+        json::throwTypeError(json::Key("answer"), "an object", answer.data);
+    }
+    return answer.data.toObject();
+}
+
+QString repoPath(const QString& owner, const QString& repo)
+{
+    return QStringLiteral("/github/repos/") + pathSegment(owner) + QLatin1Char('/') + pathSegment(repo);
+}
+
+QCoro::Task<std::optional<RepoBinding>> RepoBindingNotifier::buildAsync()
+{
+    watchSelect(authStateProvider.ref(), signedInUserId);
+    const QString path = QStringLiteral("/github/webhooks/") + pathSegment(arg());
+    const auto api = read(apiClientProvider.ref()).value();
+    const ApiResponse answer = co_await api->get(path);
+    const QJsonObject body = answerObject(answer);
+    std::optional<RepoBinding> found;
+    // Every item is checked, also after the first binding: a malformed answer is an error.
+    for (const QJsonObject& item : readList<QJsonObject>(body, "webhooks", [](const QJsonObject& o) { return o; })) {
+        std::optional<RepoBinding> binding = RepoBinding::tryParse(item);
+        if (binding && !found) {
+            found = std::move(binding);
+        }
+    }
+    co_return found;
+}
+
+QCoro::Task<QList<PullRequest>> PullRequestsNotifier::buildAsync()
+{
+    watchSelect(authStateProvider.ref(), signedInUserId);
+    const PullsRequest key = PullsRequest::fromKey(arg());
+    const QString path = repoPath(key.owner, key.repo) + QStringLiteral("/pulls");
+    const auto api = read(apiClientProvider.ref()).value();
+    const ApiResponse answer = co_await api->get(path);
+    co_return readList<PullRequest>(answerObject(answer), "pulls", PullRequest::fromJson);
+}
+
+QCoro::Task<QList<PullRequestFile>> PullRequestFilesNotifier::buildAsync()
+{
+    watchSelect(authStateProvider.ref(), signedInUserId);
+    const PullFilesRequest key = PullFilesRequest::fromKey(arg());
+    const QString path =
+        repoPath(key.owner, key.repo) + QStringLiteral("/pulls/") + QString::number(key.number) + QStringLiteral("/files");
+    const auto api = read(apiClientProvider.ref()).value();
+    const ApiResponse answer = co_await api->get(path);
+    co_return readList<PullRequestFile>(answerObject(answer), "files", PullRequestFile::fromJson);
+}
+
+} // namespace ostrim

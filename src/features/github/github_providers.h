@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+
+#include "core/state/async_holder.h"
+#include "features/github/pull_request_data.h"
+
+namespace ostrim {
+
+// The repository bound to a server, or nothing when none is. Keyed by server id.
+class RepoBindingNotifier : public state::AsyncHolder<std::optional<RepoBinding>> {
+protected:
+    QCoro::Task<std::optional<RepoBinding>> buildAsync() override;
+};
+
+// The open pull requests of one repository, in the order received.
+class PullRequestsNotifier : public state::AsyncHolder<QList<PullRequest>> {
+protected:
+    QCoro::Task<QList<PullRequest>> buildAsync() override;
+};
+
+// The changed files of one pull request, in order.
+class PullRequestFilesNotifier : public state::AsyncHolder<QList<PullRequestFile>> {
+protected:
+    QCoro::Task<QList<PullRequestFile>> buildAsync() override;
+};
+
+// Released when no view watches them; reloaded by invalidation. Each rebuilds for the
+// next signed-in account.
+inline const state::Family<RepoBindingNotifier> repoBindingProvider{
+    [](const QString&) { return std::make_unique<RepoBindingNotifier>(); }, state::Lifetime::AutoDispose};
+
+namespace detail {
+inline const state::Family<PullRequestsNotifier> pullRequestsFamily{
+    [](const QString&) { return std::make_unique<PullRequestsNotifier>(); }, state::Lifetime::AutoDispose};
+inline const state::Family<PullRequestFilesNotifier> pullRequestFilesFamily{
+    [](const QString&) { return std::make_unique<PullRequestFilesNotifier>(); }, state::Lifetime::AutoDispose};
+} // namespace detail
+
+inline state::ProviderRef<PullRequestsNotifier> pullRequestsProvider(const PullsRequest& request)
+{
+    return detail::pullRequestsFamily(request.key());
+}
+
+inline state::ProviderRef<PullRequestFilesNotifier> pullRequestFilesProvider(const PullFilesRequest& request)
+{
+    return detail::pullRequestFilesFamily(request.key());
+}
+
+struct ApiResponse;
+// The answer's body as an object; any other body is a malformed answer (TypeError).
+QJsonObject answerObject(const ApiResponse& answer);
+
+// "/github/repos/<owner>/<repo>", each part one encoded segment.
+QString repoPath(const QString& owner, const QString& repo);
+
+} // namespace ostrim

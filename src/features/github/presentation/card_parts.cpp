@@ -1,0 +1,413 @@
+#include "features/github/presentation/card_parts.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+QFont monoFont(int pixelSize, int weight)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// ---- CardText ----
+
+CardText::CardText(const QString& text, const QFont& font, ColorSlot color, QWidget* parent)
+    : QWidget(parent), _text(text), _font(font), _color(color)
+{
+    detail::repaintOnThemeChange(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+void CardText::setText(const QString& text)
+{
+    _text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void CardText::setElideMode(Qt::TextElideMode mode)
+{
+    _elide = mode;
+    update();
+}
+
+void CardText::setItalic(bool italic)
+{
+    _font.setItalic(italic);
+    updateGeometry();
+    update();
+}
+
+QColor CardText::shownColor() const { return HalvoColorsContext::colors(this).*_color; }
+
+QSize CardText::sizeHint() const
+{
+    const QFontMetricsF fm(_font);
+    return QSize(int(std::ceil(fm.horizontalAdvance(_text))) + 1, int(std::ceil(fm.height())));
+}
+
+QSize CardText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void CardText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(_font);
+    p.setPen(shownColor());
+    const QString shown = QFontMetricsF(_font).elidedText(_text, _elide, width());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+// ---- CardParagraph ----
+
+CardParagraph::CardParagraph(const QString& text, const QFont& font, ColorSlot color, QWidget* parent)
+    : QLabel(parent), _font(font), _color(color)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+    applyColor();
+}
+
+QColor CardParagraph::shownColor() const { return HalvoColorsContext::colors(this).*_color; }
+
+void CardParagraph::applyColor()
+{
+    const QColor color = shownColor();
+    if (color == _applied && !styleSheet().isEmpty()) {
+        return;
+    }
+    _applied = color;
+    _applying = true;
+    // The application's stylesheet colours labels; only a stylesheet of its own overrides it.
+    setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    setFont(_font);
+    _applying = false;
+}
+
+void CardParagraph::changeEvent(QEvent* event)
+{
+    if (!_applying && (detail::isThemeChange(event) || event->type() == QEvent::ParentChange)) {
+        applyColor();
+    }
+    QLabel::changeEvent(event);
+}
+
+void CardParagraph::showEvent(QShowEvent* event)
+{
+    applyColor();
+    QLabel::showEvent(event);
+}
+
+// ---- Spinner ----
+
+QVariantAnimation* startSpinAnimation(QWidget* owner)
+{
+    auto* spin = new QVariantAnimation(owner);
+    spin->setStartValue(0.0);
+    spin->setEndValue(360.0);
+    spin->setDuration(1000);
+    spin->setLoopCount(-1);
+    QObject::connect(spin, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
+    spin->start();
+    return spin;
+}
+
+void paintSpinnerArc(QPainter& p, const QRectF& box, const QColor& color, qreal stroke, const QVariantAnimation* spin)
+{
+    QPen pen(color, stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(box, -int((spin ? spin->currentValue().toReal() : 0) * 16), 270 * 16);
+}
+
+Spinner::Spinner(int size, qreal stroke, ColorSlot color, QWidget* parent)
+    : QWidget(parent), _stroke(stroke), _color(color), _spin(startSpinAnimation(this))
+{
+    detail::repaintOnThemeChange(this);
+    setFixedSize(size, size);
+}
+
+void Spinner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = _stroke / 2 + 0.5;
+    paintSpinnerArc(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), HalvoColorsContext::colors(this).*_color,
+                    _stroke, _spin);
+}
+
+// ---- Chip ----
+
+Chip::Chip(const QString& text, ColorSlot color, qreal fillOpacity, const QFont& font, QWidget* parent)
+    : QWidget(parent), _text(text), _color(color), _fillOpacity(fillOpacity), _font(font)
+{
+    detail::repaintOnThemeChange(this);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+QSize Chip::sizeHint() const
+{
+    const QFontMetricsF fm(_font);
+    return QSize(int(std::ceil(fm.horizontalAdvance(_text))) + 12, int(std::ceil(fm.height())) + 4);
+}
+
+void Chip::paintEvent(QPaintEvent*)
+{
+    const QColor color = HalvoColorsContext::colors(this).*_color;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(detail::withAlphaScaled(color, _fillOpacity));
+    p.drawRoundedRect(QRectF(rect()), 4, 4);
+    p.setFont(_font);
+    p.setPen(color);
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, _text);
+}
+
+// ---- LinkText ----
+
+LinkText::LinkText(const QString& text, std::function<void()> onTap, ColorSlot color, QWidget* parent)
+    : CardText(text, [] {
+          QFont f = AppTypography::font(TextStyle::labelLarge);
+          f.setWeight(QFont::DemiBold);
+          return f;
+      }(), color, parent)
+{
+    setOnTap(std::move(onTap));
+}
+
+void LinkText::setOnTap(std::function<void()> onTap)
+{
+    _onTap = std::move(onTap);
+    setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void LinkText::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        // The action may rebuild the card that holds this link.
+        const auto tap = _onTap;
+        tap();
+        return;
+    }
+    CardText::mouseReleaseEvent(event);
+}
+
+// ---- CardBox ----
+
+CardBox::CardBox(ColorSlot fill, ColorSlot outline, qreal radius, QWidget* parent)
+    : QWidget(parent), _fill(fill), _outline(outline), _radius(radius)
+{
+    detail::repaintOnThemeChange(this);
+}
+
+void CardBox::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(_outline ? QPen(c.*_outline, 1) : Qt::NoPen);
+    p.setBrush(_fill ? QBrush(c.*_fill) : Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
+}
+
+// ---- SidewaysScroller ----
+
+SidewaysScroller::SidewaysScroller(QWidget* content, QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fitHeight();
+}
+
+QSize SidewaysScroller::sizeHint() const
+{
+    return QSize(std::min(widget()->sizeHint().width(), 480), height());
+}
+
+QSize SidewaysScroller::minimumSizeHint() const { return QSize(0, height()); }
+
+void SidewaysScroller::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+void SidewaysScroller::fitHeight()
+{
+    const QSize content = widget()->sizeHint();
+    const bool wider = content.width() > width();
+    setFixedHeight(content.height() + (wider ? horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+// ---- growing fields ----
+
+void fitLines(QPlainTextEdit* field, int minLines, int maxLines)
+{
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto fit = [field, minLines, maxLines] {
+        const qreal line = QFontMetricsF(field->font()).lineSpacing();
+        const int frame = 2 * (field->frameWidth() + int(field->document()->documentMargin())) + 4;
+        // Wrapped lines count: the layout's line count of every block.
+        int lines = 0;
+        for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next()) {
+            lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+        }
+        field->setFixedHeight(int(std::ceil(std::clamp(lines, minLines, maxLines) * line)) + frame);
+    };
+    QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
+    fit();
+}
+
+// ---- CappedScroller ----
+
+CappedScroller::CappedScroller(QWidget* content, int maxHeight, QWidget* parent) : QScrollArea(parent), _maxHeight(maxHeight)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize CappedScroller::sizeHint() const
+{
+    const int width = std::max(80, viewport()->width());
+    const int content = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+    return QSize(width, std::min(_maxHeight, content));
+}
+
+void CappedScroller::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (sizeHint().height() != height()) {
+        updateGeometry();
+    }
+}
+
+// ---- FlowLayout ----
+
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), _gap(spacing) { setContentsMargins(0, 0, 0, 0); }
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem* item = takeAt(0)) {
+        delete item;
+    }
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { _items.append(item); }
+
+QLayoutItem* FlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : _items) {
+        width += item->sizeHint().width() + (width ? _gap : 0);
+        height = std::max(height, item->sizeHint().height());
+    }
+    return QSize(width, height);
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem* item : _items) {
+        size = size.expandedTo(item->minimumSize());
+    }
+    return size;
+}
+
+void FlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const
+{
+    int x = rect.x();
+    int y = rect.y();
+    int lineHeight = 0;
+    for (QLayoutItem* item : _items) {
+        const QSize hint = item->sizeHint();
+        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+            x = rect.x();
+            y += lineHeight + _gap;
+            lineHeight = 0;
+        }
+        if (apply) {
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        }
+        x += hint.width() + _gap;
+        lineHeight = std::max(lineHeight, hint.height());
+    }
+    return y + lineHeight - rect.y();
+}
+
+// ---- layout helpers ----
+
+QWidget* hbox(const QList<QWidget*>& items, int spacing, bool stretchLast)
+{
+    auto* w = new QWidget;
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items) {
+        layout->addWidget(item, 0, Qt::AlignVCenter);
+    }
+    if (stretchLast) {
+        layout->addStretch(1);
+    }
+    return w;
+}
+
+QWidget* vbox(const QList<QWidget*>& items, int spacing)
+{
+    auto* w = new QWidget;
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items) {
+        layout->addWidget(item);
+    }
+    return w;
+}
+
+} // namespace ostrim

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <functional>
+
+#include <QFont>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QWidget>
+
+#include "core/theme/app_typography.h"
+#include "shared/widgets/kit_parts.h"
+
+class QPainter;
+class QPlainTextEdit;
+class QVariantAnimation;
+
+namespace ostrim {
+
+using ColorSlot = detail::ColorSlot;
+
+// The monospace face of paths, branches, logs and patches.
+QFont monoFont(int pixelSize, int weight = QFont::Normal);
+
+// One line of plain text cut with an ellipsis where it does not fit (on the right, or on
+// the left so that a long path keeps its end). Its colour is a palette slot, or a fixed
+// colour, read at paint time so it follows the theme.
+class CardText : public QWidget {
+    Q_OBJECT
+public:
+    CardText(const QString& text, const QFont& font, ColorSlot color, QWidget* parent = nullptr);
+
+    QString text() const { return _text; }
+    void setText(const QString& text);
+    void setElideMode(Qt::TextElideMode mode);
+    void setItalic(bool italic);
+    QColor shownColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _text;
+    QFont _font;
+    ColorSlot _color;
+    Qt::TextElideMode _elide = Qt::ElideRight;
+};
+
+// Plain text that wraps, in a given face and a palette slot that follows the theme.
+class CardParagraph : public QLabel {
+    Q_OBJECT
+public:
+    CardParagraph(const QString& text, const QFont& font, ColorSlot color, QWidget* parent = nullptr);
+    QColor shownColor() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyColor();
+    QFont _font;
+    ColorSlot _color;
+    QColor _applied;
+    bool _applying = false;
+};
+
+// The turning of a spinner: a looping 0 to 360 degrees that repaints `owner` at every step.
+QVariantAnimation* startSpinAnimation(QWidget* owner);
+// A three-quarter ring in `box` at the animation's angle.
+void paintSpinnerArc(QPainter& p, const QRectF& box, const QColor& color, qreal stroke, const QVariantAnimation* spin);
+
+// A ring that turns while something runs.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    Spinner(int size, qreal stroke, ColorSlot color, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal _stroke;
+    ColorSlot _color;
+    QVariantAnimation* _spin;
+};
+
+// A short text on a rounded fill of its own colour (status and draft chips).
+class Chip : public QWidget {
+    Q_OBJECT
+public:
+    Chip(const QString& text, ColorSlot color, qreal fillOpacity, const QFont& font, QWidget* parent = nullptr);
+    QString text() const { return _text; }
+    ColorSlot colorSlot() const { return _color; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _text;
+    ColorSlot _color;
+    qreal _fillOpacity;
+    QFont _font;
+};
+
+// Bold accent text that runs an action when clicked (card links).
+class LinkText : public CardText {
+    Q_OBJECT
+public:
+    LinkText(const QString& text, std::function<void()> onTap, ColorSlot color = &HalvoColors::accent,
+             QWidget* parent = nullptr);
+    // Without an action the link cannot be tapped (and shows no hand).
+    void setOnTap(std::function<void()> onTap);
+    bool isTappable() const { return bool(_onTap); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> _onTap;
+};
+
+// A box of the card family: a fill, an optional outline and a corner radius, all slots.
+class CardBox : public QWidget {
+    Q_OBJECT
+public:
+    CardBox(ColorSlot fill, ColorSlot outline, qreal radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ColorSlot _fill;
+    ColorSlot _outline;
+    qreal _radius;
+};
+
+// Scrolls its content sideways only, and is exactly as high as the content plus the
+// scroll bar when the content is wider than the room.
+class SidewaysScroller : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit SidewaysScroller(QWidget* content, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitHeight();
+};
+
+// A multi-line field that grows with its text from `minLines` to `maxLines` lines high and
+// scrolls beyond.
+void fitLines(QPlainTextEdit* field, int minLines, int maxLines);
+
+// Scrolls its content up and down once it is taller than `maxHeight`; until then it is
+// exactly as high as the content.
+class CappedScroller : public QScrollArea {
+    Q_OBJECT
+public:
+    CappedScroller(QWidget* content, int maxHeight, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int _maxHeight;
+};
+
+// Lays its items out left to right and starts a new line where the next one would not fit.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return _items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> _items;
+    int _gap;
+};
+
+// A row and a column without margins, for building card content.
+QWidget* hbox(const QList<QWidget*>& items, int spacing, bool stretchLast = true);
+QWidget* vbox(const QList<QWidget*>& items, int spacing);
+
+} // namespace ostrim

@@ -1,0 +1,338 @@
+#include "features/github/presentation/diff_viewer.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "core/theme/halvo_style.h"
+#include "core/theme/icons.h"
+#include "features/github/presentation/card_parts.h"
+#include "features/github/presentation/diff_lines.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kTop = 12;
+constexpr int kGap = 12;
+constexpr int kHeader = 36;
+constexpr qreal kRadius = 8;
+constexpr qreal kInset = 8;
+constexpr int kNotePadding = 10;
+
+const QString kNoDiff = QStringLiteral(
+    "No diff available for this file — it may be binary, renamed without changes, or too large for GitHub to return.");
+
+} // namespace
+
+QChar DiffViewer::statusLetter(const QString& status)
+{
+    if (status == QLatin1String("added")) {
+        return u'A';
+    }
+    if (status == QLatin1String("removed")) {
+        return u'D';
+    }
+    if (status == QLatin1String("renamed")) {
+        return u'R';
+    }
+    return u'M';
+}
+
+QColor HalvoColors::*DiffViewer::statusColor(const QString& status)
+{
+    switch (statusLetter(status).unicode()) {
+    case u'A': return &HalvoColors::success;
+    case u'D': return &HalvoColors::danger;
+    case u'R': return &HalvoColors::info;
+    default: return &HalvoColors::warning;
+    }
+}
+
+DiffViewer::DiffViewer(QList<PullRequestFile> files, QWidget* parent)
+    : QAbstractScrollArea(parent), _mono(monoFont(12)), _name(monoFont(12)),
+      _small(AppTypography::font(TextStyle::bodySmall))
+{
+    detail::repaintOnThemeChange(viewport());
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    // The square where the two scroll bars meet takes the page colour, not the platform's.
+    auto* corner = new QWidget;
+    corner->setAttribute(Qt::WA_NoSystemBackground);
+    setCornerWidget(corner);
+    _rowHeight = int(std::ceil(QFontMetricsF(_mono).height())) + 4;
+    _files.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        File f;
+        f.data = std::move(files[i]);
+        f.expanded = i < 3;
+        _files.append(std::move(f));
+    }
+    verticalScrollBar()->setSingleStep(_rowHeight * 3);
+    relayout();
+}
+
+QSize DiffViewer::sizeHint() const { return QSize(640, 480); }
+
+void DiffViewer::setExpanded(int index, bool expanded)
+{
+    if (_files[index].expanded == expanded) {
+        return;
+    }
+    _files[index].expanded = expanded;
+    relayout();
+    viewport()->update();
+}
+
+void DiffViewer::parse(File& file)
+{
+    if (file.parsed) {
+        return;
+    }
+    file.parsed = true;
+    file.lines = parsePatch(file.data.patch.value_or(QString()));
+    file.shown.reserve(file.lines.size());
+    const QFontMetricsF fm(_mono);
+    for (const DiffLine& line : file.lines) {
+        file.shown.append(shownDiffText(line.text));
+        file.widest = std::max(file.widest, fm.horizontalAdvance(file.shown.last()));
+    }
+}
+
+int DiffViewer::noteHeight() const
+{
+    const int width = std::max(80, viewport()->width() - 2 * kSide - 2 * int(kInset) - 2);
+    const QRectF text = QFontMetricsF(_small).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, kNoDiff);
+    return int(std::ceil(text.height())) + 2 * kNotePadding;
+}
+
+int DiffViewer::bodyHeight(const File& file) const
+{
+    if (!file.expanded) {
+        return 0;
+    }
+    // One pixel for the line between header and body.
+    return 1 + (file.lines.isEmpty() ? noteHeight() : int(file.lines.size()) * _rowHeight);
+}
+
+void DiffViewer::relayout()
+{
+    int y = kTop;
+    _widestShown = 0;
+    for (File& f : _files) {
+        if (f.expanded) {
+            parse(f);
+            _widestShown = std::max(_widestShown, f.widest);
+        }
+        f.top = y;
+        f.height = kHeader + bodyHeight(f);
+        y += f.height + kGap;
+    }
+    _contentHeight = _files.isEmpty() ? 0 : y;
+    const QSize room = viewport()->size();
+    verticalScrollBar()->setPageStep(room.height());
+    verticalScrollBar()->setRange(0, std::max(0, _contentHeight - room.height()));
+    const int inner = room.width() - 2 * kSide - 2;
+    horizontalScrollBar()->setPageStep(std::max(1, inner));
+    horizontalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(_widestShown + 2 * kInset)) - inner));
+}
+
+void DiffViewer::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void DiffViewer::scrollContentsBy(int dx, int dy)
+{
+    // Painting the rows in view anew costs about a millisecond, less than moving the window's
+    // pixels and painting the uncovered strip (measured in bench/diff_viewer); a sideways
+    // scroll moves the patch lines alone, so the headers must be painted anyway.
+    viewport()->update();
+}
+
+QRect DiffViewer::headerRect(int index) const
+{
+    const File& f = _files[index];
+    return QRect(kSide, f.top - verticalScrollBar()->value(), viewport()->width() - 2 * kSide, kHeader);
+}
+
+int DiffViewer::fileAt(int contentY) const
+{
+    // The last card that starts at or above the point.
+    auto it = std::upper_bound(_files.cbegin(), _files.cend(), contentY, [](int y, const File& f) { return y < f.top; });
+    return it == _files.cbegin() ? -1 : int(std::distance(_files.cbegin(), it)) - 1;
+}
+
+QRectF DiffViewer::cardRect(const File& file) const
+{
+    return QRectF(kSide, file.top, viewport()->width() - 2 * kSide, file.height);
+}
+
+DiffViewer::HeaderLayout DiffViewer::headerLayout(const File& file) const
+{
+    HeaderLayout h;
+    const QRectF card = cardRect(file);
+    const qreal mid = card.top() + kHeader / 2.0;
+    h.chevron = QRectF(card.left() + 10, mid - 8, 16, 16);
+    h.chip = QRectF(card.left() + 32, mid - 8, 16, 16);
+    h.additionsText = QStringLiteral("+%1").arg(file.data.additions);
+    // The viewer writes the plain hyphen, as the patch itself does.
+    h.deletionsText = QStringLiteral("-%1").arg(file.data.deletions);
+    const QFontMetricsF sm(_small);
+    const qreal right = card.right() - 12;
+    const qreal delW = sm.horizontalAdvance(h.deletionsText);
+    const qreal addW = sm.horizontalAdvance(h.additionsText);
+    h.deletions = QRectF(right - delW, card.top(), delW + 1, kHeader);
+    h.additions = QRectF(right - delW - 8 - addW, card.top(), addW + 1, kHeader);
+    const qreal nameLeft = h.chip.right() + 10;
+    const qreal nameWidth = std::max<qreal>(0, h.additions.left() - 12 - nameLeft);
+    h.name = QRectF(nameLeft, card.top(), nameWidth, kHeader);
+    h.shownName = QFontMetricsF(_name).elidedText(file.data.filename, Qt::ElideLeft, nameWidth);
+    return h;
+}
+
+QString DiffViewer::shownFileName(int index) const { return headerLayout(_files[index]).shownName; }
+
+QRect DiffViewer::lineRect(int index, int line) const
+{
+    const File& f = _files[index];
+    if (!f.expanded || line < 0 || line >= f.lines.size()) {
+        return {};
+    }
+    const QRectF card = cardRect(f);
+    const qreal top = card.top() + kHeader + 1 + line * _rowHeight - verticalScrollBar()->value();
+    return QRectF(card.left() + 1, top, card.width() - 2, _rowHeight).toAlignedRect();
+}
+
+bool DiffViewer::showsNoDiffNote(int index) const { return _files[index].expanded && _files[index].lines.isEmpty(); }
+
+void DiffViewer::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int i = fileAt(pos.y() + verticalScrollBar()->value());
+    const bool onHeader = i >= 0 && headerRect(i).contains(pos);
+    viewport()->setCursor(onHeader ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void DiffViewer::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int i = fileAt(pos.y() + verticalScrollBar()->value());
+    if (event->button() == Qt::LeftButton && i >= 0 && headerRect(i).contains(pos)) {
+        setExpanded(i, !_files[i].expanded);
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void DiffViewer::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    p.fillRect(event->rect(), c.background);
+    if (_files.isEmpty()) {
+        paintEmpty(p);
+        return;
+    }
+    const int scrollY = verticalScrollBar()->value();
+    const QRect exposed = event->rect().translated(0, scrollY);
+    p.translate(0, -scrollY);
+    for (int i = std::max(0, fileAt(exposed.top())); i < _files.size() && _files[i].top <= exposed.bottom(); ++i) {
+        paintCard(p, _files[i], exposed);
+    }
+}
+
+void DiffViewer::paintCard(QPainter& p, const File& file, const QRect& exposed)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    const QRectF card = cardRect(file);
+    if (card.bottom() < exposed.top()) {
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = detail::roundedPath(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius);
+    p.fillPath(shape, c.surface);
+    p.setClipPath(shape);
+
+    // Header: chevron, status chip, name (its end kept), counts.
+    const HeaderLayout h = headerLayout(file);
+    if (QRectF(card.left(), card.top(), card.width(), kHeader).intersects(exposed)) {
+        HalvoStyle::paintChevron(p, h.chevron, file.expanded ? Qt::DownArrow : Qt::RightArrow, c.textMuted);
+        const QColor status = c.*statusColor(file.data.status);
+        p.setPen(Qt::NoPen);
+        p.setBrush(detail::withAlphaScaled(status, 0.15));
+        p.drawRoundedRect(h.chip, 4, 4);
+        QFont bold = _small;
+        bold.setWeight(QFont::Bold);
+        bold.setPixelSize(10);
+        p.setFont(bold);
+        p.setPen(status);
+        p.drawText(h.chip, Qt::AlignCenter, QString(statusLetter(file.data.status)));
+        p.setFont(_small);
+        p.setPen(c.success);
+        p.drawText(h.additions, Qt::AlignVCenter | Qt::AlignLeft, h.additionsText);
+        p.setPen(c.danger);
+        p.drawText(h.deletions, Qt::AlignVCenter | Qt::AlignLeft, h.deletionsText);
+        p.setFont(_name);
+        p.setPen(c.textPrimary);
+        p.drawText(h.name, Qt::AlignVCenter | Qt::AlignLeft, h.shownName);
+    }
+
+    if (file.expanded) {
+        const qreal lineY = card.top() + kHeader;
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(QRectF(card.left(), lineY, card.width(), 1), c.border);
+        const QRectF body(card.left() + 1, lineY + 1, card.width() - 2, card.bottom() - lineY - 1);
+        if (!file.lines.isEmpty()) {
+            p.fillRect(body.intersected(QRectF(exposed)), c.background);
+            p.setClipRect(body, Qt::IntersectClip);
+            const int first = int((exposed.top() - body.top()) / _rowHeight);
+            const int last = int((exposed.bottom() - body.top()) / _rowHeight);
+            paintDiffRows(p, file.lines, file.shown, first, last, body.left(), body.top(), body.width(), _rowHeight, kInset,
+                          horizontalScrollBar()->value(), viewerDiffLook(), c, _mono);
+        } else {
+            p.setFont(_small);
+            p.setPen(c.textMuted);
+            p.drawText(body.adjusted(kInset, kNotePadding, -kInset, -kNotePadding), Qt::TextWordWrap | Qt::AlignLeft, kNoDiff);
+        }
+    }
+    p.restore();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c.border, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(detail::roundedPath(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius));
+    p.restore();
+}
+
+void DiffViewer::paintEmpty(QPainter& p)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    const QRectF area = viewport()->rect();
+    const qreal top = area.center().y() - 50;
+    Icons::paint(p, QRectF(area.center().x() - 20, top, 40, 40), QStringLiteral("description"), c.textMuted);
+    p.setFont(AppTypography::font(TextStyle::titleSmall));
+    p.setPen(c.textPrimary);
+    p.drawText(QRectF(area.left(), top + 48, area.width(), 22), Qt::AlignCenter, QStringLiteral("No file changes"));
+    p.setFont(_small);
+    p.setPen(c.textMuted);
+    p.drawText(QRectF(area.left() + 16, top + 72, area.width() - 32, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+               QStringLiteral("This pull request does not touch any files."));
+}
+
+} // namespace ostrim

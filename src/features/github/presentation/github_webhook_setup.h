@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/state/container.h"
+
+namespace ostrim {
+
+// The repositories bound to a server, each with "Re-sync" (which sets up the branch
+// channels when they are missing). Embedded under "LINKED REPOSITORY" in the server settings;
+// it loads when built and is as high as its content, so the host scrolls.
+class GitHubWebhookSetup : public QWidget {
+    Q_OBJECT
+public:
+    GitHubWebhookSetup(state::Container& container, QString serverId, QWidget* parent = nullptr);
+
+    const QString& serverId() const { return _serverId; }
+    bool isLoading() const { return _loading; }
+    const std::optional<QString>& error() const { return _error; }
+    const QJsonArray& webhooks() const { return _webhooks; }
+    bool isResyncing(const QString& bindingId) const { return _resyncing.contains(bindingId); }
+
+    // Without both "create" and "delete" among its events a binding has no branch channels.
+    static bool lacksBranchChannels(const QJsonObject& binding);
+    // The toast after a re-sync: its text and whether it reports a failure.
+    struct Outcome {
+        QString text;
+        bool failed = false;
+    };
+    static Outcome resyncOutcome(const std::optional<QString>& status);
+    static Outcome resyncFailure(std::exception_ptr failure);
+
+private:
+    QCoro::Task<> _load();
+    QCoro::Task<> _resync(QJsonObject binding);
+    void redraw();
+    QWidget* bindingTile(const QJsonObject& binding);
+
+    state::Container& _container;
+    QString _serverId;
+    bool _loading = true;
+    std::optional<QString> _error;
+    QJsonArray _webhooks;
+    QSet<QString> _resyncing;
+    quint64 _loads = 0;
+    QPointer<QWidget> _body;
+};
+
+} // namespace ostrim

@@ -1,0 +1,375 @@
+#include <QJsonArray>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "features/github/github_test_support.h"
+#include "features/github/presentation/card_parts.h"
+#include "features/github/presentation/diff_viewer.h"
+#include "features/github/presentation/github_event_card.h"
+#include "features/github/presentation/pr_empty_state.h"
+#include "features/github/presentation/pr_list.h"
+#include "features/github/presentation/pr_review_actions.h"
+#include "features/github/presentation/pr_review_screen.h"
+#include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_style.h"
+#include "tools/devbackend/dev_github_repos.h"
+#include "tools/devbackend/dev_store.h"
+
+using namespace ostrim;
+using namespace ostrim::testing;
+
+namespace {
+
+QJsonObject pull(int number, const QString& login = QStringLiteral("bob"))
+{
+    return {{"number", number}, {"title", QStringLiteral("Change %1").arg(number)}, {"user", QJsonObject{{"login", login}}},
+            {"head", QJsonObject{{"ref", "feature"}}}, {"base", QJsonObject{{"ref", "main"}}}};
+}
+
+QJsonObject file(const QString& name, const QString& status, const QJsonValue& patch)
+{
+    QJsonObject f{{"filename", name}, {"status", status}, {"additions", 1}, {"deletions", 1}};
+    if (!patch.isNull()) {
+        f.insert("patch", patch);
+    }
+    return f;
+}
+
+struct ScreenFixture : ViewFixture {
+    dev::GitHubReposModule& github = backend.module<dev::GitHubReposModule>();
+
+    ScreenFixture()
+    {
+        window.window->resize(1100, 800);
+        auto& store = backend.store();
+        store.servers.insert("srv", {{"id", "srv"}, {"owner_id", account.id}});
+        store.members["srv"].insert(account.id, {{"user_id", account.id}});
+        github.link(account.id, "ada-gh");
+        github.addRepository("o/r");
+        settled();
+    }
+
+    PrReviewScreen* screen()
+    {
+        auto* s = show(new PrReviewScreen(c, QStringLiteral("srv")));
+        s->setMinimumSize(1000, 700);
+        return s;
+    }
+
+    static QString emptyTitle(QWidget* root)
+    {
+        auto* e = root->findChild<PrEmptyState*>();
+        return e && e->isVisible() ? e->title() : QString();
+    }
+
+    static QString detailNumber(QWidget* root)
+    {
+        for (auto* t : root->findChildren<CardText*>("prMeta")) {
+            if (t->isVisible()) {
+                return t->text().section(u' ', 0, 0);
+            }
+        }
+        return {};
+    }
+
+    static PrReviewActions* panel(QWidget* root)
+    {
+        for (auto* p : root->findChildren<PrReviewActions*>()) {
+            if (p->isVisible()) {
+                return p;
+            }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class PrReviewScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { _f = std::make_unique<ScreenFixture>(); }
+    void cleanup() { _f.reset(); }
+
+    void boundOrNot_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("title"); // the empty state's, or "" when pull requests show
+        QTest::addColumn<bool>("header");
+        QTest::newRow("no binding") << "none" << "No repository bound" << false;
+        QTest::newRow("bindings fail") << "bindingsFail" << "Could not load this server’s repository" << false;
+        QTest::newRow("no open pull requests") << "empty" << "No open pull requests" << true;
+        QTest::newRow("pull requests fail") << "pullsFail" << "Could not load pull requests" << true;
+        QTest::newRow("files fail") << "filesFail" << "Could not load the diff" << true;
+        QTest::newRow("pull requests") << "pulls" << "" << true;
+    }
+    void boundOrNot()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, title);
+        QFETCH(bool, header);
+        if (setup != "none") {
+            _f->github.bind("srv", "o/r", "c1", {"push"});
+        }
+        if (setup == "pulls" || setup == "filesFail") {
+            _f->github.addPull("o/r", pull(1), {});
+        }
+        if (setup == "bindingsFail") {
+            _f->backend.inject({"GET", "/github/webhooks", 1, 500});
+        }
+        if (setup == "pullsFail") {
+            _f->backend.inject({"GET", "/pulls", 1, 502});
+        }
+        if (setup == "filesFail") {
+            _f->backend.inject({"GET", "/files", 1, 500});
+        }
+        auto* s = _f->screen();
+        QTRY_VERIFY(!s->findChild<QWidget*>("loadingSpinner") || !s->findChild<QWidget*>("loadingSpinner")->isVisible());
+        QTRY_COMPARE(ScreenFixture::emptyTitle(s), title);
+        QCOMPARE(s->findChild<QWidget*>("prHeader") != nullptr, header);
+        if (header) {
+            QCOMPARE(s->findChild<CardText*>("repoName")->text(), QStringLiteral("o/r"));
+        }
+    }
+
+    // Choosing the third, then a refresh after it was merged: the first is chosen again.
+    void refreshAfterTheChosenOneMerged()
+    {
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        for (int n : {3, 2, 1}) {
+            _f->github.addPull("o/r", pull(n), {});
+        }
+        auto* s = _f->screen();
+        QTRY_VERIFY(s->findChild<PrList*>());
+        auto* list = s->findChild<PrList*>();
+        QCOMPARE(list->highlighted(), std::optional<qint64>(3));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->tileRect(2).center());
+        QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#1"));
+        QCOMPARE(list->highlighted(), std::optional<qint64>(1));
+
+        _f->github.removePull("o/r", 1);
+        QTest::mouseClick(s->findChild<QAbstractButton*>("refreshButton"), Qt::LeftButton);
+        QTRY_COMPARE(s->findChild<PrList*>()->pulls().size(), 2);
+        QCOMPARE(s->findChild<PrList*>()->highlighted(), std::optional<qint64>(3));
+        QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#3"));
+    }
+
+    void requestChangesNeedsAComment()
+    {
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        _f->github.addPull("o/r", pull(5), {});
+        auto* s = _f->screen();
+        QTRY_VERIFY(ScreenFixture::panel(s));
+        ScreenFixture::panel(s)->commentField()->setPlainText(QStringLiteral("   "));
+        QTest::mouseClick(buttonNamed(ScreenFixture::panel(s), "Request changes"), Qt::LeftButton);
+        QCOMPARE(_f->toastTexts(), QStringList{"GitHub needs a comment when you request changes."});
+        QVERIFY(_f->toasts().first()->kind() == ToastKind::error);
+        QVERIFY(_f->sent("POST", "/reviews").isEmpty());
+    }
+
+    void reviewOutcome_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<int>("injected"); // 0: the backend answers
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("cleared");
+        const QString refused = QStringLiteral(
+            "GitHub refused that review — you can't approve your own pull request, and requesting changes needs a comment.");
+        QTest::newRow("approval") << "Approve" << " looks good " << "bob" << 0 << "Approval submitted" << true;
+        QTest::newRow("change request") << "Request changes" << "rename it" << "bob" << 0 << "Change request submitted" << true;
+        QTest::newRow("empty comment is sent, refused") << "Comment" << "" << "bob" << 0 << refused << false;
+        QTest::newRow("own pull request") << "Approve" << "mine" << "ada-gh" << 0 << refused << false;
+        QTest::newRow("session expired") << "Approve" << "x" << "bob" << 401
+                                         << "Your session has expired — please log out and back in." << false;
+        QTest::newRow("other failure") << "Comment" << "x" << "bob" << 500 << "Injected failure" << false;
+    }
+    void reviewOutcome()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, comment);
+        QFETCH(QString, author);
+        QFETCH(int, injected);
+        QFETCH(QString, toast);
+        QFETCH(bool, cleared);
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        _f->github.addPull("o/r", pull(5, author), {});
+        if (injected) {
+            // A 401 stays one after both token refreshes.
+            _f->backend.inject({"POST", "/reviews", 3, injected});
+        }
+        auto* s = _f->screen();
+        QTRY_VERIFY(ScreenFixture::panel(s));
+        PrReviewActions* p = ScreenFixture::panel(s);
+        p->commentField()->setPlainText(comment);
+        QTest::mouseClick(buttonNamed(p, button), Qt::LeftButton);
+        QTRY_COMPARE(_f->toastTexts(), QStringList{toast});
+        QVERIFY(_f->toasts().first()->kind() == (cleared ? ToastKind::success : ToastKind::error));
+        QCOMPARE(p->commentField()->toPlainText(), cleared ? QString() : comment);
+        QTRY_VERIFY(!p->isBusy());
+        if (cleared) {
+            QCOMPARE(_f->github.reviews().last().value("body").toString(), comment.trimmed());
+        }
+    }
+
+    void busyPanelTakesNoInput()
+    {
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        _f->github.addPull("o/r", pull(5), {});
+        _f->backend.inject({"POST", "/reviews", 1, 0, {}, {}, 300});
+        auto* s = _f->screen();
+        QTRY_VERIFY(ScreenFixture::panel(s));
+        PrReviewActions* p = ScreenFixture::panel(s);
+        QTest::mouseClick(buttonNamed(p, "Approve"), Qt::LeftButton);
+        QVERIFY(p->isBusy());
+        QVERIFY(!p->commentField()->isEnabled());
+        for (auto* b : p->findChildren<ostrim::detail::KitButton*>()) {
+            if (b->isVisible()) {
+                QVERIFY2(!b->isEnabled(), qPrintable(b->label()));
+            }
+        }
+        QTest::mouseClick(buttonNamed(p, "AI summary"), Qt::LeftButton);
+        QTRY_VERIFY(!p->isBusy());
+        QCOMPARE(_f->sent("POST", "/pr-summary").size(), 0);
+        QCOMPARE(_f->sent("POST", "/reviews").size(), 1);
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<bool>("sendsChannel");
+        QTest::newRow("binding with a channel") << "c1" << true;
+        QTest::newRow("binding without a channel") << "" << false;
+    }
+    void summary()
+    {
+        QFETCH(QString, channel);
+        QFETCH(bool, sendsChannel);
+        _f->github.bind("srv", "o/r", channel, {"push"});
+        QJsonObject pr = pull(5);
+        pr.insert("body", "Why it changes");
+        _f->github.addPull("o/r", pr, QJsonArray{file("a.cpp", "modified", "+x")});
+        _f->backend.inject({"POST", "/pr-summary", 1, 0, {}, {}, 200});
+        auto* s = _f->screen();
+        QTRY_VERIFY(ScreenFixture::panel(s));
+        PrReviewActions* p = ScreenFixture::panel(s);
+        QTest::mouseClick(buttonNamed(p, "AI summary"), Qt::LeftButton);
+        QTRY_VERIFY(p->findChild<QWidget*>("summarizing") && p->findChild<QWidget*>("summarizing")->isVisible());
+        QTRY_VERIFY(p->summary().has_value());
+        QVERIFY(p->findChild<QLabel*>("summaryText")->text().contains(QStringLiteral("a.cpp")));
+        const QJsonObject body = _f->sent("POST", "/pr-summary").first().body.toObject();
+        QCOMPARE(body.contains("channel_id"), sendsChannel);
+        QCOMPARE(body.value("body").toString(), QStringLiteral("Why it changes"));
+    }
+
+    // Five files: three start unfolded; a header folds or unfolds its own card only.
+    void diffViewerFolding()
+    {
+        QList<PullRequestFile> files;
+        for (int i = 0; i < 5; ++i) {
+            files << PullRequestFile{QStringLiteral("f%1.cpp").arg(i), "modified", 1, 1, QStringLiteral("@@ -1 +1 @@\n-a\n+b")};
+        }
+        auto* viewer = _f->show(new DiffViewer(files));
+        viewer->setFixedSize(700, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE((QList<bool>{viewer->isExpanded(0), viewer->isExpanded(1), viewer->isExpanded(2), viewer->isExpanded(3),
+                              viewer->isExpanded(4)}),
+                 (QList<bool>{true, true, true, false, false}));
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, viewer->headerRect(3).center());
+        QVERIFY(viewer->isExpanded(3));
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, viewer->headerRect(0).center());
+        QVERIFY(!viewer->isExpanded(0));
+        QCOMPARE((QList<bool>{viewer->isExpanded(1), viewer->isExpanded(2), viewer->isExpanded(4)}), (QList<bool>{true, true, false}));
+    }
+
+    void statusChip_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("added") << "added" << "A" << "success";
+        QTest::newRow("removed") << "removed" << "D" << "danger";
+        QTest::newRow("renamed") << "renamed" << "R" << "info";
+        QTest::newRow("modified") << "modified" << "M" << "warning";
+        QTest::newRow("copied") << "copied" << "M" << "warning";
+    }
+    void statusChip()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, letter);
+        QFETCH(QString, color);
+        const QMap<QString, QColor HalvoColors::*> named{{"success", &HalvoColors::success}, {"danger", &HalvoColors::danger},
+                                                         {"info", &HalvoColors::info}, {"warning", &HalvoColors::warning}};
+        QCOMPARE(QString(DiffViewer::statusLetter(status)), letter);
+        QVERIFY(DiffViewer::statusColor(status) == named.value(color));
+    }
+
+    // What the rows show: the no-diff note, a long name's end, and the fills of the kinds.
+    void diffViewerRows()
+    {
+        const QString longName = QStringLiteral("src/features/a/very/deeply/nested/folder/structure/with/many/levels/retry_policy.cpp");
+        const QList<PullRequestFile> files{
+            {"image.png", "added", 0, 0, std::nullopt},
+            {"empty.txt", "modified", 0, 0, QString()},
+            {longName, "modified", 1, 1, QStringLiteral("@@ -1,2 +1,2 @@\n-old\n+new\n  only a leading blank")},
+        };
+        auto* viewer = _f->show(new DiffViewer(files));
+        viewer->setFixedSize(520, 600);
+        QCoreApplication::processEvents();
+        QVERIFY(viewer->showsNoDiffNote(0));
+        QVERIFY(viewer->showsNoDiffNote(1));
+        QVERIFY(!viewer->showsNoDiffNote(2));
+        const QString shown = viewer->shownFileName(2);
+        QVERIFY2(shown.startsWith(QChar(0x2026)) && shown.endsWith(QStringLiteral("retry_policy.cpp")), qPrintable(shown));
+        const HalvoColors& c = HalvoColors::dark();
+        QWidget* vp = viewer->viewport();
+        auto fillAt = [&](int line) { return test::pixelAt(vp, viewer->lineRect(2, line).topLeft() + QPoint(300, 1)); };
+        QVERIFY(test::near(fillAt(0), c.surfaceRaised));                               // hunk
+        QVERIFY(test::near(fillAt(1), test::over(ostrim::detail::withAlphaScaled(c.danger, 0.12), c.background)));
+        QVERIFY(test::near(fillAt(2), test::over(ostrim::detail::withAlphaScaled(c.success, 0.12), c.background)));
+        QVERIFY(test::near(fillAt(3), c.background));                                  // context
+    }
+
+    void emptyViewer()
+    {
+        auto* viewer = _f->show(new DiffViewer({}));
+        QCOMPARE(viewer->fileCount(), 0);
+        QCOMPARE(viewer->contentHeight(), 0);
+    }
+
+    void eventCardOpensOnlyWebLinks_data()
+    {
+        QTest::addColumn<QString>("url"); // empty: none
+        QTest::addColumn<bool>("tappable");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("web link") << "https://github.com/o/r/pull/1" << true << true;
+        QTest::newRow("no link") << "" << false << false;
+        QTest::newRow("script") << "javascript:alert(1)" << true << false;
+        QTest::newRow("file") << "file:///etc/passwd" << true << false;
+    }
+    void eventCardOpensOnlyWebLinks()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, tappable);
+        QFETCH(bool, opens);
+        QJsonObject m{{"kind", "event"}, {"event", "push"}, {"actor", "ann"}, {"count", 2}};
+        if (!url.isEmpty()) {
+            m.insert("url", url);
+        }
+        QVERIFY(GithubEventCard::canRender(m));
+        auto* card = _f->show(new GithubEventCard(_f->c, messageWith("m1", m)));
+        QCOMPARE(card->isTappable(), tappable);
+        QCOMPARE(card->findChild<QWidget*>("openIcon") != nullptr, tappable);
+        QCOMPARE(card->cursor().shape(), tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(_f->launcher->opened.size(), opens ? 1 : 0);
+        QCOMPARE(card->findChild<CardText*>("eventTitle")->text(), QStringLiteral("ann pushed 2 commits"));
+    }
+
+private:
+    std::unique_ptr<ScreenFixture> _f;
+};
+
+QTEST_MAIN(PrReviewScreenTest)
+#include "tst_pr_review_screen.moc"

@@ -1,0 +1,64 @@
+#pragma once
+
+// GitHub as the backend relays it: the account link (a local page stands in for GitHub's
+// browser sign-in; one demo token is accepted, one refused, one already linked elsewhere),
+// repository bindings of servers with their re-sync, open pull requests with their files
+// and patches, reviews, AI summaries and the AI change proposal. The repositories live
+// here; nothing talks to GitHub.
+
+#include "dev_module.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace ostrim::dev {
+
+class GitHubReposModule : public DevModule {
+ public:
+  using DevModule::DevModule;
+
+  static constexpr const char* kAcceptedToken = "ghp_demoAcceptedToken0000000000000000000";
+  static constexpr const char* kRefusedToken = "ghp_demoRefusedToken00000000000000000000";
+  static constexpr const char* kTakenToken = "ghp_demoTakenToken0000000000000000000000";
+
+  void addRoutes(Router& router) override;
+  void seedDemo(const QDateTime& now) override;
+
+  // Fixtures.
+  void link(const QString& userId, const QString& login) { logins_.insert(userId, login); }
+  void unlink(const QString& userId) { logins_.remove(userId); }
+  bool isLinked(const QString& userId) const { return logins_.contains(userId); }
+  QString loginOf(const QString& userId) const { return logins_.value(userId); }
+  // A binding {"id", "repo", "channel_id", "events"} of a server; returns its id.
+  QString bind(const QString& serverId, const QString& repo, const QString& channelId, const QStringList& events);
+  QJsonArray bindingsOf(const QString& serverId) const { return bindings_.value(serverId); }
+  // A repository "owner/name" with its open pull requests (GitHub's shape: "number",
+  // "title", "draft", "user" {"login"}, "head" {"ref"}, "base" {"ref"}, "body") and the
+  // changed files of each.
+  void addRepository(const QString& fullName);
+  void addPull(const QString& fullName, const QJsonObject& pull, const QJsonArray& files);
+  void removePull(const QString& fullName, int number);
+  QJsonArray pullsOf(const QString& fullName) const { return repos_.value(fullName).pulls; }
+  // Every review submitted, in order: {"repo", "number", "event", "body", "user_id"}.
+  QList<QJsonObject> reviews() const { return reviews_; }
+  // Whether sign-in pages were served with this state (the browser opened the address).
+  bool signInPageServed() const { return signInPages_ > 0; }
+
+ private:
+  struct Repository {
+    QJsonArray pulls;
+    QHash<int, QJsonArray> files;
+  };
+  QHash<QString, QString> logins_;        // user id → GitHub login
+  QHash<QString, QString> signInStates_;  // sign-in state → user id
+  QMap<QString, QJsonArray> bindings_;    // server id → bindings
+  QMap<QString, Repository> repos_;       // "owner/name" → repository
+  QList<QJsonObject> reviews_;
+  int signInPages_ = 0;
+};
+
+}  // namespace ostrim::dev
