@@ -186,8 +186,13 @@ int HalvoStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
 
 void HalvoStyle::install()
 {
-    if (!qobject_cast<HalvoStyle*>(QApplication::style())) {
+    // Setting the style sends palette changes, and a view that follows them may attach a
+    // theme, which lands here again before the new style is in place.
+    static bool installing = false;
+    if (!installing && !qobject_cast<HalvoStyle*>(QApplication::style())) {
+        installing = true;
         QApplication::setStyle(new HalvoStyle);
+        installing = false;
     }
 }
 
