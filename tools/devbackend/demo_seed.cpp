@@ -14,12 +14,12 @@
 
 namespace ostrim::dev {
 
-namespace {
-
 QString demoId(const QString& key) {
   static const QUuid ns(QStringLiteral("6f1c2a0e-5b7d-4c1e-9a43-0d8e2f6b7a91"));
   return QUuid::createUuidV5(ns, key).toString(QUuid::WithoutBraces);
 }
+
+namespace {
 
 QString userId(const char* name) { return demoId(QStringLiteral("user:") + QLatin1String(name)); }
 

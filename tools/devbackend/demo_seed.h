@@ -11,6 +11,10 @@ class AuthService;
 class Store;
 class UploadStore;
 
+// The stable id of a demo record by its kind and key ("user:alice", "server:hq",
+// "category:hq-chat", "channel:general"), for modules that seed around the base data.
+QString demoId(const QString& key);
+
 // The demo accounts with their passwords; their ids are stable across runs.
 QList<DevBackend::Account> demoAccountList();
 

@@ -5,11 +5,22 @@
 
 namespace ostrim::dev {
 
+std::unique_ptr<DevModule> makeServersModule(DevContext&);
+std::unique_ptr<DevModule> makeGitHubModule(DevContext&);
+std::unique_ptr<DevModule> makeVoiceStateModule(DevContext&);
+std::unique_ptr<DevModule> makeUserStatusModule(DevContext&);
+std::unique_ptr<DevModule> makeDirectMessagesModule(DevContext&);
+
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
   [[maybe_unused]] auto add = [&](std::unique_ptr<DevModule> (*make)(DevContext&)) {
     modules.push_back(make(context));
   };
+  add(makeServersModule);
+  add(makeGitHubModule);
+  add(makeVoiceStateModule);
+  add(makeUserStatusModule);
+  add(makeDirectMessagesModule);
   return modules;
 }
 
