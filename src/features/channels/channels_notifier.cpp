@@ -124,4 +124,19 @@ QCoro::Task<Channel> ChannelsNotifier::createChannel(QString categoryId, QString
     co_return created;
 }
 
+QCoro::Task<> ChannelsNotifier::renameChannel(QString channelId, QString name)
+{
+    const auto api = read(apiClientProvider.ref()).value();
+    const QString path = QStringLiteral("/channels/") + pathSegment(channelId);
+    const QJsonObject body{{QStringLiteral("name"), name}};
+    co_await api->patch(path, body);
+}
+
+QCoro::Task<> ChannelsNotifier::deleteChannel(QString channelId)
+{
+    const auto api = read(apiClientProvider.ref()).value();
+    const QString path = QStringLiteral("/channels/") + pathSegment(channelId);
+    co_await api->del(path);
+}
+
 } // namespace ostrim

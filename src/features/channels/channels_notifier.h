@@ -24,6 +24,11 @@ public:
     // when that answer (or the backend's event) arrives.
     QCoro::Task<Channel> createChannel(QString categoryId, QString name, ChannelType type);
 
+    // Renames or deletes one of this server's channels. The list changes when the backend's
+    // event about it arrives. Failures reach the caller.
+    QCoro::Task<> renameChannel(QString channelId, QString name);
+    QCoro::Task<> deleteChannel(QString channelId);
+
     // The integer the create request carries for a type (a forum is sent as text).
     static int wireNumber(ChannelType type);
 
