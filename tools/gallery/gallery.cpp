@@ -33,6 +33,7 @@ QList<GallerySection> allSections()
 {
     QList<GallerySection> sections;
     sections += kitSections();
+    sections += serversSections();
     return sections;
 }
 

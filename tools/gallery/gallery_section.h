@@ -20,6 +20,7 @@ struct GallerySection {
 // The UI kit's sections. An area adds its own function of this shape and one line to
 // allSections() in gallery.cpp.
 QList<GallerySection> kitSections();
+QList<GallerySection> serversSections();
 
 QList<GallerySection> allSections();
 

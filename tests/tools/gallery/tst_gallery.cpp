@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
@@ -73,6 +75,10 @@ void GalleryTest::grabKit()
         for (bool light : {false, true}) {
             QWidget* content = _gallery->section(light, s.title);
             QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
+            // Sections below the fold are scrolled into view first.
+            auto* scroll = panel->findChild<QScrollArea*>();
+            scroll->ensureWidgetVisible(content, 8, 8);
+            scroll->horizontalScrollBar()->setValue(0);
             const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
             QString name = s.title.toLower().replace(' ', '-');
             const QString file = QStringLiteral("gallery-%1-%2.png").arg(name, light ? "light" : "dark");

@@ -68,7 +68,9 @@ int LazyList::heightOf(int index) const
     const QString& key = _items.keys.at(index);
     if (QWidget* w = _built.value(key).data()) {
         const int width = viewport()->width();
-        return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        const int hint = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        // A widget without a layout has no hint; its fixed height stands for it.
+        return std::max(hint, w->minimumHeight());
     }
     if (auto it = _knownHeights.constFind(key); it != _knownHeights.cend()) {
         return *it;

@@ -157,6 +157,13 @@ void ServerIcon::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+QColor ServerIcon::foreground(const HalvoColors& c) const
+{
+    // White on the accent fill; on the raised fill the theme's text colour, which is white in
+    // the dark theme and stays legible in the light one.
+    return _selected ? QColor(Qt::white) : c.textPrimary;
+}
+
 void ServerIcon::paintEvent(QPaintEvent*)
 {
     _shown = true;
@@ -196,13 +203,13 @@ void ServerIcon::paintEvent(QPaintEvent*)
     } else if (!_content.glyph.isEmpty()) {
         QRectF glyph(0, 0, _content.glyphSize, _content.glyphSize);
         glyph.moveCenter(tile.center());
-        Icons::paint(p, glyph, _content.glyph, _content.glyphColor ? c.*_content.glyphColor : QColor(Qt::white));
+        Icons::paint(p, glyph, _content.glyph, _content.glyphColor ? c.*_content.glyphColor : foreground(c));
     } else {
         QFont f = AppTypography::font(TextStyle::titleLarge);
         f.setPixelSize(18);
         f.setWeight(QFont::Bold);
         p.setFont(f);
-        p.setPen(Qt::white);
+        p.setPen(foreground(c));
         p.drawText(tile, Qt::AlignCenter, _content.initial);
     }
 

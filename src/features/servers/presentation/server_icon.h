@@ -62,6 +62,7 @@ protected:
 private:
     void refresh();
     void loadImage();
+    QColor foreground(const HalvoColors& c) const;
 
     Content _content;
     std::function<void()> _onTap;
