@@ -159,8 +159,7 @@ private Q_SLOTS:
         f.backend.store().channels.remove(doomed);
         f.publishAndSettle(f.topic(f.serverId), QStringLiteral("channel_deleted"));
         QTRY_COMPARE(f.namesIn(f.serverId), QStringList{"general"});
-        QTRY_VERIFY(std::none_of(f.backend.requests().cbegin(), f.backend.requests().cend(),
-                                 [](const dev::RecordedRequest& r) { return r.status == 0; }));
+        QTRY_VERIFY(f.allAnswered());
         ServersFixture::settle();
         QCOMPARE(f.namesIn(f.serverId), QStringList{"general"});
     }

@@ -65,6 +65,12 @@ struct ServersFixture : SessionFixture {
         unsubscribe();
         settle();
     }
+    // Every request the backend received has been answered (a delayed one too).
+    bool allAnswered() const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
+    }
     // Lets requests that a handled event started reach the backend before a count is read.
     static void settle() { QTest::qWait(60); }
 

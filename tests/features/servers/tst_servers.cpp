@@ -206,8 +206,7 @@ private Q_SLOTS:
         syncWait(f.serverList().leaveServer(gone));
         QVERIFY(f.loadedServers().isEmpty());
         // The late answer is given and handled, and changes nothing.
-        QTRY_VERIFY(std::none_of(f.backend.requests().cbegin(), f.backend.requests().cend(),
-                                 [](const dev::RecordedRequest& r) { return r.status == 0; }));
+        QTRY_VERIFY(f.allAnswered());
         ServersFixture::settle();
         QVERIFY(f.loadedServers().isEmpty());
     }

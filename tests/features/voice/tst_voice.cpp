@@ -108,8 +108,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!f.c.exists(voiceChannelUsersProvider(f.channelId)));
         QTRY_VERIFY(!f.backend.joinedTopics().contains(f.topic));
-        QTRY_VERIFY(std::none_of(f.backend.requests().cbegin(), f.backend.requests().cend(),
-                                 [](const dev::RecordedRequest& r) { return r.status == 0; }));
+        QTRY_VERIFY(f.allAnswered());
         ServersFixture::settle(); // the late answer reaches nothing
     }
 
