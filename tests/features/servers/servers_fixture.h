@@ -65,6 +65,17 @@ struct ServersFixture : SessionFixture {
         unsubscribe();
         settle();
     }
+    // The body of the last request of this method to exactly this path.
+    QJsonObject lastBody(const QString& method, const QString& path) const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+            if (it->method == method && it->path == path) {
+                return it->body.toObject();
+            }
+        }
+        return {};
+    }
     // Every request the backend received has been answered (a delayed one too).
     bool allAnswered() const
     {

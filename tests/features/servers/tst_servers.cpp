@@ -13,17 +13,6 @@ using ostrim::testing::syncWait;
 
 namespace {
 
-QJsonObject lastBody(const dev::DevBackend& backend, const QString& method, const QString& path)
-{
-    const QList<dev::RecordedRequest> requests = backend.requests();
-    for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
-        if (it->method == method && it->path == path) {
-            return it->body.toObject();
-        }
-    }
-    return {};
-}
-
 std::optional<int> failureStatus(const std::function<void()>& run)
 {
     try {
@@ -73,7 +62,7 @@ private Q_SLOTS:
         syncWait(f.serverList().createServer(QStringLiteral("Alpha"),
                                              repository.isEmpty() ? std::nullopt : std::optional(repository),
                                              templateKey.isEmpty() ? std::nullopt : std::optional(templateKey)));
-        QCOMPARE(lastBody(f.backend, "POST", "/servers"), body);
+        QCOMPARE(f.lastBody("POST", "/servers"), body);
         const QList<Server> list = f.loadedServers();
         QCOMPARE(ServersFixture::namesOf(list), (QStringList{"Existing", "Alpha"}));
         QCOMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::nullopt);
