@@ -113,12 +113,15 @@ QCoro::Task<std::optional<QString>> ServersNotifier::_bindGitHubRepo(QString ser
     if (parts.size() < 2) {
         co_return std::nullopt;
     }
+    QPointer<ServersNotifier> self(this);
+    const quint64 generation = this->generation();
     const auto api = read(apiClientProvider.ref()).value();
     try {
         const QString channelsPath = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/channels");
         const ApiResponse channels = co_await api->get(channelsPath);
         const std::optional<QString> channelId = _feedChannelId(channels.data);
-        if (!channelId) {
+        // Signed out (or another user) meanwhile: the binding is no longer this session's.
+        if (!channelId || !self || self->generation() != generation) {
             co_return std::nullopt;
         }
         const QJsonObject body{{QStringLiteral("server_id"), serverId},

@@ -220,6 +220,21 @@ private Q_SLOTS:
         QCOMPARE(f.c.read(channelCacheProvider.ref()).value().size(), 0);
     }
 
+    void anIdStaysOneSegmentOfThePath()
+    {
+        ChannelsFixture f;
+        // An id the path would otherwise read as more than one segment.
+        const QString odd = QStringLiteral("odd/id?x");
+        QJsonObject server = f.backend.store().servers.value(f.serverId);
+        server.insert("id", odd);
+        f.backend.store().servers.insert(odd, server);
+        f.servers().addMember(odd, f.account.id);
+        f.servers().addChannel(odd, f.servers().addCategory(odd, QStringLiteral("Talk")), QStringLiteral("found"));
+        f.signIn();
+        QCOMPARE(f.loadedServers().size(), 2);
+        QCOMPARE(f.namesIn(odd), QStringList{"found"});
+    }
+
     void cacheMergeKeepsOrderAndTakesTheNewRecord()
     {
         Channel a{.id = "a", .name = "a"};

@@ -447,7 +447,12 @@ void AddServerDialog::setShowJoin(bool showJoin)
     next->installEventFilter(this);
     next->setGeometry(0, 0, kWidth, next->sizeHint().height());
     next->show();
-    next->setFocus();
+    // The view's field takes the focus, as it would have had the view been there first.
+    if (AddServerChoiceContent* choice = choiceView()) {
+        choice->nameField()->field()->setFocus();
+    } else if (JoinServerContent* join = joinView()) {
+        join->codeField()->field()->setFocus();
+    }
     follow(next->sizeHint().height());
 }
 
