@@ -287,7 +287,7 @@ private Q_SLOTS:
         QVERIFY2(built < 12, qPrintable(QString::number(built)));
         QCOMPARE(f.panel->list()->count(), 32);
         QTRY_COMPARE(voiceTopics(), built - 1); // the chat section has no voice channel
-        QCOMPARE(f.backend.count("GET", "/voice/channel/"), built - 1);
+        QTRY_COMPARE(f.backend.count("GET", "/voice/channel/"), built - 1);
         // At the end of the list the first sections are gone, with what they followed.
         f.panel->list()->verticalScrollBar()->setValue(f.panel->list()->verticalScrollBar()->maximum());
         QTRY_VERIFY(f.section("Room 29"));

@@ -76,6 +76,8 @@ private Q_SLOTS:
         LogCapture log(QStringLiteral("[Channels] "));
         f.backend.clearRequests();
         f.publishAndSettle(f.topic(f.serverId), event);
+        QTRY_COMPARE(f.backend.count("GET", f.path(f.serverId)), reloads);
+        ServersFixture::settle();
         QCOMPARE(f.backend.count("GET", f.path(f.serverId)), reloads);
         const QStringList expected{QStringLiteral("[Channels] %1 on server %2 — reloading channels").arg(event, f.serverId)};
         QCOMPARE(log.lines(), reloads ? expected : QStringList{});

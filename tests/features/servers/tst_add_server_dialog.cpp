@@ -101,7 +101,7 @@ private Q_SLOTS:
             QCOMPARE(f.choice()->repoSelect()->shownText(), repo.isEmpty() ? QStringLiteral("None") : repo);
         }
         // Linked once, the view never asks again.
-        QCOMPARE(f.backend.count("GET", "/github/status"), taps.count("dev") ? (linked ? 1 : int(taps.count("dev"))) : 0);
+        QTRY_COMPARE(f.backend.count("GET", "/github/status"), taps.count("dev") ? (linked ? 1 : int(taps.count("dev"))) : 0);
     }
 
     void blankNameSendsNothing()

@@ -62,6 +62,8 @@ private Q_SLOTS:
         QTRY_VERIFY(f.backend.joinedTopics().contains(f.topic));
         f.backend.clearRequests();
         f.publishAndSettle(f.topic, event);
+        QTRY_COMPARE(f.backend.count("GET", f.usersPath), fetches);
+        ServersFixture::settle();
         QCOMPARE(f.backend.count("GET", f.usersPath), fetches);
     }
 

@@ -110,10 +110,6 @@ ServerListSidebar::ServerListSidebar(state::Container& container, std::optional<
 
     _serversWatch = _container.watch(serversProvider.ref(), [this] { refreshServers(); });
     _unreadWatch = _container.watch(notificationsProvider.ref(), [this] { refreshUnread(); });
-    // The direct-messages button follows only the direct-message total.
-    _dmUnreadWatch = _container.watchSelect(
-        notificationsProvider.ref(), [](NotificationsNotifier& n) { return n.value().totalUnreadDms(); },
-        std::function<void(const int&)>([this](const int&) { refreshUnread(); }));
     _userWatch = _container.watch(authStateProvider.ref(), [this] { refreshUser(); });
     PrefsRef(_container).pref(Prefs::mutedServers, _mutedWatch, [this] { refreshUnread(); });
     refreshServers();

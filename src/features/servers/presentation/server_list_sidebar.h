@@ -69,7 +69,6 @@ private:
     QStringList _order;
     state::Watch _serversWatch;
     state::Watch _unreadWatch;
-    state::Watch _dmUnreadWatch;
     state::Watch _mutedWatch;
     state::Watch _userWatch;
 };
