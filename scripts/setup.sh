@@ -6,13 +6,15 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libbenchmark-dev libgl-dev
   fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji unicode-data
-  clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+  clang lld libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   xvfb xauth dbus dbus-x11 gnome-keyring
+  protobuf-compiler libprotobuf-dev iproute2
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+"$(dirname "$0")/voice/setup.sh"
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 SUDO=""

@@ -1,7 +1,12 @@
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QScreen>
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
+#include "app/shell_wiring.h"
+#include "app/startup_probe.h"
 #include "app/window_setup.h"
 #include "core/settings/preference_store.h"
 #include "core/settings/prefs_controller.h"
@@ -9,22 +14,39 @@
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the only locale, before any view
+    // 1. The toolkit.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrim"));
     QApplication::setOrganizationName(QStringLiteral("Ostrim"));
     QApplication::setApplicationVersion(QStringLiteral("1.12.0"));
 
-    // Nothing here is caught: a failing store or window step ends start-up before the UI.
-    const ostrim::WindowStartOptions windowOptions =
-        ostrim::readWindowStartOptions(ostrim::PreferenceStore::instance());
+    // 2. The single-instance guard, then 3. the media engine, go here once they exist.
+
+    // 4. The window, from the stored size. Nothing here is caught: a failing store or
+    // window step ends start-up before the UI.
+    ostrim::WindowStartOptions windowOptions = ostrim::readWindowStartOptions(ostrim::PreferenceStore::instance());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        windowOptions.size = ostrim::fitToScreen(windowOptions.size, screen->availableGeometry().size());
+    }
     ostrim::HalvoAppWindow window;
     ostrim::prepareWindow(&window, windowOptions);
     ostrim::showWindow(&window, windowOptions);
 
-    // The container outlives the views that watch it: they are destroyed first, with the window's root.
+    // 5. The container. It outlives the views that watch it: they are destroyed first,
+    // with the window's root.
     ostrim::state::Container container;
+    ostrim::applyDevelopmentBackend(container);
+    // 6. Every stored preference (7. the audio settings follow here once voice exists).
     container.read(ostrim::prefsProvider.ref()).load();
-    window.setRoot(new ostrim::HalvoApp(container));
+
+    // 8. The root view, with the views of the features the shell places.
+    ostrim::installShellViews();
+    auto* root = new ostrim::HalvoApp(container);
+    window.setRoot(root);
+    ostrim::startStartupProbe(root, container, sinceMain);
 
     const int rc = QApplication::exec();
     window.setRoot(nullptr);

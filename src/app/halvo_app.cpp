@@ -1,14 +1,17 @@
 #include "app/halvo_app.h"
 
+#include "app/app_routes.h"
+
 #include <QVBoxLayout>
 
 #include "core/router/app_router.h"
-#include "core/router/empty_channel_view.h"
 #include "core/router/router.h"
 #include "core/settings/prefs.h"
 #include "core/settings/prefs_controller.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/system_appearance.h"
 #include "core/theme/theme_provider.h"
+#include "core/theme/theme_transition.h"
 #include "core/theme/tokens.h"
 
 namespace ostrim {
@@ -18,12 +21,27 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _platformReducedMotion = Motion::platformReducedMotion();
-
+    _themeTransition = new ThemeTransition([this](const HalvoColors& colors) {
+        // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first
+        // call runs before this view has been placed in its window.
+        AppTheme::applyToApplication(colors);
+        AppTheme::attach(this, colors);
+    }, ThemeTransition::standardMs, this);
     _themeWatch = _container.watch(themeModeProvider.ref(), [this] { applyTheme(); });
+    _systemWatch = _container.watch(systemAppearanceProvider.ref(), [this] {
+        applyReducedMotion();
+        applyTheme();
+    });
     applyTheme();
     applyReducedMotion();
-    buildRouter();
+
+    // The application's screens, unless a test has installed its own.
+    auto& table = _container.read(routeTableProvider.ref());
+    if (!table.value()) {
+        table.set(appRouteTable);
+    }
+    _routerWatch = _container.watch(routerProvider.ref(), [this] { showRouter(); });
+    showRouter();
 }
 
 HalvoApp::~HalvoApp() = default;
@@ -33,11 +51,9 @@ void HalvoApp::applyTheme()
     // Dark until the stored mode has been read, and while reading it failed.
     const auto& st = _container.read(themeModeProvider.ref()).state();
     const ThemeMode mode = st.isData() ? st.value() : ThemeMode::dark;
-    const HalvoColors& colors = isDarkMode(mode) ? HalvoColors::dark() : HalvoColors::light();
-    // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first
-    // call runs before this view has been placed in its window.
-    AppTheme::applyToApplication(colors);
-    AppTheme::attach(this, colors);
+    const bool dark = mode == ThemeMode::system ? _container.read(systemAppearanceProvider.ref()).value().prefersDark
+                                                : isDarkMode(mode);
+    _themeTransition->moveTo(dark ? HalvoColors::dark() : HalvoColors::light(), !Motion::reducedMotion());
 }
 
 void HalvoApp::applyReducedMotion()
@@ -45,23 +61,19 @@ void HalvoApp::applyReducedMotion()
     // The stored preference, when there is one, overrides the platform's own flag.
     const std::optional<bool> stored =
         PrefsRef(_container).prefOptional(Prefs::reducedMotion, _motionWatch, [this] { applyReducedMotion(); });
-    Motion::setReducedMotion(stored.value_or(_platformReducedMotion));
+    Motion::setReducedMotion(stored.value_or(_container.read(systemAppearanceProvider.ref()).value().reducedMotion));
 }
 
-void HalvoApp::buildRouter()
+Router* HalvoApp::router() const { return &appRouter(_container); }
+
+void HalvoApp::showRouter()
 {
-    RouterConfig config;
-    ShellRoute shell;
-    shell.builder = [](Navigator* nav) -> QWidget* { return nav; };
-    Route home;
-    home.pattern = QStringLiteral("/home");
-    home.builder = [](const RouteMatch&) -> QWidget* { return new EmptyChannelView; };
-    shell.routes.push_back(std::move(home));
-    config.routes.push_back(std::move(shell));
-    config.initialLocation = QStringLiteral("/home");
-    config.navigatorKey = &rootNavigatorKey;
-    _router = std::make_unique<Router>(std::move(config));
-    layout()->addWidget(_router->navigator());
+    // A replaced router hides its own navigator and goes once the current event is over.
+    Navigator* nav = router()->navigator();
+    if (nav && nav->parentWidget() != this) {
+        layout()->addWidget(nav);
+        nav->show();
+    }
 }
 
 } // namespace ostrim

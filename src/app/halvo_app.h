@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QPointer>
 #include <QWidget>
 
@@ -10,6 +8,7 @@
 namespace ostrim {
 
 class Router;
+class ThemeTransition;
 
 // The root view: the routed application under the window's theme and motion settings.
 class HalvoApp : public QWidget {
@@ -18,18 +17,20 @@ public:
     HalvoApp(state::Container& container, QWidget* parent = nullptr);
     ~HalvoApp() override;
 
-    Router* router() const { return _router.get(); }
+    // The router whose screens are shown (a new one after every sign-in and sign-out).
+    Router* router() const;
 
 private:
     void applyTheme();
     void applyReducedMotion();
-    void buildRouter();
+    void showRouter();
 
     state::Container& _container;
-    std::unique_ptr<Router> _router;
+    state::Watch _routerWatch;
     state::Watch _themeWatch;
     state::Watch _motionWatch;
-    bool _platformReducedMotion = false;
+    state::Watch _systemWatch;
+    ThemeTransition* _themeTransition;
 };
 
 } // namespace ostrim

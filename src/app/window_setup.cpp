@@ -21,6 +21,14 @@ WindowStartOptions readWindowStartOptions(const PreferenceStore& store)
     return o;
 }
 
+QSize fitToScreen(QSize size, QSize available)
+{
+    if (available.isEmpty()) {
+        return size;
+    }
+    return size.boundedTo(available);
+}
+
 void prepareWindow(QWidget* window, const WindowStartOptions& options)
 {
     Qt::WindowStates st = window->windowState();

@@ -4,6 +4,9 @@
 #include "dev_store.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPasswordDigestor>
@@ -129,6 +132,7 @@ AuthService::Tokens AuthService::issue(const QString& sessionId) {
   const Tokens tokens{randomToken(), randomToken()};
   accessTokens_.insert(tokens.access, {sessionId, clock_.elapsed() + accessTokenTtlMs_});
   refreshTokens_.insert(tokens.refresh, sessionId);
+  saveSessions();
   return tokens;
 }
 
@@ -136,11 +140,51 @@ void AuthService::endSession(const QString& sessionId) {
   sessionUsers_.remove(sessionId);
   refreshTokens_.removeIf([&](auto it) { return it.value() == sessionId; });
   accessTokens_.removeIf([&](auto it) { return it.value().sessionId == sessionId; });
+  keptRefresh_.removeIf([&](auto it) { return it.value() == sessionId; });
+  saveSessions();
 }
 
 void AuthService::expireAccessTokens() { accessTokens_.clear(); }
 
-void AuthService::revokeRefreshTokens() { refreshTokens_.clear(); }
+void AuthService::revokeRefreshTokens() {
+  refreshTokens_.clear();
+  keptRefresh_.clear();
+  saveSessions();
+}
+
+namespace {
+QByteArray tokenHash(const QString& token) {
+  return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+}  // namespace
+
+void AuthService::keepSessionsIn(const QString& path) {
+  sessionsFile_ = path;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QJsonObject kept = QJsonDocument::fromJson(file.readAll()).object();
+  const QJsonObject sessions = kept.value("sessions").toObject();
+  for (auto it = sessions.begin(); it != sessions.end(); ++it)
+    if (store_.users.contains(it.value().toString())) sessionUsers_.insert(it.key(), it.value().toString());
+  const QJsonObject refresh = kept.value("refresh").toObject();
+  for (auto it = refresh.begin(); it != refresh.end(); ++it)
+    if (sessionUsers_.contains(it.value().toString())) keptRefresh_.insert(it.key().toLatin1(), it.value().toString());
+}
+
+void AuthService::saveSessions() const {
+  if (sessionsFile_.isEmpty()) return;
+  QJsonObject sessions, refresh;
+  for (auto it = sessionUsers_.cbegin(); it != sessionUsers_.cend(); ++it) sessions.insert(it.key(), it.value());
+  for (auto it = refreshTokens_.cbegin(); it != refreshTokens_.cend(); ++it)
+    refresh.insert(QString::fromLatin1(tokenHash(it.key())), it.value());
+  for (auto it = keptRefresh_.cbegin(); it != keptRefresh_.cend(); ++it)
+    refresh.insert(QString::fromLatin1(it.key()), it.value());
+  QSaveFile file(sessionsFile_);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.write(QJsonDocument(QJsonObject{{"sessions", sessions}, {"refresh", refresh}}).toJson(QJsonDocument::Compact));
+  file.commit();
+}
 
 void AuthService::addRoutes(Router& router) {
   router.add("POST", "/api/auth/login", [this](const HttpRequest& request) {
@@ -172,12 +216,16 @@ void AuthService::addRoutes(Router& router) {
 
   router.add("POST", "/api/auth/refresh", [this](const HttpRequest& request) {
     const QString token = request.jsonObject().value_or(QJsonObject{}).value("refresh_token").toString();
-    const auto it = refreshTokens_.constFind(token);
-    if (token.isEmpty() || it == refreshTokens_.cend())
-      return HttpResponse::error(401, "Invalid or expired refresh token.");
     // Rotation: the presented token is spent, the session continues with a new pair.
-    const QString sessionId = it.value();
-    refreshTokens_.erase(it);
+    QString sessionId;
+    if (const auto it = refreshTokens_.constFind(token); !token.isEmpty() && it != refreshTokens_.cend()) {
+      sessionId = it.value();
+      refreshTokens_.erase(it);
+    } else if (!token.isEmpty()) {
+      sessionId = keptRefresh_.take(tokenHash(token));
+    }
+    if (sessionId.isEmpty() || !sessionUsers_.contains(sessionId))
+      return HttpResponse::error(401, "Invalid or expired refresh token.");
     const Tokens tokens = issue(sessionId);
     return HttpResponse::json({{"access_token", tokens.access}, {"refresh_token", tokens.refresh}});
   });

@@ -39,6 +39,11 @@ class AuthService {
 
   void addRoutes(Router& router);
 
+  // Keeps the sessions (their users, and their refresh tokens as SHA-256 hashes) in a file,
+  // so that a restarted backend still honours a client's stored pair: the run command
+  // restores the session of the previous run this way.
+  void keepSessionsIn(const QString& path);
+
  private:
   struct Credential {
     QByteArray salt;
@@ -62,6 +67,9 @@ class AuthService {
   QHash<QString, QString> refreshTokens_;      // refresh token → session id
   QHash<QString, AccessToken> accessTokens_;   // access token → session
   QStringList resetRequests_;
+  void saveSessions() const;
+  QString sessionsFile_;
+  QHash<QByteArray, QString> keptRefresh_;     // hash of a refresh token of an earlier run → session id
 };
 
 QString randomToken();  // opaque, unguessable, URL-safe

@@ -245,6 +245,8 @@ void DevBackend::addRoutes() {
   for (const auto& m : modules_) m->addRoutes(*router_);
 }
 
+void DevBackend::keepSessionsIn(const QString& path) { auth_->keepSessionsIn(path); }
+
 QJsonObject DevBackend::statusReport() const {
   auto component = [](const char* key, const char* label, const char* status, const QJsonValue& latency,
                       const QString& detail) {

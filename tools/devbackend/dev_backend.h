@@ -98,6 +98,8 @@ class DevBackend : public QObject {
     qFatal("devbackend: no such module");
   }
   QList<DevModule*> moduleList() const;
+  // Sessions survive a restart through this file (see AuthService::keepSessionsIn).
+  void keepSessionsIn(const QString& path);
 
   // test controls
   void expireAccessTokens();        // every issued access token becomes invalid (401); refresh tokens stay valid

@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace ostrim::dev {
 
 Q_LOGGING_CATEGORY(lcDevBackend, "ostrim.devbackend")
@@ -113,8 +115,14 @@ void Reply::send(const HttpResponse& response) {
   responder_->writeStatusLine(QHttpServerResponder::StatusCode(response.status));
   if (!response.contentType.isEmpty()) responder_->writeHeader("Content-Type", response.contentType);
   for (const auto& [name, value] : response.headers) responder_->writeHeader(name, value);
-  responder_->writeHeader("Content-Length", QByteArray::number(response.body.size()));
+  const bool ownLength = std::any_of(response.headers.cbegin(), response.headers.cend(), [](const auto& header) {
+    return header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+  });
+  if (!ownLength && !response.closeAfterBody)
+    responder_->writeHeader("Content-Length", QByteArray::number(response.body.size()));
+  if (response.closeAfterBody) responder_->writeHeader("Connection", "close");
   responder_->writeBody(response.body);
+  if (response.closeAfterBody) socket_->disconnectFromHost();
 }
 
 void Reply::drop() {

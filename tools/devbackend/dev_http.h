@@ -45,6 +45,10 @@ struct HttpResponse {
   QByteArray body;
   QByteArray contentType = "application/json";
   QList<QPair<QByteArray, QByteArray>> headers;
+  // A "Content-Length" in `headers` replaces the body's own; one larger than the body
+  // leaves the answer unfinished. With closeAfterBody the connection ends once the body is
+  // out, and without a length of its own the answer carries none (the peer reads to the end).
+  bool closeAfterBody = false;
 
   static HttpResponse json(const QJsonObject& object, int status = 200);
   static HttpResponse json(const QJsonArray& array, int status = 200);

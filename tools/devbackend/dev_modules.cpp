@@ -5,6 +5,8 @@
 
 namespace ostrim::dev {
 
+std::unique_ptr<DevModule> makeUpdatesModule(DevContext&);
+std::unique_ptr<DevModule> makeVoiceModule(DevContext&);
 std::unique_ptr<DevModule> makeServersModule(DevContext&);
 std::unique_ptr<DevModule> makeGitHubModule(DevContext&);
 std::unique_ptr<DevModule> makeVoiceStateModule(DevContext&);
@@ -16,6 +18,8 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   [[maybe_unused]] auto add = [&](std::unique_ptr<DevModule> (*make)(DevContext&)) {
     modules.push_back(make(context));
   };
+  add(makeUpdatesModule);
+  add(makeVoiceModule);
   add(makeServersModule);
   add(makeGitHubModule);
   add(makeVoiceStateModule);

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption demo("demo", "Seed the demo users, servers, channels and messages.");
   const QCommandLineOption testControls("test-controls", "Enable the /__test control paths.");
   const QCommandLineOption accessTtl("access-ttl-seconds", "Lifetime of access tokens.", "seconds", "900");
-  parser.addOptions({host, port, demo, testControls, accessTtl});
+  const QCommandLineOption sessionsFile("sessions-file", "Keep sessions in this file across restarts.", "path");
+  parser.addOptions({host, port, demo, testControls, accessTtl, sessionsFile});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     err << "Cannot listen on " << parser.value(host) << ":" << options.port << Qt::endl;
     return 1;
   }
+  if (parser.isSet(sessionsFile)) backend.keepSessionsIn(parser.value(sessionsFile));
   QTextStream out(stdout);
   out << "Ostrim dev backend on " << backend.apiBase().toString() << " and " << backend.websocketUrl().toString()
       << Qt::endl;

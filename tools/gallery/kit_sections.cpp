@@ -267,7 +267,8 @@ QWidget* sliders()
     auto* stepped = new DesktopSlider(600, 200, 800, 6, {}, 160, [](double v) { return QString::number(v, 'f', 0); });
     stepped->setOnChanged([stepped](double v) { stepped->setValue(v); });
     auto* outside = new DesktopSlider(1.3, 0.5, 1, std::nullopt, {});
-    return row({volume, stepped, outside}, 16);
+    // Two rows: three sliders side by side are wider than a panel's column.
+    return column({row({volume, stepped}, 16), row({outside}, 16)});
 }
 
 QWidget* steppers()

@@ -32,6 +32,14 @@ ApiFailure clientGone(const ApiRequest& request)
 
 bool isRefreshPath(const QString& path) { return path.contains(QLatin1String("/auth/refresh")); }
 
+// A 401 from these says the credentials were wrong, not that the token expired: it is
+// the caller's answer, and a repeat would send the password again.
+bool isCredentialPath(const QString& path)
+{
+    return path == QLatin1String("/auth/login") || path == QLatin1String("/auth/register")
+           || path == QLatin1String("/auth/forgot-password");
+}
+
 } // namespace
 
 ApiClient::ApiClient(std::shared_ptr<TokenStorage> storage, std::function<void()> onSessionExpired,
@@ -83,7 +91,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
             co_return co_await _client->send(std::move(sent));
         } catch (const ApiFailure& f) {
             failure = std::current_exception();
-            refreshWanted = f.status() == 401 && !isRefreshPath(request.path);
+            // Without a bearer there was no token to renew.
+            refreshWanted = f.status() == 401 && token && !isRefreshPath(request.path) && !isCredentialPath(request.path);
             if (refreshWanted && refreshes >= _options.maxRefreshesPerCall) {
                 refreshWanted = false; // bound reached: this last 401 is the answer
             }
@@ -145,12 +154,15 @@ QCoro::Task<bool> ApiClient::_doRefresh()
 {
     QPointer<ApiClient> self(this);
     const std::shared_ptr<TokenStorage> storage = _storage;
+    // A sign-out or a new sign-in while this refresh runs wins over it: it then neither
+    // stores its pair nor ends the session that came after it.
+    const quint64 session = storage->session();
     const std::optional<QString> refreshToken = co_await storage->getRefreshToken();
     if (!self) {
         co_return false;
     }
     if (!refreshToken) {
-        co_await _endSession();
+        co_await _endSession(session);
         co_return false;
     }
     // Its own client: no bearer, no 401 handling, short time-outs.
@@ -168,8 +180,7 @@ QCoro::Task<bool> ApiClient::_doRefresh()
         if (!answer.data.isObject() || !access.isString() || !refresh.isString()) {
             throw std::runtime_error("the refresh answer lacks the two tokens");
         }
-        co_await storage->saveTokens(access.toString(), refresh.toString());
-        co_return true;
+        co_return co_await storage->saveRenewedTokens(session, access.toString(), refresh.toString());
     } catch (const ApiFailure& f) {
         // Refused: the pair is dead. No answer, a time-out or a server fault: keep it.
         endSession = f.status() >= 400 && f.status() <= 499;
@@ -178,17 +189,20 @@ QCoro::Task<bool> ApiClient::_doRefresh()
         endSession = true;
     }
     if (endSession && self) {
-        co_await _endSession();
+        co_await _endSession(session);
     }
     co_return false;
 }
 
-QCoro::Task<> ApiClient::_endSession()
+QCoro::Task<> ApiClient::_endSession(quint64 session)
 {
     QPointer<ApiClient> self(this);
     const std::shared_ptr<TokenStorage> storage = _storage;
+    if (storage->session() != session) {
+        co_return; // signed out or in anew meanwhile: that session is not this one to end
+    }
     try {
-        co_await storage->clearTokens();
+        co_await storage->clearTokensOf(session);
     } catch (...) {
     }
     if (self && self->_onSessionExpired) {

@@ -58,7 +58,7 @@ private:
     QCoro::Task<bool> _refreshTokenSingleFlight();
     QCoro::Task<> _runRefresh(std::shared_ptr<detail::RefreshFlight> flight);
     QCoro::Task<bool> _doRefresh();
-    QCoro::Task<> _endSession();
+    QCoro::Task<> _endSession(quint64 session);
 
     std::shared_ptr<TokenStorage> _storage;
     std::function<void()> _onSessionExpired;

@@ -21,6 +21,10 @@ std::shared_ptr<ApiClient> buildApiClient(state::StateHolder<std::shared_ptr<Api
     QPointer<state::Container> container(&self.container());
     return std::make_shared<ApiClient>(storage, [container] {
         if (container) {
+            auto& expiries = container->read(sessionExpiriesProvider.ref());
+            expiries.set(expiries.value() + 1);
+        }
+        if (container) {
             container->read(sessionExpiredProvider.ref()).set(true);
         }
     }, options);

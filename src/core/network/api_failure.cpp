@@ -21,29 +21,43 @@ QString apiFailureKindName(ApiFailureKind kind)
 
 namespace {
 
-// Only the path: an absolute address loses its host and its query (a presigned
-// address carries its signature there).
-QString displayPath(const QString& path)
+bool isAbsolute(const QString& path)
 {
     const QUrl url(path);
-    if (url.isValid() && !url.scheme().isEmpty()) {
-        return url.path();
-    }
-    const qsizetype q = path.indexOf(QLatin1Char('?'));
-    return q < 0 ? path : path.left(q);
+    return url.isValid() && !url.scheme().isEmpty();
 }
 
 } // namespace
 
-ApiFailure::ApiFailure(ApiFailureKind kind, ApiRequest request, std::optional<ApiFailureResponse> response, QString message)
+ApiFailure::ApiFailure(ApiFailureKind kind, ApiRequest request, std::optional<ApiFailureResponse> response, QString message,
+                       QString purpose)
     : _kind(kind), _request(std::move(request)), _response(std::move(response)), _message(std::move(message))
 {
-    QString text = QString::fromLatin1(_request.method) + QLatin1Char(' ') + displayPath(_request.path) + QStringLiteral(" failed: ");
-    if (_response) {
-        text += QString::number(_response->status) + QLatin1Char(' ');
+    QString text = QString::fromLatin1(_request.method) + QLatin1Char(' ');
+    if (isAbsolute(_request.path)) {
+        // A presigned address keeps its token in the path as much as in the query, and the
+        // answer's own words may repeat it: neither is told.
+        text += (purpose.isEmpty() ? QStringLiteral("request") : purpose) + QStringLiteral(" failed: ");
+        text += _response ? QString::number(_response->status) : apiFailureKindName(_kind);
+    } else {
+        const qsizetype q = _request.path.indexOf(QLatin1Char('?'));
+        text += (q < 0 ? _request.path : _request.path.left(q)) + QStringLiteral(" failed: ");
+        if (_response) {
+            text += QString::number(_response->status) + QLatin1Char(' ');
+        }
+        text += _message.isEmpty() ? apiFailureKindName(_kind) : _message;
     }
-    text += _message.isEmpty() ? apiFailureKindName(_kind) : _message;
     _what = text.toStdString();
+}
+
+ApiFailure ApiFailure::refusal(ApiRequest request, const QString& reason, const QString& purpose)
+{
+    ApiFailure failure(ApiFailureKind::other, std::move(request), std::nullopt, reason, purpose);
+    const QString where = isAbsolute(failure._request.path) ? purpose : failure._request.path;
+    failure._what = (QString::fromLatin1(failure._request.method) + QLatin1Char(' ') + where +
+                     QStringLiteral(" refused: ") + reason)
+                        .toStdString();
+    return failure;
 }
 
 } // namespace ostrim

@@ -45,10 +45,18 @@ struct ApiFailureResponse {
 };
 
 // How every HTTP client of the client ends an unsuccessful call. Its text carries the
-// method, the path, the status and a short message, never headers, bodies or queries.
+// method, the path, the status and a short message, never headers, bodies or queries; for
+// an absolute address only the method, the request's purpose and the status (or the kind).
 class ApiFailure : public std::exception {
 public:
-    ApiFailure(ApiFailureKind kind, ApiRequest request, std::optional<ApiFailureResponse> response, QString message);
+    // `purpose` is what the text calls an absolute address instead of naming it ("upload"):
+    // such an address may carry a one-time token anywhere in it.
+    ApiFailure(ApiFailureKind kind, ApiRequest request, std::optional<ApiFailureResponse> response, QString message,
+               QString purpose = {});
+
+    // The client itself refused to go on (an address or an answer it does not accept): the
+    // text says why in the client's own words, which never repeat the address.
+    static ApiFailure refusal(ApiRequest request, const QString& reason, const QString& purpose);
 
     ApiFailureKind kind() const { return _kind; }
     const ApiRequest& request() const { return _request; }

@@ -92,6 +92,9 @@ QCoro::Task<> RealtimeManager::_attemptConnect()
     url.setQuery(query);
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Whatever the peer sends, the client holds no more than this of it.
+    socket->setMaxAllowedIncomingMessageSize(quint64(_options.maxIncomingMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(_options.maxIncomingMessageBytes));
     _channel = socket;
     QObject::connect(socket, &QWebSocket::connected, this, [this, socket] { _onOpened(socket); });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
@@ -106,6 +109,10 @@ QCoro::Task<> RealtimeManager::_attemptConnect()
         }
     });
     socket->open(url);
+    // An address the socket refuses before trying fails inside open(): already settled.
+    if (_channel != socket || _state != ConnectionState::connecting) {
+        co_return;
+    }
     co_await qCoro(this, &RealtimeManager::attemptSettled);
 }
 
@@ -126,7 +133,7 @@ void RealtimeManager::_onSocketError(QWebSocket* socket)
     if (_channel != socket) {
         return;
     }
-    const QString error = _scrub(socket, socket->errorString());
+    const QString error = _describeFailure(socket);
     if (_state == ConnectionState::connecting) {
         qDebug().noquote() << "[WS] Connection failed: " + error;
     } else {
@@ -247,6 +254,12 @@ void RealtimeManager::_startHeartbeat()
 void RealtimeManager::_stopHeartbeat() { _heartbeatTimer->stop(); }
 
 void RealtimeManager::_cancelReconnectTimer() { _reconnectTimer->stop(); }
+
+QString RealtimeManager::_describeFailure(const QWebSocket* socket) const
+{
+    // The endpoint tells which connection failed; the scrub keeps its token out.
+    return _scrub(socket, socket->errorString() + QStringLiteral(" (") + socket->requestUrl().toString() + QLatin1Char(')'));
+}
 
 QString RealtimeManager::_scrub(const QWebSocket* socket, QString text) const
 {
@@ -387,8 +400,16 @@ void RealtimeManager::_deliver(const RealtimeMessage& message)
     // meanwhile is skipped (its owner may be gone); one added meanwhile waits for the next frame.
     const SubscriptionList snapshot = it->second;
     for (const auto& s : snapshot) {
-        if (s->active) {
+        if (!s->active) {
+            continue;
+        }
+        // One listener's failure is its own: the others of the topic still hear the frame.
+        try {
             s->listener(message);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[WS] Failed to parse message: " + QString::fromUtf8(e.what());
+        } catch (...) {
+            qDebug().noquote() << "[WS] Failed to parse message: unknown failure";
         }
     }
 }

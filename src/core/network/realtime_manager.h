@@ -30,6 +30,8 @@ struct RealtimeOptions {
     std::chrono::milliseconds backoffBase{1000};
     std::chrono::milliseconds backoffCap{30000};
     std::chrono::milliseconds heartbeatInterval{30000};
+    // The largest incoming message taken in; a larger one drops the connection.
+    qint64 maxIncomingMessageBytes = 4 * 1024 * 1024;
 };
 
 // The one websocket connection to the realtime endpoint (channel protocol, serialiser
@@ -97,6 +99,8 @@ private:
     void _send(const QString& frame);
     void _onMessage(const QString& text);
     void _deliver(const RealtimeMessage& message);
+    // "<error> (<address>)" with the token taken out.
+    QString _describeFailure(const QWebSocket* socket) const;
     void _dropListeners(const QString& topic);
     QString _scrub(const QWebSocket* socket, QString text) const;
 

@@ -11,7 +11,8 @@ std::shared_ptr<RealtimeManager> buildRealtimeManager(state::StateHolder<std::sh
     const Endpoints endpoints = self.watch(endpointsProvider.ref()).value();
     const NetworkTimings timings = self.watch(networkTimingsProvider.ref()).value();
     auto manager = std::make_shared<RealtimeManager>(
-        storage, RealtimeOptions{endpoints.websocketUrl, timings.reconnectBase, timings.reconnectCap, timings.heartbeatInterval});
+        storage, RealtimeOptions{endpoints.websocketUrl, timings.reconnectBase, timings.reconnectCap, timings.heartbeatInterval,
+                                 RealtimeOptions().maxIncomingMessageBytes});
     self.onDispose([weak = std::weak_ptr<RealtimeManager>(manager)] {
         if (auto m = weak.lock()) {
             m->dispose();

@@ -4,12 +4,15 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QUrl>
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/http_client.h"
+#include "core/network/web_address.h"
 
 namespace ostrim {
+
 
 UploadService::UploadService(std::shared_ptr<ApiClient> api, QObject* parent) : QObject(parent), _api(std::move(api)) {}
 
@@ -23,6 +26,10 @@ QCoro::Task<UploadResult> UploadService::uploadFile(QString contentType, QString
     if (!uploadUrl.isString() || !publicUrl.isString()) {
         throw std::runtime_error("the presign answer lacks \"upload_url\" or \"public_url\"");
     }
+    // Web addresses only: a PUT to a file: address would be carried out by writing that file.
+    if (!isWebAddress(QUrl(uploadUrl.toString(), QUrl::StrictMode)) || !isWebAddress(QUrl(publicUrl.toString(), QUrl::StrictMode))) {
+        throw std::runtime_error("the presign answer's addresses are not http or https addresses");
+    }
 
     // Streamed from the file rather than read whole into memory.
     QFile file(filePath);
@@ -34,7 +41,11 @@ QCoro::Task<UploadResult> UploadService::uploadFile(QString contentType, QString
     put.method = "PUT";
     put.path = uploadUrl.toString();
     put.headers = {{"Content-Type", contentType.toUtf8()}, {"Content-Length", QByteArray::number(file.size())}};
-    co_await plain.send(std::move(put), &file);
+    try {
+        co_await plain.send(std::move(put), &file);
+    } catch (const ApiFailure& failure) {
+        throw ApiFailure(failure.kind(), failure.request(), failure.response(), failure.message(), QStringLiteral("upload"));
+    }
     co_return UploadResult{publicUrl.toString(), filename};
 }
 

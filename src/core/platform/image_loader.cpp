@@ -1,5 +1,7 @@
 #include "core/platform/image_loader.h"
 
+#include "core/network/web_address.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -42,12 +44,7 @@ ImageLoader& ImageLoader::shared()
 
 void ImageLoader::setShared(ImageLoader* loader) { installedLoader = loader; }
 
-bool ImageLoader::isFetchable(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
+bool ImageLoader::isFetchable(const QUrl& url) { return isWebAddress(url); }
 
 std::optional<QImage> ImageLoader::cached(const QUrl& url) const
 {

@@ -3,7 +3,27 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <stdexcept>
+
+#include "core/network/api_path.h"
+
 namespace ostrim {
+
+namespace {
+
+bool namesAnId(const QString& decoded)
+{
+    return !decoded.isEmpty() && decoded != QLatin1String(".") && decoded != QLatin1String("..");
+}
+
+// A segment in the one form ids are written in; one that names no id stays as it came.
+QString canonicalSegment(const QString& segment)
+{
+    const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+    return namesAnId(decoded) ? pathSegment(decoded) : segment;
+}
+
+} // namespace
 
 QString RouteLocation::toString() const
 {
@@ -23,7 +43,11 @@ RouteLocation RouteLocation::parse(const QString& location)
     if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
         path.chop(1);
     }
-    out.path = path;
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments) {
+        segment = canonicalSegment(segment);
+    }
+    out.path = segments.join(QLatin1Char('/'));
     if (cut >= 0) {
         QString q = location.mid(cut + 1);
         const qsizetype qHash = q.indexOf(QLatin1Char('#'));
@@ -49,15 +73,31 @@ std::optional<QMap<QString, QString>> matchRoutePattern(const QString& pattern, 
         const QString& w = want.at(i);
         const QString& h = have.at(i);
         if (w.startsWith(QLatin1Char(':'))) {
-            if (h.isEmpty()) {
+            const QString id = QUrl::fromPercentEncoding(h.toUtf8());
+            if (!namesAnId(id)) {
                 return std::nullopt;
             }
-            params.insert(w.mid(1), QUrl::fromPercentEncoding(h.toUtf8()));
+            params.insert(w.mid(1), id);
         } else if (w != h) {
             return std::nullopt;
         }
     }
     return params;
+}
+
+QString locationOf(const QString& pattern, const QMap<QString, QString>& params)
+{
+    QStringList segments = pattern.split(QLatin1Char('/'));
+    for (QString& segment : segments) {
+        if (segment.startsWith(QLatin1Char(':'))) {
+            const auto it = params.constFind(segment.mid(1));
+            if (it == params.cend()) {
+                throw std::invalid_argument("a route parameter has no value");
+            }
+            segment = pathSegment(*it);
+        }
+    }
+    return segments.join(QLatin1Char('/'));
 }
 
 } // namespace ostrim

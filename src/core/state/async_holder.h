@@ -52,6 +52,26 @@ public:
     }
 
 protected:
+    // Whether the running build may still act: the holder is neither released nor rebuilt
+    // and no command has published since the build began. A build checks it after every
+    // co_await, before any side effect (storing, clearing, joining), not only before its result.
+    class BuildGuard {
+    public:
+        bool current() const { return _self && _self->generation() == _generation && _self->_publishes == _published; }
+
+    private:
+        friend class AsyncHolder;
+        BuildGuard(AsyncHolder* self, quint64 generation, quint64 published)
+            : _self(self), _generation(generation), _published(published)
+        {
+        }
+        QPointer<AsyncHolder> _self;
+        quint64 _generation;
+        quint64 _published;
+    };
+    // The guard of the build now running (taken when it began, wherever it is asked for).
+    BuildGuard buildGuard() { return BuildGuard(this, _buildGeneration, _buildPublishes); }
+
     virtual QCoro::Task<T> buildAsync() = 0;
 
     void build() override
@@ -65,17 +85,17 @@ private:
     // session restore) wins: the build's later result is dropped.
     QCoro::Task<> runBuild()
     {
-        QPointer<AsyncHolder> self(this);
-        const quint64 gen = generation();
-        const quint64 published = _publishes;
-        auto current = [&] { return self && self->generation() == gen && self->_publishes == published; };
+        _buildGeneration = generation();
+        _buildPublishes = _publishes;
+        const BuildGuard guard = buildGuard();
+        AsyncHolder* self = this;
         try {
             T v = co_await buildAsync();
-            if (current()) {
+            if (guard.current()) {
                 self->setData(std::move(v));
             }
         } catch (...) {
-            if (current()) {
+            if (guard.current()) {
                 self->setError(std::current_exception());
             }
         }
@@ -83,6 +103,8 @@ private:
 
     AsyncValue<T> _state;
     quint64 _publishes = 0;
+    quint64 _buildGeneration = 0;
+    quint64 _buildPublishes = 0;
 };
 
 } // namespace ostrim::state

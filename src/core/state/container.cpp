@@ -83,13 +83,25 @@ void Holder::runDisposal()
     deps.clear();
 }
 
+void Holder::runBuild()
+{
+    // A build that throws must not leave the holder marked as building, which would make it
+    // deaf to its dependencies for good: it is left failed, with what it registered so far.
+    _building = true;
+    _buildError = nullptr;
+    try {
+        build();
+    } catch (...) {
+        _buildError = std::current_exception();
+    }
+    _building = false;
+}
+
 void Holder::rebuildNow()
 {
     _dirty = false;
     runDisposal();
-    _building = true;
-    build();
-    _building = false;
+    runBuild();
     Q_EMIT changed();
 }
 
@@ -169,9 +181,7 @@ void Container::adopt(std::unique_ptr<Holder> h, const ProviderKey& key, Lifetim
     raw->_key = key;
     raw->_lifetime = lifetime;
     _holders.emplace(key, std::move(h));
-    raw->_building = true;
-    raw->build();
-    raw->_building = false;
+    raw->runBuild();
     // After the build: what it watched finished first, so the order has dependencies
     // before their dependents even though the dependent was created first.
     _order.push_back(raw);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,6 +108,9 @@ public:
     // Advances at every disposal (rebuild, invalidation, release): a result computed for
     // an older generation is stale and must be dropped.
     quint64 generation() const { return _generation; }
+    // What the last build threw, or nullptr. A failed holder keeps what it held before and
+    // is built again at the next read or change of what it watches.
+    std::exception_ptr buildError() const { return _buildError; }
 
     // A step that undoes something this holder started. Runs, in registration order, before
     // the next rebuild and when the holder is released. May be called from a build or a command.
@@ -144,6 +148,7 @@ private:
     friend class Container;
     friend class Watch;
     void runDisposal();
+    void runBuild();
     void rebuildNow();
     void markDirty();
 
@@ -152,6 +157,7 @@ private:
     Lifetime _lifetime = Lifetime::KeepAlive;
     std::vector<std::function<void()>> _disposers;
     std::vector<Watch> _deps;
+    std::exception_ptr _buildError;
     int _watchers = 0;
     quint64 _generation = 0;
     bool _disposed = false;
@@ -243,9 +249,11 @@ H& Container::obtain(const ProviderRef<H>& ref)
 template <class H>
 H& Container::read(const ProviderRef<H>& ref)
 {
+    const bool existed = find(ref.key) != nullptr;
     H& h = obtain(ref);
     refreshDependencies(&h);
-    if (h._dirty && !h._building) {
+    // A holder whose last build threw is tried again by the next read (not by the read that made it).
+    if (!h._building && (h._dirty || (existed && h._buildError))) {
         h.rebuildNow();
     }
     if (h._lifetime == Lifetime::AutoDispose && h._watchers == 0) {

@@ -42,6 +42,21 @@ TokenStorage::~TokenStorage() = default;
 
 QCoro::Task<> TokenStorage::saveTokens(QString accessToken, QString refreshToken)
 {
+    ++_session;
+    return _write(std::move(accessToken), std::move(refreshToken));
+}
+
+QCoro::Task<bool> TokenStorage::saveRenewedTokens(quint64 session, QString accessToken, QString refreshToken)
+{
+    if (session != _session) {
+        co_return false;
+    }
+    co_await _write(std::move(accessToken), std::move(refreshToken));
+    co_return true;
+}
+
+QCoro::Task<> TokenStorage::_write(QString accessToken, QString refreshToken)
+{
     QPointer<TokenStorage> self(this);
     co_await awaitBoth(_secure->write(accessTokenKey, accessToken), _secure->write(refreshTokenKey, refreshToken));
     if (!self) {
@@ -49,8 +64,18 @@ QCoro::Task<> TokenStorage::saveTokens(QString accessToken, QString refreshToken
     }
 }
 
+QCoro::Task<bool> TokenStorage::clearTokensOf(quint64 session)
+{
+    if (session != _session) {
+        co_return false;
+    }
+    co_await clearTokens();
+    co_return true;
+}
+
 QCoro::Task<> TokenStorage::clearTokens()
 {
+    ++_session;
     QPointer<TokenStorage> self(this);
     co_await awaitBoth(_secure->remove(accessTokenKey), _secure->remove(refreshTokenKey));
     if (!self) {

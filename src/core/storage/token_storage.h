@@ -34,12 +34,25 @@ public:
     // An access token is stored (an empty text counts); the refresh token is not looked at.
     QCoro::Task<bool> hasTokens();
 
+    // Advances at every saveTokens and clearTokens (a sign-in, a sign-out, an ended session).
+    // Work begun in one session (a token refresh) must not store or clear in another.
+    quint64 session() const { return _session; }
+    // Stores a renewed pair, but only while `session` is still the current one: a sign-out or
+    // a new sign-in since then wins, and nothing is written (false). The check and the start
+    // of the writes are one step, so a later clearing is carried out after these writes.
+    QCoro::Task<bool> saveRenewedTokens(quint64 session, QString accessToken, QString refreshToken);
+    // Clears, but only while `session` is still the current one (false otherwise).
+    QCoro::Task<bool> clearTokensOf(quint64 session);
+
 private:
     QCoro::Task<std::optional<QString>> _read(QString key);
     QCoro::Task<> _migrate(QString key, QString plainValue);
 
+    QCoro::Task<> _write(QString accessToken, QString refreshToken);
+
     std::unique_ptr<SecureStore> _secure;
     PlainStoreOpener _openPlainStore;
+    quint64 _session = 0;
 };
 
 } // namespace ostrim

@@ -35,6 +35,13 @@ std::optional<QPalette>& savedPlatformPalette()
     return palette;
 }
 
+int installing = 0;
+
+struct Installing {
+    Installing() { ++installing; }
+    ~Installing() { --installing; }
+};
+
 } // namespace
 
 const HalvoColors* AppTheme::attachedTo(const QWidget* widget)
@@ -53,6 +60,12 @@ const HalvoColors* AppTheme::attachedTo(const QWidget* widget)
 void AppTheme::attach(QWidget* root, const HalvoColors& colors)
 {
     HalvoStyle::install();
+    // A widget that the stylesheet polishes before it has its place (built on its own, then
+    // put in a scroll area or a dialog) keeps the font it resolved then, which comes from the
+    // application: that font must be the type scale's family as well.
+    if (QApplication::font().family() != QLatin1String(AppTypography::family)) {
+        QApplication::setFont(AppTypography::font(TextStyle::bodyMedium));
+    }
     if (auto* existing = const_cast<HalvoColors*>(attachedTo(root))) {
         *existing = colors;
     } else {
@@ -72,6 +85,7 @@ void AppTheme::applyToApplication(const HalvoColors& colors)
     }
     HalvoStyle::install();
     appColors() = colors;
+    const Installing guard;
     QApplication::setFont(AppTypography::font(TextStyle::bodyMedium));
     QApplication::setPalette(palette(colors));
     qApp->setStyleSheet(styleSheet(colors));
@@ -83,6 +97,24 @@ QPalette AppTheme::platformPalette()
 {
     return savedPlatformPalette() ? *savedPlatformPalette() : QGuiApplication::palette();
 }
+
+void AppTheme::refreshPlatformPalette()
+{
+    if (!appColors()) {
+        savedPlatformPalette().reset(); // nothing of ours installed: the platform's is read live
+        return;
+    }
+    const Installing guard;
+    const QPalette ours = QGuiApplication::palette();
+    // A palette that sets no role resolves wholly to the platform's.
+    QPalette none;
+    none.setResolveMask(0);
+    QApplication::setPalette(none);
+    savedPlatformPalette() = QGuiApplication::palette();
+    QApplication::setPalette(ours);
+}
+
+bool AppTheme::isInstalling() { return installing > 0; }
 
 QPalette AppTheme::palette(const HalvoColors& c)
 {

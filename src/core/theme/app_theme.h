@@ -37,6 +37,12 @@ QPalette palette(const HalvoColors& colors);
 // The application palette as the platform gave it, before the theme replaced it (the
 // fallback of systemPrefersDark where the platform has no flag of its own).
 QPalette platformPalette();
+// Fetches the platform's palette anew, after the platform announced a theme change: with
+// the theme's palette installed over it, the platform's own is only seen by stepping aside
+// for a moment (two application palette changes).
+void refreshPlatformPalette();
+// True while the theme itself is changing the application palette.
+bool isInstalling();
 
 } // namespace AppTheme
 

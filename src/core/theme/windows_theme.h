@@ -8,5 +8,8 @@ namespace ostrim::win {
 int appsUseLightTheme();
 // 1 when the system plays client-area animations, 0 when it asks for none, -1 when unknown.
 int clientAreaAnimations();
+// True for a window message (a MSG) that announces a change of the light/dark setting
+// (WM_SETTINGCHANGE with "ImmersiveColorSet") or of client-area animations; false off Windows.
+bool isAppearanceSettingChange(const void* message);
 
 } // namespace ostrim::win

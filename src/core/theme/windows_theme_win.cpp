@@ -30,6 +30,19 @@ int clientAreaAnimations()
     return enabled ? 1 : 0;
 }
 
+bool isAppearanceSettingChange(const void* message)
+{
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (!msg || msg->message != WM_SETTINGCHANGE) {
+        return false;
+    }
+    if (msg->wParam == SPI_SETCLIENTAREAANIMATION) {
+        return true;
+    }
+    const auto* area = reinterpret_cast<const wchar_t*>(msg->lParam);
+    return area && lstrcmpW(area, L"ImmersiveColorSet") == 0;
+}
+
 } // namespace ostrim::win
 
 #else
@@ -37,6 +50,7 @@ int clientAreaAnimations()
 namespace ostrim::win {
 int appsUseLightTheme() { return -1; }
 int clientAreaAnimations() { return -1; }
+bool isAppearanceSettingChange(const void*) { return false; }
 } // namespace ostrim::win
 
 #endif

@@ -38,23 +38,20 @@ std::shared_ptr<RealtimeManager> AuthNotifier::_realtime() { return read(realtim
 
 QCoro::Task<AuthState> AuthNotifier::buildAsync()
 {
-    // A refresh that ends the session also ends the connection: the next sign-in (perhaps
-    // of another user) must not run on the old socket and its topics.
-    listen<state::StateHolder<bool>>(sessionExpiredProvider.ref(), [this](state::StateHolder<bool>& expired) {
-        if (expired.value()) {
-            _realtime()->disconnect();
-        }
-    });
+    // Every refresh that ends the session also ends the connection: the next sign-in
+    // (perhaps of another user) must not run on the old socket and its topics.
+    listen<state::StateHolder<quint64>>(sessionExpiriesProvider.ref(), [this](auto&) { _endConnection(); });
+    // What this generation registered ends with it (commands register within it too).
+    onDispose([this] { _stopPresence(); });
 
-    QPointer<AuthNotifier> self(this);
-    const quint64 gen = generation();
+    // A sign-in while the restore waits wins: nothing after an await acts once it is not current.
+    const BuildGuard guard = buildGuard();
     const auto storage = _storage();
     const auto api = _api();
     const auto realtime = _realtime();
-    auto stale = [&] { return !self || self->generation() != gen; };
 
     const bool hasTokens = co_await storage->hasTokens();
-    if (stale() || !hasTokens) {
+    if (!guard.current() || !hasTokens) {
         co_return AuthState::signedOut();
     }
 
@@ -71,7 +68,7 @@ QCoro::Task<AuthState> AuthNotifier::buildAsync()
     } catch (...) {
         outcome = Outcome::rejected; // an unreadable user object
     }
-    if (stale()) {
+    if (!guard.current()) {
         co_return AuthState::signedOut();
     }
     switch (outcome) {
@@ -106,10 +103,15 @@ QCoro::Task<> AuthNotifier::registerAccount(QString email, QString password, QSt
 QCoro::Task<AuthState> AuthNotifier::_signIn(QString path, QJsonObject body)
 {
     QPointer<AuthNotifier> self(this);
+    const quint64 gen = generation();
+    auto current = [&] { return self && self->generation() == gen; };
     const auto storage = _storage();
     const auto api = _api();
     const auto realtime = _realtime();
     const ApiResponse answer = co_await api->post(path, body);
+    if (!current()) {
+        throw std::runtime_error("the session was reset while signing in");
+    }
     const QJsonObject object = answer.object();
     // The tokens are stored before the user is read: an unreadable user leaves the error
     // state with the tokens kept, and the next start restores the session from them.
@@ -117,7 +119,8 @@ QCoro::Task<AuthState> AuthNotifier::_signIn(QString path, QJsonObject body)
     const QString refreshToken = requireTokenText(object, QStringLiteral("refresh_token"));
     co_await storage->saveTokens(accessToken, refreshToken);
     const User user = User::fromJson(object.value(QStringLiteral("user")).toObject());
-    if (self) {
+    if (current()) {
+        ++self->_session;
         self->_listenForPresence(user.id);
         realtime->connect();
     }
@@ -135,23 +138,35 @@ QCoro::Task<> AuthNotifier::logout()
         co_await api->post(logoutPath);
     } catch (...) {
     }
-    realtime->disconnect();
     if (self) {
-        self->_presenceTopic.reset();
+        self->_endConnection();
+    } else {
+        realtime->disconnect();
     }
     co_await storage->clearTokens();
     if (self) {
+        ++self->_session;
         self->setData(AuthState::signedOut());
     }
+}
+
+void AuthNotifier::_endConnection()
+{
+    _stopPresence();
+    _realtime()->disconnect();
 }
 
 QCoro::Task<> AuthNotifier::refreshUser()
 {
     QPointer<AuthNotifier> self(this);
+    const quint64 gen = generation();
+    const quint64 session = _session;
     const auto api = _api();
     const ApiResponse answer = co_await api->get(usersMePath);
     const User user = User::fromJson(answer.object());
-    if (!self) {
+    // Signed out (or in as someone else, or reset) meanwhile: this profile belongs to no
+    // current session.
+    if (!self || self->generation() != gen || self->_session != session) {
         co_return;
     }
     const AuthState* current = valueOrNull();
@@ -178,15 +193,25 @@ void AuthNotifier::_listenForPresence(const QString& userId)
     if (_presenceTopic == topic) {
         return;
     }
+    _stopPresence();
     _presenceTopic = topic;
     const auto realtime = _realtime();
     realtime->joinTopic(topic);
     auto unsubscribe = realtime->subscribe(topic, [this](const RealtimeMessage& m) { _onPresenceEvent(m); });
-    onDispose([this, realtime, topic, unsubscribe] {
+    _presenceUndo = [realtime, topic, unsubscribe] {
         unsubscribe();
         realtime->leaveTopic(topic);
-        _presenceTopic.reset();
-    });
+    };
+}
+
+void AuthNotifier::_stopPresence()
+{
+    const std::function<void()> undo = std::move(_presenceUndo);
+    _presenceUndo = nullptr;
+    _presenceTopic.reset();
+    if (undo) {
+        undo();
+    }
 }
 
 void AuthNotifier::_onPresenceEvent(const RealtimeMessage& message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,12 +41,20 @@ protected:
 private:
     QCoro::Task<AuthState> _signIn(QString path, QJsonObject body);
     void _listenForPresence(const QString& userId);
+    // Ends what _listenForPresence registered (once): its listener and its join.
+    void _stopPresence();
     void _onPresenceEvent(const RealtimeMessage& message);
+    // A session that ends (sign-out, expiry) takes its registrations and its connection with it.
+    void _endConnection();
     std::shared_ptr<TokenStorage> _storage();
     std::shared_ptr<ApiClient> _api();
     std::shared_ptr<RealtimeManager> _realtime();
 
     std::optional<QString> _presenceTopic;
+    std::function<void()> _presenceUndo;
+    // Advances whenever a session begins or ends, so a refreshUser that started in another
+    // session publishes nothing.
+    quint64 _session = 0;
 };
 
 inline const state::Provider<AuthNotifier> authStateProvider{[] { return std::make_unique<AuthNotifier>(); }};

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -55,12 +56,17 @@ void SplitterHandle::highlight(bool on) { _line->animateTo(on ? 1 : 0); }
 
 void SplitterHandle::paintEvent(QPaintEvent*)
 {
+    // On whole pixels, without antialiasing: the splitter's own pixel, and while lit the one
+    // to its right, fading in, so the lit line is a crisp 2 px centred in the hit area.
     const HalvoColors& c = HalvoColorsContext::colors(this);
+    const qreal t = _line->value();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = lineWidth();
-    const qreal centre = kLineOffset + 0.5;
-    p.fillRect(QRectF(centre - w / 2, 0, w, height()), mix(c.border, c.accent, _line->value()));
+    p.fillRect(QRect(kLineOffset, 0, 1, height()), mix(c.border, c.accent, t));
+    if (t > 0) {
+        QColor second = c.accent;
+        second.setAlphaF(second.alphaF() * t);
+        p.fillRect(QRect(kLineOffset + 1, 0, 1, height()), second);
+    }
 }
 
 QWidget* SplitterHandle::widgetBeneath(const QPointF& pos) const
@@ -96,11 +102,30 @@ void SplitterHandle::forward(QWidget* target, QMouseEvent* event)
     const QPointF local = target->mapFromGlobal(event->globalPosition());
     QMouseEvent copy(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
                      event->buttons(), event->modifiers(), event->pointingDevice());
+    copy.setTimestamp(event->timestamp());
     QCoreApplication::sendEvent(target, &copy);
     event->accept();
 }
 
-void SplitterHandle::updateHover(const QPointF& pos)
+namespace {
+
+void giveClickFocus(QWidget* target, QWidget* stop)
+{
+    // As a real press would: the first widget from the target up that takes focus by click.
+    for (QWidget* w = target; w && w != stop; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (w->isWindow()) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void SplitterHandle::updateHover(const QPointF& pos, const QPointF& globalPos)
 {
     QWidget* control = controlBeneath(pos);
     if (control) {
@@ -109,6 +134,65 @@ void SplitterHandle::updateHover(const QPointF& pos)
         setCursor(Qt::SplitHCursor);
     }
     _splitter->setHovering(!control);
+    QWidget* beneath = widgetBeneath(pos);
+    hoverBeneath(beneath == parentWidget() ? nullptr : beneath, globalPos);
+}
+
+void SplitterHandle::hoverBeneath(QWidget* target, const QPointF& globalPos)
+{
+    if (_hovered != target) {
+        if (QWidget* old = _hovered) {
+            _hovered = nullptr;
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(old, &leave);
+            if (old->testAttribute(Qt::WA_Hover)) {
+                const QPointF local = old->mapFromGlobal(globalPos);
+                QHoverEvent hoverLeave(QEvent::HoverLeave, local, globalPos, local);
+                QCoreApplication::sendEvent(old, &hoverLeave);
+            }
+        }
+        _hovered = target;
+        if (target) {
+            const QPointF local = target->mapFromGlobal(globalPos);
+            QEnterEvent enter(local, local, globalPos);
+            QCoreApplication::sendEvent(target, &enter);
+            if (target->testAttribute(Qt::WA_Hover)) {
+                QHoverEvent hoverEnter(QEvent::HoverEnter, local, globalPos, QPointF(-1, -1));
+                QCoreApplication::sendEvent(target, &hoverEnter);
+            }
+        }
+    }
+    if (QWidget* w = _hovered) {
+        const QPointF local = w->mapFromGlobal(globalPos);
+        if (w->testAttribute(Qt::WA_Hover)) {
+            QHoverEvent hoverMove(QEvent::HoverMove, local, globalPos, local);
+            QCoreApplication::sendEvent(w, &hoverMove);
+        }
+        if (w && w->hasMouseTracking()) {
+            QMouseEvent move(QEvent::MouseMove, local, local, globalPos, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &move);
+        }
+    }
+}
+
+void SplitterHandle::replayClick(QMouseEvent* release)
+{
+    QPointer<QWidget> target = _pressTarget;
+    _pressTarget = nullptr;
+    if (!target || !target->isEnabled()) {
+        return;
+    }
+    giveClickFocus(target, parentWidget());
+    const QPointF pressAt = target->mapFromGlobal(_pressGlobal);
+    QMouseEvent press(QEvent::MouseButtonPress, pressAt, pressAt, _pressGlobal, Qt::LeftButton, Qt::LeftButton,
+                      _pressModifiers, release->pointingDevice());
+    // The device remembers its last press by time: a press stamped 0 would spoil the
+    // double-click detection of the next real one.
+    press.setTimestamp(release->timestamp());
+    QCoreApplication::sendEvent(target, &press);
+    if (target) {
+        forward(target, release);
+    }
 }
 
 void SplitterHandle::mousePressEvent(QMouseEvent* event)
@@ -120,8 +204,8 @@ void SplitterHandle::mousePressEvent(QMouseEvent* event)
     QWidget* control = controlBeneath(event->position());
     if (control || event->button() != Qt::LeftButton) {
         _passThrough = control ? control : widgetBeneath(event->position());
-        if (control && (control->focusPolicy() & Qt::ClickFocus)) {
-            control->setFocus(Qt::MouseFocusReason);
+        if (control) {
+            giveClickFocus(control, parentWidget());
         }
         forward(_passThrough, event);
         return;
@@ -130,6 +214,10 @@ void SplitterHandle::mousePressEvent(QMouseEvent* event)
     _pressed = true;
     _dragging = false;
     _pressX = _lastX = event->globalPosition().x();
+    QWidget* beneath = widgetBeneath(event->position());
+    _pressTarget = beneath == parentWidget() ? nullptr : beneath;
+    _pressGlobal = event->globalPosition();
+    _pressModifiers = event->modifiers();
 }
 
 void SplitterHandle::mouseMoveEvent(QMouseEvent* event)
@@ -140,7 +228,7 @@ void SplitterHandle::mouseMoveEvent(QMouseEvent* event)
     }
     event->accept();
     if (!_pressed) {
-        updateHover(event->position());
+        updateHover(event->position(), event->globalPosition());
         return;
     }
     if (!(event->buttons() & Qt::LeftButton)) {
@@ -154,6 +242,7 @@ void SplitterHandle::mouseMoveEvent(QMouseEvent* event)
             return;
         }
         _dragging = true;
+        _pressTarget = nullptr; // a drag: the widget beneath never hears of this press
         grabKeyboard();
         _splitter->dragStarted();
     }
@@ -172,7 +261,7 @@ void SplitterHandle::mouseReleaseEvent(QMouseEvent* event)
             _passThrough = nullptr;
         }
         forward(target, event);
-        updateHover(event->position());
+        updateHover(event->position(), event->globalPosition());
         return;
     }
     event->accept();
@@ -185,6 +274,8 @@ void SplitterHandle::mouseReleaseEvent(QMouseEvent* event)
     if (wasDragging) {
         releaseKeyboard();
         _splitter->dragEnded();
+    } else {
+        replayClick(event);
     }
 }
 
@@ -245,6 +336,7 @@ void SplitterHandle::keyPressEvent(QKeyEvent* event)
 
 void SplitterHandle::cancelGesture()
 {
+    _pressTarget = nullptr;
     const bool wasDragging = _dragging;
     _pressed = false;
     _dragging = false;
@@ -256,13 +348,14 @@ void SplitterHandle::cancelGesture()
 
 void SplitterHandle::enterEvent(QEnterEvent* event)
 {
-    updateHover(event->position());
+    updateHover(event->position(), event->globalPosition());
     QWidget::enterEvent(event);
 }
 
 void SplitterHandle::leaveEvent(QEvent* event)
 {
     _splitter->setHovering(false);
+    hoverBeneath(nullptr, QCursor::pos());
     QWidget::leaveEvent(event);
 }
 
@@ -270,6 +363,7 @@ void SplitterHandle::hideEvent(QHideEvent* event)
 {
     cancelGesture();
     _passThrough = nullptr;
+    hoverBeneath(nullptr, QCursor::pos());
     _splitter->setHovering(false);
     QWidget::hideEvent(event);
 }

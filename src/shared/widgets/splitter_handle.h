@@ -13,9 +13,11 @@ namespace ostrim::detail {
 
 class Tween;
 
-// The splitter's hit area and line. Left-button presses on it become splitter gestures,
-// unless a control of a neighbouring pane lies under the pointer: then the whole press
-// (and wheel turns and context menus anywhere) go on to the widget underneath.
+// The splitter's hit area and line. Whatever lies under it keeps its own events: a control
+// of a neighbouring pane (a button, a field, a slider...) gets its presses whole; anything
+// else gets its hover, and every left press that does not become a drag, as a click once the
+// button is up (a drag needs the pointer to travel first). Wheel turns and context menus
+// always go on to the widget underneath.
 class SplitterHandle : public QWidget {
     Q_OBJECT
 public:
@@ -47,12 +49,22 @@ private:
     QWidget* widgetBeneath(const QPointF& pos) const;
     QWidget* controlBeneath(const QPointF& pos) const;
     void forward(QWidget* target, QMouseEvent* event);
-    void updateHover(const QPointF& pos);
+    void updateHover(const QPointF& pos, const QPointF& globalPos);
+    // Moves the hover of the panes beneath to `target` (nullptr: none).
+    void hoverBeneath(QWidget* target, const QPointF& globalPos);
+    // The held press, given to the widget beneath with its release: it did not become a drag.
+    void replayClick(QMouseEvent* release);
 
     PaneSplitter* _splitter;
     Tween* _line;
     // A press that goes on to a pane's control, until all buttons are up.
     QPointer<QWidget> _passThrough;
+    // The widget beneath that has the hover now.
+    QPointer<QWidget> _hovered;
+    // The widget beneath a held left press, until it becomes a drag or is released.
+    QPointer<QWidget> _pressTarget;
+    QPointF _pressGlobal;
+    Qt::KeyboardModifiers _pressModifiers;
     bool _pressed = false;
     bool _dragging = false;
     qreal _pressX = 0;

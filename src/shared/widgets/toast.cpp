@@ -24,7 +24,7 @@ void showToast(QWidget* context, const QString& message, ToastOptions options)
     if (!overlay) {
         return;
     }
-    auto* toast = new detail::ToastHost(overlay, message, options.kind, options.duration);
+    auto* toast = new detail::ToastHost(overlay, message, options.kind, options.duration, context);
     toast->show();
     toast->raise();
 }

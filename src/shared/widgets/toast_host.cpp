@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "core/theme/app_theme.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -47,10 +48,21 @@ KindLook lookOf(ToastKind kind)
 
 } // namespace
 
-ToastHost::ToastHost(QWidget* overlay, const QString& message, ToastKind kind, std::chrono::milliseconds duration)
+ToastHost::ToastHost(QWidget* overlay, const QString& message, ToastKind kind, std::chrono::milliseconds duration,
+                     QWidget* context)
     : QWidget(overlay), _message(message), _kind(kind), _controller(new QVariantAnimation(this)),
       _opacity(new QGraphicsOpacityEffect(this))
 {
+    // The overlay hangs off the window, outside any themed view: take the theme of the view
+    // that raised the toast (a window may show more than one, as the gallery does).
+    for (QWidget* w = context; w; w = w->parentWidget()) {
+        if (AppTheme::attachedTo(w)) {
+            _themeSource = w;
+            w->installEventFilter(this);
+            break;
+        }
+    }
+    followTheme();
     repaintOnThemeChange(this);
     setObjectName(QStringLiteral("ostrimToast"));
     setFixedWidth(kWidth);
@@ -138,8 +150,23 @@ void ToastHost::place()
     setGeometry(overlay->width() - kRight - kWidth + int(std::lround(shift)), kTop, kWidth, h);
 }
 
+void ToastHost::followTheme()
+{
+    const HalvoColors* colors = _themeSource ? AppTheme::attachedTo(_themeSource) : nullptr;
+    if (!colors) {
+        return;
+    }
+    const HalvoColors* mine = AppTheme::attachedTo(this);
+    if (!mine || !(*mine == *colors)) {
+        AppTheme::attach(this, *colors);
+    }
+}
+
 bool ToastHost::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == _themeSource && event->type() == QEvent::PaletteChange) {
+        followTheme();
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         place();
     }

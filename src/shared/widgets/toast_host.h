@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,7 +24,10 @@ public:
     static constexpr int kRight = 16;
     static constexpr int kAnimationMs = 220;
 
-    ToastHost(QWidget* overlay, const QString& message, ToastKind kind, std::chrono::milliseconds duration);
+    // `context` is the view the toast was raised from: the toast takes the theme of its
+    // nearest themed ancestor and follows that theme's changes while it is shown.
+    ToastHost(QWidget* overlay, const QString& message, ToastKind kind, std::chrono::milliseconds duration,
+              QWidget* context = nullptr);
 
     QString message() const { return _message; }
     ToastKind kind() const { return _kind; }
@@ -46,6 +50,7 @@ protected:
 private:
     void place();
     void finishLeaving();
+    void followTheme();
 
     QString _message;
     ToastKind _kind;
@@ -53,6 +58,7 @@ private:
     QVariantAnimation* _controller;
     QGraphicsOpacityEffect* _opacity;
     QTimer _timer;
+    QPointer<QWidget> _themeSource;
     bool _dismissing = false;
     bool _removed = false;
 };

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include <QJsonObject>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/network/http_client.h"
 #include "core/storage/memory_secure_store.h"
@@ -16,14 +17,14 @@ namespace ostrim::testing {
 // The local backend on a free loopback port with one account, and a token store over
 // in-memory stores that a test can inspect and make fail.
 struct BackendFixture {
-    dev::DevBackend backend{makeOptions()};
+    dev::DevBackend backend;
     dev::DevBackend::Account account;
     MemorySecureStore* secure = new MemorySecureStore;
     MemoryPlainStore plain;
     std::shared_ptr<TokenStorage> storage =
         std::make_shared<TokenStorage>(std::unique_ptr<SecureStore>(secure), [this]() -> PlainStore& { return plain; });
 
-    BackendFixture()
+    explicit BackendFixture(dev::DevBackendOptions options = makeOptions()) : backend(options)
     {
         if (!backend.start()) {
             qFatal("the local backend did not start");

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/network/api_client.h"
 #include "core/network/backend_fixture.h"
@@ -134,6 +135,48 @@ private Q_SLOTS:
         }
     }
 
+    // A refresh that started in one session ends in another (a sign-out, or a sign-in with
+    // a fresh pair): it neither saves its pair nor clears the new session's, and raises no
+    // expiry. Its waiters fail with their 401.
+    void refreshOutlivedByItsSession_data()
+    {
+        QTest::addColumn<bool>("signInMeanwhile");
+        QTest::addColumn<int>("refreshStatus"); // 0: the refresh succeeds
+        QTest::newRow("sign-out, refresh succeeds") << false << 0;
+        QTest::newRow("sign-out, refresh refused") << false << 401;
+        QTest::newRow("sign-in, refresh succeeds") << true << 0;
+        QTest::newRow("sign-in, refresh refused") << true << 401;
+    }
+    void refreshOutlivedByItsSession()
+    {
+        QFETCH(bool, signInMeanwhile);
+        QFETCH(int, refreshStatus);
+        ClientFixture f;
+        f.signIn();
+        f.backend.expireAccessTokens();
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/refresh"), 1, refreshStatus,
+                          R"({"error":"Unauthorized"})", "application/json", 300, false});
+        auto call = f.client.get(usersMe);
+        QTRY_COMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 1);
+        if (signInMeanwhile) {
+            syncWait(f.storage->saveTokens(QStringLiteral("new-access"), QStringLiteral("new-refresh")));
+        } else {
+            syncWait(f.storage->clearTokens());
+        }
+        int status = 0;
+        try {
+            syncWait(std::move(call));
+        } catch (const ApiFailure& failure) {
+            status = failure.status();
+        }
+        QCOMPARE(status, 401);
+        const std::optional<QString> access = signInMeanwhile ? std::optional<QString>(QStringLiteral("new-access")) : std::nullopt;
+        const std::optional<QString> refresh = signInMeanwhile ? std::optional<QString>(QStringLiteral("new-refresh")) : std::nullopt;
+        QCOMPARE(f.accessToken(), access);
+        QCOMPARE(f.refreshToken(), refresh);
+        QCOMPARE(f.expiredSignals, 0);
+    }
+
     void refreshOnTheRefreshPathIsNeverAttempted()
     {
         ClientFixture f;
@@ -170,6 +213,41 @@ private Q_SLOTS:
         QCOMPARE(f.backend.count(QStringLiteral("GET"), usersMe), 3);
         QCOMPARE(f.expiredSignals, 0);
         QVERIFY(f.accessToken().has_value());
+    }
+
+    // A 401 that says "wrong credentials" rather than "expired token" is the caller's answer:
+    // no refresh, no end of the session, no repeat that would send the password again.
+    void credential401sAreNeverRefreshed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("tokensStored");
+        QTest::newRow("sign-in with a stored pair") << QStringLiteral("/auth/login") << true;
+        QTest::newRow("registration with a stored pair") << QStringLiteral("/auth/register") << true;
+        QTest::newRow("reset request with a stored pair") << QStringLiteral("/auth/forgot-password") << true;
+        QTest::newRow("any request without a bearer") << usersMe << false;
+    }
+    void credential401sAreNeverRefreshed()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, tokensStored);
+        ClientFixture f;
+        if (tokensStored) {
+            f.signIn();
+        } else {
+            // Only a refresh token: a refresh could still be tried, and must not be.
+            syncWait(f.secure->write(TokenStorage::refreshTokenKey, QStringLiteral("left-over")));
+        }
+        f.backend.inject({{}, path, 1, 401, R"({"error":"Invalid email or password"})"});
+        f.backend.clearRequests();
+        const QJsonObject body{{QStringLiteral("email"), f.account.email}, {QStringLiteral("password"), QStringLiteral("wrong")}};
+        const ApiFailure failure =
+            f.failureOf(path == usersMe ? f.client.get(path) : f.client.post(path, QJsonValue(body)));
+        QCOMPARE(failure.status(), 401);
+        QCOMPARE(apiServerMessage(std::make_exception_ptr(failure)), std::optional<QString>("Invalid email or password"));
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 0);
+        QCOMPARE(f.backend.requests().size(), 1);
+        QCOMPARE(f.expiredSignals, 0);
+        QCOMPARE(f.refreshToken().has_value(), true);
     }
 
     void requestWithoutTokenCarriesNoBearer()

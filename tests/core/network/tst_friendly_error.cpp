@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <QJsonArray>
 
@@ -109,8 +110,16 @@ private Q_SLOTS:
         ApiRequest request;
         request.method = "PUT";
         request.path = QStringLiteral("http://storage.example/upload/abc?signature=s3cr3t");
+        // An absolute address may carry a one-time token in its path as well as in its query:
+        // only the method, what the request was for and the status are told.
         const ApiFailure f(ApiFailureKind::httpStatus, request, ApiFailureResponse{403, QStringLiteral("body")}, QStringLiteral("Forbidden"));
-        QCOMPARE(QString::fromUtf8(f.what()), QStringLiteral("PUT /upload/abc failed: 403 Forbidden"));
+        QCOMPARE(QString::fromUtf8(f.what()), QStringLiteral("PUT request failed: 403"));
+        const ApiFailure upload(ApiFailureKind::httpStatus, request, ApiFailureResponse{500, {}}, QStringLiteral("abc"),
+                                QStringLiteral("upload"));
+        QCOMPARE(QString::fromUtf8(upload.what()), QStringLiteral("PUT upload failed: 500"));
+        const ApiFailure unreached(ApiFailureKind::connectionFailed, request, std::nullopt, QStringLiteral("abc"),
+                                   QStringLiteral("upload"));
+        QCOMPARE(QString::fromUtf8(unreached.what()), QStringLiteral("PUT upload failed: connection failed"));
         ApiRequest get;
         get.method = "GET";
         get.path = QStringLiteral("/users/me?x=1");
@@ -136,10 +145,18 @@ private Q_SLOTS:
         QCOMPARE(pathSegment(id), encoded);
     }
 
-    void dotSegmentsAreRefused()
+    // Ids that would not name one item: "/friends//remove" or "/roles/" would reach a collection.
+    void unnamingIdsAreRefused_data()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pathSegment(QStringLiteral("..")));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pathSegment(QStringLiteral(".")));
+        QTest::addColumn<QString>("id");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("dot") << QStringLiteral(".");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+    }
+    void unnamingIdsAreRefused()
+    {
+        QFETCH(QString, id);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pathSegment(id));
     }
 };
 

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <QJsonArray>
 
@@ -213,18 +214,102 @@ private Q_SLOTS:
         QTRY_COMPARE(calls, (QStringList{QStringLiteral("second:two"), QStringLiteral("fourth:two"), QStringLiteral("late:two")}));
     }
 
-    void failingListenerEndsThatDelivery()
+    // A listener that throws, whatever it throws, is logged; the frame still reaches the
+    // topic's other listeners, and the connection stays.
+    void failingListenerIsLoggedOthersStillHear_data()
     {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("std::exception") << true << "[WS] Failed to parse message: boom";
+        QTest::newRow("anything else") << false << "[WS] Failed to parse message: unknown failure";
+    }
+    void failingListenerIsLoggedOthersStillHear()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, line);
         LogCapture log;
         RealtimeFixture f;
         f.connectSignedIn();
         int after = 0;
-        auto a = f.manager->subscribe(QStringLiteral("user:1"), [](const RealtimeMessage&) { throw std::runtime_error("boom"); });
+        auto a = f.manager->subscribe(QStringLiteral("user:1"), [standard](const RealtimeMessage&) {
+            if (standard) {
+                throw std::runtime_error("boom");
+            }
+            throw 42;
+        });
         auto b = f.manager->subscribe(QStringLiteral("user:1"), [&](const RealtimeMessage&) { ++after; });
         f.manager->receiveFrame(QStringLiteral(R"([null,null,"user:1","x",{}])"));
-        QCOMPARE(after, 0);
-        QCOMPARE(log.linesStartingWith(QStringLiteral("[WS] Failed to parse message: boom")).size(), 1);
+        QCOMPARE(after, 1);
+        QCOMPARE(log.linesStartingWith(line).size(), 1);
         QCOMPARE(f.manager->state(), ConnectionState::connected);
+    }
+
+    // A message over the cap is not taken in: nobody hears it and the connection is dropped
+    // (and made again), rather than the client holding whatever size the peer sends.
+    void oversizedMessageIsRefused()
+    {
+        RealtimeFixture f;
+        f.manager = std::make_unique<RealtimeManager>(
+            f.storage, RealtimeOptions{f.backend.websocketUrl(), 10ms, 80ms, 30000ms, 64 * 1024});
+        f.connectSignedIn();
+        const QString topic = QStringLiteral("user:") + f.account.id;
+        f.manager->joinTopic(topic);
+        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+        QStringList heard;
+        auto unsubscribe = f.manager->subscribe(topic, [&](const RealtimeMessage& m) { heard << m.event; });
+        QSignalSpy scheduled(f.manager.get(), &RealtimeManager::reconnectScheduled);
+        f.backend.publish(topic, QStringLiteral("small"), {});
+        QTRY_COMPARE(heard, QStringList{QStringLiteral("small")});
+        f.backend.publish(topic, QStringLiteral("big"), {{QStringLiteral("blob"), QString(100 * 1024, QLatin1Char('x'))}});
+        QTRY_COMPARE(scheduled.count(), 1);
+        QCOMPARE(heard, QStringList{QStringLiteral("small")});
+    }
+
+    // An address the socket refuses before trying (not a websocket scheme) settles the
+    // attempt at once, into the usual backoff.
+    void refusedAtOnceSettlesAtOnce()
+    {
+        RealtimeFixture f;
+        f.manager = std::make_unique<RealtimeManager>(
+            f.storage, RealtimeOptions{QUrl(QStringLiteral("http://127.0.0.1:1/socket/websocket")), 10000ms, 30000ms});
+        f.signIn();
+        QSignalSpy scheduled(f.manager.get(), &RealtimeManager::reconnectScheduled);
+        auto attempt = f.manager->connect();
+        QTRY_VERIFY(attempt.isReady());
+        QCOMPARE(scheduled.count(), 1);
+        QCOMPARE(f.manager->state(), ConnectionState::reconnecting);
+    }
+
+    // The connection address carries the access token; the failure lines name the endpoint
+    // but never the token, in either form.
+    void tokenNeverReachesTheLog_data()
+    {
+        QTest::addColumn<bool>("whileConnected");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("handshake refused") << false << "[WS] Connection failed: ";
+        QTest::newRow("connection dropped") << true << "[WS] Error: ";
+    }
+    void tokenNeverReachesTheLog()
+    {
+        QFETCH(bool, whileConnected);
+        QFETCH(QString, prefix);
+        LogCapture log;
+        RealtimeFixture f(10000ms, 30000ms);
+        if (whileConnected) {
+            f.connectSignedIn();
+            f.backend.dropAllSockets();
+        } else {
+            syncWait(f.storage->saveTokens(QStringLiteral("sec+ret/to=ken"), QStringLiteral("r")));
+            f.manager->connect();
+        }
+        QTRY_COMPARE(log.linesStartingWith(prefix).size(), 1);
+        const QString token = *f.accessToken();
+        const QString line = log.linesStartingWith(prefix).first();
+        QVERIFY2(line.contains(QStringLiteral("127.0.0.1:%1/socket/websocket").arg(f.backend.port())), qPrintable(line));
+        for (const QString& l : log.lines()) {
+            QVERIFY2(!l.contains(token), qPrintable(l));
+            QVERIFY2(!l.contains(QString::fromLatin1(QUrl::toPercentEncoding(token))), qPrintable(l));
+        }
     }
 
     void backoffSequenceAndReset()

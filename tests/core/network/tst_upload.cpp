@@ -1,5 +1,8 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
+#include <QDir>
+#include <QJsonDocument>
 #include <QTemporaryFile>
 
 #include "core/network/api_client.h"
@@ -89,10 +92,42 @@ private Q_SLOTS:
             QFAIL("the upload succeeded");
         } catch (const ApiFailure& failure) {
             QCOMPARE(failure.status(), 403);
-            // The presigned address's secret part stays out of the text.
-            QVERIFY(!QString::fromUtf8(failure.what()).contains(QStringLiteral("127.0.0.1")));
+            // The one-time token of the presigned address (in its path) stays out of the text.
+            const QString uploadUrl = f.backend.requests().last().path;
+            QVERIFY(uploadUrl.startsWith(QStringLiteral("/storage/upload/")));
+            QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("PUT upload failed: 403"));
         }
         QCOMPARE(f.puts(), 1); // not retried
+    }
+
+    // Only http and https: Qt would carry out a PUT to a file: address by writing that file.
+    void presignAddressesMustBeWebAddresses_data()
+    {
+        QTest::addColumn<QString>("uploadUrl");
+        QTest::addColumn<QString>("publicUrl");
+        const QString good = QStringLiteral("http://127.0.0.1:1/files/a.txt");
+        const QString target = QDir::temp().filePath(QStringLiteral("ostrim-upload-target-%1").arg(QCoreApplication::applicationPid()));
+        QTest::newRow("file upload address") << QUrl::fromLocalFile(target).toString() << good;
+        QTest::newRow("ftp upload address") << QStringLiteral("ftp://127.0.0.1/x") << good;
+        QTest::newRow("relative upload address") << QStringLiteral("/storage/upload/x") << good;
+        QTest::newRow("file public address") << QStringLiteral("http://127.0.0.1:1/up") << QUrl::fromLocalFile(target).toString();
+        QTest::newRow("script public address") << QStringLiteral("http://127.0.0.1:1/up") << QStringLiteral("javascript:alert(1)");
+    }
+    void presignAddressesMustBeWebAddresses()
+    {
+        QFETCH(QString, uploadUrl);
+        QFETCH(QString, publicUrl);
+        UploadFixture f;
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/uploads/presign"), 1, 200,
+                          QJsonDocument(QJsonObject{{QStringLiteral("upload_url"), uploadUrl},
+                                                    {QStringLiteral("public_url"), publicUrl}})
+                              .toJson()});
+        const QString written = QUrl(uploadUrl).toLocalFile();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 syncWait(f.uploads->uploadFile(QStringLiteral("text/plain"), f.fileWith("abc"), QStringLiteral("a.txt"))));
+        if (!written.isEmpty()) {
+            QVERIFY(!QFile::exists(written));
+        }
     }
 
     void unreadableFileFails()

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -107,6 +108,9 @@ private Q_SLOTS:
         QTest::newRow("inner parameter") << "/server/:id/pulls" << "/server/s1/pulls" << true << "s1";
         QTest::newRow("inner parameter, other tail") << "/server/:id/pulls" << "/server/s1/push" << false << "";
         QTest::newRow("case matters") << "/home" << "/Home" << false << "";
+        // What no id helper would produce: these name no item.
+        QTest::newRow("encoded dot dot") << "/channel/:id" << "/channel/%2E%2E" << false << "";
+        QTest::newRow("dot") << "/channel/:id" << "/channel/." << false << "";
     }
     void patterns()
     {
@@ -131,6 +135,39 @@ private Q_SLOTS:
         QTest::newRow("root") << "/" << "/" << "";
         QTest::newRow("query") << "/channel/1?jump=7&x=y" << "/channel/1" << "jump=7&x=y";
         QTest::newRow("fragment dropped") << "/friends#top" << "/friends" << "";
+        // One id, one location: segments take the form the id helper gives them.
+        QTest::newRow("raw text encoded") << "/channel/café x" << "/channel/caf%C3%A9%20x" << "";
+        QTest::newRow("lower-case escape") << "/channel/a%2fb" << "/channel/a%2Fb" << "";
+        QTest::newRow("needless escape") << "/dm/%61bc" << "/dm/abc" << "";
+    }
+
+    // Locations made from ids (a toast's channel id, a direct message's id) give the id back
+    // as the route's parameter, whatever it holds; ids that name nothing are refused.
+    void locationsFromIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain") << "42" << false;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("query and fragment") << "a?b#c" << false;
+        QTest::newRow("percent") << "100%25" << false;
+        QTest::newRow("text") << "café x" << false;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("dot dot") << ".." << true;
+    }
+    void locationsFromIds()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, refused);
+        const QString pattern = QStringLiteral("/server/:serverId/pulls");
+        const QMap<QString, QString> params{{QStringLiteral("serverId"), id}};
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, locationOf(pattern, params));
+            return;
+        }
+        const QString location = locationOf(pattern, params);
+        QCOMPARE(RouteLocation::parse(location).path, location);
+        QCOMPARE(matchRoutePattern(pattern, RouteLocation::parse(location).path), std::optional(params));
     }
     void locations()
     {
@@ -159,6 +196,8 @@ private Q_SLOTS:
         QTest::newRow("in: register") << true << "/auth/register" << "/home" << "home";
         QTest::newRow("in: forgot password") << true << "/auth/forgot-password" << "/home" << "home";
         QTest::newRow("in: /auth prefix without slash") << true << "/authors" << "/home" << "home";
+        QTest::newRow("in: /authx") << true << "/authx" << "/home" << "home";
+        QTest::newRow("out: /authx is a sign-in location") << false << "/authx" << "/authx" << "notFoundPage";
         QTest::newRow("in: channel") << true << "/channel/7" << "/channel/7" << "channel";
         QTest::newRow("in: pulls") << true << "/server/s9/pulls" << "/server/s9/pulls" << "pulls";
         QTest::newRow("in: settings") << true << "/settings" << "/settings" << "settings";

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -86,6 +87,18 @@ inline const StateProvider<int> statusViewProvider{[](StateHolder<int>& self) {
     return self.watchSelect(profileProvider.ref(), [](const StateHolder<Profile>& p) { return p.value().status; });
 }};
 
+// Throws from its build while `flakyFails` is set; watches the counter.
+bool flakyFails = false;
+int flakyBuilds = 0;
+inline const StateProvider<int> flakyProvider{[](StateHolder<int>& self) {
+    ++flakyBuilds;
+    const int v = self.watch(counterProvider.ref()).value();
+    if (flakyFails) {
+        throw std::runtime_error("build failed");
+    }
+    return v * 10;
+}};
+
 int readerBuilds = 0;
 inline const StateProvider<int> readerProvider{[](StateHolder<int>& self) {
     ++readerBuilds;
@@ -145,7 +158,41 @@ private Q_SLOTS:
     void init()
     {
         journal.clear();
-        doubledBuilds = statusViewBuilds = readerBuilds = 0;
+        doubledBuilds = statusViewBuilds = readerBuilds = flakyBuilds = 0;
+        flakyFails = false;
+    }
+
+    // A build that throws leaves its holder failed, not stuck: the next read, or the next
+    // change of what it watches, builds it again.
+    void throwingBuildIsRetried_data()
+    {
+        QTest::addColumn<bool>("byRead");
+        QTest::newRow("next read") << true;
+        QTest::newRow("dependency change") << false;
+    }
+    void throwingBuildIsRetried()
+    {
+        QFETCH(bool, byRead);
+        Container c;
+        flakyFails = true;
+        auto& flaky = c.read(flakyProvider.ref());
+        QCOMPARE(flakyBuilds, 1);
+        QVERIFY(flaky.buildError());
+        QCOMPARE(flaky.value(), 0);
+        flakyFails = false;
+        if (byRead) {
+            QCOMPARE(c.read(flakyProvider.ref()).value(), 10);
+        } else {
+            c.read(counterProvider.ref()).set(3);
+            QTRY_COMPARE(flaky.value(), 30);
+        }
+        QCOMPARE(flakyBuilds, 2);
+        QVERIFY(!flaky.buildError());
+        // Healthy again: reads do not rebuild, changes do.
+        c.read(flakyProvider.ref());
+        QCOMPARE(flakyBuilds, 2);
+        c.read(counterProvider.ref()).set(4);
+        QTRY_COMPARE(flaky.value(), 40);
     }
 
     void dependencyRebuildsOnRead()

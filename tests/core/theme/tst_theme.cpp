@@ -1,4 +1,6 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeLine>
 
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +10,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
+#include "core/theme/system_appearance.h"
+#include "core/theme/theme_transition.h"
 #include "core/theme/theme_provider.h"
 #include "core/theme/tokens.h"
 
@@ -274,6 +278,78 @@ private Q_SLOTS:
         QCOMPARE(Icons::pixmap(QStringLiteral("tune"), Qt::black, 16, 2.0).size(), QSize(32, 32));
     }
 
+    // A theme change steps through the palettes' lerp; the first palette, and every change
+    // while animations are off, lands at once; a change mid-way starts from where it is.
+    void themeChangeGoesThroughLerp()
+    {
+        const HalvoColors& dark = HalvoColors::dark();
+        const HalvoColors& light = HalvoColors::light();
+        QList<HalvoColors> applied;
+        ThemeTransition t([&](const HalvoColors& c) { applied << c; });
+        QCOMPARE(t.timeLine()->duration(), 200);
+        t.moveTo(dark, true);
+        QCOMPARE(applied, QList<HalvoColors>{dark});
+        t.moveTo(light, true);
+        QVERIFY(t.isRunning());
+        QCOMPARE(applied.size(), 1);
+        t.timeLine()->setCurrentTime(100);
+        QVERIFY(applied.last() == dark.lerp(&light, 0.5));
+        t.timeLine()->setCurrentTime(200);
+        QVERIFY(applied.last() == light);
+        QVERIFY(!t.isRunning());
+
+        t.moveTo(dark, true);
+        t.timeLine()->setCurrentTime(100);
+        const HalvoColors midway = applied.last();
+        t.moveTo(light, true);
+        t.timeLine()->setCurrentTime(100);
+        QVERIFY(applied.last() == midway.lerp(&light, 0.5));
+
+        t.moveTo(dark, false);
+        QVERIFY(applied.last() == dark);
+        QVERIFY(!t.isRunning());
+        const qsizetype before = applied.size();
+        t.moveTo(dark, true); // already there: nothing to do
+        QCOMPARE(applied.size(), before);
+    }
+
+    // The desktop's settings are read again when the platform says they may have changed.
+    void systemAppearanceRereadsOnPlatformNotices_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("theme change") << int(QEvent::ThemeChange) << true;
+        QTest::newRow("application palette change") << int(QEvent::ApplicationPaletteChange) << true;
+        QTest::newRow("a widget's palette change") << int(QEvent::PaletteChange) << false;
+    }
+    void systemAppearanceRereadsOnPlatformNotices()
+    {
+        QFETCH(int, event);
+        QFETCH(bool, reread);
+        SystemAppearance desktop{true, false};
+        int reads = 0;
+        state::Container c;
+        c.overrideProvider(systemAppearanceProvider.ref(), [&] {
+            return std::make_unique<SystemAppearanceNotifier>([&] {
+                ++reads;
+                return desktop;
+            });
+        });
+        auto& appearance = c.read(systemAppearanceProvider.ref());
+        QCOMPARE(appearance.value(), desktop);
+        QSignalSpy changed(&appearance, &state::Holder::changed);
+        desktop = {false, true};
+        QWidget somewhere;
+        QEvent notice(static_cast<QEvent::Type>(event));
+        QCoreApplication::sendEvent(&somewhere, &notice);
+        QCoreApplication::sendEvent(&somewhere, &notice); // a burst reads once
+        QCoreApplication::processEvents();
+        QCOMPARE(reads, reread ? 2 : 1);
+        const SystemAppearance before{true, false};
+        QCOMPARE(appearance.value(), reread ? desktop : before);
+        QCOMPARE(changed.count(), reread ? 1 : 0);
+    }
+
     // Last: it themes the whole application. The system mode keeps following the platform's
     // palette, not the one the theme installs over it.
     void systemModeIgnoresTheInstalledPalette()
@@ -289,6 +365,13 @@ private Q_SLOTS:
         QWidget loose;
         QVERIFY(HalvoColorsContext::colors(&loose) == HalvoColors::light());
         QCOMPARE(QApplication::palette().color(QPalette::Window), HalvoColors::light().background);
+
+        // After the platform announces a theme change its palette is fetched anew, from under
+        // ours, which stays installed.
+        AppTheme::refreshPlatformPalette();
+        QCOMPARE(QApplication::palette().color(QPalette::Window), HalvoColors::light().background);
+        QVERIFY(AppTheme::platformPalette().color(QPalette::Window) != HalvoColors::light().background);
+        QVERIFY(AppTheme::platformPalette().color(QPalette::Window) != QColor(30, 30, 30));
     }
 };
 

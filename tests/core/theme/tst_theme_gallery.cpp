@@ -1,7 +1,8 @@
 // Grabs the stock widgets under both palettes to PNG files beside the test binary
 // (theme_gallery_dark.png, theme_gallery_light.png, theme_gallery_side_by_side.png), so the
 // stylesheet can be looked at. It checks only that grabbing works.
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <QCheckBox>
 #include <QComboBox>

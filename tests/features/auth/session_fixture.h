@@ -17,7 +17,9 @@ namespace ostrim::testing {
 struct SessionFixture : BackendFixture {
     state::Container c;
 
-    explicit SessionFixture(QUrl apiBase = {}, QUrl websocket = {})
+    explicit SessionFixture(QUrl apiBase = {}, QUrl websocket = {},
+                            dev::DevBackendOptions options = BackendFixture::makeOptions())
+        : BackendFixture(options)
     {
         using namespace std::chrono_literals;
         auto tokens = storage;

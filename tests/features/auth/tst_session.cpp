@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
@@ -108,6 +109,124 @@ private Q_SLOTS:
         QVERIFY(f.auth().state().hasError());
         QCOMPARE(f.accessToken(), std::optional<QString>(QStringLiteral("a1")));
         QCOMPARE(f.realtime().state(), ConnectionState::disconnected);
+    }
+
+    // Signed in while the restore still waits for its profile: the restore's later steps
+    // (here: clearing the tokens after a 401) must not touch the new session.
+    void signInDuringASlowRestoreKeepsTheNewSession()
+    {
+        SessionFixture f;
+        f.signIn();
+        f.backend.expireAccessTokens();
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/users/me"), 1, 401, R"({"error":"Unauthorized"})",
+                          "application/json", 600, false});
+        // The refresh fails without ending the session, so the restore itself sees the 401.
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/refresh"), 1, 503});
+        QVERIFY(f.auth().state().isLoading());
+        syncWait(f.auth().login(f.account.email, f.account.password));
+        QVERIFY(f.auth().state().isData());
+        const std::optional<QString> signedInWith = f.accessToken();
+        QVERIFY(signedInWith);
+
+        QTRY_COMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 1);
+        QVERIFY(!QTest::qWaitFor([&] { return f.accessToken() != signedInWith; }, 300));
+        QCOMPARE(f.refreshToken().has_value(), true);
+        QVERIFY(f.auth().valueOrNull()->isLoggedIn);
+        QCOMPARE(f.auth().valueOrNull()->currentUser->id, f.account.id);
+        QVERIFY(!f.sessionExpired());
+        // The session still works.
+        f.backend.clearRequests();
+        syncWait(f.auth().refreshUser());
+        QCOMPARE(f.backend.requests().last().status, 200);
+    }
+
+    // A sign-out while a refresh (or the repeat after it) is in flight is final: the refresh
+    // saves nothing, and the waiting refreshUser publishes no user into the signed-out state.
+    void signOutDuringARefreshSticks_data()
+    {
+        QTest::addColumn<bool>("duringRepeat");
+        QTest::newRow("during the refresh") << false;
+        QTest::newRow("during the repeat") << true;
+    }
+    void signOutDuringARefreshSticks()
+    {
+        QFETCH(bool, duringRepeat);
+        SessionFixture f;
+        f.signIn();
+        f.settled();
+        f.backend.expireAccessTokens();
+        if (duringRepeat) {
+            f.backend.inject({QStringLiteral("GET"), QStringLiteral("/users/me"), 2, 0, {}, {}, 300, false});
+        } else {
+            f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/refresh"), 1, 0, {}, {}, 300, false});
+        }
+        f.backend.inject({QStringLiteral("POST"), QStringLiteral("/auth/logout"), 1, 503});
+        f.backend.clearRequests();
+        auto refreshing = f.auth().refreshUser();
+        if (duringRepeat) {
+            QTRY_COMPARE(f.backend.count(QStringLiteral("GET"), QStringLiteral("/users/me")), 2);
+        } else {
+            QTRY_COMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 1);
+        }
+        syncWait(f.auth().logout());
+        QCOMPARE(*f.auth().valueOrNull(), AuthState::signedOut());
+        try {
+            syncWait(std::move(refreshing));
+        } catch (const ApiFailure&) {
+        }
+        QCOMPARE(*f.auth().valueOrNull(), AuthState::signedOut());
+        QCOMPARE(f.accessToken(), std::nullopt);
+        QCOMPARE(f.refreshToken(), std::nullopt);
+        QVERIFY(!f.sessionExpired());
+    }
+
+    // Every expiry ends the connection, whether or not the flag was reset in between.
+    void everyExpiryDisconnects_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("flag left raised") << false;
+        QTest::newRow("flag reset by the router") << true;
+    }
+    void everyExpiryDisconnects()
+    {
+        QFETCH(bool, reset);
+        SessionFixture f;
+        f.settled();
+        for (int round = 0; round < 2; ++round) {
+            f.loginAndConnect();
+            QTRY_COMPARE(f.realtime().state(), ConnectionState::connected);
+            f.backend.expireAccessTokens();
+            f.backend.revokeRefreshTokens();
+            QVERIFY_THROWS_EXCEPTION(ApiFailure, syncWait(f.auth().refreshUser()));
+            QVERIFY(f.sessionExpired());
+            QCOMPARE(f.realtime().state(), ConnectionState::disconnected);
+            QTRY_COMPARE(f.backend.socketCount(), 0);
+            if (reset) {
+                f.c.read(sessionExpiredProvider.ref()).set(false);
+                f.c.invalidate(authStateProvider.ref());
+                QCOMPARE(f.settled(), AuthState::signedOut());
+            }
+        }
+    }
+
+    // Signing out ends what the session registered: after sign-out and sign-in, the next
+    // disposal leaves the user topic once, so another holder's join and listener survive.
+    void signOutEndsThePresenceRegistration()
+    {
+        SessionFixture f;
+        f.settled();
+        f.loginAndConnect();
+        syncWait(f.auth().logout());
+        f.loginAndConnect();
+        f.realtime().joinTopic(f.userTopic()); // another holder on the same topic
+        int heard = 0;
+        auto unsubscribe = f.realtime().subscribe(f.userTopic(), [&](const RealtimeMessage&) { ++heard; });
+        f.c.invalidate(authStateProvider.ref());
+        QVERIFY(f.settled().isLoggedIn);
+        QTRY_VERIFY(f.backend.joinedTopics().contains(f.userTopic()));
+        f.backend.publish(f.userTopic(), QStringLiteral("friend_request"), {});
+        QTRY_COMPARE(heard, 1);
+        unsubscribe();
     }
 
     void dropReconnectRejoinThenSignOut()

@@ -1,4 +1,5 @@
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,9 +26,10 @@ struct SplitRow {
     int ends = 0;
     int resets = 0;
 
-    SplitRow(double start, double min, double max, bool growsRight) : width(start)
+    SplitRow(double start, double min, double max, bool growsRight, const HalvoColors& colors = HalvoColors::dark())
+        : width(start)
     {
-        AppTheme::attach(window.get(), HalvoColors::dark());
+        AppTheme::attach(window.get(), colors);
         auto* row = new QHBoxLayout(window.get());
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -89,7 +91,10 @@ private Q_SLOTS:
     void doubleClickResetsWithoutDragging();
     void hitAreaIsWiderThanTheLine();
     void neighbourControlsKeepTheirClicks();
+    void paneEdgesKeepClicksAndHover();
     void lineHighlightsOnHover();
+    void lineIsCrisp_data();
+    void lineIsCrisp();
 };
 
 void PaneSplitterTest::dragReportsClampedWidths_data()
@@ -240,6 +245,43 @@ void PaneSplitterTest::neighbourControlsKeepTheirClicks()
     QVERIFY(!row.splitter->isHovering());
 }
 
+void PaneSplitterTest::paneEdgesKeepClicksAndHover()
+{
+    SplitRow row(240, 180, 420, true);
+    QVERIFY(row.show());
+    // A list that fills its pane to the edge, so its rows reach under the hit area.
+    auto* list = new QListWidget(row.left);
+    list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")});
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMouseTracking(true);
+    list->setGeometry(0, 60, row.left->width(), 120);
+    list->show();
+    QSignalSpy entered(list, &QListWidget::itemEntered);
+    auto rowPoint = [&](int index) {
+        const QPoint centre = list->viewport()->mapTo(row.window.get(), list->visualItemRect(list->item(index)).center());
+        return QPoint(row.at(-2).x(), centre.y());
+    };
+    QVERIFY(row.splitter->hitArea()->geometry().contains(rowPoint(2)));
+
+    // Hover reaches the row under the strip.
+    QTest::mouseMove(row.handle(), rowPoint(1) - QPoint(20, 0));
+    QTest::mouseMove(row.handle(), rowPoint(2));
+    QTRY_VERIFY(!entered.isEmpty());
+    QCOMPARE(entered.last().at(0).value<QListWidgetItem*>(), list->item(2));
+
+    // A press that becomes a drag is the splitter's: no row is chosen.
+    row.drag(rowPoint(1), {10});
+    QCOMPARE(row.changes, QList<double>({250}));
+    QVERIFY(list->selectedItems().isEmpty());
+
+    // One that does not is the row's.
+    QTest::mouseClick(row.handle(), Qt::LeftButton, {}, rowPoint(2));
+    QCOMPARE(list->currentRow(), 2);
+    QVERIFY(list->item(2)->isSelected());
+    QCOMPARE(row.changes.size(), 1);
+    QCOMPARE(row.resets, 0);
+}
+
 void PaneSplitterTest::lineHighlightsOnHover()
 {
     SplitRow row(240, 180, 420, true);
@@ -253,6 +295,38 @@ void PaneSplitterTest::lineHighlightsOnHover()
     // The line widens and turns accent over a fixed 90 ms, reduced motion or not.
     QTRY_COMPARE(area->lineWidth(), 2.0);
     QVERIFY(near(pixelAt(area, QPoint(detail::SplitterHandle::kLineOffset, 100)), c.accent, 2));
+}
+
+// Idle a 1 px border line, lit a 2 px accent line, both on whole pixels: the pixels beside
+// the line keep the panes' own colour.
+void PaneSplitterTest::lineIsCrisp_data()
+{
+    QTest::addColumn<bool>("light");
+    QTest::newRow("dark") << false;
+    QTest::newRow("light") << true;
+}
+
+void PaneSplitterTest::lineIsCrisp()
+{
+    QFETCH(bool, light);
+    const HalvoColors& c = light ? HalvoColors::light() : HalvoColors::dark();
+    SplitRow row(240, 180, 420, true, c);
+    QVERIFY(row.show());
+    auto* area = static_cast<detail::SplitterHandle*>(row.splitter->hitArea());
+    const int line = detail::SplitterHandle::kLineOffset;
+    auto column = [&](int x) { return pixelAt(area, QPoint(x, 150)); };
+    QVERIFY(near(column(line), c.border, 1));
+    QVERIFY(near(column(line - 1), c.background, 1));
+    QVERIFY(near(column(line + 1), c.background, 1));
+    QTest::mouseMove(row.handle(), row.at(-30, 90));
+    QTest::mouseMove(row.handle(), row.at(0, 90));
+    QTRY_COMPARE(area->lineWidth(), 2.0);
+    QVERIFY(near(column(line), c.accent, 1));
+    QVERIFY(near(column(line + 1), c.accent, 1));
+    QVERIFY(near(column(line - 1), c.background, 1));
+    QVERIFY(near(column(line + 2), c.background, 1));
+    row.window->grab(QRect(row.at(-40, 0), QSize(80, 200)))
+        .save(QStringLiteral("%1/splitter-lit-%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
 }
 
 QTEST_MAIN(PaneSplitterTest)

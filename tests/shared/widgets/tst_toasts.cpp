@@ -57,6 +57,7 @@ private Q_SLOTS:
     void longMessageWrapsBesideTopAlignedIconAndClose();
     void toastOutlivesTheDialogThatRaisedIt();
     void messageIsPlainText();
+    void takesAndFollowsTheThemeItCameFrom();
 };
 
 void ToastsTest::kindNames_data()
@@ -225,6 +226,25 @@ void ToastsTest::messageIsPlainText()
     QVERIFY(text);
     QCOMPARE(text->textFormat(), Qt::PlainText);
     QCOMPARE(text->text(), QStringLiteral("<b>Ann</b> & <a href='x'>co</a>"));
+}
+
+void ToastsTest::takesAndFollowsTheThemeItCameFrom()
+{
+    ToastWindow w;
+    auto* panel = new QWidget(w.window.get());
+    panel->setGeometry(0, 0, 300, 300);
+    AppTheme::attach(panel, HalvoColors::light());
+    auto* button = new QWidget(panel);
+    QVERIFY(w.show());
+    showToast(button, "Saved");
+    ToastHost* toast = w.last();
+    QVERIFY(toast);
+    QCOMPARE(HalvoColorsContext::colors(toast), HalvoColors::light());
+    AppTheme::attach(panel, HalvoColors::dark());
+    QCOMPARE(HalvoColorsContext::colors(toast), HalvoColors::dark());
+    // Once that view is gone the toast keeps the theme it last had.
+    delete panel;
+    QCOMPARE(HalvoColorsContext::colors(toast), HalvoColors::dark());
 }
 
 QTEST_MAIN(ToastsTest)

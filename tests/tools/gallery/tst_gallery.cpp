@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -7,6 +8,7 @@
 
 #include "core/router/dialog_host.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "gallery.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -26,6 +28,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void everySectionBuildsInBothThemes();
+    void panelsFitTheirWidth();
+    void toastsFollowThePanelTheyComeFrom();
+    void everyWidgetUsesTheTypeScaleFamily();
     void grabKit();
     void grabDialogs();
     void grabToasts();
@@ -33,6 +38,16 @@ private Q_SLOTS:
 
 private:
     bool save(QWidget* w, const QString& name);
+    // The button with this text in a section of one panel, or nullptr.
+    QAbstractButton* button(bool light, const QString& section, const QString& text) const
+    {
+        for (QAbstractButton* b : _gallery->section(light, section)->findChildren<QAbstractButton*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
     std::unique_ptr<Gallery> _gallery;
 };
 
@@ -67,6 +82,57 @@ void GalleryTest::everySectionBuildsInBothThemes()
     }
 }
 
+void GalleryTest::panelsFitTheirWidth()
+{
+    for (QWidget* panel : {_gallery->darkPanel(), _gallery->lightPanel()}) {
+        auto* scroll = panel->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QVERIFY2(!scroll->horizontalScrollBar()->isVisible(), qPrintable(panel->objectName()));
+    }
+}
+
+void GalleryTest::toastsFollowThePanelTheyComeFrom()
+{
+    for (bool light : {false, true}) {
+        QAbstractButton* info = button(light, "Toasts", "Info");
+        QVERIFY(info);
+        info->click();
+        const QList<detail::ToastHost*> toasts = rootOverlay(_gallery.get())->findChildren<detail::ToastHost*>();
+        QVERIFY(!toasts.isEmpty());
+        detail::ToastHost* toast = toasts.last();
+        const HalvoColors& expected = light ? HalvoColors::light() : HalvoColors::dark();
+        QCOMPARE(HalvoColorsContext::colors(toast), expected);
+        QTRY_COMPARE(toast->progress(), 1.0);
+        const QImage card = toast->grab().toImage();
+        QCOMPARE(card.pixelColor(card.width() / 2, 4), expected.surfaceRaised);
+    }
+}
+
+// Stock widgets too (fields, buttons, menus), not only the labels the type scale styles.
+void GalleryTest::everyWidgetUsesTheTypeScaleFamily()
+{
+    QAbstractButton* opener = button(true, "Dialog frame", "Open dialog");
+    QVERIFY(opener);
+    opener->click();
+    DialogHost* host = DialogHost::of(_gallery->lightPanel());
+    QVERIFY(host && host->topRoute());
+    QLineEdit* field = host->topRoute()->content()->findChild<QLineEdit*>();
+    QVERIFY(field);
+    QCOMPARE(field->placeholderText(), QStringLiteral("Channel name"));
+    // Everything under the two themed panels, the open dialog's field included.
+    QList<QWidget*> widgets = _gallery->lightPanel()->findChildren<QWidget*>() + _gallery->darkPanel()->findChildren<QWidget*>();
+    QVERIFY(widgets.contains(field));
+    for (QWidget* w : std::as_const(widgets)) {
+        if (!w->isVisible() || w->inherits("QScrollBar")) {
+            continue;
+        }
+        QVERIFY2(QFontInfo(w->font()).family() == QLatin1String(AppTypography::family),
+                 qPrintable(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                                             QFontInfo(w->font()).family())));
+    }
+    host->topRoute()->close();
+}
+
 void GalleryTest::grabKit()
 {
     QVERIFY(save(_gallery.get(), "gallery-kit.png"));
@@ -92,13 +158,7 @@ void GalleryTest::grabDialogs()
     // A form dialog over the dark panel, a confirmation over the light one.
     auto* open = _gallery->section(false, "Dialog frame")->findChild<QAbstractButton*>();
     QVERIFY(open);
-    QList<QAbstractButton*> buttons = _gallery->section(false, "Dialog frame")->findChildren<QAbstractButton*>();
-    QAbstractButton* opener = nullptr;
-    for (QAbstractButton* b : buttons) {
-        if (b->text() == "Open dialog") {
-            opener = b;
-        }
-    }
+    QAbstractButton* opener = button(false, "Dialog frame", "Open dialog");
     QVERIFY(opener);
     opener->click();
     DialogHost* darkHost = DialogHost::of(_gallery->darkPanel());
@@ -117,9 +177,11 @@ void GalleryTest::grabDialogs()
 void GalleryTest::grabToasts()
 {
     using namespace std::chrono_literals;
-    showToast(_gallery.get(), "User ID copied", {.duration = 10s});
-    showToast(_gallery.get(), "Check your email to verify your account.", {.duration = 10s, .kind = ToastKind::success});
-    showToast(_gallery.get(),
+    // Raised from the light panel, over which they lie, so they come out in its theme.
+    QWidget* from = _gallery->lightPanel();
+    showToast(from, "User ID copied", {.duration = 10s});
+    showToast(from, "Check your email to verify your account.", {.duration = 10s, .kind = ToastKind::success});
+    showToast(from,
               "Could not reach the server — check your connection. The message stays in the composer until it is "
               "sent.",
               {.duration = 10s, .kind = ToastKind::error});

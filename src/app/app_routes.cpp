@@ -1,0 +1,57 @@
+#include "app/app_routes.h"
+
+#include "app/not_built_view.h"
+#include "core/router/empty_channel_view.h"
+#include "features/auth/presentation/forgot_password_screen.h"
+#include "features/auth/presentation/login_screen.h"
+#include "features/auth/presentation/register_screen.h"
+#include "features/shell/presentation/app_shell.h"
+
+namespace ostrim {
+
+namespace {
+
+Route route(const QString& pattern, RouteBuilder builder, std::function<QString(const RouteMatch&)> key = {},
+            PageTransition transition = PageTransition::standard)
+{
+    return Route{pattern, std::move(builder), std::move(key), transition};
+}
+
+// A screen per id: moving to another id builds a fresh one.
+std::function<QString(const RouteMatch&)> keyedBy(const QString& prefix, const QString& param)
+{
+    return [prefix, param](const RouteMatch& m) { return prefix + m.params.value(param); };
+}
+
+} // namespace
+
+std::vector<RouteEntry> appRouteTable(state::Container& c)
+{
+    std::vector<RouteEntry> table;
+    table.emplace_back(route(QStringLiteral("/auth/login"), [&c](const RouteMatch&) { return new LoginScreen(c); }));
+    table.emplace_back(route(QStringLiteral("/auth/register"), [&c](const RouteMatch&) { return new RegisterScreen(c); }));
+    table.emplace_back(route(QStringLiteral("/auth/forgot-password"),
+                             [&c](const RouteMatch&) { return new ForgotPasswordScreen(c); }));
+
+    ShellRoute shell;
+    shell.builder = [&c](Navigator* shellNavigator) { return new AppShell(c, shellNavigator); };
+    shell.routes.push_back(route(QStringLiteral("/home"), [](const RouteMatch&) { return new EmptyChannelView; }));
+    shell.routes.push_back(route(QStringLiteral("/channel/:channelId"),
+                                 [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Channel"), m.path); },
+                                 keyedBy(QStringLiteral("channel-"), QStringLiteral("channelId"))));
+    shell.routes.push_back(route(QStringLiteral("/friends"),
+                                 [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Friends"), m.path); }));
+    shell.routes.push_back(route(QStringLiteral("/dm/:dmChannelId"),
+                                 [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Direct message"), m.path); },
+                                 keyedBy(QStringLiteral("dm-"), QStringLiteral("dmChannelId"))));
+    shell.routes.push_back(route(QStringLiteral("/server/:serverId/pulls"),
+                                 [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Pull requests"), m.path); }));
+    table.emplace_back(std::move(shell));
+
+    table.emplace_back(route(QStringLiteral("/settings"),
+                             [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Settings"), m.path); }, {},
+                             PageTransition::none));
+    return table;
+}
+
+} // namespace ostrim

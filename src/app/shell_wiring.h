@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ostrim {
+
+// Hands the shell the views of the features it places (the server rail, the channel and
+// direct-message panes, the toast overlay). Called once at start-up, before the first
+// signed-in screen is built.
+void installShellViews();
+
+} // namespace ostrim

@@ -1,0 +1,209 @@
+#include "app/startup_probe.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
+#include "app/halvo_app.h"
+#include "core/network/network_config.h"
+#include "core/network/realtime_providers.h"
+#include "core/router/app_router.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/presentation/auth_field_checks.h"
+
+namespace ostrim {
+
+namespace {
+
+QString env(const char* name) { return qEnvironmentVariable(name); }
+
+// Resident memory of this process in kB, 0 where /proc is not there.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return 0;
+}
+
+// Milliseconds since this process was started (exec), from the kernel's own clock; -1
+// where it cannot be read. Its resolution is one clock tick (usually 10 ms).
+qint64 sinceExecMs()
+{
+#ifndef Q_OS_LINUX
+    return -1;
+#else
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray s = stat.readAll();
+    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20) {
+        return -1;
+    }
+    const double startedS = fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    const double nowS = uptime.readAll().split(' ').first().toDouble();
+    return qint64((nowS - startedS) * 1000);
+#endif
+}
+
+class StartupProbe : public QObject {
+public:
+    StartupProbe(HalvoApp* app, state::Container& container, const QElapsedTimer& sinceMain)
+        : QObject(app), _app(app), _container(container), _sinceMain(sinceMain), _file(env("OSTRIM_PROBE"))
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_TIMEOUT_MS") > 0
+                               ? qEnvironmentVariableIntValue("OSTRIM_PROBE_TIMEOUT_MS")
+                               : 30000,
+                           this, [this] { finish(QStringLiteral("timeout"), 1); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The first paint of a screen of the router: the sign-in form or the shell.
+        if (!_framed && event->type() == QEvent::Paint
+            && (watched->inherits("ostrim::LoginScreen") || watched->inherits("ostrim::AppShell"))) {
+            _framed = true;
+            const qint64 mainMs = _sinceMain.elapsed();
+            const qint64 execMs = sinceExecMs();
+            // After this paint has reached the window.
+            QTimer::singleShot(0, this, [this, mainMs, execMs] {
+                write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 rss_kb=%3 path=%4")
+                          .arg(execMs)
+                          .arg(mainMs)
+                          .arg(residentKb())
+                          .arg(_app->router()->location().path));
+                follow();
+            });
+        }
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        _auth = _container.watch(authStateProvider.ref(), [this] { step(); });
+        _connection = _container.watch(connectionStateProvider.ref(), [this] { step(); });
+        step();
+    }
+
+    void step()
+    {
+        if (_done) {
+            return;
+        }
+        AuthNotifier& auth = _container.read(authStateProvider.ref());
+        const auto& st = auth.state();
+        if (st.isLoading()) {
+            return;
+        }
+        if (st.hasError()) {
+            finish(QStringLiteral("sign_in_failed message=") + signInFailureText(st.errorPtr()), 1);
+            return;
+        }
+        const bool signedIn = st.valueOrNull() && st.valueOrNull()->isLoggedIn;
+        if (!signedIn) {
+            if (_tried || env("OSTRIM_PROBE_EMAIL").isEmpty()) {
+                finish(QStringLiteral("signed_out"), _tried ? 1 : 0);
+                return;
+            }
+            _tried = true;
+            auth.login(env("OSTRIM_PROBE_EMAIL"), env("OSTRIM_PROBE_PASSWORD"));
+            return;
+        }
+        if (_settling || _container.read(connectionStateProvider.ref()).value() != ConnectionState::connected) {
+            return;
+        }
+        // Signed in and connected: a moment for the first loads, then the figures.
+        _settling = true;
+        QTimer::singleShot(1000, this, [this] {
+            finish(QStringLiteral("home by=%1 rss_kb=%2 path=%3")
+                       .arg(_tried ? QStringLiteral("probe") : QStringLiteral("restore"))
+                       .arg(residentKb())
+                       .arg(_app->router()->location().path),
+                   0);
+        });
+    }
+
+    void write(const QString& line)
+    {
+        QFile out(_file);
+        if (out.open(QIODevice::Append | QIODevice::Text)) {
+            out.write(line.toUtf8() + '\n');
+        }
+    }
+
+    void finish(const QString& line, int code)
+    {
+        if (_done) {
+            return;
+        }
+        _done = true;
+        write(line);
+        QCoreApplication::exit(code);
+    }
+
+    QPointer<HalvoApp> _app;
+    state::Container& _container;
+    const QElapsedTimer& _sinceMain;
+    QString _file;
+    state::Watch _auth;
+    state::Watch _connection;
+    bool _framed = false;
+    bool _tried = false;
+    bool _settling = false;
+    bool _done = false;
+};
+
+} // namespace
+
+void applyDevelopmentBackend(state::Container& container)
+{
+    const QUrl base(env("OSTRIM_DEV_BACKEND"));
+    if (base.isEmpty()) {
+        return;
+    }
+    // Only a backend on this machine: the hook must not become a way to send a user's
+    // tokens elsewhere.
+    if (!base.isValid() || base.scheme() != QLatin1String("http") || !QHostAddress(base.host()).isLoopback()) {
+        qWarning("OSTRIM_DEV_BACKEND ignored: only http://127.0.0.1:PORT is accepted");
+        return;
+    }
+    Endpoints endpoints;
+    endpoints.apiBaseUrl = QUrl(base.toString() + QStringLiteral("/api"));
+    QUrl ws = base;
+    ws.setScheme(QStringLiteral("ws"));
+    ws.setPath(QStringLiteral("/socket/websocket"));
+    endpoints.websocketUrl = ws;
+    container.overrideProvider(endpointsProvider.ref(), [endpoints] {
+        return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
+    });
+}
+
+void startStartupProbe(HalvoApp* app, state::Container& container, const QElapsedTimer& sinceMain)
+{
+    if (!env("OSTRIM_PROBE").isEmpty()) {
+        new StartupProbe(app, container, sinceMain);
+    }
+}
+
+} // namespace ostrim

@@ -1,0 +1,23 @@
+#pragma once
+
+class QElapsedTimer;
+
+namespace ostrim {
+
+class HalvoApp;
+namespace state {
+class Container;
+}
+
+// Test and measuring hooks, used only when the environment names them (the run command's
+// tests and bench/startup.sh); a normal start reads none of them.
+//   OSTRIM_DEV_BACKEND   a local backend's address (loopback only) instead of the build's
+//   OSTRIM_PROBE         a file that gets one line per milestone, then the client quits:
+//                        "first_frame ...", then "home by=restore|probe ..." or
+//                        "sign_in_failed message=...", or "timeout"
+//   OSTRIM_PROBE_EMAIL, OSTRIM_PROBE_PASSWORD   sign in with these when the start lands
+//                        on the sign-in screen
+void applyDevelopmentBackend(state::Container& container);
+void startStartupProbe(HalvoApp* app, state::Container& container, const QElapsedTimer& sinceMain);
+
+} // namespace ostrim

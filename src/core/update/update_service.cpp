@@ -1,0 +1,229 @@
+#include "core/update/update_service.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/network/api_failure.h"
+#include "core/update/update_feed.h"
+
+namespace ostrim {
+
+namespace {
+
+ApiRequest getOf(const QUrl& url) { return ApiRequest{"GET", url.toString(QUrl::RemoveQuery), {}, {}, {}}; }
+
+// How the reply ended, as the failure every plain client reports. Null when it went well.
+// What a failure's text calls the address instead of naming it.
+const QString kFeed = QStringLiteral("update feed");
+const QString kInstaller = QStringLiteral("installer download");
+
+std::optional<ApiFailure> failureOf(QNetworkReply* reply, const QUrl& url, const QString& purpose)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        return ApiFailure(ApiFailureKind::httpStatus, getOf(url), ApiFailureResponse{status.toInt(), {}},
+                          reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), purpose);
+    }
+    if (error == QNetworkReply::NoError) {
+        return std::nullopt;
+    }
+    // The library's own texts repeat the whole address: name the error instead.
+    const QString name = QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+    const ApiFailureKind kind =
+        error == QNetworkReply::OperationCanceledError ? ApiFailureKind::cancelled : ApiFailureKind::connectionFailed;
+    std::optional<ApiFailureResponse> response;
+    if (status.isValid()) {
+        response = ApiFailureResponse{status.toInt(), {}};
+    }
+    return ApiFailure(kind, getOf(url), response, name, purpose);
+}
+
+ApiFailure refused(const QUrl& url, const QString& why, const QString& purpose)
+{
+    return ApiFailure::refusal(getOf(url), why, purpose);
+}
+
+// The file being downloaded: removed again unless the download got to the end.
+struct PartialFile {
+    QFile file;
+    bool complete = false;
+    explicit PartialFile(const QString& path) : file(path) {}
+    ~PartialFile()
+    {
+        if (!complete) {
+            file.close();
+            file.remove();
+        }
+    }
+};
+
+} // namespace
+
+UpdateService::UpdateService(UpdateSettings settings, QObject* parent)
+    : QObject(parent), _settings(std::move(settings)), _nam(new QNetworkAccessManager(this))
+{
+}
+
+QCoro::Task<QString> UpdateService::fetchFeed()
+{
+    const QUrl url = _settings.feedUrl;
+    const qint64 cap = _settings.maxFeedBytes;
+    QNetworkReply* reply = _nam->get(QNetworkRequest(url));
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    auto body = std::make_shared<QByteArray>();
+    auto timedOut = std::make_shared<bool>(false);
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge, cap] {
+        body->append(reply->readAll());
+        if (body->size() > cap && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    deadline->start(_settings.feedTimeout);
+
+    co_await reply;
+
+    // Only locals from here on: the service may be gone by now.
+    deadline->stop();
+    if (*timedOut) {
+        throw ApiFailure(ApiFailureKind::receiveTimeout, getOf(url), std::nullopt,
+                         apiFailureKindName(ApiFailureKind::receiveTimeout), kFeed);
+    }
+    if (*tooLarge) {
+        throw refused(url, QStringLiteral("the feed is larger than %1 bytes").arg(cap), kFeed);
+    }
+    if (auto failure = failureOf(reply, url, kFeed)) {
+        throw *failure;
+    }
+    body->append(reply->readAll());
+    if (body->size() > cap) {
+        throw refused(url, QStringLiteral("the feed is larger than %1 bytes").arg(cap), kFeed);
+    }
+    co_return QString::fromUtf8(*body);
+}
+
+QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate()
+{
+    QString failure;
+    try {
+        const QString feed = co_await fetchFeed();
+        if (feed.isEmpty()) {
+            co_return UpdateCheckResult{};
+        }
+        std::optional<UpdateInfo> offer = UpdateFeed::parseWindowsEnclosure(feed);
+        if (!offer || !offer->isNewer()) {
+            co_return UpdateCheckResult{};
+        }
+        co_return UpdateCheckResult{UpdateCheckStatus::available, std::move(offer), {}};
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    qDebug().noquote() << QStringLiteral("[Update] check failed: ") + failure;
+    co_return UpdateCheckResult{UpdateCheckStatus::failed, std::nullopt, failure};
+}
+
+QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath, std::shared_ptr<CancelToken> cancel,
+                                              Progress onProgress)
+{
+    const QUrl url(info.url);
+    // A new file: whatever was at the path before (an earlier attempt) is not reused.
+    QFile::remove(targetPath);
+    if (!UpdateFeed::isAllowedInstallerUrl(url)) {
+        throw refused(url, QStringLiteral("installers are fetched over https only"), kInstaller);
+    }
+    if (cancel && cancel->isCancelled()) {
+        throw ApiFailure(ApiFailureKind::cancelled, getOf(url), std::nullopt, apiFailureKindName(ApiFailureKind::cancelled), kInstaller);
+    }
+    auto target = std::make_unique<PartialFile>(targetPath);
+    if (!target->file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        throw std::runtime_error("cannot create the installer file: " + target->file.errorString().toStdString());
+    }
+
+    QNetworkRequest request(url);
+    // Every hop of a redirect must be an acceptable address too.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkReply* reply = _nam->get(request);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    auto refusedHop = std::make_shared<bool>(false);
+    auto writeFailed = std::make_shared<bool>(false);
+    QFile* file = &target->file;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refusedHop](const QUrl& next) {
+        if (UpdateFeed::isAllowedInstallerUrl(next)) {
+            Q_EMIT reply->redirectAllowed();
+        } else {
+            *refusedHop = true;
+            reply->abort();
+        }
+    });
+    // Progress is counted from what was written: the library's own progress signal is
+    // held back for its first 100 ms and reports what arrived as the total at the end.
+    auto written = std::make_shared<qint64>(0);
+    const qint64 offered = info.length;
+    auto store = [reply, file, writeFailed, written, onProgress, offered](const QByteArray& chunk) {
+        // An error page is no part of the installer.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299) {
+            return true;
+        }
+        if (file->write(chunk) != chunk.size()) {
+            *writeFailed = true;
+            reply->abort();
+            return false;
+        }
+        *written += chunk.size();
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 total = announced.isValid() && announced.toLongLong() >= 1 ? announced.toLongLong() : offered;
+        if (total > 0 && onProgress && !chunk.isEmpty()) {
+            onProgress(std::clamp(double(*written) / double(total), 0.0, 1.0));
+        }
+        return true;
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, store] { store(reply->readAll()); });
+    if (cancel) {
+        QObject::connect(cancel.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
+    }
+
+    co_await reply;
+
+    if (cancel && cancel->isCancelled()) {
+        throw ApiFailure(ApiFailureKind::cancelled, getOf(url), std::nullopt, apiFailureKindName(ApiFailureKind::cancelled), kInstaller);
+    }
+    if (*refusedHop) {
+        throw refused(url, QStringLiteral("redirected to an address that is not https"), kInstaller);
+    }
+    if (*writeFailed) {
+        throw std::runtime_error("cannot write the installer file: " + file->errorString().toStdString());
+    }
+    if (auto failure = failureOf(reply, url, kInstaller)) {
+        throw *failure;
+    }
+    if (!store(reply->readAll()) || !file->flush()) {
+        throw std::runtime_error("cannot write the installer file: " + file->errorString().toStdString());
+    }
+    file->close();
+    target->complete = true;
+    co_return targetPath;
+}
+
+} // namespace ostrim

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+
+#include <QUrl>
+
+#include "core/network/build_settings.h"
+#include "core/state/state_holder.h"
+
+namespace ostrim {
+
+// Where the update feed is and how long it may take. Tests point it at the local backend
+// and shorten the time-out.
+struct UpdateSettings {
+    QUrl feedUrl = BuildSettings::updateFeedUrl();
+    // The whole transfer, not just silence: only one check runs at a time, so one stalled
+    // or trickling connection would otherwise hold back every later check.
+    std::chrono::milliseconds feedTimeout{30000};
+    // An appcast is a few kilobytes; anything far larger is not one.
+    qint64 maxFeedBytes = 1024 * 1024;
+    bool operator==(const UpdateSettings&) const = default;
+};
+
+inline const state::StateProvider<UpdateSettings> updateSettingsProvider{[](auto&) { return UpdateSettings{}; }};
+
+} // namespace ostrim

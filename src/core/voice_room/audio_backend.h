@@ -1,0 +1,40 @@
+#pragma once
+
+// Where a room's sound comes from and goes to: 48 kHz mono 16-bit, in and out. The
+// system backend opens Qt Multimedia devices; tests put a tone and a recorder here.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+class QIODevice;
+
+namespace ostrim::voice {
+
+constexpr int kVoiceSampleRate = 48000;
+
+// An open device; closing it is destroying it.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+};
+
+// Captured samples, on the Qt thread.
+using SampleSink = std::function<void(const std::int16_t* samples, int count)>;
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // None or "default": the system's default device. A device that cannot be opened
+    // raises VoiceRoomError.
+    virtual std::unique_ptr<AudioDevice> openInput(const std::optional<QString>& deviceId, SampleSink sink) = 0;
+    // Plays what `source` gives when read (pulled as the device needs it).
+    virtual std::unique_ptr<AudioDevice> openOutput(const std::optional<QString>& deviceId, QIODevice* source) = 0;
+};
+
+std::shared_ptr<AudioBackend> systemAudioBackend();
+
+} // namespace ostrim::voice

@@ -1,0 +1,337 @@
+#include "core/voice_room/engine_client.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <qcoro/qcorosignal.h>
+
+#include "core/voice_room/engine_library.h"
+#include "core/voice_room/voice_room.h"
+
+namespace ostrim::voice::engine {
+
+namespace {
+
+native::EngineEntryPoints g_entry;
+EngineClient* g_client = nullptr;
+QString g_loadError;
+
+QString envPath(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+QString stubsPath()
+{
+    const QString override = envPath("OSTRIM_VOICE_ENGINE_STUBS");
+    if (!override.isEmpty()) {
+        return override;
+    }
+#ifdef OSTRIM_VOICE_ENGINE_STUBS
+    return QStringLiteral(OSTRIM_VOICE_ENGINE_STUBS);
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
+QString withoutSecrets(QString text)
+{
+    static const QRegularExpression jwt(QStringLiteral("eyJ[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
+    static const QRegularExpression query(QStringLiteral("(access_token=)[^&\\s]+"));
+    text.replace(jwt, QStringLiteral("<token>"));
+    text.replace(query, QStringLiteral("\\1<token>"));
+    return text;
+}
+
+namespace {
+
+std::uint64_t completionId(const proto::FfiEvent& event)
+{
+    switch (event.message_case()) {
+    case proto::FfiEvent::kConnect:
+        return event.connect().async_id();
+    case proto::FfiEvent::kDisconnect:
+        return event.disconnect().async_id();
+    case proto::FfiEvent::kDispose:
+        return event.dispose().async_id();
+    case proto::FfiEvent::kPublishTrack:
+        return event.publish_track().async_id();
+    case proto::FfiEvent::kUnpublishTrack:
+        return event.unpublish_track().async_id();
+    case proto::FfiEvent::kCaptureAudioFrame:
+        return event.capture_audio_frame().async_id();
+    default:
+        return 0;
+    }
+}
+
+// Awaitable end of one completion.
+class CompletionWaiter : public QObject {
+    Q_OBJECT
+public:
+    proto::FfiEvent event;
+    bool finished = false;
+Q_SIGNALS:
+    void done();
+};
+
+} // namespace
+
+std::atomic<int> Handle::_live{0};
+
+Handle::Handle(std::uint64_t id) : _id(id)
+{
+    if (_id != 0) {
+        ++_live;
+    }
+}
+
+Handle& Handle::operator=(Handle&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        _id = std::exchange(other._id, 0);
+    }
+    return *this;
+}
+
+void Handle::reset()
+{
+    if (_id == 0) {
+        return;
+    }
+    if (g_entry.dropHandle) {
+        g_entry.dropHandle(_id);
+    }
+    _id = 0;
+    --_live;
+}
+
+QString engineLibraryPath()
+{
+    const QString override = envPath("OSTRIM_VOICE_ENGINE_LIBRARY");
+    if (!override.isEmpty()) {
+        return override;
+    }
+#if defined(Q_OS_WIN)
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/livekit_ffi.dll");
+#elif defined(OSTRIM_VOICE_ENGINE_LIBRARY)
+    return QStringLiteral(OSTRIM_VOICE_ENGINE_LIBRARY);
+#else
+    return {};
+#endif
+}
+
+EngineClient* EngineClient::instance(QString* error)
+{
+    static bool attempted = false;
+    if (!attempted) {
+        attempted = true;
+        const QString path = engineLibraryPath();
+        if (path.isEmpty()) {
+            g_loadError = QStringLiteral("this build has no voice engine");
+        } else if (!QFileInfo::exists(path)) {
+            g_loadError = QStringLiteral("the voice engine library is missing (%1)").arg(QFileInfo(path).fileName());
+        } else {
+            const std::string why =
+                native::loadEngineLibrary(path.toStdString(), stubsPath().toStdString(), g_entry);
+            if (!why.empty()) {
+                g_loadError = QStringLiteral("the voice engine library could not be loaded: %1")
+                                  .arg(QString::fromStdString(why));
+            } else {
+                g_client = new EngineClient();
+                g_client->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
+                                                                    : g_client->thread());
+                g_entry.initialize(&EngineClient::receive, true, "ostrim", "1.12.0");
+            }
+        }
+    }
+    if (!g_client && error) {
+        *error = g_loadError;
+    }
+    return g_client;
+}
+
+void EngineClient::receive(const std::uint8_t* data, std::size_t length)
+{
+    if (g_client) {
+        g_client->onEngineEvent(data, length);
+    }
+}
+
+proto::FfiResponse EngineClient::request(const proto::FfiRequest& request)
+{
+    const std::string bytes = request.SerializeAsString();
+    const std::uint8_t* responseData = nullptr;
+    std::size_t responseLength = 0;
+    const std::uint64_t owner = g_entry.request(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                                &responseData, &responseLength);
+    proto::FfiResponse response;
+    const bool parsed = responseData && response.ParseFromArray(responseData, int(responseLength));
+    if (owner != 0) {
+        g_entry.dropHandle(owner);
+    }
+    if (!parsed || response.message_case() == proto::FfiResponse::MESSAGE_NOT_SET) {
+        throw VoiceRoomError(QStringLiteral("The voice engine refused a request."));
+    }
+    return response;
+}
+
+void EngineClient::onCompletion(std::uint64_t asyncId, std::function<void(const proto::FfiEvent&)> done)
+{
+    const auto early = _early.find(asyncId);
+    if (early != _early.end()) {
+        const proto::FfiEvent event = std::move(early->second);
+        _early.erase(early);
+        done(event);
+        return;
+    }
+    _completions[asyncId] = std::move(done);
+}
+
+QCoro::Task<proto::FfiEvent> EngineClient::completion(std::uint64_t asyncId)
+{
+    auto waiter = std::make_shared<CompletionWaiter>();
+    onCompletion(asyncId, [waiter](const proto::FfiEvent& event) {
+        waiter->event = event;
+        waiter->finished = true;
+        Q_EMIT waiter->done();
+    });
+    if (!waiter->finished) {
+        co_await qCoro(waiter.get(), &CompletionWaiter::done);
+    }
+    co_return waiter->event;
+}
+
+void EngineClient::setAudioSink(std::uint64_t streamHandle, std::shared_ptr<AudioStreamSink> sink)
+{
+    std::lock_guard lock(_sinksMutex);
+    _audioSinks[streamHandle] = std::move(sink);
+}
+
+void EngineClient::setVideoSink(std::uint64_t streamHandle, std::shared_ptr<VideoStreamSink> sink)
+{
+    std::lock_guard lock(_sinksMutex);
+    _videoSinks[streamHandle] = std::move(sink);
+}
+
+void EngineClient::removeSink(std::uint64_t streamHandle)
+{
+    std::shared_ptr<AudioStreamSink> audio;
+    std::shared_ptr<VideoStreamSink> video;
+    {
+        std::lock_guard lock(_sinksMutex);
+        // Released outside the lock: a sink's destructor may take locks of its own.
+        if (auto it = _audioSinks.find(streamHandle); it != _audioSinks.end()) {
+            audio = std::move(it->second);
+            _audioSinks.erase(it);
+        }
+        if (auto it = _videoSinks.find(streamHandle); it != _videoSinks.end()) {
+            video = std::move(it->second);
+            _videoSinks.erase(it);
+        }
+    }
+}
+
+void EngineClient::dropHandle(std::uint64_t id)
+{
+    if (id != 0 && g_entry.dropHandle) {
+        g_entry.dropHandle(id);
+    }
+}
+
+void EngineClient::onEngineEvent(const std::uint8_t* data, std::size_t length)
+{
+    proto::FfiEvent event;
+    if (!event.ParseFromArray(data, int(length))) {
+        return;
+    }
+    if (event.has_audio_stream_event() && event.audio_stream_event().has_frame_received()) {
+        const auto& stream = event.audio_stream_event();
+        const auto& frame = stream.frame_received().frame();
+        std::shared_ptr<AudioStreamSink> sink;
+        {
+            std::lock_guard lock(_sinksMutex);
+            if (auto it = _audioSinks.find(stream.stream_handle()); it != _audioSinks.end()) {
+                sink = it->second;
+            }
+        }
+        if (sink) {
+            const auto& info = frame.info();
+            sink->onAudio(reinterpret_cast<const std::int16_t*>(info.data_ptr()), int(info.samples_per_channel()),
+                          int(info.num_channels()), int(info.sample_rate()));
+        }
+        dropHandle(frame.handle().id());
+        return;
+    }
+    if (event.has_video_stream_event() && event.video_stream_event().has_frame_received()) {
+        const auto& stream = event.video_stream_event();
+        const auto& buffer = stream.frame_received().buffer();
+        std::shared_ptr<VideoStreamSink> sink;
+        {
+            std::lock_guard lock(_sinksMutex);
+            if (auto it = _videoSinks.find(stream.stream_handle()); it != _videoSinks.end()) {
+                sink = it->second;
+            }
+        }
+        const auto& info = buffer.info();
+        if (sink && info.type() == proto::RGBA && info.data_ptr() != 0) {
+            const int width = int(info.width());
+            const int height = int(info.height());
+            const int stride = info.has_stride() && info.stride() > 0 ? int(info.stride()) : width * 4;
+            const QImage view(reinterpret_cast<const uchar*>(info.data_ptr()), width, height, stride,
+                              QImage::Format_RGBA8888);
+            sink->onVideo(view.copy());
+        }
+        dropHandle(buffer.handle().id());
+        return;
+    }
+    if (event.has_logs()) {
+        for (const auto& record : event.logs().records()) {
+            // The engine lets a remote track's handle go by itself once the track is gone,
+            // which may be before we hear of it; our drop of it then is harmless.
+            if (record.level() <= proto::LOG_WARN &&
+                record.message().rfind("Attempted to drop unknown FFI handle", 0) != 0) {
+                qWarning().noquote() << "[Voice] engine:" << withoutSecrets(QString::fromStdString(record.message()));
+            }
+        }
+        return;
+    }
+    if (event.has_panic()) {
+        qWarning().noquote() << "[Voice] engine failure:" << withoutSecrets(QString::fromStdString(event.panic().message()));
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, event = std::move(event)] { deliver(event); }, Qt::QueuedConnection);
+}
+
+void EngineClient::deliver(const proto::FfiEvent& event)
+{
+    if (event.has_room_event()) {
+        Q_EMIT roomEvent(event.room_event());
+        return;
+    }
+    if (event.has_audio_stream_event() || event.has_video_stream_event()) {
+        return; // end of a stream: its owner removes the sink when it lets the stream go
+    }
+    const std::uint64_t id = completionId(event);
+    if (id == 0) {
+        return;
+    }
+    const auto it = _completions.find(id);
+    if (it == _completions.end()) {
+        _early.emplace(id, event);
+        return;
+    }
+    auto done = std::move(it->second);
+    _completions.erase(it);
+    done(event);
+}
+
+} // namespace ostrim::voice::engine
+
+#include "engine_client.moc"

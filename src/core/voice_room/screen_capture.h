@@ -1,0 +1,56 @@
+#pragma once
+
+// The screens a share can show, and the grabber that turns one into frames.
+
+#include <optional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+
+class QScreen;
+
+namespace ostrim::voice {
+
+struct CaptureSource {
+    enum class Type { screen, window };
+    QString id;
+    QString name;
+    Type type = Type::screen;
+    QByteArray thumbnail; // PNG, empty when none
+};
+
+// Every screen, in the system's order, with a small picture of each. Windows cannot be
+// captured through Qt, so none are listed.
+QList<CaptureSource> listCaptureSources();
+
+// The screen of a source id; none (or an unknown id) gives the primary screen.
+QScreen* screenForSource(const std::optional<QString>& sourceId);
+
+// Grabs a screen every 1/fps seconds, scaled down to fit inside `maxSize` (never up).
+class ScreenGrabber : public QObject {
+    Q_OBJECT
+public:
+    ScreenGrabber(QScreen* screen, QSize maxSize, double fps, QObject* parent = nullptr);
+    void start();
+    void stop();
+    // The size the frames of `screenSize` come out at: even sides, inside `maxSize`.
+    static QSize frameSize(QSize screenSize, QSize maxSize);
+
+Q_SIGNALS:
+    void frameGrabbed(const QImage& frame);
+
+private:
+    void grab();
+
+    QPointer<QScreen> _screen;
+    QSize _maxSize;
+    QTimer _timer;
+};
+
+} // namespace ostrim::voice

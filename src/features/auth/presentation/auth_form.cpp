@@ -1,0 +1,232 @@
+#include "features/auth/presentation/auth_form.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "core/theme/icons.h"
+#include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace {
+
+constexpr int kFormWidth = 400;
+
+// The accent tile with the bolt; its shadow is the accent at 40 %.
+class LogoTile : public QWidget {
+public:
+    explicit LogoTile(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(40, 40);
+        _shadow = new QGraphicsDropShadowEffect(this);
+        _shadow->setOffset(0, 8);
+        _shadow->setBlurRadius(24);
+        setGraphicsEffect(_shadow);
+        refresh();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (detail::isThemeChange(event)) {
+            refresh();
+        }
+        QWidget::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawRoundedRect(rect(), 12, 12);
+        Icons::paint(p, QRectF(9, 9, 22, 22), QStringLiteral("bolt"), c.onAccent);
+    }
+
+private:
+    void refresh()
+    {
+        QColor shadow = HalvoColorsContext::colors(this).accent;
+        shadow.setAlphaF(0.4);
+        _shadow->setColor(shadow);
+        update();
+    }
+    QGraphicsDropShadowEffect* _shadow;
+};
+
+// "OSTRIM" in the accent colour, spaced out.
+class LogoName : public QWidget {
+public:
+    explicit LogoName(QWidget* parent) : QWidget(parent)
+    {
+        detail::repaintOnThemeChange(this);
+        setFixedHeight(AppTypography::lineHeight(TextStyle::titleLarge));
+        setMinimumWidth(QFontMetrics(font()).horizontalAdvance(text()) + 4);
+        setAccessibleName(text());
+    }
+    static QString text() { return QStringLiteral("OSTRIM"); }
+    static QFont font()
+    {
+        QFont f = AppTypography::font(TextStyle::titleLarge);
+        f.setPixelSize(16);
+        f.setWeight(QFont::Bold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        return f;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(HalvoColorsContext::colors(this).accent);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+HalvoLogo::HalvoLogo(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("halvoLogo"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new LogoTile(this), 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addWidget(new LogoName(this), 0, Qt::AlignHCenter);
+}
+
+AuthField::AuthField(const QString& label, const QString& glyph, QWidget* parent)
+    : QWidget(parent), _glyph(glyph), _edit(new QLineEdit(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* caption = new detail::TextLabel(label, TextStyle::labelMedium, &HalvoColors::textSecondary, this);
+    caption->setBuddy(_edit);
+    column->addWidget(caption);
+    column->addSpacing(6);
+    _edit->setAccessibleName(label);
+    _edit->setMinimumHeight(36);
+    column->addWidget(_edit);
+    _errorLabel = new detail::TextLabel(TextStyle::bodySmall, &HalvoColors::danger, this);
+    _errorLabel->setWordWrap(true);
+    _errorLabel->setContentsMargins(0, 4, 0, 0);
+    _errorLabel->hide();
+    column->addWidget(_errorLabel);
+    _leading = _edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    refreshGlyphs();
+}
+
+void AuthField::setError(const std::optional<QString>& error)
+{
+    _error = error;
+    _errorLabel->setText(error.value_or(QString()));
+    _errorLabel->setVisible(error.has_value());
+    _edit->setProperty("error", error.has_value());
+    // The stylesheet reads the property only when the style is applied again.
+    _edit->style()->unpolish(_edit);
+    _edit->style()->polish(_edit);
+}
+
+void AuthField::addRevealButton(std::function<void()> onToggle)
+{
+    _reveal = _edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    _reveal->setObjectName(QStringLiteral("revealPassword"));
+    connect(_reveal, &QAction::triggered, this, [onToggle = std::move(onToggle)] { onToggle(); });
+    refreshGlyphs();
+}
+
+void AuthField::setHidden(bool hidden)
+{
+    _hidden = hidden;
+    _edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    refreshGlyphs();
+}
+
+void AuthField::changeEvent(QEvent* event)
+{
+    if (detail::isThemeChange(event)) {
+        refreshGlyphs();
+    }
+    QWidget::changeEvent(event);
+}
+
+void AuthField::refreshGlyphs()
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    _leading->setIcon(Icons::icon(_glyph, c.textMuted, 18));
+    if (_reveal) {
+        _reveal->setIcon(Icons::icon(_hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                     c.textMuted, 18));
+        _reveal->setToolTip(_hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+    }
+}
+
+AuthPage::AuthPage(int inset, QWidget* parent) : QWidget(parent)
+{
+    detail::repaintOnThemeChange(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto* area = new QWidget;
+    auto* centring = new QVBoxLayout(area);
+    centring->setContentsMargins(inset, inset, inset, inset);
+    centring->addStretch(1);
+    auto* form = new QWidget(area);
+    form->setObjectName(QStringLiteral("authForm"));
+    form->setMaximumWidth(kFormWidth);
+    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _column = new QVBoxLayout(form);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    // The form takes the width up to its maximum; the two stretches share the rest evenly.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(form, 1000);
+    row->addStretch(1);
+    centring->addLayout(row);
+    centring->addStretch(1);
+    scroll->setWidget(area);
+    // setWidget turns the fill on; the page paints its own colour behind the form.
+    area->setAutoFillBackground(false);
+}
+
+void AuthPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), HalvoColorsContext::colors(this).background);
+}
+
+QWidget* authLinkLine(const QString& lead, QWidget* button)
+{
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(new detail::TextLabel(lead, TextStyle::bodySmall, nullptr, line));
+    row->addWidget(button);
+    row->addStretch(1);
+    return line;
+}
+
+} // namespace ostrim

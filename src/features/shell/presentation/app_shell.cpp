@@ -1,0 +1,174 @@
+#include "features/shell/presentation/app_shell.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "core/layout/pane_layout_provider.h"
+#include "core/router/app_router.h"
+#include "core/theme/halvo_colors.h"
+#include "features/servers/selected_server.h"
+#include "features/shell/presentation/connection_banner.h"
+#include "features/shell/presentation/narrow_fallback.h"
+#include "features/shell/shell_views.h"
+#include "shared/widgets/kit_style.h"
+#include "shared/widgets/pane_splitter.h"
+
+namespace ostrim {
+
+namespace {
+
+// Stands in for a view whose feature is not wired in: empty, in the pane's colour.
+class Placeholder : public QWidget {
+public:
+    Placeholder(const char* name, QColor HalvoColors::*slot) : _slot(slot)
+    {
+        setObjectName(QLatin1String(name));
+        detail::repaintOnThemeChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), HalvoColorsContext::colors(this).*_slot);
+    }
+
+private:
+    QColor HalvoColors::*_slot;
+};
+
+// Replaces what a slot shows; the old view goes once the event that caused this is over
+// (a click on the rail changes the selection from inside the rail).
+QWidget* replaceIn(QVBoxLayout* slot, QWidget* old, QWidget* next)
+{
+    if (old) {
+        slot->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    slot->addWidget(next);
+    next->show();
+    return next;
+}
+
+} // namespace
+
+AppShell::AppShell(state::Container& container, QWidget* content, QWidget* parent)
+    : QWidget(parent), _container(container), _content(content)
+{
+    setObjectName(QStringLiteral("appShell"));
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("shellBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _banner = new ConnectionBanner(container, body);
+    column->addWidget(_banner);
+
+    auto* modes = new QWidget(body);
+    _modes = new QStackedLayout(modes);
+    _row = new QWidget(modes);
+    auto* row = new QHBoxLayout(_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* railBox = new QWidget(_row);
+    railBox->setFixedWidth(railWidth);
+    _railSlot = new QVBoxLayout(railBox);
+    _railSlot->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(railBox);
+    _paneBox = new QWidget(_row);
+    _paneBox->setObjectName(QStringLiteral("channelPaneBox"));
+    _paneSlot = new QVBoxLayout(_paneBox);
+    _paneSlot->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(_paneBox);
+    PaneLayoutNotifier& layout = container.read(paneLayoutProvider.ref());
+    state::Container* c = &_container;
+    _splitter = new PaneSplitter(
+        layout.current().sidebarWidth, PaneLayout::sidebarMin, PaneLayout::sidebarMax,
+        [c](double width) { c->read(paneLayoutProvider.ref()).setSidebarWidth(width); }, [this] { _storeLayout(); },
+        /*growsRight=*/true, [c] { c->read(paneLayoutProvider.ref()).resetSidebarWidth(); }, _row);
+    row->addWidget(_splitter);
+    content->setParent(_row);
+    row->addWidget(content, 1);
+    _modes->addWidget(_row);
+    _narrow = new NarrowFallback(narrowThreshold, modes);
+    _modes->addWidget(_narrow);
+    column->addWidget(modes, 1);
+
+    QWidget* outermost = body;
+    if (const auto& overlay = shellViews().toastOverlay) {
+        outermost = overlay(container, body);
+    }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(outermost);
+
+    _layoutWatch = container.watch(paneLayoutProvider.ref(), [this] { _applyLayout(); });
+    _selectionWatch = container.watch(selectedServerIdProvider.ref(), [this] { _placeSelection(); });
+    _placeSelection();
+    _applyLayout();
+}
+
+bool AppShell::isNarrow() const { return _modes->currentWidget() == _narrow; }
+
+void AppShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _modes->setCurrentWidget(width() < narrowThreshold ? _narrow : _row);
+}
+
+void AppShell::_applyLayout()
+{
+    // The defaults while the layout is missing or failed to load.
+    const PaneLayout layout = _container.read(paneLayoutProvider.ref()).current();
+    _paneBox->setFixedWidth(int(std::lround(layout.sidebarWidth)));
+    _paneBox->setVisible(!layout.sidebarCollapsed);
+    _splitter->setVisible(!layout.sidebarCollapsed);
+    _splitter->setValue(layout.sidebarWidth);
+}
+
+void AppShell::_placeSelection()
+{
+    const std::optional<QString> selected = _container.read(selectedServerIdProvider.ref()).value();
+    const ShellViews& views = shellViews();
+    QPointer<AppShell> self(this);
+    auto onSelect = [self](std::optional<QString> id) {
+        if (self) {
+            self->_selectServer(std::move(id));
+        }
+    };
+    QWidget* rail = views.serverRail ? views.serverRail(_container, selected, onSelect)
+                                     : new Placeholder("railPlaceholder", &HalvoColors::background);
+    _rail = replaceIn(_railSlot, _rail, rail);
+    QWidget* pane = nullptr;
+    if (selected) {
+        pane = views.channelPane ? views.channelPane(_container, *selected)
+                                 : new Placeholder("channelPanePlaceholder", &HalvoColors::surface);
+    } else {
+        pane = views.dmListPane ? views.dmListPane(_container) : new Placeholder("dmListPlaceholder", &HalvoColors::surface);
+    }
+    _pane = replaceIn(_paneSlot, _pane, pane);
+}
+
+void AppShell::_selectServer(std::optional<QString> serverId)
+{
+    const bool toHome = serverId.has_value();
+    _container.read(selectedServerIdProvider.ref()).set(std::move(serverId));
+    if (toHome) {
+        appRouter(_container).go(QStringLiteral("/home"));
+    }
+}
+
+void AppShell::_storeLayout()
+{
+    try {
+        _container.read(paneLayoutProvider.ref()).persist();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Layout] Could not store the pane layout:" << e.what();
+    }
+}
+
+} // namespace ostrim

@@ -1,0 +1,123 @@
+#include "features/shell/presentation/connection_banner.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+
+#include "core/network/realtime_manager.h"
+#include "core/network/realtime_providers.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+std::optional<QString> connectionBannerText(ConnectionState state, int attempts)
+{
+    if (state != ConnectionState::reconnecting && state != ConnectionState::disconnected) {
+        return std::nullopt;
+    }
+    if (attempts < 2) {
+        return QStringLiteral("Connection lost \u2014 reconnecting\u2026");
+    }
+    return QStringLiteral("Connection lost \u2014 reconnecting (attempt %1)\u2026").arg(attempts);
+}
+
+namespace {
+
+// A compact text button in the warning colour.
+class RetryButton : public QAbstractButton {
+public:
+    explicit RetryButton(QWidget* parent) : QAbstractButton(parent), _hover(new detail::Hover(this))
+    {
+        setText(QStringLiteral("Retry now"));
+        setObjectName(QStringLiteral("retryNow"));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        detail::repaintOnThemeChange(this);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(AppTypography::font(TextStyle::labelMedium));
+        return QSize(fm.horizontalAdvance(text()) + 12, fm.height() + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (_hover->value() > 0 || isDown()) {
+            QColor overlay = isDown() ? c.pressedOverlay : c.hoverOverlay;
+            overlay.setAlphaF(overlay.alphaF() * (isDown() ? 1.0 : _hover->value()));
+            p.setPen(Qt::NoPen);
+            p.setBrush(overlay);
+            p.drawRoundedRect(rect(), 4, 4);
+        }
+        p.setFont(AppTypography::font(TextStyle::labelMedium));
+        p.setPen(c.warning);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    detail::Hover* _hover;
+};
+
+} // namespace
+
+ConnectionBanner::ConnectionBanner(state::Container& container, QWidget* parent)
+    : QWidget(parent), _container(container)
+{
+    setObjectName(QStringLiteral("connectionBanner"));
+    detail::repaintOnThemeChange(this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4, 12, 4);
+    row->setSpacing(0);
+    row->addWidget(new detail::GlyphView(QStringLiteral("cloud_off"), 14, &HalvoColors::warning, QSize(14, 14), this));
+    row->addSpacing(6);
+    _label = new detail::ElidedLabel(QString(), TextStyle::bodySmall, &HalvoColors::warning, this);
+    row->addWidget(_label, 1);
+    _retry = new RetryButton(this);
+    row->addWidget(_retry);
+    state::Container* c = &_container;
+    connect(_retry, &QAbstractButton::clicked, this, [c] { c->read(realtimeManagerProvider.ref()).value()->retryNow(); });
+
+    // The client publishes "reconnecting" before it counts the attempt: the text is built
+    // once both have happened.
+    _watch = _container.watch(connectionStateProvider.ref(), [this] {
+        if (_refreshQueued) {
+            return;
+        }
+        _refreshQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            _refreshQueued = false;
+            _refresh();
+        });
+    });
+    _refresh();
+}
+
+QString ConnectionBanner::text() const { return isHidden() ? QString() : _label->text(); }
+
+void ConnectionBanner::_refresh()
+{
+    const ConnectionState state = _container.read(connectionStateProvider.ref()).value();
+    const int attempts = _container.read(realtimeManagerProvider.ref()).value()->reconnectAttempts();
+    const std::optional<QString> text = connectionBannerText(state, attempts);
+    _label->setText(text.value_or(QString()));
+    setVisible(text.has_value());
+}
+
+void ConnectionBanner::paintEvent(QPaintEvent*)
+{
+    QColor fill = HalvoColorsContext::colors(this).warning;
+    fill.setAlphaF(0.14);
+    QPainter p(this);
+    p.fillRect(rect(), fill);
+}
+
+} // namespace ostrim

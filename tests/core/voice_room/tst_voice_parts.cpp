@@ -1,0 +1,90 @@
+// The room's pieces that need no call: the mixer, the share's frame size, and what is
+// taken out of engine texts before they are logged or shown.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/voice_room/audio_mixer.h"
+#include "core/voice_room/engine_client.h"
+#include "core/voice_room/screen_capture.h"
+
+using namespace ostrim::voice;
+
+namespace {
+
+std::vector<std::int16_t> readSamples(AudioMixer& mixer, int count)
+{
+    std::vector<std::int16_t> out(static_cast<std::size_t>(count));
+    mixer.read(reinterpret_cast<char*>(out.data()), count * 2);
+    return out;
+}
+
+} // namespace
+
+class VoicePartsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mixerAddsClampsAndSilences()
+    {
+        AudioMixer mixer;
+        auto a = mixer.addInput();
+        auto b = mixer.addInput();
+        const std::vector<std::int16_t> loud(480, 20000);
+        const std::vector<std::int16_t> stereo{1000, 3000, 1000, 3000}; // two frames of two channels
+        mixer.write(a, loud.data(), 480, 1);
+        mixer.write(b, loud.data(), 480, 1);
+        QCOMPARE(readSamples(mixer, 480), std::vector<std::int16_t>(480, 32767));
+        QCOMPARE(readSamples(mixer, 2), std::vector<std::int16_t>(2, 0)); // nothing left: silence
+
+        mixer.write(a, stereo.data(), 2, 2);
+        QCOMPARE(readSamples(mixer, 2), std::vector<std::int16_t>(2, 2000));
+
+        // A silenced input plays nothing, and what came meanwhile is not played later.
+        a->setEnabled(false);
+        mixer.write(a, loud.data(), 480, 1);
+        QCOMPARE(readSamples(mixer, 480), std::vector<std::int16_t>(480, 0));
+        a->setEnabled(true);
+        QCOMPARE(readSamples(mixer, 480), std::vector<std::int16_t>(480, 0));
+
+        mixer.removeInput(b);
+        mixer.write(b, loud.data(), 480, 1);
+        QCOMPARE(readSamples(mixer, 480), std::vector<std::int16_t>(480, 0));
+    }
+
+    void shareFrameSize_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("limit");
+        QTest::addColumn<QSize>("frame");
+        QTest::newRow("1080p screen at 720p") << QSize(1920, 1080) << QSize(1280, 720) << QSize(1280, 720);
+        QTest::newRow("4:3 screen inside 16:9") << QSize(800, 600) << QSize(640, 360) << QSize(480, 360);
+        QTest::newRow("never enlarged, even sides") << QSize(1001, 501) << QSize(2560, 1440) << QSize(1000, 500);
+    }
+    void shareFrameSize()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, limit);
+        QFETCH(QSize, frame);
+        QCOMPARE(ScreenGrabber::frameSize(screen, limit), frame);
+    }
+
+    void engineTextsLoseTheirTokens_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("jwt") << "bad token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2ln rejected"
+                             << "bad token <token> rejected";
+        QTest::newRow("query") << "GET ws://h/rtc?access_token=abc.def&sdk=x failed"
+                               << "GET ws://h/rtc?access_token=<token>&sdk=x failed";
+        QTest::newRow("nothing secret") << "ice failed" << "ice failed";
+    }
+    void engineTextsLoseTheirTokens()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, clean);
+        QCOMPARE(engine::withoutSecrets(text), clean);
+    }
+};
+
+QTEST_GUILESS_MAIN(VoicePartsTest)
+#include "tst_voice_parts.moc"

@@ -1,0 +1,300 @@
+// The room layer in a real call: our room and a second participant in one room of the
+// local voice server, on a private network.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include "backend_fixture.h"
+#include "core/voice_room/engine_room.h"
+#include "core/voice_room/screen_capture.h"
+#include "tools/devbackend/dev_voice.h"
+#include "voice_test_support.h"
+
+using namespace ostrim;
+using namespace ostrim::voice;
+using namespace ostrim::testing;
+
+namespace {
+
+constexpr int kWait = 20000; // ms; a bound on waiting for the call, not a speed target
+const QString kChannel = QStringLiteral("voice-channel-1");
+const QString kPeer = QStringLiteral("peer-user");
+
+// Threads of this process, to see a call give back what it started.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+class VoiceRoomTest : public QObject {
+    Q_OBJECT
+public:
+    explicit VoiceRoomTest(QString networkProblem) : _networkProblem(std::move(networkProblem)) {}
+
+private:
+    struct Call {
+        std::shared_ptr<ToneBackend> audio = std::make_shared<ToneBackend>();
+        std::unique_ptr<VoiceRoom> room;
+        std::unique_ptr<Peer> peer;
+    };
+
+    // Tones are what a noise suppressor removes: the calls that measure tones capture without
+    // processing unless a case asks for it.
+    static RoomOptions plainCapture()
+    {
+        RoomOptions options;
+        options.defaultAudioCaptureOptions.noiseSuppression = false;
+        options.defaultAudioCaptureOptions.echoCancellation = false;
+        options.defaultAudioCaptureOptions.autoGainControl = false;
+        return options;
+    }
+
+    // Our room joins with the token the backend hands out, microphone on; the peer joins too.
+    std::unique_ptr<Call> join(int peerHz, double ourHz, RoomOptions options = plainCapture(), bool echo = false,
+                               bool microphone = true)
+    {
+        auto call = std::make_unique<Call>();
+        call->audio->toneHz = ourHz;
+        call->audio->echo = echo;
+        HttpClient client({_backend->backend.apiBase(), {}, {}, {}});
+        ApiRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/voice/token");
+        request.headers = {{"Authorization", "Bearer " + _backend->accessToken().value_or(QString()).toUtf8()}};
+        request.body = QJsonObject{{QStringLiteral("channel_id"), kChannel}};
+        const QJsonObject answer = syncWait(client.send(request)).object();
+        if (answer.value(QStringLiteral("url")).toString() != _server->url) {
+            qWarning() << "the backend names another voice server";
+            return nullptr;
+        }
+        call->room = createEngineVoiceRoom(options, call->audio);
+        syncWait(call->room->connect(_server->url, answer.value(QStringLiteral("token")).toString()));
+        if (microphone) {
+            syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
+        }
+        call->peer = std::make_unique<Peer>(_server->url, voiceModule().mintToken(kPeer, QStringLiteral("Peer"), kChannel),
+                                            peerHz);
+        return call;
+    }
+
+    dev::VoiceModule& voiceModule() { return _backend->backend.module<dev::VoiceModule>(); }
+    QString ourIdentity() const { return _backend->account.id; }
+
+    static std::shared_ptr<RemoteAudioTrack> peerAudio(VoiceRoom& room)
+    {
+        const auto peer = room.remoteParticipant(kPeer);
+        if (!peer || peer->audioTrackPublications.isEmpty()) {
+            return nullptr;
+        }
+        return std::dynamic_pointer_cast<RemoteAudioTrack>(peer->audioTrackPublications.first().track);
+    }
+
+    QString _networkProblem;
+    std::unique_ptr<VoiceServer> _server;
+    std::unique_ptr<BackendFixture> _backend;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!_networkProblem.isEmpty()) {
+            QSKIP(qPrintable(QStringLiteral("Cannot make a private network for the voice tests (needs root): ") +
+                             _networkProblem));
+        }
+        QVERIFY2(voiceEngineProblem().isEmpty(), qPrintable(voiceEngineProblem()));
+        _server = std::make_unique<VoiceServer>();
+        QVERIFY(_server->start());
+        _backend = std::make_unique<BackendFixture>();
+        _backend->signIn();
+        voiceModule().configure(_server->url, _server->apiKey, _server->apiSecret);
+    }
+
+    void bothSidesHearEachOtherAndSeeWhoSpeaks()
+    {
+        auto call = join(440, 660);
+        QVERIFY(call);
+        VoiceRoom& room = *call->room;
+        QCOMPARE(room.connectionState(), RoomConnectionState::connected);
+        QCOMPARE(room.localParticipant()->identity(), ourIdentity());
+        QCOMPARE(room.localParticipant()->audioTrackPublications().size(), 1);
+
+        // The peer hears our 660 Hz, we hear its 440 Hz.
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->peer->heardFrom(ourIdentity()).hz - 660) < 15 &&
+                                     call->peer->heardFrom(ourIdentity()).rms > 0.05,
+                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->audio->heard().hz - 440) < 15 && call->audio->heard().rms > 0.05, kWait);
+        QVERIFY(peerAudio(room));
+
+        // Both speak, so both are speakers, on both sides.
+        QTRY_VERIFY_WITH_TIMEOUT(room.activeSpeakers().contains(kPeer) && room.activeSpeakers().contains(ourIdentity()),
+                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->speakers().contains(ourIdentity()), kWait);
+        // The level we send follows our tone (0.3 of full scale).
+        const auto pub = room.localParticipant()->audioTrackPublications().first();
+        const double level = syncWait(std::dynamic_pointer_cast<LocalAudioTrack>(pub.track)->senderAudioLevel())
+                                 .value_or(0);
+        QVERIFY2(level > 0.2 && level < 0.4, qPrintable(QString::number(level)));
+
+        // The peer goes quiet: it leaves the speakers, and we hear silence.
+        call->peer->command("silence");
+        QTRY_VERIFY_WITH_TIMEOUT(!room.activeSpeakers().contains(kPeer), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(call->audio->heard().rms < 0.01, kWait);
+        QVERIFY(room.activeSpeakers().contains(ourIdentity()));
+    }
+
+    void muteStopsOurSoundAndDeafenSilencesTheirs()
+    {
+        auto call = join(440, 660);
+        QVERIFY(call);
+        VoiceRoom& room = *call->room;
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms > 0.05, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(call->audio->heard().rms > 0.05 && peerAudio(room), kWait);
+
+        syncWait(room.localParticipant()->setMicrophoneEnabled(false));
+        QCOMPARE(room.localParticipant()->audioTrackPublications().size(), 1);
+        QVERIFY(room.localParticipant()->audioTrackPublications().constFirst().muted);
+        QCOMPARE(call->audio->inputsOpen, 0); // the microphone itself is closed
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms < 0.01, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!call->peer->speakers().contains(ourIdentity()), kWait);
+
+        syncWait(room.localParticipant()->setMicrophoneEnabled(true));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->peer->heardFrom(ourIdentity()).hz - 660) < 15, kWait);
+
+        // Deafened locally: the peer still sends, we play nothing; and back.
+        auto theirs = peerAudio(room);
+        theirs->setPlaybackEnabled(false);
+        QTRY_VERIFY_WITH_TIMEOUT(call->audio->heard().rms < 0.001, kWait);
+        theirs->setPlaybackEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->audio->heard().hz - 440) < 15, kWait);
+
+        // Their mute reaches us as the publication's flag.
+        call->peer->command("mute");
+        const auto peerMuted = [&] {
+            const auto peer = room.remoteParticipant(kPeer);
+            return peer && !peer->audioTrackPublications.isEmpty() && peer->audioTrackPublications.constFirst().muted;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(peerMuted(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!room.activeSpeakers().contains(kPeer), kWait);
+
+        // Another speaker: the sound moves over, one output open at a time.
+        syncWait(room.selectAudioOutput({QStringLiteral("speaker-2"), {}, QStringLiteral("audiooutput"), {}}));
+        QCOMPARE(call->audio->lastOutputDevice, std::optional<QString>(QStringLiteral("speaker-2")));
+        QCOMPARE(call->audio->outputsOpen, 1);
+    }
+
+    void microphoneCallsKeepTheirOrderWhilePublishing()
+    {
+        auto call = join(440, 660, plainCapture(), false, false);
+        QVERIFY(call);
+        LocalParticipant& local = *call->room->localParticipant();
+        // Muted before the first publish has finished: it ends muted, with one microphone.
+        auto on = local.setMicrophoneEnabled(true);
+        auto off = local.setMicrophoneEnabled(false);
+        syncWait(std::move(on));
+        syncWait(std::move(off));
+        QCOMPARE(local.audioTrackPublications().size(), 1);
+        QVERIFY(local.audioTrackPublications().constFirst().muted);
+        QCOMPARE(call->audio->inputsOpen, 0);
+    }
+
+    void echoCancellationKeepsTheirSoundFromComingBack()
+    {
+        // Our microphone hears our speaker. Without echo cancellation the peer hears itself...
+        auto call = join(440, 0, plainCapture(), true);
+        QVERIFY(call);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->peer->heardFrom(ourIdentity()).hz - 440) < 15 &&
+                                     call->peer->heardFrom(ourIdentity()).rms > 0.1,
+                                 kWait);
+        // ...with it, the echo is taken out before it is sent.
+        AudioCaptureOptions cancelling = plainCapture().defaultAudioCaptureOptions;
+        cancelling.echoCancellation = true;
+        syncWait(call->room->localParticipant()->setMicrophoneEnabled(true, cancelling));
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms < 0.02, kWait);
+        QCOMPARE(call->room->localParticipant()->audioTrackPublications().size(), 1);
+    }
+
+    void screenShareArrivesAtItsSize()
+    {
+        auto call = join(440, 660);
+        QVERIFY(call);
+        LocalParticipant& local = *call->room->localParticipant();
+        ScreenShareCaptureOptions capture;
+        capture.params = {640, 360, {1'000'000, 15}};
+        capture.maxFrameRate = 15;
+        auto track = syncWait(local.createScreenShareTrack(capture));
+        VideoPublishOptions publish;
+        publish.videoEncoding = VideoEncoding{1'000'000, 15};
+        publish.degradationPreference = DegradationPreference::maintainResolution;
+        const TrackPublication published = syncWait(local.publishVideoTrack(track, publish));
+        QCOMPARE(local.screenSharePublication()->sid, published.sid);
+
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize expected = ScreenGrabber::frameSize(screen->size() * screen->devicePixelRatio(), QSize(640, 360));
+        QCOMPARE(track->latestFrame().size(), expected);
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->last(QStringLiteral("video"), ourIdentity()).has_value(), kWait);
+        const QJsonObject video = *call->peer->last(QStringLiteral("video"), ourIdentity());
+        QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()),
+                 expected);
+
+        syncWait(local.disableScreenShare());
+        QVERIFY(!local.screenSharePublication());
+
+        // The peer's share reaches us as pictures of its size.
+        call->peer->command("share 320 180");
+        const auto theirFrame = [&] {
+            const auto peer = call->room->remoteParticipant(kPeer);
+            const auto share = peer ? peer->screenSharePublication : std::nullopt;
+            const auto video = share ? std::dynamic_pointer_cast<VideoTrack>(share->track) : nullptr;
+            return video ? video->latestFrame() : QImage();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(theirFrame().size(), QSize(320, 180), kWait);
+    }
+
+    void disconnectGivesEverythingBack()
+    {
+        // A first call warms up what the engine keeps for the whole process.
+        {
+            auto warm = join(440, 660);
+            QVERIFY(warm);
+            QTRY_VERIFY_WITH_TIMEOUT(peerAudio(*warm->room), kWait);
+            syncWait(warm->room->disconnect());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(liveEngineHandles(), 0, kWait);
+        const int threadsBefore = threadCount();
+
+        auto call = join(440, 660);
+        QVERIFY(call);
+        QTRY_VERIFY_WITH_TIMEOUT(peerAudio(*call->room), kWait);
+        QVERIFY(liveEngineHandles() > 0);
+        syncWait(call->room->disconnect());
+        QCOMPARE(call->room->connectionState(), RoomConnectionState::disconnected);
+        QVERIFY(!call->room->localParticipant());
+        QVERIFY(call->room->remoteParticipants().isEmpty());
+        QCOMPARE(call->audio->inputsOpen, 0);
+        QCOMPARE(call->audio->outputsOpen, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(liveEngineHandles(), 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->last(QStringLiteral("participants")).value_or(QJsonObject{})
+                                     .value(QStringLiteral("identities")).toArray().isEmpty(),
+                                 kWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(threadCount() <= threadsBefore,
+                                  qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threadsBefore)),
+                                  kWait);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Before any thread exists: a namespace is entered by the whole process only then.
+    const QString networkProblem = enterTestNetwork();
+    QGuiApplication app(argc, argv);
+    VoiceRoomTest test(networkProblem);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_voice_room.moc"
