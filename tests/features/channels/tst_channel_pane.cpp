@@ -1,6 +1,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QTest>
 
 #include "core/router/dialog_host.h"
 #include "features/channels/channel_cache.h"

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QJsonDocument>
+#include <QTest>
 
 #include "core/network/api_failure.h"
 #include "core/network/log_capture.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "features/channels/presentation/icon_menu.h"
 #include "features/channels/presentation/user_panel.h"

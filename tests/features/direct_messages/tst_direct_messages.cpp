@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QJsonArray>
+#include <QTest>
 
 #include "features/direct_messages/dms_notifier.h"
 #include "features/servers/servers_fixture.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "features/channels/presentation/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "features/auth/session_fixture.h"
 #include "features/notifications/notifications_notifier.h"

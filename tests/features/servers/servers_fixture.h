@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtTest>
+#include <QTest>
 
 #include "features/auth/session_fixture.h"
 #include "features/servers/servers_notifier.h"

@@ -1,5 +1,5 @@
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 #include "core/router/dialog_host.h"
 #include "features/servers/presentation/add_server_dialog.h"

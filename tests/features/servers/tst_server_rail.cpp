@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/presentation/notification_bell.h"

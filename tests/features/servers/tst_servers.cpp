@@ -1,4 +1,6 @@
-#include <QtTest>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QTest>
 
 #include "core/network/api_failure.h"
 #include "core/network/log_capture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "core/router/app_router.h"
 #include "core/router/dialog_host.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "features/servers/servers_fixture.h"
 #include "features/voice/voice_channel_users.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "core/network/api_failure.h"
 #include "core/network/backend_fixture.h"

@@ -123,7 +123,8 @@ void GalleryTest::everyWidgetUsesTheTypeScaleFamily()
     QList<QWidget*> widgets = _gallery->lightPanel()->findChildren<QWidget*>() + _gallery->darkPanel()->findChildren<QWidget*>();
     QVERIFY(widgets.contains(field));
     for (QWidget* w : std::as_const(widgets)) {
-        if (!w->isVisible() || w->inherits("QScrollBar")) {
+        // A field whose text is meant to be monospace (an invite code) says so.
+        if (!w->isVisible() || w->inherits("QScrollBar") || w->property("ostrimMonospace").toBool()) {
             continue;
         }
         QVERIFY2(QFontInfo(w->font()).family() == QLatin1String(AppTypography::family),

@@ -361,6 +361,7 @@ JoinServerContent::JoinServerContent(state::Container& container, std::function<
     mono.setWeight(QFont::DemiBold);
     mono.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     _code->field()->setFont(mono);
+    _code->field()->setProperty("ostrimMonospace", true);
     _code->field()->setStyleSheet(QStringLiteral("QLineEdit { font-family: \"%1\"; font-size: 18px; font-weight: 600; }")
                                       .arg(mono.family()));
     _code->field()->setAlignment(Qt::AlignCenter);
