@@ -103,6 +103,40 @@ void GitHubReposModule::addRoutes(Router& router) {
     if (isLinked(viewer)) status.insert("github_username", loginOf(viewer));
     return HttpResponse::json(status);
   });
+  // Creating a server from a repository: the linked account's repositories, and binding one
+  // to a channel of a server the viewer owns.
+  router.add("GET", "/api/github/repos", [this, viewerOf](const HttpRequest& request) {
+    const QString viewer = viewerOf(request);
+    if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
+    if (!isLinked(viewer)) return HttpResponse::error(400, "No GitHub account is linked.");
+    QJsonArray repos;
+    for (const QString& full : accountRepos_.value(viewer))
+      repos.append(QJsonObject{{"full_name", full}, {"name", full.section(u'/', 1)}, {"private", false}});
+    return HttpResponse::json(QJsonObject{{"repos", repos}});
+  });
+  router.add("POST", "/api/github/webhooks", [this, viewerOf](const HttpRequest& request) {
+    const QString viewer = viewerOf(request);
+    if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
+    const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
+    const QString serverId = body.value("server_id").toString();
+    const QString channelId = body.value("channel_id").toString();
+    const QString owner = body.value("repo_owner").toString();
+    const QString repo = body.value("repo_name").toString();
+    const QJsonObject server = ctx.store.servers.value(serverId);
+    if (server.isEmpty()) return HttpResponse::error(404, "Server not found");
+    if (server.value("owner_id").toString() != viewer)
+      return HttpResponse::error(403, "Only the owner can link a repository.");
+    if (ctx.store.channels.value(channelId).value("server_id").toString() != serverId)
+      return HttpResponse::error(422, "The channel is not part of this server.", {{"channel_id", QJsonArray{"is invalid"}}});
+    if (!accountRepos_.value(viewer).contains(owner + "/" + repo))
+      return HttpResponse::error(422, "That repository is not one of the linked account's.");
+    const QString id = bind(serverId, owner + "/" + repo, channelId, {"push", "pull_request", "check_run"});
+    addRepository(owner + "/" + repo);
+    const QJsonObject webhook{{"id", id},           {"server_id", serverId}, {"channel_id", channelId},
+                              {"repo_owner", owner}, {"repo_name", repo},     {"registration", "created"}};
+    registrations_.append(webhook);
+    return HttpResponse::json(QJsonObject{{"webhook", webhook}}, 201);
+  });
   router.add("GET", "/api/github/auth-url", [this, viewerOf](const HttpRequest& request) {
     const QString viewer = viewerOf(request);
     if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
@@ -278,6 +312,7 @@ void GitHubReposModule::seedDemo(const QDateTime& now) {
                                         {"last_message_at", QJsonValue::Null},
                                         {"created_at", Store::isoTime(now.addDays(-20))}});
   link(demoId("user:alice"), "alice-moreau");
+  linkWithRepositories(demoId("user:alice"), QStringList{"ostrim/desktop", "ostrim/backend", "alice/dotfiles"});
   bind(hq, "ostrim/desktop", channelId, {"push", "pull_request", "check_run", "create", "delete"});
   bind(hq, "ostrim/backend", channelId, {"push", "pull_request"});
   bind(demoId("server:night"), {}, {}, {"push"});

@@ -30,7 +30,18 @@ class GitHubReposModule : public DevModule {
 
   // Fixtures.
   void link(const QString& userId, const QString& login) { logins_.insert(userId, login); }
-  void unlink(const QString& userId) { logins_.remove(userId); }
+  // Links an account whose repositories ("owner/name") are these, as GET "/github/repos" lists them.
+  void linkWithRepositories(const QString& userId, const QStringList& repositories) {
+    if (!logins_.contains(userId)) logins_.insert(userId, QStringLiteral("octocat"));
+    accountRepos_.insert(userId, repositories);
+  }
+  void unlink(const QString& userId) {
+    logins_.remove(userId);
+    accountRepos_.remove(userId);
+  }
+  // Every binding made through POST "/github/webhooks", in order:
+  // {"id", "server_id", "channel_id", "repo_owner", "repo_name", "registration"}.
+  QList<QJsonObject> webhookRegistrations() const { return registrations_; }
   bool isLinked(const QString& userId) const { return logins_.contains(userId); }
   QString loginOf(const QString& userId) const { return logins_.value(userId); }
   // A binding {"id", "repo", "channel_id", "events"} of a server; returns its id.
@@ -54,6 +65,8 @@ class GitHubReposModule : public DevModule {
     QHash<int, QJsonArray> files;
   };
   QHash<QString, QString> logins_;        // user id → GitHub login
+  QHash<QString, QStringList> accountRepos_;  // user id → the linked account's repositories
+  QList<QJsonObject> registrations_;
   QHash<QString, QString> signInStates_;  // sign-in state → user id
   QMap<QString, QJsonArray> bindings_;    // server id → bindings
   QMap<QString, Repository> repos_;       // "owner/name" → repository

@@ -9,6 +9,10 @@ std::unique_ptr<DevModule> makeUpdatesModule(DevContext&);
 std::unique_ptr<DevModule> makeVoiceModule(DevContext&);
 std::unique_ptr<DevModule> makeAgentModule(DevContext&);
 std::unique_ptr<DevModule> makeGitHubReposModule(DevContext&);
+std::unique_ptr<DevModule> makeServersModule(DevContext&);
+std::unique_ptr<DevModule> makeVoiceStateModule(DevContext&);
+std::unique_ptr<DevModule> makeUserStatusModule(DevContext&);
+std::unique_ptr<DevModule> makeDirectMessagesModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -19,6 +23,10 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeVoiceModule);
   add(makeAgentModule);
   add(makeGitHubReposModule);
+  add(makeServersModule);
+  add(makeVoiceStateModule);
+  add(makeUserStatusModule);
+  add(makeDirectMessagesModule);
   return modules;
 }
 

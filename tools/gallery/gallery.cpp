@@ -34,6 +34,7 @@ QList<GallerySection> allSections()
     QList<GallerySection> sections;
     sections += kitSections();
     sections += githubSections();
+    sections += serversSections();
     return sections;
 }
 

@@ -22,6 +22,7 @@ struct GallerySection {
 QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
+QList<GallerySection> serversSections();
 
 QList<GallerySection> allSections();
 

@@ -7,6 +7,7 @@ namespace ostrim {
 
 namespace {
 const char* const kShellNavigatorProperty = "ostrimShellNavigator";
+const char* const kRouterProperty = "ostrimRouter";
 
 Navigator* shellNavigatorOf(const QWidget* shell)
 {
@@ -17,6 +18,8 @@ Navigator* shellNavigatorOf(const QWidget* shell)
 Router::Router(RouterConfig config, QObject* parent) : QObject(parent), _config(std::move(config)), _root(new Navigator)
 {
     _root->setObjectName(QStringLiteral("rootNavigator"));
+    // Views inside the pages find their router through it (routerFor).
+    _root->setProperty(kRouterProperty, QVariant::fromValue<QObject*>(this));
     DialogHost::install(_root);
     if (_config.navigatorKey) {
         _config.navigatorKey->attach(_root);

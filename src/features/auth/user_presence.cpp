@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-
 #include "core/network/realtime_manager.h"
 #include "core/network/realtime_providers.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/presence_event.h"
+#include "features/servers/servers_notifier.h"
 
 namespace ostrim {
 
@@ -34,9 +34,36 @@ void UserPresenceNotifier::build()
         joined->unsubscribes.push_back(realtime->subscribe(topic, [this](const RealtimeMessage& m) { _onEvent(m); }));
     };
 
-    // Server topics ("server:" + id of every loaded server) are joined here with `join`,
-    // from a listener on the servers holder with an immediate first call, once that holder
-    // exists; servers that disappear stay joined until the next rebuild.
+    // Every server of the list, as the list changes: a server that leaves it (left,
+    // deleted, kicked) is no longer followed.
+    auto leave = [realtime, joined](const QString& topic) {
+        const qsizetype at = joined->topics.indexOf(topic);
+        if (at < 0) {
+            return;
+        }
+        joined->unsubscribes.at(at)();
+        joined->unsubscribes.erase(joined->unsubscribes.begin() + at);
+        joined->topics.removeAt(at);
+        realtime->leaveTopic(topic);
+    };
+    listen(serversProvider.ref(), [join, leave, joined](ServersNotifier& servers) {
+        const QList<Server>* list = servers.valueOrNull();
+        if (!list) {
+            return;
+        }
+        QStringList wanted;
+        for (const Server& server : *list) {
+            wanted << QStringLiteral("server:") + server.id;
+        }
+        for (const QString& topic : QStringList(joined->topics)) {
+            if (topic.startsWith(QLatin1String("server:")) && !wanted.contains(topic)) {
+                leave(topic);
+            }
+        }
+        for (const QString& topic : wanted) {
+            join(topic);
+        }
+    }, true);
 
     if (session->currentUser) {
         join(QStringLiteral("user:") + session->currentUser->id);

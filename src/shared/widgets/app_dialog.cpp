@@ -74,8 +74,9 @@ AppDialog::AppDialog(const QString& title, QWidget* body, AppDialogOptions optio
     }
     if (_options.scrollable) {
         _scroll = new BodyScroll(this);
-        inset->setAutoFillBackground(false);
         _scroll->setWidget(inset);
+        // setWidget turns the fill on; the frame paints the dialog's colour.
+        inset->setAutoFillBackground(false);
         column->addWidget(_scroll, 1);
     } else {
         column->addWidget(inset, 1);

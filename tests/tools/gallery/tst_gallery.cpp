@@ -123,7 +123,8 @@ void GalleryTest::everyWidgetUsesTheTypeScaleFamily()
     QList<QWidget*> widgets = _gallery->lightPanel()->findChildren<QWidget*>() + _gallery->darkPanel()->findChildren<QWidget*>();
     QVERIFY(widgets.contains(field));
     for (QWidget* w : std::as_const(widgets)) {
-        if (!w->isVisible() || w->inherits("QScrollBar")) {
+        // A field whose text is meant to be monospace (an invite code) says so.
+        if (!w->isVisible() || w->inherits("QScrollBar") || w->property("ostrimMonospace").toBool()) {
             continue;
         }
         QVERIFY2(QFontInfo(w->font()).family() == QLatin1String(AppTypography::family),
@@ -141,11 +142,10 @@ void GalleryTest::grabKit()
         for (bool light : {false, true}) {
             QWidget* content = _gallery->section(light, s.title);
             QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
-            // A section below the fold is scrolled into view first.
-            if (auto* scroll = panel->findChild<QScrollArea*>()) {
-                scroll->ensureWidgetVisible(content, 8, 8);
-                QCoreApplication::processEvents();
-            }
+            // Sections below the fold are scrolled into view first.
+            auto* scroll = panel->findChild<QScrollArea*>();
+            scroll->ensureWidgetVisible(content, 8, 8);
+            scroll->horizontalScrollBar()->setValue(0);
             const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
             QString name = s.title.toLower().replace(' ', '-');
             const QString file = QStringLiteral("gallery-%1-%2.png").arg(name, light ? "light" : "dark");

@@ -1,0 +1,32 @@
+#include "core/network/topic_follow.h"
+
+#include "core/network/realtime_providers.h"
+
+namespace ostrim {
+
+void followReconnects(state::Holder& holder, std::function<void()> onReconnect)
+{
+    const std::shared_ptr<RealtimeManager> realtime = holder.read(realtimeManagerProvider.ref()).value();
+    const auto connection = QObject::connect(realtime.get(), &RealtimeManager::connectionState, &holder,
+                                             [onReconnect = std::move(onReconnect)](ConnectionState s) {
+                                                 if (s == ConnectionState::connected) {
+                                                     onReconnect();
+                                                 }
+                                             });
+    holder.onDispose([connection] { QObject::disconnect(connection); });
+}
+
+void followTopic(state::Holder& holder, const QString& topic, RealtimeManager::Listener onEvent,
+                 std::function<void()> onReconnect)
+{
+    const std::shared_ptr<RealtimeManager> realtime = holder.read(realtimeManagerProvider.ref()).value();
+    realtime->joinTopic(topic);
+    const RealtimeManager::Unsubscribe unsubscribe = realtime->subscribe(topic, std::move(onEvent));
+    holder.onDispose([realtime, topic, unsubscribe] {
+        unsubscribe();
+        realtime->leaveTopic(topic);
+    });
+    followReconnects(holder, std::move(onReconnect));
+}
+
+} // namespace ostrim

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QtGlobal>
+
+#include <qcoro/qcorotask.h>
+
+namespace ostrim::state {
+
+// Orders the fetches of one holder that may overlap (a burst of events, a reconnect during
+// a load): a fetch may publish only when no fetch started after it has published, so an
+// older answer that arrives late never puts stale data back.
+class FetchSequence {
+public:
+    // The ticket of a fetch that starts now.
+    quint64 start() { return ++_started; }
+    // True, and recorded, when the fetch with this ticket may publish its result.
+    bool claim(quint64 ticket)
+    {
+        if (ticket <= _published) {
+            return false;
+        }
+        _published = ticket;
+        return true;
+    }
+    // Every fetch started so far is stale from now on (the holder was rebuilt).
+    void supersedeAll() { _published = _started; }
+
+private:
+    quint64 _started = 0;
+    quint64 _published = 0;
+};
+
+// Runs one fetch of `holder` and hands its result to `publish` when the holder is still in
+// the build that started it and no later fetch has published; failures are swallowed (the
+// holder keeps what it shows).
+template <class H, class T, class Publish>
+QCoro::Task<> publishLatest(H& holder, FetchSequence& sequence, QCoro::Task<T> fetch, Publish publish)
+{
+    QPointer<H> self(&holder);
+    const quint64 generation = holder.generation();
+    const quint64 ticket = sequence.start();
+    try {
+        T value = co_await std::move(fetch);
+        // `sequence` lives in the holder: looked at only once the holder is known alive.
+        if (self && self->generation() == generation && sequence.claim(ticket)) {
+            publish(*self, std::move(value));
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace ostrim::state

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "core/state/async_holder.h"
+#include "core/state/container.h"
+
+namespace ostrim {
+
+// The signed-in user's id, watched by `holder` so that it rebuilds when the id changes
+// (and only then): none while the session has no value or no current user.
+std::optional<QString> watchSignedInUserId(state::Holder& holder);
+// The same, read once without depending on it.
+std::optional<QString> signedInUserId(state::Container& container);
+
+// An asynchronous holder of the signed-in user's data. It rebuilds when the user changes
+// and then drops the previous user's data at once, so a second account never sees the
+// first one's while its own loads. Without a user the data is `whenSignedOut()` at once.
+template <class T>
+class SignedInAsyncHolder : public state::AsyncHolder<T> {
+protected:
+    // The user whose data this build loads; none while signed out.
+    const std::optional<QString>& userId() const { return _userId; }
+    virtual QCoro::Task<T> buildSignedIn() = 0;
+    virtual T whenSignedOut() const { return T{}; }
+
+    void build() override
+    {
+        const std::optional<QString> user = watchSignedInUserId(*this);
+        if (user != _userId || !_built) {
+            _userId = user;
+            _built = true;
+            this->setState(state::AsyncValue<T>::loading());
+        }
+        state::AsyncHolder<T>::build();
+    }
+
+private:
+    QCoro::Task<T> buildAsync() final
+    {
+        if (!_userId) {
+            co_return whenSignedOut();
+        }
+        co_return co_await buildSignedIn();
+    }
+
+    std::optional<QString> _userId;
+    bool _built = false;
+};
+
+} // namespace ostrim

@@ -1,0 +1,142 @@
+#include "features/channels/channels_notifier.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/answer_list.h"
+#include "core/network/api_path.h"
+#include "core/network/topic_follow.h"
+#include "features/servers/servers_notifier.h"
+
+namespace ostrim {
+
+namespace {
+
+QString channelsPath(const QString& serverId)
+{
+    return QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/channels");
+}
+
+// Whether the server list says the user is no longer in this server. Unknown while the list
+// has not arrived: a pane shown during the first load still loads its channels.
+bool departed(ServersNotifier& servers, const QString& serverId)
+{
+    const QList<Server>* list = servers.valueOrNull();
+    if (!list) {
+        return false;
+    }
+    return std::none_of(list->cbegin(), list->cend(), [&](const Server& s) { return s.id == serverId; });
+}
+
+} // namespace
+
+int ChannelsNotifier::wireNumber(ChannelType type)
+{
+    switch (type) {
+    case ChannelType::text:
+    case ChannelType::forum:
+        return 0;
+    case ChannelType::voice:
+        return 1;
+    case ChannelType::announcement:
+        return 2;
+    case ChannelType::dm:
+        return 3;
+    case ChannelType::groupDm:
+        return 4;
+    case ChannelType::game:
+        return 5;
+    }
+    return 0;
+}
+
+QCoro::Task<QList<ChannelCategory>> ChannelsNotifier::buildSignedIn()
+{
+    _fetches.supersedeAll();
+    const QString id = serverId();
+    if (watchSelect(serversProvider.ref(), [id](ServersNotifier& s) { return departed(s, id); })) {
+        co_return QList<ChannelCategory>{};
+    }
+    _listenForServerChanges();
+    co_return co_await _fetch();
+}
+
+void ChannelsNotifier::_listenForServerChanges()
+{
+    followTopic(
+        *this, QStringLiteral("server:") + serverId(), [this](const RealtimeMessage& m) { _onServerEvent(m); },
+        [this] { _reload(); });
+}
+
+QCoro::Task<QList<ChannelCategory>> ChannelsNotifier::_fetch()
+{
+    const auto api = read(apiClientProvider.ref()).value();
+    const QString path = channelsPath(serverId());
+    const ApiResponse answer = co_await api->get(path);
+    co_return answerList<ChannelCategory>(answer, "categories",
+                                          [](const QJsonValue& v) { return ChannelCategory::fromJson(v.toObject()); });
+}
+
+void ChannelsNotifier::_onServerEvent(const RealtimeMessage& message)
+{
+    const QString& event = message.event;
+    if (event == QLatin1String("channel_created") || event == QLatin1String("channel_deleted")
+        || event == QLatin1String("channel_updated")) {
+        qDebug().noquote() << QStringLiteral("[Channels] ") + event + QStringLiteral(" on server ") + serverId()
+                                  + QStringLiteral(" — reloading channels");
+        _reload();
+    }
+}
+
+QCoro::Task<> ChannelsNotifier::_reload()
+{
+    // A failure keeps the list on screen; the next event or reconnect tries again.
+    return state::publishLatest(*this, _fetches, _fetch(), [](ChannelsNotifier& self, QList<ChannelCategory> list) {
+        self.setData(std::move(list));
+    });
+}
+
+QCoro::Task<Channel> ChannelsNotifier::createChannel(QString categoryId, QString name, ChannelType type)
+{
+    QPointer<ChannelsNotifier> self(this);
+    const quint64 generation = this->generation();
+    const auto api = read(apiClientProvider.ref()).value();
+    const QString path = channelsPath(serverId());
+    const QJsonObject body{{QStringLiteral("name"), name},
+                           {QStringLiteral("type"), wireNumber(type)},
+                           {QStringLiteral("category_id"), categoryId}};
+    const ApiResponse answer = co_await api->post(path, body);
+    const QJsonValue channel = answer.object().value(QStringLiteral("channel"));
+    if (!channel.isObject()) {
+        throw std::runtime_error("the answer has no \"channel\" object");
+    }
+    const Channel created = Channel::fromJson(channel.toObject());
+    if (self && self->generation() == generation) {
+        self->invalidateSelf();
+    }
+    co_return created;
+}
+
+QCoro::Task<> ChannelsNotifier::renameChannel(QString channelId, QString name)
+{
+    const auto api = read(apiClientProvider.ref()).value();
+    const QString path = QStringLiteral("/channels/") + pathSegment(channelId);
+    const QJsonObject body{{QStringLiteral("name"), name}};
+    co_await api->patch(path, body);
+}
+
+QCoro::Task<> ChannelsNotifier::deleteChannel(QString channelId)
+{
+    const auto api = read(apiClientProvider.ref()).value();
+    const QString path = QStringLiteral("/channels/") + pathSegment(channelId);
+    co_await api->del(path);
+}
+
+} // namespace ostrim

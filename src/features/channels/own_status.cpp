@@ -1,0 +1,41 @@
+#include "features/channels/own_status.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/signed_in_user.h"
+
+namespace ostrim {
+
+namespace {
+// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
+const QString usersMePath = QStringLiteral("/users/me");
+} // namespace
+
+QCoro::Task<> changeOwnStatus(state::Container& container, UserStatus status)
+{
+    QPointer<AuthNotifier> auth(&container.read(authStateProvider.ref()));
+    const std::optional<QString> user = signedInUserId(container);
+    const auto api = container.read(apiClientProvider.ref()).value();
+    auth->setStatusLocally(status);
+    bool refused = false;
+    try {
+        const QJsonObject body{{QStringLiteral("status"), int(status)}};
+        co_await api->patch(usersMePath, body);
+    } catch (...) {
+        refused = true;
+    }
+    // A session that ended meanwhile is not this answer's to repair.
+    if (!refused || !auth || !user || signedInUserId(container) != user) {
+        co_return;
+    }
+    try {
+        co_await auth->refreshUser();
+    } catch (...) {
+    }
+}
+
+} // namespace ostrim

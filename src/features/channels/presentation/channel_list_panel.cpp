@@ -1,0 +1,155 @@
+#include "features/channels/presentation/channel_list_panel.h"
+
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/router/router_lookup.h"
+#include "core/theme/app_typography.h"
+#include "features/channels/channel_cache.h"
+#include "features/channels/channels_notifier.h"
+#include "features/channels/presentation/category_section.h"
+#include "features/channels/presentation/lazy_list.h"
+#include "features/channels/presentation/server_header.h"
+#include "features/channels/presentation/user_panel.h"
+#include "features/channels/presentation/voice_status_bar.h"
+#include "features/notifications/notifications_notifier.h"
+#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/api_error_view.h"
+#include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace {
+// Until a section has been built once: its header and one row per channel.
+constexpr int kHeaderEstimate = 36;
+constexpr int kTileEstimate = 34;
+} // namespace
+
+ChannelListPanel::ChannelListPanel(state::Container& container, QString serverId, QWidget* parent)
+    : QWidget(parent), _container(container), _serverId(std::move(serverId)), _link(new RouterLink(this))
+{
+    detail::repaintOnThemeChange(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _header = new detail::ServerHeader(_container, _serverId, this);
+    column->addWidget(_header);
+    column->addWidget(new detail::Divider(Qt::Horizontal, this));
+
+    _area = new QStackedWidget(this);
+    auto* spinnerHolder = new QWidget(_area);
+    auto* centre = new QVBoxLayout(spinnerHolder);
+    _spinner = new detail::Spinner(24, 2.5, &HalvoColors::accent, spinnerHolder);
+    centre->addWidget(_spinner, 0, Qt::AlignCenter);
+    _area->addWidget(spinnerHolder);
+    _errorHolder = new QWidget(_area);
+    _errorHolder->setLayout(new QVBoxLayout);
+    _errorHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    _area->addWidget(_errorHolder);
+    _list = new LazyList(_area);
+    _list->setPadding(8, 8);
+    _area->addWidget(_list);
+    column->addWidget(_area, 1);
+
+    _voiceBar = new detail::VoiceStatusBar(_container, this);
+    column->addWidget(_voiceBar);
+    _userPanel = new detail::UserPanel(_container, this);
+    column->addWidget(_userPanel);
+
+    _channelsWatch = _container.watch(channelsProvider(_serverId), [this] { refresh(); });
+    refresh();
+}
+
+QWidget* ChannelListPanel::shownArea() const { return _area->currentWidget(); }
+
+QList<detail::CategorySection*> ChannelListPanel::builtSections() const
+{
+    QList<detail::CategorySection*> sections;
+    for (int i = 0; i < _list->count(); ++i) {
+        if (auto* s = qobject_cast<detail::CategorySection*>(_list->widgetAt(i))) {
+            sections << s;
+        }
+    }
+    return sections;
+}
+
+void ChannelListPanel::refresh()
+{
+    const state::AsyncValue<QList<ChannelCategory>>& st = _container.read(channelsProvider(_serverId)).state();
+    if (st.hasError()) {
+        QLayoutItem* old = _errorHolder->layout()->takeAt(0);
+        if (old) {
+            delete old->widget();
+            delete old;
+        }
+        _errorHolder->layout()->addWidget(new ApiErrorView(st.errorPtr(), {}, _errorHolder));
+        _area->setCurrentWidget(_errorHolder);
+        return;
+    }
+    // While the list refreshes (a channel was created) the previous one stays.
+    if (!st.hasValue()) {
+        _area->setCurrentWidget(_spinner->parentWidget());
+        return;
+    }
+    const QList<ChannelCategory> categories = st.value();
+    LazyList::Items items;
+    for (const ChannelCategory& category : categories) {
+        items.keys << category.id;
+    }
+    items.build = [this, categories](int i) -> QWidget* {
+        return new detail::CategorySection(_container, _link, _serverId, categories.at(i));
+    };
+    items.update = [categories](QWidget* w, int i) {
+        static_cast<detail::CategorySection*>(w)->setCategory(categories.at(i));
+    };
+    items.estimate = [categories](int i) { return kHeaderEstimate + kTileEstimate * int(categories.at(i).channels.size()); };
+    _list->setItems(std::move(items));
+    _area->setCurrentWidget(_list);
+    recordAfterFrame(categories);
+}
+
+void ChannelListPanel::recordAfterFrame(const QList<ChannelCategory>& categories)
+{
+    // One pass over the list: every channel for the cache, and the counts above 0.
+    QList<Channel> channels;
+    QMap<QString, int> unread;
+    for (const ChannelCategory& category : categories) {
+        for (const Channel& channel : category.channels) {
+            channels << channel;
+            if (channel.unreadCount > 0) {
+                unread.insert(channel.id, int(channel.unreadCount));
+            }
+        }
+    }
+    QPointer<ChannelListPanel> self(this);
+    QTimer::singleShot(0, this, [self, channels, unread] {
+        if (!self) {
+            return;
+        }
+        // Both holders publish only when this changes them, so the pane's own redraw
+        // cannot feed back into another round.
+        auto& cache = self->_container.read(channelCacheProvider.ref());
+        cache.set(cache.value().merged(channels));
+        self->_container.read(notificationsProvider.ref()).setServerChannelUnreads(unread, self->_serverId);
+        Q_EMIT self->listRecorded();
+    });
+}
+
+void ChannelListPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Placed in a page now: tiles follow that page's router.
+    _link->router();
+    Q_EMIT _link->locationChanged();
+}
+
+void ChannelListPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), HalvoColorsContext::colors(this).surface);
+}
+
+} // namespace ostrim

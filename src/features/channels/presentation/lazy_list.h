@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+namespace ostrim {
+
+// A vertically scrolling list that holds the widget of an item only while the item lies in
+// or near the visible part (the channel pane's categories, the direct-message list): items
+// far away have no widget, so nothing they would watch or load runs for them. Items are
+// keyed; a new set of items keeps the widgets of keys it still has and hands them the new
+// data instead of building them again.
+class LazyList : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    struct Items {
+        QStringList keys;
+        std::function<QWidget*(int index)> build;
+        // Gives a kept widget its item's new data.
+        std::function<void(QWidget* widget, int index)> update;
+        // The height an item is taken to have until its widget has been built once.
+        std::function<int(int index)> estimate;
+    };
+
+    explicit LazyList(QWidget* parent = nullptr);
+
+    void setItems(Items items);
+    // Room above the first and below the last item.
+    void setPadding(int top, int bottom);
+    // How far beyond the visible part items are built, and how much further out a built
+    // item is kept before it is destroyed.
+    void setOverscan(int build, int keep);
+
+    int count() const { return int(_items.keys.size()); }
+    // The item's widget while it is built, else nullptr.
+    QWidget* widgetAt(int index) const;
+    int builtCount() const { return int(_built.size()); }
+    // Where the item starts in the scrolled content.
+    int itemTop(int index) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    int heightOf(int index) const;
+    void relayout();
+    void scheduleRelayout();
+
+    Items _items;
+    QHash<QString, QPointer<QWidget>> _built;
+    QHash<QString, int> _knownHeights;
+    QList<int> _tops;
+    int _padTop = 0;
+    int _padBottom = 0;
+    int _buildMargin = 200;
+    int _keepMargin = 600;
+    bool _laying = false;
+    bool _relayoutQueued = false;
+};
+
+} // namespace ostrim

@@ -1,0 +1,143 @@
+#include "features/direct_messages/presentation/dm_list_panel.h"
+
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/router/router_lookup.h"
+#include "features/channels/presentation/lazy_list.h"
+#include "features/direct_messages/dms_notifier.h"
+#include "features/direct_messages/presentation/dm_parts.h"
+#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/api_error_view.h"
+#include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace {
+
+constexpr int kTileHeight = 44;
+
+// The pane's title bar.
+class DmHeader : public QWidget {
+public:
+    explicit DmHeader(QWidget* parent) : QWidget(parent)
+    {
+        detail::repaintOnThemeChange(this);
+        setFixedHeight(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.fillRect(rect(), c.surface);
+        p.fillRect(QRect(0, height() - 1, width(), 1), c.border);
+        p.setFont(AppTypography::font(TextStyle::titleSmall));
+        p.setPen(c.textPrimary);
+        p.drawText(rect().adjusted(16, 0, -16, -1), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Direct messages"));
+    }
+};
+
+} // namespace
+
+DmListPanel::DmListPanel(state::Container& container, QWidget* parent)
+    : QWidget(parent), _container(container), _link(new RouterLink(this))
+{
+    detail::repaintOnThemeChange(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new DmHeader(this));
+    column->addSpacing(4);
+    _friends = new detail::FriendsNavRow(_link, this);
+    column->addWidget(_friends);
+
+    _area = new QStackedWidget(this);
+    _loading = new QWidget(_area);
+    (new QVBoxLayout(_loading))->addWidget(new detail::Spinner(24, 2.5, &HalvoColors::accent, _loading), 0, Qt::AlignCenter);
+    _area->addWidget(_loading);
+    _errorHolder = new QWidget(_area);
+    _errorHolder->setLayout(new QVBoxLayout);
+    _area->addWidget(_errorHolder);
+    _empty = new QWidget(_area);
+    auto* empty = new QVBoxLayout(_empty);
+    empty->addStretch(1);
+    empty->addWidget(new detail::GlyphView(QStringLiteral("chat_bubble_outline"), 48, &HalvoColors::textMuted, QSize(48, 48)),
+                     0, Qt::AlignHCenter);
+    empty->addSpacing(8);
+    empty->addWidget(new detail::TextLabel(QStringLiteral("No direct messages yet"), TextStyle::bodySmall,
+                                           &HalvoColors::textMuted),
+                     0, Qt::AlignHCenter);
+    empty->addStretch(1);
+    _area->addWidget(_empty);
+    _list = new LazyList(_area);
+    _list->setPadding(4, 8);
+    _area->addWidget(_list);
+    column->addWidget(_area, 1);
+
+    _watch = _container.watch(dmsProvider.ref(), [this] { refresh(); });
+    refresh();
+}
+
+QWidget* DmListPanel::shownArea() const { return _area->currentWidget(); }
+
+QList<detail::DmTile*> DmListPanel::builtTiles() const
+{
+    QList<detail::DmTile*> tiles;
+    for (int i = 0; i < _list->count(); ++i) {
+        if (auto* t = qobject_cast<detail::DmTile*>(_list->widgetAt(i))) {
+            tiles << t;
+        }
+    }
+    return tiles;
+}
+
+void DmListPanel::refresh()
+{
+    const state::AsyncValue<QList<DmInfo>>& st = _container.read(dmsProvider.ref()).state();
+    if (st.hasError()) {
+        if (QLayoutItem* old = _errorHolder->layout()->takeAt(0)) {
+            delete old->widget();
+            delete old;
+        }
+        _errorHolder->layout()->addWidget(new ApiErrorView(st.errorPtr(), {}, _errorHolder));
+        _area->setCurrentWidget(_errorHolder);
+        return;
+    }
+    if (!st.hasValue()) {
+        _area->setCurrentWidget(_loading);
+        return;
+    }
+    const QList<DmInfo> dms = st.value();
+    if (dms.isEmpty()) {
+        _area->setCurrentWidget(_empty);
+        return;
+    }
+    LazyList::Items items;
+    for (const DmInfo& dm : dms) {
+        items.keys << dm.id;
+    }
+    items.build = [this, dms](int i) -> QWidget* { return new detail::DmTile(_link, dms.at(i)); };
+    items.update = [dms](QWidget* w, int i) { static_cast<detail::DmTile*>(w)->setDm(dms.at(i)); };
+    items.estimate = [](int) { return kTileHeight; };
+    _list->setItems(std::move(items));
+    _area->setCurrentWidget(_list);
+}
+
+void DmListPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    _link->router();
+    Q_EMIT _link->locationChanged();
+}
+
+void DmListPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), HalvoColorsContext::colors(this).surface);
+}
+
+} // namespace ostrim

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include "core/state/container.h"
+
+namespace ostrim {
+
+// The bell of the server rail: its badge counts the unread notifications and friend
+// requests of the notification centre.
+class NotificationBell : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit NotificationBell(state::Container& container, QWidget* parent = nullptr);
+
+    // Unread notifications plus unread friend requests; the badge shows while above 0.
+    int badgeCount() const { return _count; }
+    // "99+" from 100 on; empty while there is no badge.
+    QString badgeText() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    // Opens the notifications dialog; that dialog is not part of this view.
+    void _showNotificationsPanel();
+
+    state::Container& _container;
+    state::Watch _watch;
+    int _count = 0;
+};
+
+} // namespace ostrim

@@ -1,0 +1,240 @@
+#include "features/servers/presentation/server_list_sidebar.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/router/dialog_host.h"
+#include "core/router/router_lookup.h"
+#include "core/router/settings_route.h"
+#include "core/settings/prefs_controller.h"
+#include "features/auth/auth_notifier.h"
+#include "features/notifications/notifications_notifier.h"
+#include "features/notifications/presentation/notification_bell.h"
+#include "features/servers/presentation/add_server_dialog.h"
+#include "features/servers/presentation/server_icon.h"
+#include "features/servers/servers_notifier.h"
+#include "shared/utils/identity.h"
+#include "shared/widgets/kit_style.h"
+#include "shared/widgets/user_avatar.h"
+
+namespace ostrim {
+
+namespace {
+
+constexpr int kAvatar = 40;
+
+// The fixed separator between the rail's groups.
+class SidebarDivider : public QWidget {
+public:
+    explicit SidebarDivider(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        detail::repaintOnThemeChange(this);
+        setFixedSize(ServerListSidebar::kWidth, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(HalvoColorsContext::colors(this).surfaceHigh);
+        p.drawRoundedRect(QRectF((width() - 32) / 2.0, 8, 32, 2), 1, 1);
+    }
+};
+
+detail::ServerIcon::Content contentOf(const Server& server)
+{
+    detail::ServerIcon::Content content;
+    content.initial = initialsOf(server.name, 1);
+    content.imageUrl = server.iconUrl;
+    return content;
+}
+
+} // namespace
+
+ServerListSidebar::ServerListSidebar(state::Container& container, std::optional<QString> selectedServerId,
+                                     std::function<void(std::optional<QString>)> onSelect, QWidget* parent)
+    : QWidget(parent), _container(container), _selected(std::move(selectedServerId)), _onSelect(std::move(onSelect)),
+      _link(new RouterLink(this))
+{
+    detail::repaintOnThemeChange(this);
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(12);
+
+    _dmButton = new detail::ServerIcon({.glyph = QStringLiteral("chat_bubble"), .glyphSize = 22},
+                                       QStringLiteral("Direct Messages"), [this] {
+                                           if (_onSelect) {
+                                               _onSelect(std::nullopt);
+                                           }
+                                       });
+    column->addWidget(_dmButton);
+    column->addWidget(new SidebarDivider);
+
+    _scroll = new QScrollArea;
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scroll->setWidgetResizable(true);
+    _scroll->viewport()->setAutoFillBackground(false);
+    auto* listHolder = new QWidget;
+    _list = new QVBoxLayout(listHolder);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(8);
+    _list->addStretch(1);
+    _scroll->setWidget(listHolder);
+    listHolder->setAutoFillBackground(false);
+    column->addWidget(_scroll, 1);
+
+    column->addWidget(new SidebarDivider);
+    _addButton = new detail::ServerIcon(
+        {.glyph = QStringLiteral("add"), .glyphSize = 24, .glyphColor = &HalvoColors::statusOnline},
+        QStringLiteral("Add a Server"), [this] { _showCreateServerDialog(); });
+    column->addWidget(_addButton);
+    column->addSpacing(4);
+    _bell = new NotificationBell(_container);
+    _bell->setFixedSize(48, 40);
+    column->addWidget(_bell, 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+    _avatar = new UserAvatar(QString(), QStringLiteral("?"), std::nullopt, kAvatar, std::nullopt);
+    _avatar->setCursor(Qt::PointingHandCursor);
+    _avatar->installEventFilter(this);
+    column->addWidget(_avatar, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+
+    _serversWatch = _container.watch(serversProvider.ref(), [this] { refreshServers(); });
+    _unreadWatch = _container.watch(notificationsProvider.ref(), [this] { refreshUnread(); });
+    _userWatch = _container.watch(authStateProvider.ref(), [this] { refreshUser(); });
+    PrefsRef(_container).pref(Prefs::mutedServers, _mutedWatch, [this] { refreshUnread(); });
+    refreshServers();
+    refreshUser();
+}
+
+void ServerListSidebar::setSelectedServerId(std::optional<QString> id)
+{
+    _selected = std::move(id);
+    refreshUnread();
+}
+
+QList<detail::ServerIcon*> ServerListSidebar::serverIcons() const
+{
+    QList<detail::ServerIcon*> icons;
+    for (const QString& id : _order) {
+        if (detail::ServerIcon* icon = _tiles.value(id)) {
+            icons << icon;
+        }
+    }
+    return icons;
+}
+
+void ServerListSidebar::refreshServers()
+{
+    // While the list loads or after it failed, the last list stays; before any, none.
+    const QList<Server>* list = _container.read(serversProvider.ref()).valueOrNull();
+    const QList<Server> servers = list ? *list : QList<Server>{};
+    QStringList order;
+    for (const Server& server : servers) {
+        order << server.id;
+        detail::ServerIcon* icon = _tiles.value(server.id);
+        if (!icon) {
+            const QString id = server.id;
+            icon = new detail::ServerIcon(contentOf(server), server.name, [this, id] {
+                if (_onSelect) {
+                    _onSelect(id);
+                }
+            });
+            _tiles.insert(id, icon);
+        } else {
+            icon->setContent(contentOf(server));
+            icon->setTooltipText(server.name);
+        }
+    }
+    for (auto it = _tiles.begin(); it != _tiles.end();) {
+        if (!order.contains(it.key())) {
+            delete it.value().data();
+            it = _tiles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // The list's own order, each tile followed by 8 px (the layout's spacing).
+    for (const QString& id : order) {
+        _list->removeWidget(_tiles.value(id));
+    }
+    for (int i = 0; i < order.size(); ++i) {
+        _list->insertWidget(i, _tiles.value(order.at(i)));
+    }
+    _order = order;
+    refreshUnread();
+}
+
+void ServerListSidebar::refreshUnread()
+{
+    const NotificationsState& n = _container.read(notificationsProvider.ref()).value();
+    const QStringList muted = _container.read(prefsProvider.ref()).get(Prefs::mutedServers);
+    _dmButton->setSelected(!_selected);
+    _dmButton->setHasUnread(_selected && n.totalUnreadDms() >= 1);
+    for (const QString& id : _order) {
+        detail::ServerIcon* icon = _tiles.value(id);
+        icon->setSelected(_selected == id);
+        icon->setHasUnread(!muted.contains(id) && n.serverHasUnread(id));
+    }
+}
+
+void ServerListSidebar::refreshUser()
+{
+    const AuthState* session = _container.read(authStateProvider.ref()).valueOrNull();
+    const std::optional<User> user = session ? session->currentUser : std::nullopt;
+    if (!user) {
+        _avatar->setName(QStringLiteral("?"));
+        _avatar->setAvatarUrl(std::nullopt);
+        _avatar->setStatus(std::nullopt);
+        return;
+    }
+    // The colour follows the id, which the avatar takes only when it is made.
+    if (_avatar->property("ostrimUserId").toString() != user->id) {
+        auto* layout = static_cast<QVBoxLayout*>(this->layout());
+        auto* fresh = new UserAvatar(user->id, user->displayName, user->avatarUrl, kAvatar, user->status);
+        fresh->setProperty("ostrimUserId", user->id);
+        fresh->setCursor(Qt::PointingHandCursor);
+        fresh->installEventFilter(this);
+        layout->replaceWidget(_avatar, fresh);
+        delete _avatar;
+        _avatar = fresh;
+        return;
+    }
+    _avatar->setName(user->displayName);
+    _avatar->setAvatarUrl(user->avatarUrl);
+    _avatar->setStatus(user->status);
+}
+
+bool ServerListSidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _avatar && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (Router* router = _link->router()) {
+            openSettings(*router);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ServerListSidebar::_showCreateServerDialog()
+{
+    openDialog(this, new detail::AddServerDialog(_container), DialogOptions{true, true});
+}
+
+void ServerListSidebar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), HalvoColorsContext::colors(this).background);
+}
+
+} // namespace ostrim

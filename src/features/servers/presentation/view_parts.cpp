@@ -1,0 +1,151 @@
+#include "features/servers/presentation/view_parts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "core/router/dialog_host.h"
+#include "core/theme/icons.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim::detail {
+
+Spinner::Spinner(int diameter, qreal stroke, ColorSlot color, QWidget* parent)
+    : QWidget(parent), _diameter(diameter), _stroke(stroke), _color(color), _turn(new QVariantAnimation(this))
+{
+    setFixedSize(diameter, diameter);
+    _turn->setStartValue(0.0);
+    _turn->setEndValue(360.0);
+    _turn->setDuration(1000);
+    _turn->setLoopCount(-1);
+    connect(_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    _turn->start();
+}
+
+void Spinner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(HalvoColorsContext::colors(this).*_color, _stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const qreal inset = _stroke / 2 + 0.5;
+    const QRectF arc = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    p.drawArc(arc, -int(_turn->currentValue().toReal() * 16), 270 * 16);
+}
+
+LabelledField::LabelledField(const QString& label, const QString& placeholder, QWidget* parent)
+    : QWidget(parent), _field(new QLineEdit(this)), _error(new TextLabel(TextStyle::bodySmall, &HalvoColors::danger, this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new TextLabel(label, TextStyle::labelMedium, &HalvoColors::textSecondary, this));
+    _field->setPlaceholderText(placeholder);
+    column->addWidget(_field);
+    _error->hide();
+    column->addWidget(_error);
+    setFocusProxy(_field);
+}
+
+void LabelledField::setLeadingGlyph(const QString& glyph, int size)
+{
+    for (QAction* a : _field->actions()) {
+        _field->removeAction(a);
+    }
+    _field->addAction(Icons::icon(glyph, HalvoColorsContext::colors(this).textMuted, size), QLineEdit::LeadingPosition);
+}
+
+void LabelledField::setError(const QString& error)
+{
+    _error->setText(error);
+    _error->setVisible(!error.isEmpty());
+    _field->setProperty("error", !error.isEmpty());
+    _field->style()->unpolish(_field);
+    _field->style()->polish(_field);
+}
+
+QString LabelledField::error() const { return _error->isVisible() ? _error->text() : QString(); }
+
+namespace {
+constexpr int kButtonHeight = 32;
+constexpr int kGlyph = 18;
+} // namespace
+
+GlyphButton::GlyphButton(const QString& glyph, const QString& label, QWidget* parent)
+    : QAbstractButton(parent), _glyph(glyph), _spinner(new Spinner(16, 2, &HalvoColors::onAccent, this))
+{
+    repaintOnThemeChange(this);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _spinner->hide();
+    setLabel(label);
+}
+
+void GlyphButton::setLabel(const QString& label)
+{
+    _label = label;
+    setText(escapeMnemonic(label));
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+void GlyphButton::setBusy(bool busy)
+{
+    _busy = busy;
+    _spinner->setVisible(busy);
+    setEnabled(!busy);
+    update();
+}
+
+QSize GlyphButton::sizeHint() const
+{
+    const qreal text = QFontMetricsF(AppTypography::font(TextStyle::labelLarge)).horizontalAdvance(_label);
+    return QSize(int(std::ceil(text)) + kGlyph + 8 + 2 * 14, kButtonHeight);
+}
+
+void GlyphButton::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // A busy button keeps its colours: it is waiting, not unavailable.
+    const bool live = isEnabled() || _busy;
+    p.setPen(Qt::NoPen);
+    p.setBrush(live ? c.accent : c.surfaceHigh);
+    p.drawRoundedRect(box, 6, 6);
+    if (isEnabled() && (underMouse() || isDown())) {
+        p.setBrush(withAlphaScaled(c.onAccent, isDown() ? 0.12 : 0.08));
+        p.drawRoundedRect(box, 6, 6);
+    }
+    const QColor fg = live ? c.onAccent : c.textMuted;
+    const QFont font = AppTypography::font(TextStyle::labelLarge);
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(_label);
+    const qreal total = kGlyph + 8 + textWidth;
+    const qreal left = (width() - total) / 2;
+    const QRectF glyph(left, (height() - kGlyph) / 2.0, kGlyph, kGlyph);
+    if (_busy) {
+        _spinner->move(int(glyph.center().x() - 8), int(glyph.center().y() - 8));
+    } else {
+        Icons::paint(p, glyph, _glyph, fg);
+    }
+    p.setFont(font);
+    p.setPen(fg);
+    p.drawText(QRectF(glyph.right() + 8, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+}
+
+void closeDialogOf(const QWidget* inside)
+{
+    if (DialogRoute* route = inside ? dialogRouteOf(inside) : nullptr) {
+        route->close();
+    }
+}
+
+QString plainToolTip(const QString& text) { return text.toHtmlEscaped(); }
+
+} // namespace ostrim::detail

@@ -1,0 +1,198 @@
+#include "features/servers/servers_notifier.h"
+
+#include <stdexcept>
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/answer_list.h"
+#include "core/network/api_path.h"
+#include "core/network/topic_follow.h"
+
+namespace ostrim {
+
+namespace {
+
+// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
+const QString serversPath = QStringLiteral("/servers");
+const QString joinPath = QStringLiteral("/servers/join");
+const QString webhooksPath = QStringLiteral("/github/webhooks");
+
+Server decodeServer(const ApiResponse& answer)
+{
+    const QJsonValue server = answer.object().value(QStringLiteral("server"));
+    if (!server.isObject()) {
+        throw std::runtime_error("the answer has no \"server\" object");
+    }
+    return Server::fromJson(server.toObject());
+}
+
+} // namespace
+
+QCoro::Task<QList<Server>> ServersNotifier::buildSignedIn()
+{
+    followReconnects(*this, [this] { _reload(); });
+    // Fetches of the previous build belong to another session or an older list.
+    _fetches.supersedeAll();
+    co_return co_await _fetch();
+}
+
+QCoro::Task<QList<Server>> ServersNotifier::_fetch()
+{
+    const auto api = read(apiClientProvider.ref()).value();
+    const ApiResponse answer = co_await api->get(serversPath);
+    co_return answerList<Server>(answer, "servers", [](const QJsonValue& v) { return Server::fromJson(v.toObject()); });
+}
+
+QCoro::Task<> ServersNotifier::_reload()
+{
+    // A failure keeps the list on screen; the next return of the connection tries again.
+    return state::publishLatest(*this, _fetches, _fetch(),
+                                [](ServersNotifier& self, QList<Server> servers) { self.setData(std::move(servers)); });
+}
+
+QList<Server> ServersNotifier::_currentList() const
+{
+    // The list on screen, also while a reload runs or after one failed: a command never
+    // makes the other servers disappear.
+    const QList<Server>* list = valueOrNull();
+    return list ? *list : QList<Server>{};
+}
+
+void ServersNotifier::_append(const Server& server)
+{
+    QList<Server> next = _currentList();
+    next.append(server);
+    _publishCommand(std::move(next));
+}
+
+void ServersNotifier::_publishCommand(QList<Server> next)
+{
+    const bool hadList = valueOrNull() != nullptr;
+    _fetches.supersedeAll();
+    setData(std::move(next));
+    // Before any list arrived the command's answer is all there is; the rest comes from a
+    // fetch that starts after it, so it holds the command's change too.
+    if (!hadList) {
+        _reload();
+    }
+}
+
+QCoro::Task<> ServersNotifier::createServer(QString name, std::optional<QString> repository,
+                                            std::optional<QString> templateKey)
+{
+    QPointer<ServersNotifier> self(this);
+    const quint64 generation = this->generation();
+    const auto api = read(apiClientProvider.ref()).value();
+    QJsonObject body{{QStringLiteral("name"), name}};
+    if (templateKey) {
+        body.insert(QStringLiteral("template"), *templateKey);
+    }
+    if (repository) {
+        body.insert(QStringLiteral("github_repo"), *repository);
+    }
+    const ApiResponse answer = co_await api->post(serversPath, body);
+    const Server server = decodeServer(answer);
+    // Another session's list is not this answer's to change.
+    if (!self || self->generation() != generation) {
+        co_return;
+    }
+    self->_append(server);
+    if (repository && repository->contains(QLatin1Char('/'))) {
+        co_await self->_bindGitHubRepo(server.id, *repository);
+    }
+}
+
+QCoro::Task<std::optional<QString>> ServersNotifier::_bindGitHubRepo(QString serverId, QString repository)
+{
+    const QStringList parts = repository.split(QLatin1Char('/'));
+    if (parts.size() < 2) {
+        co_return std::nullopt;
+    }
+    QPointer<ServersNotifier> self(this);
+    const quint64 generation = this->generation();
+    const auto api = read(apiClientProvider.ref()).value();
+    try {
+        const QString channelsPath = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/channels");
+        const ApiResponse channels = co_await api->get(channelsPath);
+        const std::optional<QString> channelId = _feedChannelId(channels.data);
+        // Signed out (or another user) meanwhile: the binding is no longer this session's.
+        if (!channelId || !self || self->generation() != generation) {
+            co_return std::nullopt;
+        }
+        const QJsonObject body{{QStringLiteral("server_id"), serverId},
+                               {QStringLiteral("channel_id"), *channelId},
+                               {QStringLiteral("repo_owner"), parts.at(0)},
+                               {QStringLiteral("repo_name"), parts.at(1)}};
+        const ApiResponse bound = co_await api->post(webhooksPath, body);
+        const QJsonValue registration =
+            bound.object().value(QStringLiteral("webhook")).toObject().value(QStringLiteral("registration"));
+        co_return registration.isString() ? std::optional<QString>(registration.toString()) : std::nullopt;
+    } catch (const std::exception& e) {
+        // The server stays created; only the repository's events will not arrive.
+        qDebug().noquote() << "[Servers] binding" << repository << "to server" << serverId << "failed:" << e.what();
+    } catch (...) {
+        qDebug().noquote() << "[Servers] binding" << repository << "to server" << serverId << "failed";
+    }
+    co_return std::nullopt;
+}
+
+std::optional<QString> ServersNotifier::_feedChannelId(const QJsonValue& channelList)
+{
+    QList<QJsonObject> channels;
+    for (const QJsonValue& category : channelList.toObject().value(QStringLiteral("categories")).toArray()) {
+        for (const QJsonValue& channel : category.toObject().value(QStringLiteral("channels")).toArray()) {
+            channels.append(channel.toObject());
+        }
+    }
+    if (channels.isEmpty()) {
+        return std::nullopt;
+    }
+    auto idOf = [](const QJsonObject& channel) -> std::optional<QString> {
+        const QJsonValue id = channel.value(QStringLiteral("id"));
+        return id.isString() ? std::optional<QString>(id.toString()) : std::nullopt;
+    };
+    for (const char* preferred : {"github-feed", "github", "commits", "general"}) {
+        for (const QJsonObject& channel : channels) {
+            const QJsonValue name = channel.value(QStringLiteral("name"));
+            if (name.isString() && name.toString().toLower() == QLatin1String(preferred)) {
+                return idOf(channel);
+            }
+        }
+    }
+    return idOf(channels.first());
+}
+
+QCoro::Task<> ServersNotifier::joinServer(QString inviteCode)
+{
+    QPointer<ServersNotifier> self(this);
+    const quint64 generation = this->generation();
+    const auto api = read(apiClientProvider.ref()).value();
+    const QJsonObject body{{QStringLiteral("invite_code"), inviteCode}};
+    const ApiResponse answer = co_await api->post(joinPath, body);
+    const Server server = decodeServer(answer);
+    if (self && self->generation() == generation) {
+        self->_append(server);
+    }
+}
+
+QCoro::Task<> ServersNotifier::leaveServer(QString serverId)
+{
+    QPointer<ServersNotifier> self(this);
+    const quint64 generation = this->generation();
+    const auto api = read(apiClientProvider.ref()).value();
+    const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/leave");
+    co_await api->del(path);
+    if (!self || self->generation() != generation) {
+        co_return;
+    }
+    QList<Server> next = self->_currentList();
+    next.removeIf([&](const Server& s) { return s.id == serverId; });
+    self->_publishCommand(std::move(next));
+}
+
+} // namespace ostrim

@@ -1,0 +1,415 @@
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QTest>
+
+#include "core/router/dialog_host.h"
+#include "features/channels/channel_cache.h"
+#include "features/channels/channels_notifier.h"
+#include "features/channels/presentation/category_section.h"
+#include "features/channels/presentation/channel_dialogs.h"
+#include "features/channels/presentation/channel_list_panel.h"
+#include "features/channels/presentation/channel_tile.h"
+#include "features/channels/presentation/icon_menu.h"
+#include "features/channels/presentation/lazy_list.h"
+#include "features/channels/presentation/server_header.h"
+#include "features/notifications/notifications_notifier.h"
+#include "features/servers/presentation/view_parts.h"
+#include "features/servers/view_fixture.h"
+#include "features/voice/voice_levels.h"
+#include "shared/widgets/app_dialog.h"
+#include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/toast_host.h"
+#include "tools/devbackend/dev_voice_state.h"
+
+using namespace ostrim;
+using ostrim::testing::ServersFixture;
+using ostrim::testing::ViewFixture;
+
+namespace {
+
+struct PaneFixture : ViewFixture {
+    QString serverId = servers().addServer(account.id, QStringLiteral("Home"));
+    QString chat = servers().addCategory(serverId, QStringLiteral("Chat"));
+    QString general = servers().addChannel(serverId, chat, QStringLiteral("general"));
+    QString random = servers().addChannel(serverId, chat, QStringLiteral("random"));
+    QString voiceCategory = servers().addCategory(serverId, QStringLiteral("Voice"));
+    QString lounge = servers().addChannel(serverId, voiceCategory, QStringLiteral("Lounge"), QStringLiteral("voice"));
+    ChannelListPanel* panel = nullptr;
+
+    ChannelListPanel* showPane(const QString& id, QSize size = QSize(240, 600))
+    {
+        if (!backend.joinedTopics().contains(QStringLiteral("user:") + account.id)) {
+            signIn();
+        }
+        panel = show(new ChannelListPanel(c, id), size);
+        QTest::qWaitFor([this] { return panel->shownArea() == panel->list(); }, 10000);
+        return panel;
+    }
+    void showPane() { showPane(serverId); }
+    detail::CategorySection* section(const QString& name)
+    {
+        for (auto* s : panel->builtSections()) {
+            if (s->category().name == name) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+    detail::ChannelTile* tile(const QString& name)
+    {
+        for (auto* s : panel->builtSections()) {
+            for (auto* t : s->tiles()) {
+                if (t->channel().name == name) {
+                    return t;
+                }
+            }
+        }
+        return nullptr;
+    }
+    QStringList toasts()
+    {
+        QStringList texts;
+        for (auto* t : rootOverlay(window.window.get())->findChildren<detail::ToastHost*>()) {
+            texts << t->message();
+        }
+        return texts;
+    }
+    AppDialog* topDialog()
+    {
+        DialogHost* host = DialogHost::forContext(window.window.get());
+        DialogRoute* route = host ? host->topRoute() : nullptr;
+        return route ? qobject_cast<AppDialog*>(route->content()) : nullptr;
+    }
+    AppDialogAction* action(AppDialog* dialog, const QString& label)
+    {
+        for (auto* a : dialog->findChildren<AppDialogAction*>()) {
+            if (a->label() == label) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class ChannelPaneTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void badge_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("none") << "random" << 0 << false << QString() << false;
+        QTest::newRow("99") << "random" << 99 << false << "99" << true;
+        QTest::newRow("100") << "random" << 100 << false << "99+" << true;
+        QTest::newRow("selected") << "random" << 5 << true << QString() << false;
+        QTest::newRow("voice: bold, no badge") << "Lounge" << 3 << false << QString() << true;
+    }
+    void badge()
+    {
+        QFETCH(QString, channel);
+        QFETCH(int, count);
+        QFETCH(bool, selected);
+        QFETCH(QString, badge);
+        QFETCH(bool, bold);
+        PaneFixture f;
+        const QString id = channel == QLatin1String("random") ? f.random : f.lounge;
+        f.servers().setUnread(f.account.id, id, count);
+        if (selected) {
+            f.router->go("/channel/" + id);
+        }
+        f.showPane();
+        QTRY_VERIFY(f.tile(channel));
+        QTRY_COMPARE(f.tile(channel)->isBold(), bold);
+        QCOMPARE(f.tile(channel)->badgeText(), badge);
+    }
+
+    void seedsAreTakenOnceAndRecordedOnlyOnChange()
+    {
+        PaneFixture f;
+        f.servers().setUnread(f.account.id, f.random, 4);
+        f.showPane();
+        QSignalSpy recorded(f.panel, &ChannelListPanel::listRecorded);
+        QTRY_COMPARE(f.tile("random")->badgeText(), QStringLiteral("4"));
+        auto& notifications = f.c.read(notificationsProvider.ref());
+        QCOMPARE(notifications.value().channelServerMap.value(f.random), f.serverId);
+        QVERIFY(f.c.read(channelCacheProvider.ref()).value().contains(f.general));
+        // Counts the centre already follows are not taken again from a later list.
+        f.servers().setUnread(f.account.id, f.random, 9);
+        int before = int(recorded.size());
+        f.publishAndSettle("server:" + f.serverId, "channel_updated");
+        QTRY_VERIFY(recorded.size() > before);
+        QCOMPARE(f.tile("random")->badgeText(), QStringLiteral("4"));
+        // A list that changed nothing writes nothing.
+        QSignalSpy cacheChanges(&f.c.read(channelCacheProvider.ref()), &state::Holder::changed);
+        QSignalSpy seedChanges(&notifications, &state::Holder::changed);
+        before = int(recorded.size());
+        f.publishAndSettle("server:" + f.serverId, "channel_updated");
+        QTRY_VERIFY(recorded.size() > before);
+        QCOMPARE(cacheChanges.size(), 0);
+        QCOMPARE(seedChanges.size(), 0);
+    }
+
+    void voiceTileListsItsOccupantsAndFollowsTheirChanges()
+    {
+        PaneFixture f;
+        auto& voice = f.backend.module<dev::VoiceStateModule>();
+        f.servers().addMember(f.serverId, f.other.id);
+        voice.join(f.other.id, f.lounge);
+        f.showPane();
+        QTRY_COMPARE(f.tile("Lounge")->occupantCount(), 1);
+        QCOMPARE(f.tile("Lounge")->occupantRows().first()->name(), QStringLiteral("Bo"));
+        QVERIFY(!f.tile("Lounge")->occupantRows().first()->showsMuted());
+        voice.join(f.account.id, f.lounge);
+        voice.setFlag(f.other.id, "muted", true);
+        QTRY_COMPARE(f.tile("Lounge")->occupantCount(), 2);
+        QTRY_VERIFY(f.tile("Lounge")->occupantRows().first()->showsMuted());
+        f.c.read(activeSpeakersProvider.ref()).set({f.other.id});
+        QVERIFY(f.tile("Lounge")->occupantRows().first()->isSpeaking());
+        QVERIFY(!f.tile("Lounge")->occupantRows().last()->isSpeaking());
+        QVERIFY(f.tile("general")->occupantRows().isEmpty());
+    }
+
+    void anOccupantWithoutNamesShowsAQuestionMark()
+    {
+        PaneFixture f;
+        const QByteArray users = R"({"users":[{"user_id":"u9"}]})";
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/voice/channel/"), 1, 200, users});
+        f.showPane();
+        QTRY_COMPARE(f.tile("Lounge")->occupantCount(), 1);
+        auto* row = f.tile("Lounge")->occupantRows().first();
+        QCOMPARE(row->name(), QStringLiteral("?"));
+        QCOMPARE(row->initial(), QStringLiteral("?"));
+        QVERIFY(!row->showsMuted());
+    }
+
+    void branchNamesAndGlyphs_data()
+    {
+        QTest::addColumn<bool>("branch");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("glyph");
+        QTest::newRow("prefix dropped") << true << "branch-login-fix" << "login-fix" << "call_split";
+        QTest::newRow("prefix is case-sensitive") << true << "Branch-x" << "Branch-x" << "call_split";
+        QTest::newRow("outside a branches category") << false << "branch-login-fix" << "branch-login-fix" << "tag";
+    }
+    void branchNamesAndGlyphs()
+    {
+        QFETCH(bool, branch);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, glyph);
+        QCOMPARE(branch ? branchLabel(name) : name, shown);
+        QCOMPARE(channelGlyph(ChannelType::text, branch), glyph);
+    }
+
+    void aBranchesCategoryIsFoundWhateverItsCase_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Branches") << "Branches" << "login-fix";
+        QTest::newRow("BRANCHES") << "BRANCHES" << "login-fix";
+        QTest::newRow("Branch") << "Branch" << "branch-login-fix";
+    }
+    void aBranchesCategoryIsFoundWhateverItsCase()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, shown);
+        PaneFixture f;
+        f.servers().addChannel(f.serverId, f.servers().addCategory(f.serverId, category), "branch-login-fix");
+        f.showPane();
+        QTRY_VERIFY(f.tile("branch-login-fix"));
+        QCOMPARE(f.tile("branch-login-fix")->shownName(), shown);
+        QCOMPARE(f.tile("branch-login-fix")->isBranch(), shown == QLatin1String("login-fix"));
+    }
+
+    void selectionFollowsTheLocation_data()
+    {
+        QTest::addColumn<QString>("location"); // GENERAL stands for that channel's id
+        QTest::addColumn<bool>("generalSelected");
+        QTest::newRow("its channel") << "/channel/GENERAL" << true;
+        QTest::newRow("with a query") << "/channel/GENERAL?jump=1" << false;
+        QTest::newRow("home") << "/home" << false;
+        QTest::newRow("a direct message") << "/dm/GENERAL" << false;
+    }
+    void selectionFollowsTheLocation()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, generalSelected);
+        PaneFixture f;
+        f.showPane();
+        QTRY_VERIFY(f.tile("general"));
+        f.router->go(location.replace("GENERAL", f.general));
+        QCOMPARE(f.tile("general")->isSelected(), generalSelected);
+        QVERIFY(!f.tile("random")->isSelected());
+        // A click replaces the location.
+        QTest::mouseClick(f.tile("random")->row(), Qt::LeftButton);
+        QCOMPARE(f.location(), "/channel/" + f.random);
+        QCOMPARE(f.router->history().size(), 1);
+        QVERIFY(f.tile("random")->isSelected() && !f.tile("general")->isSelected());
+    }
+
+    void foldingASectionHidesItsTilesAndLetsGoOfTheirVoiceUsers()
+    {
+        PaneFixture f;
+        f.router->go("/channel/" + f.lounge);
+        f.showPane();
+        const QString topic = "channel:" + f.lounge;
+        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+        f.section("Voice")->toggle();
+        QVERIFY(f.section("Voice")->tiles().isEmpty());
+        QTRY_VERIFY(!f.backend.joinedTopics().contains(topic));
+        f.section("Voice")->toggle();
+        QCOMPARE(f.section("Voice")->tiles().size(), 1);
+        QVERIFY(f.tile("Lounge")->isSelected());
+        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+    }
+
+    void onlyShownSectionsBuildVoiceTiles()
+    {
+        PaneFixture f;
+        for (int i = 0; i < 30; ++i) {
+            const QString category = f.servers().addCategory(f.serverId, QStringLiteral("Room %1").arg(i));
+            f.servers().addChannel(f.serverId, category, QStringLiteral("talk %1").arg(i), QStringLiteral("voice"));
+        }
+        f.showPane(f.serverId, QSize(240, 400));
+        QTRY_VERIFY(f.backend.count("GET", "/voice/channel/") > 0);
+        ServersFixture::settle();
+        auto voiceTopics = [&] {
+            const QStringList topics = f.backend.joinedTopics();
+            return int(std::count_if(topics.cbegin(), topics.cend(), [](const QString& t) { return t.startsWith("channel:"); }));
+        };
+        const int built = int(f.panel->builtSections().size());
+        QVERIFY2(built < 12, qPrintable(QString::number(built)));
+        QCOMPARE(f.panel->list()->count(), 32);
+        QTRY_COMPARE(voiceTopics(), built - 1); // the chat section has no voice channel
+        QTRY_COMPARE(f.backend.count("GET", "/voice/channel/"), built - 1);
+        // At the end of the list the first sections are gone, with what they followed.
+        f.panel->list()->verticalScrollBar()->setValue(f.panel->list()->verticalScrollBar()->maximum());
+        QTRY_VERIFY(f.section("Room 29"));
+        QVERIFY(!f.section("Chat"));
+        QTRY_VERIFY(!f.backend.joinedTopics().contains("channel:" + f.lounge));
+        QVERIFY(voiceTopics() < 12);
+    }
+
+    void theCacheHoldsBothServersAndTheLastDrawnRecord()
+    {
+        PaneFixture f;
+        const QString second = f.servers().addServer(f.account.id, QStringLiteral("Second"));
+        const QString talk = f.servers().addCategory(second, QStringLiteral("Talk"));
+        const QString own = f.servers().addChannel(second, talk, QStringLiteral("own"));
+        f.showPane();
+        QTRY_VERIFY(f.c.read(channelCacheProvider.ref()).value().contains(f.general));
+        // The second server's list carries a record of "general" too, renamed.
+        QJsonObject category = f.backend.store().categoriesOf(second).first().toObject();
+        QJsonArray channels = category.value("channels").toArray();
+        QJsonObject copy = f.backend.store().channels.value(f.general);
+        copy.insert("name", "general elsewhere");
+        channels.append(copy);
+        category.insert("channels", channels);
+        const QJsonObject answer{{"categories", QJsonArray{category}}};
+        f.backend.inject({QStringLiteral("GET"), "/servers/" + second + "/channels", 1, 200,
+                          QJsonDocument(answer).toJson(QJsonDocument::Compact)});
+        auto* other = f.show(new ChannelListPanel(f.c, second), QSize(240, 400));
+        QSignalSpy recorded(other, &ChannelListPanel::listRecorded);
+        QTRY_VERIFY(recorded.size() > 0);
+        const ChannelCache& cache = f.c.read(channelCacheProvider.ref()).value();
+        QVERIFY(cache.contains(f.random) && cache.contains(own));
+        QCOMPARE(cache.find(f.general)->name, QStringLiteral("general elsewhere"));
+    }
+
+    void renameAndDeleteFailuresSaySoAndKeepTheDialog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("rename") << "edit" << false;
+        QTest::newRow("rename refused") << "edit" << true;
+        QTest::newRow("delete") << "delete" << false;
+        QTest::newRow("delete refused") << "delete" << true;
+    }
+    void renameAndDeleteFailuresSaySoAndKeepTheDialog()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, fails);
+        PaneFixture f;
+        f.showPane();
+        QTRY_VERIFY(f.tile("random"));
+        f.tile("random")->openContextMenu(f.tile("random")->mapToGlobal(QPoint(20, 10)));
+        auto* menu = f.tile("random")->findChild<IconMenu*>();
+        QTRY_VERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->entries().size(), 2);
+        QAction* chosen = menu->actions().at(entry == QLatin1String("edit") ? 0 : 1);
+        chosen->trigger();
+        QTRY_VERIFY(f.topDialog());
+        AppDialog* dialog = f.topDialog();
+        if (entry == QLatin1String("edit")) {
+            QCOMPARE(dialog->title(), QStringLiteral("Edit Channel"));
+            auto* field = dialog->findChild<QLineEdit*>();
+            QCOMPARE(field->text(), QStringLiteral("random"));
+            field->setText(QStringLiteral("  renamed  "));
+        } else {
+            QCOMPARE(dialog->title(), QStringLiteral("Delete Channel"));
+        }
+        if (fails) {
+            f.backend.inject({QString(), "/channels/" + f.random, 1, 500, R"({"error":"Nope"})"});
+        }
+        QPointer<AppDialog> watched(dialog);
+        f.action(dialog, entry == QLatin1String("edit") ? "Save" : "Delete")->click();
+        if (fails) {
+            QTRY_COMPARE(f.toasts(), QStringList{"Nope"});
+            QVERIFY(watched && f.topDialog() == watched);
+        } else {
+            QTRY_VERIFY(!watched || !f.topDialog());
+            QVERIFY(f.toasts().isEmpty());
+            // The list changes through the backend's event, not here.
+            if (entry == QLatin1String("edit")) {
+                QTRY_VERIFY(f.tile("renamed"));
+            } else {
+                QTRY_VERIFY(!f.tile("random"));
+            }
+        }
+    }
+
+    void createSendsOnceAndAFailureKeepsTheDialog()
+    {
+        PaneFixture f;
+        f.showPane();
+        QTest::mouseClick(f.section("Voice")->plusButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.topDialog());
+        AppDialog* dialog = f.topDialog();
+        QCOMPARE(dialog->title(), QStringLiteral("Create Channel"));
+        const auto options = dialog->findChildren<detail::ChannelTypeOption*>();
+        QCOMPARE(options.size(), 3);
+        options.at(1)->click(); // Voice
+        dialog->findChild<QLineEdit*>()->setText(QStringLiteral("  Stage "));
+        f.backend.inject({QStringLiteral("POST"), "/channels", 1, 500, R"({"error":"Too many channels"})"});
+        f.action(dialog, "Create")->click();
+        QTRY_COMPARE(f.toasts(), QStringList{"Too many channels"});
+        QCOMPARE(f.topDialog(), dialog);
+        f.action(dialog, "Create")->click();
+        f.action(dialog, "Create")->click(); // busy: not sent twice
+        QTRY_VERIFY(!f.topDialog());
+        QCOMPARE(f.backend.count("POST", "/servers/" + f.serverId + "/channels"), 2);
+        QTRY_VERIFY(f.tile("Stage"));
+        QVERIFY(f.tile("Stage")->channel().type == ChannelType::voice);
+    }
+
+    void headerNamesTheServer()
+    {
+        PaneFixture f;
+        f.showPane("not-in-the-list");
+        QCOMPARE(f.panel->header()->shownName(), QStringLiteral("Loading..."));
+        auto* mine = f.show(new ChannelListPanel(f.c, f.serverId), QSize(240, 300));
+        QTRY_COMPARE(mine->header()->shownName(), QStringLiteral("Home"));
+    }
+};
+
+QTEST_MAIN(ChannelPaneTest)
+#include "tst_channel_pane.moc"

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QTest>
+
+#include "features/auth/session_fixture.h"
+#include "features/servers/servers_notifier.h"
+#include "tools/devbackend/dev_servers.h"
+#include "tools/devbackend/dev_store.h"
+
+namespace ostrim::testing {
+
+// A signed-out session against the local backend with the servers module at hand, and a
+// second account for the tests that switch users.
+struct ServersFixture : SessionFixture {
+    dev::DevBackend::Account other = backend.createUser(QStringLiteral("bo@example.com"), QStringLiteral("bo"),
+                                                        QStringLiteral("battery staple"), QStringLiteral("Bo"));
+
+    ServersFixture() { settled(); }
+
+    dev::ServersModule& servers() { return backend.module<dev::ServersModule>(); }
+    ServersNotifier& serverList() { return c.read(serversProvider.ref()); }
+
+    void signIn(const dev::DevBackend::Account& who)
+    {
+        syncWait(auth().login(who.email, who.password));
+        QTRY_VERIFY(backend.joinedTopics().contains(QStringLiteral("user:") + who.id));
+        QTRY_COMPARE(realtime().state(), ConnectionState::connected);
+    }
+    void signIn() { signIn(account); }
+    void switchTo(const dev::DevBackend::Account& who)
+    {
+        syncWait(auth().logout());
+        signIn(who);
+    }
+
+    // The server list once it is neither loading nor empty of a value.
+    QList<Server> loadedServers()
+    {
+        if (!QTest::qWaitFor([this] { return !serverList().state().isLoading(); }, 10000)) {
+            qFatal("the server list did not settle");
+        }
+        const QList<Server>* list = serverList().valueOrNull();
+        return list ? *list : QList<Server>{};
+    }
+    static QStringList namesOf(const QList<Server>& servers)
+    {
+        QStringList names;
+        for (const Server& s : servers) {
+            names << s.name;
+        }
+        return names;
+    }
+
+    // Publishes on a topic and returns once the client has handled it: a marker sent right
+    // after arrives later on the same socket.
+    void publishAndSettle(const QString& topic, const QString& event, const QJsonObject& payload = {})
+    {
+        bool marker = false;
+        auto unsubscribe = realtime().subscribe(topic, [&](const RealtimeMessage& m) {
+            marker = marker || m.event == QLatin1String("test_marker");
+        });
+        backend.publish(topic, event, payload);
+        backend.publish(topic, QStringLiteral("test_marker"), {});
+        QTRY_VERIFY(marker);
+        unsubscribe();
+        settle();
+    }
+    // The body of the last request of this method to exactly this path.
+    QJsonObject lastBody(const QString& method, const QString& path) const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+            if (it->method == method && it->path == path) {
+                return it->body.toObject();
+            }
+        }
+        return {};
+    }
+    // Every request the backend received has been answered (a delayed one too).
+    bool allAnswered() const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
+    }
+    // Lets requests that a handled event started reach the backend before a count is read.
+    static void settle() { QTest::qWait(60); }
+
+    // Drops the connection and waits for its return.
+    void reconnect()
+    {
+        backend.dropAllSockets();
+        QTRY_COMPARE(backend.socketCount(), 0);
+        QTRY_COMPARE(realtime().state(), ConnectionState::connected);
+        settle();
+    }
+};
+
+} // namespace ostrim::testing

@@ -1,0 +1,225 @@
+#include <QTest>
+
+#include "features/notifications/notifications_notifier.h"
+#include "features/notifications/presentation/notification_bell.h"
+#include "features/servers/presentation/add_server_dialog.h"
+#include "features/servers/presentation/server_icon.h"
+#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/servers/view_fixture.h"
+#include "shared/widgets/user_avatar.h"
+
+using namespace ostrim;
+using ostrim::testing::syncWait;
+using ostrim::testing::ViewFixture;
+
+namespace {
+
+struct RailFixture : ViewFixture {
+    std::optional<std::optional<QString>> selected; // what the rail last reported
+    ServerListSidebar* rail = nullptr;
+
+    void showRail(std::optional<QString> selectedId)
+    {
+        rail = show(new ServerListSidebar(c, selectedId, [this](std::optional<QString> id) { selected = id; }),
+                    QSize(ServerListSidebar::kWidth, 600));
+    }
+    detail::ServerIcon* tile(int i) { return rail->serverIcons().value(i); }
+    void hover(QWidget* w)
+    {
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)));
+        QCoreApplication::sendEvent(w, &enter);
+    }
+};
+
+} // namespace
+
+class ServerRailTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pillAndDot_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("unread");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<int>("pill");
+        QTest::addColumn<bool>("dot");
+        QTest::newRow("plain") << false << false << false << false << 0 << false;
+        QTest::newRow("unread") << false << true << false << false << 8 << true;
+        QTest::newRow("unread, hovered") << false << true << false << true << 20 << true;
+        QTest::newRow("selected with unread") << true << true << false << false << 40 << false;
+        QTest::newRow("selected, hovered") << true << false << false << true << 40 << false;
+        QTest::newRow("muted with unread") << false << true << true << false << 0 << false;
+        QTest::newRow("hovered") << false << false << false << true << 20 << false;
+    }
+    void pillAndDot()
+    {
+        QFETCH(bool, selected);
+        QFETCH(bool, unread);
+        QFETCH(bool, muted);
+        QFETCH(bool, hovered);
+        QFETCH(int, pill);
+        QFETCH(bool, dot);
+        RailFixture f;
+        const QString id = f.servers().addServer(f.account.id, QStringLiteral("Alpha"));
+        f.signIn();
+        if (muted) {
+            f.c.read(prefsProvider.ref()).set(Prefs::mutedServers, QStringList{id});
+        }
+        f.c.read(notificationsProvider.ref()).setServerChannelUnreads({{"c1", unread ? 2 : 0}}, id);
+        f.showRail(selected ? std::optional(id) : std::nullopt);
+        QTRY_VERIFY(f.tile(0));
+        if (hovered) {
+            f.hover(f.tile(0));
+        }
+        QCOMPARE(f.tile(0)->pillTarget(), pill);
+        QCOMPARE(f.tile(0)->showsDot(), dot);
+        QCOMPARE(f.tile(0)->cornerTarget(), selected || hovered ? 12.0 : 18.0);
+    }
+
+    void directMessagesButton_data()
+    {
+        QTest::addColumn<bool>("serverSelected");
+        QTest::addColumn<int>("pill");
+        QTest::addColumn<bool>("dot");
+        QTest::newRow("home shown: unread messages show no dot") << false << 40 << false;
+        QTest::newRow("a server shown: unread messages show the dot") << true << 8 << true;
+    }
+    void directMessagesButton()
+    {
+        QFETCH(bool, serverSelected);
+        QFETCH(int, pill);
+        QFETCH(bool, dot);
+        RailFixture f;
+        f.signIn();
+        NotificationsState unread;
+        unread.unreadDmCounts = {{"d1", 1}};
+        f.c.read(notificationsProvider.ref()).set(unread);
+        f.showRail(serverSelected ? std::optional<QString>("somewhere") : std::nullopt);
+        QCOMPARE(f.rail->directMessagesButton()->pillTarget(), pill);
+        QCOMPARE(f.rail->directMessagesButton()->showsDot(), dot);
+    }
+
+    void tileShowsTheInitialOrAPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("first letter of the first word") << "  alpha beta  " << "A";
+        QTest::newRow("blank name") << "   " << "?";
+    }
+    void tileShowsTheInitialOrAPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initial);
+        RailFixture f;
+        f.servers().addServer(f.account.id, name);
+        f.signIn();
+        f.showRail(std::nullopt);
+        QTRY_VERIFY(f.tile(0));
+        QCOMPARE(f.tile(0)->content().initial, initial);
+        QCOMPARE(f.tile(0)->toolTip(), name.toHtmlEscaped());
+    }
+
+    void tooltipsArePlainText()
+    {
+        RailFixture f;
+        f.servers().addServer(f.account.id, QStringLiteral("<b>Bold</b> & co"));
+        f.signIn();
+        f.showRail(std::nullopt);
+        QTRY_VERIFY(f.tile(0));
+        QCOMPARE(f.tile(0)->toolTip(), QStringLiteral("&lt;b&gt;Bold&lt;/b&gt; &amp; co"));
+    }
+
+    void failedLoadShowsNoTilesAndAFailedReloadKeepsThem()
+    {
+        RailFixture f;
+        f.servers().addServer(f.account.id, QStringLiteral("Alpha"));
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/servers"), 1, 500});
+        f.signIn();
+        f.showRail(std::nullopt);
+        QTRY_VERIFY(f.serverList().state().hasError());
+        QVERIFY(f.rail->serverIcons().isEmpty());
+        QVERIFY(f.rail->directMessagesButton()->isVisible() && f.rail->addButton()->isVisible());
+        QVERIFY(f.rail->bell()->isVisible() && f.rail->avatar()->isVisible());
+        f.reconnect();
+        QTRY_COMPARE(f.rail->serverIcons().size(), 1);
+        // A reload that fails leaves the list drawn.
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/servers"), 1, 500});
+        f.c.invalidate(serversProvider.ref());
+        QTRY_VERIFY(f.serverList().state().hasError());
+        QCOMPARE(f.rail->serverIcons().size(), 1);
+    }
+
+    void choicesAreReportedNotMade()
+    {
+        RailFixture f;
+        const QString id = f.servers().addServer(f.account.id, QStringLiteral("Alpha"));
+        f.signIn();
+        f.showRail(std::nullopt);
+        QTRY_VERIFY(f.tile(0));
+        QTest::mouseClick(f.tile(0), Qt::LeftButton);
+        QCOMPARE(f.selected, std::optional<std::optional<QString>>(id));
+        QTest::mouseClick(f.rail->directMessagesButton(), Qt::LeftButton);
+        QVERIFY(f.selected && !*f.selected);
+        QCOMPARE(f.location(), QStringLiteral("/home")); // the shell routes, not the rail
+        QTest::mouseClick(f.rail->avatar(), Qt::LeftButton);
+        QCOMPARE(f.location(), QStringLiteral("/settings"));
+        QCOMPARE(f.router->history().size(), 2);
+    }
+
+    void joinedServerComesLastAndUnselected()
+    {
+        RailFixture f;
+        const QString mine = f.servers().addServer(f.account.id, QStringLiteral("Mine"));
+        f.servers().addServer(f.other.id, QStringLiteral("Theirs"), QStringLiteral("their-code"));
+        f.signIn();
+        f.showRail(mine);
+        QTRY_COMPARE(f.rail->serverIcons().size(), 1);
+        syncWait(f.serverList().joinServer(QStringLiteral("their-code")));
+        QCOMPARE(f.rail->serverIcons().size(), 2);
+        QCOMPARE(f.tile(1)->accessibleName(), QStringLiteral("Theirs"));
+        QVERIFY(!f.tile(1)->isSelected());
+        QVERIFY(f.tile(0)->isSelected());
+    }
+
+    void bellCountsNotificationsAndRequests_data()
+    {
+        QTest::addColumn<int>("notifications");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("none") << 0 << 0 << QString();
+        QTest::newRow("one request and its notification") << 1 << 1 << "2";
+        QTest::newRow("a hundred") << 99 << 1 << "99+";
+    }
+    void bellCountsNotificationsAndRequests()
+    {
+        QFETCH(int, notifications);
+        QFETCH(int, requests);
+        QFETCH(QString, badge);
+        RailFixture f;
+        f.signIn();
+        NotificationsState s;
+        for (int i = 0; i < notifications; ++i) {
+            s.notifications << AppNotification{QString::number(i), "mention", "Mentioned", "", {}, false};
+        }
+        s.notifications << AppNotification{"read", "mention", "Mentioned", "", {}, true};
+        s.unreadFriendRequests = requests;
+        f.c.read(notificationsProvider.ref()).set(s);
+        f.showRail(std::nullopt);
+        QCOMPARE(f.rail->bell()->badgeText(), badge);
+    }
+
+    void addButtonOpensTheDialog()
+    {
+        RailFixture f;
+        f.signIn();
+        f.showRail(std::nullopt);
+        QTest::mouseClick(f.rail->addButton(), Qt::LeftButton);
+        DialogHost* host = DialogHost::forContext(f.rail);
+        QVERIFY(host && host->topRoute());
+        QVERIFY(qobject_cast<detail::AddServerDialog*>(host->topRoute()->content()));
+    }
+};
+
+QTEST_MAIN(ServerRailTest)
+#include "tst_server_rail.moc"

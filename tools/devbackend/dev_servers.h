@@ -1,0 +1,45 @@
+#pragma once
+
+// Servers and channels: the server list, creating and joining servers, leaving them, the
+// channel lists with creating, renaming and deleting channels, and who may join which
+// "server:" and "channel:" topic.
+
+#include "dev_module.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QString>
+
+namespace ostrim::dev {
+
+class ServersModule : public DevModule {
+ public:
+  using DevModule::DevModule;
+
+  void addRoutes(Router& router) override;
+  void seedDemo(const QDateTime& now) override;
+  std::optional<QString> refuseJoin(const QString& userId, const QString& topic) override;
+
+  // Fixtures. Each returns the new id.
+  QString addServer(const QString& ownerId, const QString& name, const QString& inviteCode = {});
+  void addMember(const QString& serverId, const QString& userId);
+  QString addCategory(const QString& serverId, const QString& name);
+  QString addChannel(const QString& serverId, const QString& categoryId, const QString& name,
+                     const QString& type = QStringLiteral("text"));
+  // The count a channel's record carries for one viewer (until the messages module counts
+  // them itself).
+  void setUnread(const QString& userId, const QString& channelId, int count);
+
+  // Whether the user may see the channel: a member of its server, or taking part in it.
+  bool canSee(const QString& userId, const QString& channelId) const;
+  bool isMember(const QString& userId, const QString& serverId) const;
+
+ private:
+  QJsonArray categoriesFor(const QString& serverId, const QString& viewerId) const;
+  void seedTemplate(const QString& serverId, const QString& templateKey, bool withRepository);
+  QString uniqueInviteCode() const;
+
+  QHash<QString, QHash<QString, int>> unread_;  // user id → channel id → count
+};
+
+}  // namespace ostrim::dev
