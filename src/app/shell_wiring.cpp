@@ -1,14 +1,23 @@
 #include "app/shell_wiring.h"
 
+#include "features/channels/presentation/channel_list_panel.h"
+#include "features/direct_messages/presentation/dm_list_panel.h"
+#include "features/servers/presentation/server_list_sidebar.h"
 #include "features/shell/shell_views.h"
 
 namespace ostrim {
 
 void installShellViews()
 {
-    [[maybe_unused]] ShellViews& views = shellViews();
-    // One line per view as its feature joins, for example:
-    //   views.serverRail = [](state::Container& c, std::optional<QString> id, auto onSelect) { ... };
+    ShellViews& views = shellViews();
+    views.serverRail = [](state::Container& c, std::optional<QString> id,
+                          std::function<void(std::optional<QString>)> onSelect) -> QWidget* {
+        return new ServerListSidebar(c, std::move(id), std::move(onSelect));
+    };
+    views.channelPane = [](state::Container& c, const QString& serverId) -> QWidget* {
+        return new ChannelListPanel(c, serverId);
+    };
+    views.dmListPane = [](state::Container& c) -> QWidget* { return new DmListPanel(c); };
 }
 
 } // namespace ostrim

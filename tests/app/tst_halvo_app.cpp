@@ -18,6 +18,9 @@
 #include "features/auth/presentation/auth_form.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
+#include "app/shell_wiring.h"
+#include "features/servers/presentation/server_icon.h"
+#include "features/servers/presentation/server_list_sidebar.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
 #include "shared/widgets/kit_button.h"
@@ -189,6 +192,7 @@ private Q_SLOTS:
     void signInBrowseReconnectSignOut()
     {
         QFETCH(bool, light);
+        installShellViews();
         using namespace std::chrono_literals;
         freshStore();
         if (light) {
@@ -220,7 +224,16 @@ private Q_SLOTS:
         auto* shell = root->findChild<AppShell*>();
         QVERIFY(shell && shell->isVisible());
         QVERIFY(shell->rail()->isVisible());
-        // Once the server rail is wired in: check that it shows the demo servers' tiles here.
+        auto* rail = qobject_cast<ServerListSidebar*>(shell->rail());
+        QVERIFY(rail);
+        const auto railNames = [rail] {
+            QStringList names;
+            for (auto* icon : rail->serverIcons()) {
+                names << icon->toolTip();
+            }
+            return names;
+        };
+        QTRY_COMPARE(railNames(), (QStringList{QStringLiteral("Ostrim HQ"), QStringLiteral("Night Shift Gaming")}));
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
 
         QString channelId;
