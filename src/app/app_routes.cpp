@@ -1,6 +1,6 @@
 #include "app/app_routes.h"
 
-#include "app/not_built_view.h"
+#include "shared/widgets/not_built_view.h"
 #include "core/router/empty_channel_view.h"
 #include "features/auth/presentation/forgot_password_screen.h"
 #include "features/auth/presentation/login_screen.h"

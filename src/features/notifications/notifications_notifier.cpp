@@ -1,6 +1,9 @@
 #include "features/notifications/notifications_notifier.h"
 
+#include <QUuid>
+
 #include "features/auth/signed_in_user.h"
+#include "features/notifications/toast_queue.h"
 
 namespace ostrim {
 
@@ -20,6 +23,57 @@ void NotificationsNotifier::setServerChannelUnreads(const QMap<QString, int>& co
         next.channelServerMap.insert(it.key(), serverId);
     }
     set(std::move(next));
+}
+
+void NotificationsNotifier::setActiveChannel(const QString& channelId)
+{
+    NotificationsState next = value();
+    next.activeChannelId = channelId;
+    set(std::move(next));
+}
+
+void NotificationsNotifier::clearActiveChannel(const QString& channelId)
+{
+    if (value().activeChannelId != channelId) {
+        return;
+    }
+    NotificationsState next = value();
+    next.activeChannelId.reset();
+    set(std::move(next));
+}
+
+void NotificationsNotifier::clearChannelUnread(const QString& channelId)
+{
+    NotificationsState next = value();
+    next.unreadChannelCounts.insert(channelId, 0);
+    set(std::move(next));
+}
+
+void NotificationsNotifier::clearDmUnread(const QString& channelId)
+{
+    NotificationsState next = value();
+    next.unreadDmCounts.remove(channelId);
+    set(std::move(next));
+}
+
+void NotificationsNotifier::markAllRead()
+{
+    NotificationsState next = value();
+    for (AppNotification& n : next.notifications) {
+        n.read = true;
+    }
+    next.unreadFriendRequests = 0;
+    set(std::move(next));
+}
+
+void NotificationsNotifier::showToast(const QString& body)
+{
+    AppNotification toast;
+    toast.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    toast.type = QStringLiteral("system_message");
+    toast.title = QStringLiteral("Server");
+    toast.body = body;
+    read(toastQueueProvider.ref()).push(toast);
 }
 
 } // namespace ostrim

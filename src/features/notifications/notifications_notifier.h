@@ -20,6 +20,17 @@ public:
     // Publishes only when that changes something.
     void setServerChannelUnreads(const QMap<QString, int>& counts, const QString& serverId);
 
+    // The channel (or direct message) open on screen; cleared only by the one that set it.
+    void setActiveChannel(const QString& channelId);
+    void clearActiveChannel(const QString& channelId);
+    // A channel's count becomes 0 (its entry stays); a direct message's count goes away.
+    void clearChannelUnread(const QString& channelId);
+    void clearDmUnread(const QString& channelId);
+    // Every notification is read and the friend-request count is 0; message counts stay.
+    void markAllRead();
+    // A server's system message as a toast: never listed, never held back.
+    void showToast(const QString& body);
+
 protected:
     void build() override;
 };

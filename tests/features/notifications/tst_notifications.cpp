@@ -3,6 +3,7 @@
 
 #include "features/auth/session_fixture.h"
 #include "features/notifications/notifications_notifier.h"
+#include "features/notifications/toast_queue.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -50,6 +51,66 @@ private Q_SLOTS:
         n.setServerChannelUnreads({{"c1", 2}}, QStringLiteral("s1"));
         n.setServerChannelUnreads({{"c1", 7}}, QStringLiteral("s1"));
         QCOMPARE(changes.size(), 0);
+    }
+
+    // What the message list and the bell ask of the centre.
+    void screenOperations()
+    {
+        SessionFixture f;
+        auto& n = f.c.read(notificationsProvider.ref());
+        n.setServerChannelUnreads({{"c1", 4}}, QStringLiteral("s1"));
+        n.clearChannelUnread(QStringLiteral("c1"));
+        QCOMPARE(n.value().unreadChannelCounts, (Counts{{"c1", 0}}));
+        NotificationsState withDms = n.value();
+        withDms.unreadDmCounts = {{"d1", 2}, {"d2", 1}};
+        n.set(withDms);
+        n.clearDmUnread(QStringLiteral("d1"));
+        QCOMPARE(n.value().unreadDmCounts, (Counts{{"d2", 1}}));
+
+        n.setActiveChannel(QStringLiteral("c1"));
+        n.clearActiveChannel(QStringLiteral("c2")); // not the active one: stays
+        QCOMPARE(n.value().activeChannelId, std::optional<QString>(QStringLiteral("c1")));
+        n.clearActiveChannel(QStringLiteral("c1"));
+        QCOMPARE(n.value().activeChannelId, std::nullopt);
+    }
+
+    void markAllReadLeavesMessageCounts()
+    {
+        SessionFixture f;
+        auto& n = f.c.read(notificationsProvider.ref());
+        NotificationsState s;
+        s.notifications = {{"a", "mention", "t", "b", {}, false}, {"b", "friend_request", "t", "b", {}, true}};
+        s.unreadFriendRequests = 2;
+        s.unreadDmCounts = {{"d1", 3}};
+        s.unreadChannelCounts = {{"c1", 5}};
+        n.set(s);
+        n.markAllRead();
+        QCOMPARE(n.value().totalUnread(), 0);
+        QCOMPARE(n.value().unreadFriendRequests, 0);
+        QCOMPARE(n.value().unreadDmCounts, (Counts{{"d1", 3}}));
+        QCOMPARE(n.value().unreadChannelCounts, (Counts{{"c1", 5}}));
+    }
+
+    // The fourth place goes to the newest toast; the three oldest stay.
+    void toastQueueKeepsTheOldestThree()
+    {
+        SessionFixture f;
+        auto& n = f.c.read(notificationsProvider.ref());
+        for (int i = 1; i <= 5; ++i) {
+            n.showToast(QStringLiteral("message %1").arg(i));
+        }
+        auto& queue = f.c.read(toastQueueProvider.ref());
+        QStringList bodies;
+        for (const AppNotification& t : queue.value()) {
+            QCOMPARE(t.type, QStringLiteral("system_message"));
+            QCOMPARE(t.title, QStringLiteral("Server"));
+            bodies << t.body;
+        }
+        QCOMPARE(bodies, (QStringList{"message 1", "message 2", "message 3", "message 5"}));
+        QVERIFY(n.value().notifications.isEmpty());
+        queue.dismiss(queue.value().at(1).id);
+        QCOMPARE(queue.value().size(), 3);
+        QCOMPARE(queue.value().at(1).body, QStringLiteral("message 3"));
     }
 
     void unreadQueries()

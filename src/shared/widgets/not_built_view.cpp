@@ -1,4 +1,4 @@
-#include "app/not_built_view.h"
+#include "shared/widgets/not_built_view.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

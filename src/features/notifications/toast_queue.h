@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include <QList>
+#include <QString>
+
+#include "core/state/state_holder.h"
+#include "features/notifications/app_notification.h"
+
+namespace ostrim {
+
+// The notification toasts on screen, oldest first, never more than four: a new one joins the
+// three oldest, so a burst keeps the first cards readable instead of flashing through all.
+class ToastQueueNotifier : public state::StateHolder<QList<AppNotification>> {
+public:
+    void push(const AppNotification& notification);
+    void dismiss(const QString& id);
+};
+
+inline const state::Provider<ToastQueueNotifier> toastQueueProvider{[] { return std::make_unique<ToastQueueNotifier>(); }};
+
+} // namespace ostrim
