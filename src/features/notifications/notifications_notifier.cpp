@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "features/auth/signed_in_user.h"
+#include "features/notifications/notification_sound_service.h"
 #include "features/notifications/toast_queue.h"
 
 namespace ostrim {
@@ -74,6 +75,7 @@ void NotificationsNotifier::showToast(const QString& body)
     toast.title = QStringLiteral("Server");
     toast.body = body;
     read(toastQueueProvider.ref()).push(toast);
+    read(notificationSoundServiceProvider.ref()).value()->playNotification();
 }
 
 } // namespace ostrim

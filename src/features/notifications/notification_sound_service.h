@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "core/state/state_holder.h"
+
+class QSoundEffect;
+
+namespace ostrim {
+
+// Short sounds for notifications and for people joining or leaving a call. Notification and
+// voice sounds have a player each, so one never cuts the other off; a new sound on the same
+// player stops the one before. The toggles are read at every call, so a change applies to
+// the next sound.
+class NotificationSoundService {
+public:
+    NotificationSoundService();
+    ~NotificationSoundService();
+    NotificationSoundService(const NotificationSoundService&) = delete;
+    NotificationSoundService& operator=(const NotificationSoundService&) = delete;
+
+    void playNotification();
+    void playVoiceJoin();
+    void playVoiceLeave();
+    void dispose();
+
+    // The sound each player was last asked to play (its resource address), for tests: the
+    // offscreen platform has no audio device to listen on.
+    QString lastNotificationSound() const { return _lastNotification; }
+    QString lastVoiceSound() const { return _lastVoice; }
+
+private:
+    static bool _enabled(const char* key);
+    void _play(QSoundEffect* player, const QString& source, QString& last);
+
+    QSoundEffect* _notification = nullptr;
+    QSoundEffect* _voice = nullptr;
+    QString _lastNotification;
+    QString _lastVoice;
+};
+
+class NotificationSoundHolder : public state::Holder {
+public:
+    NotificationSoundHolder() : _service(std::make_shared<NotificationSoundService>()) {}
+    ~NotificationSoundHolder() override { _service->dispose(); }
+    const std::shared_ptr<NotificationSoundService>& value() const { return _service; }
+
+private:
+    std::shared_ptr<NotificationSoundService> _service;
+};
+
+inline const state::Provider<NotificationSoundHolder> notificationSoundServiceProvider{
+    [] { return std::make_unique<NotificationSoundHolder>(); }};
+
+} // namespace ostrim
