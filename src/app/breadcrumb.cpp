@@ -58,7 +58,8 @@ QStringList breadcrumbFor(const std::optional<QString>& path, const std::optiona
             }
         }
     }
-    if (const std::optional<QString> place = placeCrumb(*path, categories)) {
+    // Only the selected server's channels name a channel.
+    if (const std::optional<QString> place = placeCrumb(*path, selectedServerId ? categories : nullptr)) {
         crumbs << *place;
     }
     return crumbs;

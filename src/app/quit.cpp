@@ -51,11 +51,10 @@ void quitOstrim()
     if (t.destroyTray) {
         ignoringFailures(t.destroyTray);
     }
+    // Hidden rather than deleted: the process ends right after, and what owns the window
+    // (main's stack) must not find it gone.
     if (QWidget* window = t.window) {
-        ignoringFailures([window] {
-            window->hide();
-            window->deleteLater();
-        });
+        ignoringFailures([window] { window->hide(); });
     }
     hardExit();
 }
