@@ -130,12 +130,11 @@ private Q_SLOTS:
         f.signIn();
         const auto alpha = f.makeServer(QStringLiteral("Alpha"), {{QStringLiteral("general")}});
         f.reloadServers();
-        f.loadedChannels(alpha.serverId);
         QCOMPARE(f.bar()->breadcrumb()->crumbs(), QStringList());
-        f.c.read(selectedServerIdProvider.ref()).set(alpha.serverId);
-        QTRY_COMPARE(f.bar()->breadcrumb()->crumbs(), QStringList{"Alpha"});
+        // The channel's name shows once the server's channels have loaded.
         f.router->go(QStringLiteral("/channel/") + alpha.channelIds.first());
-        QCOMPARE(f.bar()->breadcrumb()->crumbs(), (QStringList{"Alpha", "#general"}));
+        f.c.read(selectedServerIdProvider.ref()).set(alpha.serverId);
+        QTRY_COMPARE(f.bar()->breadcrumb()->crumbs(), (QStringList{"Alpha", "#general"}));
         f.router->go(QStringLiteral("/friends"));
         QCOMPARE(f.bar()->breadcrumb()->crumbs(), (QStringList{"Alpha", "Friends"}));
         for (const bool light : {false, true}) {

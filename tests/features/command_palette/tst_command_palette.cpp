@@ -142,6 +142,8 @@ private Q_SLOTS:
         QCOMPARE(palette->selectedIndex(), 0);
         QCOMPARE(palette->footerCount(), QStringLiteral("8"));
         QVERIFY(palette->searchField()->hasFocus());
+        // Above the centre of its area, not centred.
+        QVERIFY(palette->y() < (palette->parentWidget()->height() - palette->height()) / 3);
         for (const bool light : {false, true}) {
             AppTheme::attach(f.window.window.get(), light ? HalvoColors::light() : HalvoColors::dark());
             QTest::qWait(50);
