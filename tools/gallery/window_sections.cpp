@@ -38,9 +38,7 @@ QList<GallerySection> windowSections()
     return {
         {QStringLiteral("Title bar"),
          [] {
-             auto* bar = new detail::TitleBar(*demoWithRouter().container);
-             bar->setFixedWidth(1000);
-             return bar;
+             return new detail::TitleBar(*demoWithRouter().container);
          }},
         {QStringLiteral("Command palette"),
          [] {
