@@ -15,6 +15,7 @@
 #include "core/theme/theme_provider.h"
 #include "core/theme/theme_transition.h"
 #include "core/theme/tokens.h"
+#include "features/github/github_navigation.h"
 
 namespace ostrim {
 
@@ -46,6 +47,8 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     if (!table.value()) {
         table.set(appRouteTable);
     }
+    // The GitHub views move the location through the application's router.
+    _container.read(githubGoProvider.ref()).set([c = &_container](const QString& location) { appRouter(*c).go(location); });
     _routerWatch = _container.watch(routerProvider.ref(), [this] { showRouter(); });
     showRouter();
 }
