@@ -119,8 +119,11 @@ QCoro::Task<> showShortcutSheet(QWidget* context)
         co_return;
     }
     open = true;
+    // A sheet that fails to show must not keep the keys from opening the next one.
+    struct Reopenable {
+        ~Reopenable() { open = false; }
+    } reopenable;
     co_await showDialog(context, new detail::ShortcutSheet);
-    open = false;
 }
 
 } // namespace ostrim
