@@ -23,6 +23,8 @@ QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
+// The voice views over a scripted call (voice_sections.cpp).
+QList<GallerySection> voiceSections();
 
 QList<GallerySection> allSections();
 

@@ -84,7 +84,11 @@ public:
     voice::TrackKind kind() const override { return voice::TrackKind::audio; }
     voice::TrackSource source() const override { return voice::TrackSource::microphone; }
     bool isRemote() const override { return false; }
-    QCoro::Task<std::optional<double>> senderAudioLevel() override { co_return level; }
+    QCoro::Task<std::optional<double>> senderAudioLevel() override
+    {
+        const std::optional<double> now = level;
+        co_return now;
+    }
 };
 
 class ScriptedVideo : public voice::LocalVideoTrack {
@@ -171,7 +175,9 @@ public:
                                       .arg(options.params.width)
                                       .arg(options.params.height)
                                       .arg(options.maxFrameRate));
-            auto track = std::make_shared<ScriptedVideo>(QImage(64, 36, QImage::Format_RGB32));
+            QImage frame(64, 36, QImage::Format_RGB32);
+            frame.fill(QColor(0x33, 0x66, 0x99));
+            auto track = std::make_shared<ScriptedVideo>(frame);
             co_return track;
         }
         QCoro::Task<voice::TrackPublication> publishVideoTrack(std::shared_ptr<voice::LocalVideoTrack> track,

@@ -14,7 +14,9 @@
 
 #include "core/router/dialog_host.h"
 #include "core/theme/icons.h"
+#include "features/voice/presentation/bare_scroll_area.h"
 #include "features/voice/presentation/thin_slider.h"
+#include "features/voice/presentation/voice_channel_parts.h"
 #include "features/voice/voice_settings.h"
 #include "features/voice/window_list.h"
 #include "shared/widgets/desktop_select.h"
@@ -214,8 +216,8 @@ ScreenShareBrightnessControl::ScreenShareBrightnessControl(state::Container& con
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 8, 2);
     row->setSpacing(6);
-    _button = new detail::IconButton(QStringLiteral("brightness_high"), 20, nullptr, QSize(28, 28),
-                                     QStringLiteral("Screen share brightness"), this);
+    _button = new detail::OverlayGlyphButton(QStringLiteral("brightness_high"), 20, Qt::white, false,
+                                      QStringLiteral("Screen share brightness"), this);
     connect(_button, &QAbstractButton::clicked, this, [this] { setExpanded(!_expanded); });
     row->addWidget(_button);
     state::Container* c = &container;
@@ -247,14 +249,8 @@ void ScreenShareBrightnessControl::setExpanded(bool expanded)
 void ScreenShareBrightnessControl::refresh()
 {
     const double b = _container.read(screenShareBrightnessProvider.ref()).value();
-    delete _button;
-    _button = new detail::IconButton(b >= 1.0 ? QStringLiteral("brightness_high") : QStringLiteral("brightness_medium"),
-                                     20, nullptr, QSize(28, 28),
-                                     _expanded ? QStringLiteral("Hide brightness") : QStringLiteral("Screen share brightness"),
-                                     this);
-    _button->setStyleSheet(QStringLiteral("color: white;"));
-    connect(_button, &QAbstractButton::clicked, this, [this] { setExpanded(!_expanded); });
-    static_cast<QHBoxLayout*>(layout())->insertWidget(0, _button);
+    _button->setGlyph(b >= 1.0 ? QStringLiteral("brightness_high") : QStringLiteral("brightness_medium"),
+                      _expanded ? QStringLiteral("Hide brightness") : QStringLiteral("Screen share brightness"));
     _slider->setVisible(_expanded);
     _slider->setValue(b);
     _percent->setVisible(_expanded);
@@ -419,14 +415,8 @@ void ScreenSourcePicker::rebuildBody()
         column->addStretch(1);
         return;
     }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("sourceGrid"));
-    grid->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
     for (const voice::CaptureSource& source : _sources) {
         const QString id = source.id;
         QPointer<ScreenSourcePicker> self(this);
@@ -436,8 +426,7 @@ void ScreenSourcePicker::rebuildBody()
             }
         }, grid));
     }
-    scroll->setWidget(grid);
-    column->addWidget(scroll);
+    column->addWidget(bareScrollArea(grid));
     layoutTiles();
 }
 
@@ -448,7 +437,7 @@ void ScreenSourcePicker::layoutTiles()
     }
     QWidget* grid = _tiles.first()->parentWidget();
     const int width = std::max(1, _bodyArea->width() - 2);
-    const int columns = std::max(1, int(std::ceil((width + kTileGap) / double(kTileMaxWidth + kTileGap))));
+    const int columns = std::max(1, (width + kTileGap) / (kTileMaxWidth + kTileGap));
     const int tileWidth = std::min(kTileMaxWidth, (width - kTileGap * (columns - 1)) / columns);
     const int tileHeight = tileWidth * 11 / 16;
     for (int i = 0; i < _tiles.size(); ++i) {

@@ -18,6 +18,7 @@ namespace ostrim {
 namespace detail {
 class ThinSlider;
 class TextLabel;
+class OverlayGlyphButton;
 class IconButton;
 } // namespace detail
 template <class T>
@@ -84,7 +85,7 @@ private:
 
     state::Container& _container;
     bool _expanded = false;
-    detail::IconButton* _button = nullptr;
+    detail::OverlayGlyphButton* _button = nullptr;
     ScreenShareBrightnessSlider* _slider = nullptr;
     detail::TextLabel* _percent = nullptr;
     state::Watch _watch;

@@ -65,7 +65,42 @@ void VoiceControlButton::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(fill());
     p.drawEllipse(QRectF(rect()));
-    Icons::paint(p, QRectF(13, 13, 22, 22), _glyph, Qt::white);
+    // White on a filled control; on the plain surface the light theme needs its text colour.
+    const QColor glyph = mix(HalvoColorsContext::colors(this).textPrimary, Qt::white, _activeTween->value());
+    Icons::paint(p, QRectF(13, 13, 22, 22), _glyph, glyph);
+}
+
+// ---- OverlayGlyphButton ----
+
+OverlayGlyphButton::OverlayGlyphButton(const QString& glyph, int glyphSize, QColor color, bool boxed, const QString& tip,
+                         QWidget* parent)
+    : QAbstractButton(parent), _size(glyphSize), _color(color), _boxed(boxed)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(glyphSize + (boxed ? 12 : 8), glyphSize + (boxed ? 12 : 8));
+    setGlyph(glyph, tip);
+}
+
+void OverlayGlyphButton::setGlyph(const QString& glyph, const QString& tip)
+{
+    _glyph = glyph;
+    setToolTip(tip.toHtmlEscaped());
+    setAccessibleName(tip);
+    update();
+}
+
+void OverlayGlyphButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_boxed) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 138));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    const qreal inset = (width() - _size) / 2.0;
+    Icons::paint(p, QRectF(inset, inset, _size, _size), _glyph, underMouse() ? _color.lighter(120) : _color);
 }
 
 // ---- MiniLevelBar ----
@@ -370,6 +405,48 @@ QWidgetAction* widgetAction(QMenu* menu, QWidget* widget)
     return action;
 }
 
+// "Mute User" / "Unmute User": a 48 px line with its glyph, lit while hovered.
+class MenuRow : public QWidget {
+public:
+    MenuRow(const QString& glyph, ColorSlot glyphColor, const QString& label, std::function<void()> onChosen)
+        : _glyph(glyph), _glyphColor(glyphColor), _label(label), _onChosen(std::move(onChosen))
+    {
+        setFixedHeight(48);
+        setMinimumWidth(220);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label);
+    }
+    QString label() const { return _label; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.fillRect(rect(), c.hoverOverlay);
+        }
+        Icons::paint(p, QRectF(14, (height() - 18) / 2.0, 18, 18), _glyph, c.*_glyphColor);
+        p.setFont(AppTypography::font(TextStyle::bodyMedium));
+        p.setPen(c.textPrimary);
+        p.drawText(QRectF(44, 0, width() - 58, height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            _onChosen();
+        }
+    }
+
+private:
+    QString _glyph;
+    ColorSlot _glyphColor;
+    QString _label;
+    std::function<void()> _onChosen;
+};
+
 class MenuDivider : public QWidget {
 public:
     MenuDivider() { setFixedHeight(16); }
@@ -390,11 +467,7 @@ VoiceUserMenu::VoiceUserMenu(const QString& name, double volume, bool locallyMut
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    const HalvoColors& c = HalvoColorsContext::colors(parent);
-    setStyleSheet(QStringLiteral("QMenu { background: transparent; border: none; padding: 4px 0; }"
-                                 "QMenu::item { height: 48px; padding: 0 14px 0 12px; color: %1; }"
-                                 "QMenu::item:selected { background: %2; }")
-                      .arg(c.textPrimary.name(QColor::HexArgb), c.hoverOverlay.name(QColor::HexArgb)));
+    setStyleSheet(QStringLiteral("QMenu { background: transparent; border: none; padding: 4px 0; }"));
     auto* title = new TextLabel(name, TextStyle::bodyMedium, &HalvoColors::textPrimary);
     title->setWeight(700);
     title->setContentsMargins(14, 12, 14, 4);
@@ -402,10 +475,21 @@ VoiceUserMenu::VoiceUserMenu(const QString& name, double volume, bool locallyMut
     widgetAction(this, new MenuDivider);
     _volume = new VolumeSliderItem(volume, std::move(onVolume));
     widgetAction(this, _volume);
-    _mute = addAction(Icons::icon(locallyMuted ? QStringLiteral("volume_off") : QStringLiteral("volume_up"),
-                                  locallyMuted ? c.danger : c.textSecondary, 18),
-                      locallyMuted ? QStringLiteral("Unmute User") : QStringLiteral("Mute User"));
-    connect(_mute, &QAction::triggered, this, [onToggleMute] { onToggleMute(); });
+    _onToggleMute = std::move(onToggleMute);
+    auto* mute = new MenuRow(locallyMuted ? QStringLiteral("volume_off") : QStringLiteral("volume_up"),
+                             locallyMuted ? &HalvoColors::danger : &HalvoColors::textSecondary,
+                             locallyMuted ? QStringLiteral("Unmute User") : QStringLiteral("Mute User"),
+                             [this] { chooseMute(); });
+    _muteLabel = mute->label();
+    _mute = widgetAction(this, mute);
+}
+
+void VoiceUserMenu::chooseMute()
+{
+    close();
+    if (_onToggleMute) {
+        _onToggleMute();
+    }
 }
 
 void VoiceUserMenu::paintEvent(QPaintEvent* event)

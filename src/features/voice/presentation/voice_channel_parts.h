@@ -41,6 +41,25 @@ private:
     Hover* _hover;
 };
 
+// A glyph in a fixed colour, optionally on a dark translucent box (controls over a video).
+class OverlayGlyphButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    OverlayGlyphButton(const QString& glyph, int glyphSize, QColor color, bool boxed, const QString& tip,
+                QWidget* parent = nullptr);
+    void setGlyph(const QString& glyph, const QString& tip);
+    QString glyph() const { return _glyph; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _glyph;
+    int _size;
+    QColor _color;
+    bool _boxed;
+};
+
 // The own level: a thin bar that shows any audible level as at least a fifth, orange once loud.
 class MiniLevelBar : public QWidget {
     Q_OBJECT
@@ -155,6 +174,9 @@ public:
                   std::function<void()> onToggleMute, QWidget* parent = nullptr);
     VolumeSliderItem* volumeItem() const { return _volume; }
     QAction* muteAction() const { return _mute; }
+    QString muteLabel() const { return _muteLabel; }
+    // Takes the mute line as a click would.
+    void chooseMute();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -162,6 +184,8 @@ protected:
 private:
     VolumeSliderItem* _volume;
     QAction* _mute;
+    QString _muteLabel;
+    std::function<void()> _onToggleMute;
 };
 
 } // namespace ostrim::detail

@@ -15,6 +15,7 @@
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
 #include "features/notifications/notification_sound_service.h"
+#include "features/voice/presentation/bare_scroll_area.h"
 #include "features/voice/presentation/screen_share_views.h"
 #include "features/voice/presentation/voice_channel_parts.h"
 #include "features/voice/presentation/voice_devices_panel.h"
@@ -122,34 +123,6 @@ private:
     QString _glyph;
 };
 
-// A glyph on a dark translucent box over a video (full screen, exit).
-class OverlayButton : public QAbstractButton {
-public:
-    OverlayButton(const QString& glyph, int glyphSize, const QString& tip, QWidget* parent = nullptr)
-        : QAbstractButton(parent), _glyph(glyph), _size(glyphSize)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(tip.toHtmlEscaped());
-        setAccessibleName(tip);
-        setFixedSize(glyphSize + 12, glyphSize + 12);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 138));
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-        Icons::paint(p, QRectF(6, 6, _size, _size), _glyph, Qt::white);
-    }
-
-private:
-    QString _glyph;
-    int _size;
-};
-
 // The first share: its video on black with rounded corners, the brightness and full-screen
 // controls at the top right and its label at the bottom left.
 class ShareBox : public QWidget {
@@ -200,7 +173,7 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(new ScreenShareBrightnessControl(container, _corner), 0, Qt::AlignVCenter);
-        auto* exit = new OverlayButton(QStringLiteral("fullscreen_exit"), 26, QStringLiteral("Exit full screen"), _corner);
+        auto* exit = new OverlayGlyphButton(QStringLiteral("fullscreen_exit"), 26, Qt::white, true, QStringLiteral("Exit full screen"), _corner);
         connect(exit, &QAbstractButton::clicked, this, [this] {
             if (DialogRoute* route = dialogRouteOf(this)) {
                 route->close();
@@ -296,6 +269,8 @@ QString VoiceChannelView::badgeText() const
     }
     return QStringLiteral("Connected · %1 %2").arg(count).arg(count == 1 ? QStringLiteral("person") : QStringLiteral("people"));
 }
+
+VoiceUserMenu* VoiceChannelView::userMenu() const { return _menu; }
 
 QString VoiceChannelView::levelWord() const { return _levelText->text(); }
 
@@ -405,18 +380,13 @@ QWidget* VoiceChannelView::buildMain()
     auto* box = new ShareBox;
     _shareBox = box;
     content->addWidget(_shareBox, 3);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _usersPanel = new QWidget;
     _usersPanel->setObjectName(QStringLiteral("voiceUsers"));
     _usersLayout = new QVBoxLayout(_usersPanel);
     _usersLayout->setContentsMargins(0, 0, 0, 0);
     _usersLayout->setSpacing(2);
     _usersLayout->addStretch(1);
-    scroll->setWidget(_usersPanel);
-    content->addWidget(scroll, 1);
+    content->addWidget(bareScrollArea(_usersPanel), 1);
     _mainStack->addWidget(_contentPage);
     return main;
 }
@@ -796,7 +766,7 @@ void VoiceChannelView::refreshShare()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(new ScreenShareBrightnessControl(_container, corner), 0, Qt::AlignVCenter);
-        auto* full = new OverlayButton(QStringLiteral("fullscreen"), 20, QStringLiteral("Full screen"), corner);
+        auto* full = new OverlayGlyphButton(QStringLiteral("fullscreen"), 20, Qt::white, true, QStringLiteral("Full screen"), corner);
         std::weak_ptr<voice::VideoTrack> weak = first.track;
         connect(full, &QAbstractButton::clicked, this, [this, weak] {
             if (auto track = weak.lock()) {

@@ -66,7 +66,7 @@ public:
     ScreenShareVideo* shownShare() const { return _video; }
     QString shownShareLabel() const;
     QWidget* fullscreenButton() const { return _fullscreenButton; }
-    detail::VoiceUserMenu* userMenu() const { return _menu; }
+    detail::VoiceUserMenu* userMenu() const;
 
     QList<Share> _screenShareTracks() const;
     QCoro::Task<> _joinVoice();
