@@ -532,14 +532,21 @@ QCoro::Task<> VoiceSessionNotifier::toggleScreenShare(std::optional<QString> sou
             self->_publishedQuality.reset();
         }
     }
-    if (isCaptureFailure(failure)) {
-        const QString text = lowerText(failure);
-        if (text.contains(QLatin1String("permission")) || text.contains(QLatin1String("denied")) ||
-            text.contains(QLatin1String("screencapture"))) {
-            throw ScreenSharePermissionException();
-        }
+    if (isSharePermissionFailure(failure)) {
+        throw ScreenSharePermissionException();
     }
     std::rethrow_exception(failure);
+}
+
+bool VoiceSessionNotifier::isSharePermissionFailure(const std::exception_ptr& failure)
+{
+    // Only the capture layer's own refusals: a REST answer may say "denied" for other reasons.
+    if (!isCaptureFailure(failure)) {
+        return false;
+    }
+    const QString text = lowerText(failure);
+    return text.contains(QLatin1String("permission")) || text.contains(QLatin1String("denied")) ||
+           text.contains(QLatin1String("screencapture"));
 }
 
 QCoro::Task<> VoiceSessionNotifier::_publishScreenShare(std::optional<QString> sourceId)

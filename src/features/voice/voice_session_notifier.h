@@ -76,6 +76,9 @@ public:
     // The level after `previous` for a new reading: a reading above 0.001 is taken as it
     // is; silence fades by a fifth per reading and drops to zero at 0.005 or less.
     static double decayLevel(double previous, std::optional<double> reading);
+    // A refusal of the capture layer that names a permission ("permission", "denied",
+    // "screencapture" in its text); never a failure of another kind.
+    static bool isSharePermissionFailure(const std::exception_ptr& failure);
 
 Q_SIGNALS:
     // The room was taken, given back, or changed (participants, tracks, speakers).

@@ -188,6 +188,21 @@ private Q_SLOTS:
         QCOMPARE(f.patches().last(), (QJsonObject{{"muted", !unmuting}}));
     }
 
+    void quickCommandsRunInTurn()
+    {
+        VoiceCallFixture f;
+        ScriptedRoom& room = f.joined();
+        // Not waited for between them, as the bar and the shortcuts call them.
+        f.session().toggleMute();
+        f.session().toggleDeafen();
+        f.run(f.session().toggleMute());
+        QCOMPARE(f.patches(), (QList<QJsonObject>{{{"muted", true}},
+                                                  {{"deafened", true}, {"muted", true}},
+                                                  {{"muted", false}}}));
+        QCOMPARE(f.state().muted, false);
+        QCOMPARE(room.microphoneEnabled, std::optional<bool>(true));
+    }
+
     void unmutingOpensTheDeviceChosenWhileMuted()
     {
         VoiceCallFixture f;
@@ -338,6 +353,31 @@ private Q_SLOTS:
         QVERIFY(!f.state().streaming);
         QVERIFY(!room.share);
         QCOMPARE(f.patches().size(), failing == QLatin1String("patch") ? 1 : 0);
+    }
+
+    void onlyTheCaptureLayerReportsABlockedShare_data()
+    {
+        QTest::addColumn<bool>("capture"); // else a REST failure
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("capture: permission") << true << "Permission denied by the system" << true;
+        QTest::newRow("capture: ScreenCapture") << true << "screencapture is off" << true;
+        QTest::newRow("capture: other") << true << "no screen to share" << false;
+        QTest::newRow("REST 403 saying denied") << false << "Permission Denied" << false;
+    }
+    void onlyTheCaptureLayerReportsABlockedShare()
+    {
+        QFETCH(bool, capture);
+        QFETCH(QString, text);
+        QFETCH(bool, blocked);
+        ApiRequest request;
+        request.method = "PATCH";
+        request.path = QStringLiteral("/voice/state");
+        const std::exception_ptr failure =
+            capture ? std::make_exception_ptr(voice::VoiceRoomError(text))
+                    : std::make_exception_ptr(ApiFailure(ApiFailureKind::httpStatus, request,
+                                                         ApiFailureResponse{403, QJsonObject{{"error", text}}}, text));
+        QCOMPARE(VoiceSessionNotifier::isSharePermissionFailure(failure), blocked);
     }
 
     void qualityChangesWhileSharingRepublishOnce()
