@@ -142,7 +142,8 @@ private Q_SLOTS:
         QVERIFY(!view->isJoining());
         QVERIFY(view->joinBar()->isVisible());
         QVERIFY(!view->controlBar()->isVisible());
-        QCOMPARE(view->mainText(), QStringLiteral("No one is in voice"));
+        // The list empties once the backend has been told of the leave.
+        QTRY_COMPARE(view->mainText(), QStringLiteral("No one is in voice"));
         f.grab(view, QStringLiteral("voice-view-not-joined.png"));
         view->joinButton()->click();
         QTRY_VERIFY(view->isConnectedHere());
