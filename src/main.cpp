@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QScreen>
@@ -16,6 +17,8 @@
 #include "core/settings/preference_store.h"
 #include "core/settings/prefs_controller.h"
 #include "core/state/container.h"
+#include "core/voice_room/engine_room.h"
+#include "features/voice/voice_settings.h"
 
 int main(int argc, char** argv)
 {
@@ -31,7 +34,11 @@ int main(int argc, char** argv)
     // 2. The single-instance guard: a later start hands over to the running client and ends here.
     ostrim::SingleInstanceGuard* guard = ostrim::ensureSingleInstance(QApplication::arguments());
 
-    // 3. The media engine goes here once it exists.
+    // 3. The media engine. A missing or broken engine leaves voice off with its reason
+    // (joining says why); everything else still starts.
+    if (const QString problem = ostrim::voice::voiceEngineProblem(); !problem.isEmpty()) {
+        qWarning().noquote() << "[Voice]" << problem;
+    }
 
     // 4. The window, from the stored size. Nothing here is caught: a failing store or
     // window step ends start-up before the UI.
@@ -52,8 +59,9 @@ int main(int argc, char** argv)
     // with the window's root.
     ostrim::state::Container container;
     ostrim::applyDevelopmentBackend(container);
-    // 6. Every stored preference (7. the audio settings follow here once voice exists).
+    // 6. Every stored preference, then 7. the audio and screen-share settings.
     container.read(ostrim::prefsProvider.ref()).load();
+    ostrim::loadAudioSettings(container);
 
     // 8. The root view, with the views of the features the shell places.
     ostrim::installShellViews();

@@ -62,6 +62,12 @@ void VoiceModule::addRoutes(Router& router) {
     if (channelId.isEmpty())
       return HttpResponse::error(422, "A channel is required.",
                                  QJsonObject{{"channel_id", QJsonArray{"can't be blank"}}});
+    // Only members get into a server's voice channel, and only into a voice channel.
+    const QJsonObject channel = ctx.store.channels.value(channelId);
+    if (channel.isEmpty()) return HttpResponse::error(404, "Channel not found");
+    if (!ctx.store.members.value(channel.value("server_id").toString()).contains(userId))
+      return HttpResponse::error(403, "You are not a member of this server.");
+    if (channel.value("type").toString() != u"voice") return HttpResponse::error(404, "That is not a voice channel.");
     if (apiKey_.isEmpty() || apiSecret_.isEmpty())
       return HttpResponse::error(503, "Voice is not configured on this backend.");
     const QJsonObject user = ctx.store.users.value(userId);

@@ -115,10 +115,31 @@ void VoiceStateModule::addRoutes(Router& router) {
   });
 }
 
+void VoiceStateModule::addTestRoutes(Router& router) {
+  router.add("POST", "/__test/voice/join", [this](const HttpRequest& request) {
+    const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
+    const QString userId = body.value("user_id").toString();
+    const QString channelId = body.value("channel_id").toString();
+    if (!ctx.store.users.contains(userId) || !ctx.store.channels.contains(channelId))
+      return HttpResponse::error(404, "No such user or channel.");
+    join(userId, channelId);
+    for (const QString& flag : kFlags)
+      if (body.value(flag).isBool()) setFlag(userId, flag, body.value(flag).toBool());
+    return HttpResponse::json(QJsonObject{{"ok", true}});
+  });
+  router.add("POST", "/__test/voice/leave", [this](const HttpRequest& request) {
+    leave(request.jsonObject().value_or(QJsonObject{}).value("user_id").toString());
+    return HttpResponse::json(QJsonObject{{"ok", true}});
+  });
+}
+
 void VoiceStateModule::seedDemo(const QDateTime&) {
+  // The lounge shows every chip: a share, a mute and a deafen.
   join(demoId("user:bob"), demoId("channel:lounge"));
+  setFlag(demoId("user:bob"), "streaming", true);
   join(demoId("user:carol"), demoId("channel:lounge"));
   setFlag(demoId("user:carol"), "muted", true);
+  setFlag(demoId("user:carol"), "deafened", true);
   join(demoId("user:dave"), demoId("channel:comms"));
 }
 

@@ -18,6 +18,9 @@ class VoiceStateModule : public DevModule {
   using DevModule::DevModule;
 
   void addRoutes(Router& router) override;
+  // POST "/__test/voice/join" {"user_id", "channel_id", optional "muted", "deafened",
+  // "streaming"} and POST "/__test/voice/leave" {"user_id"}: someone else enters or leaves.
+  void addTestRoutes(Router& router) override;
   void seedDemo(const QDateTime& now) override;
 
   // Fixtures, publishing like the routes do.

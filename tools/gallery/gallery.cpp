@@ -36,6 +36,7 @@ QList<GallerySection> allSections()
     sections += githubSections();
     sections += serversSections();
     sections += windowSections();
+    sections += voiceSections();
     return sections;
 }
 

@@ -25,6 +25,8 @@ QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
 // The title bar, the command palette and the shortcut sheet (window_sections.cpp).
 QList<GallerySection> windowSections();
+// The voice views over a scripted call (voice_sections.cpp).
+QList<GallerySection> voiceSections();
 
 QList<GallerySection> allSections();
 

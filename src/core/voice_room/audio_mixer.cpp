@@ -1,6 +1,7 @@
 #include "core/voice_room/audio_mixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/voice_room/audio_backend.h"
 
@@ -76,9 +77,10 @@ qint64 AudioMixer::readData(char* data, qint64 maxSize)
         for (const auto& input : _inputs) {
             Input& in = *input;
             const std::size_t take = std::min<std::size_t>(in._size, std::size_t(count));
-            if (in._enabled) {
+            const float gain = in._gain;
+            if (in._enabled && gain > 0) {
                 for (std::size_t i = 0; i < take; ++i) {
-                    mix[i] += in._buffer[(in._read + i) % kInputCapacity];
+                    mix[i] += int(std::lround(in._buffer[(in._read + i) % kInputCapacity] * gain));
                 }
             }
             // A silenced input is still consumed, so turning it back on plays what is

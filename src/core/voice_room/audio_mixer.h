@@ -22,6 +22,9 @@ public:
     public:
         void setEnabled(bool enabled) { _enabled = enabled; }
         bool isEnabled() const { return _enabled; }
+        // Scales every sample (0 silent, 1 unchanged).
+        void setGain(float gain) { _gain = gain; }
+        float gain() const { return _gain; }
 
     private:
         friend class AudioMixer;
@@ -29,6 +32,7 @@ public:
         std::size_t _read = 0;
         std::size_t _size = 0;
         std::atomic<bool> _enabled{true};
+        std::atomic<float> _gain{1.0f};
     };
 
     explicit AudioMixer(QObject* parent = nullptr);

@@ -832,9 +832,16 @@ QCoro::Task<std::shared_ptr<LocalVideoTrack>> EngineLocal::createScreenShareTrac
     if (!screen) {
         throw VoiceRoomError(QStringLiteral("There is no screen to share."));
     }
+    const quintptr window = windowForSource(options.sourceId).value_or(0);
+    QSize shown = screen->size() * screen->devicePixelRatio();
+    if (window) {
+        shown = screen->grabWindow(WId(window)).size();
+        if (shown.isEmpty()) {
+            throw VoiceRoomError(QStringLiteral("That window can no longer be shared."));
+        }
+    }
     EngineClient& client = _room.client();
-    const QSize size = ScreenGrabber::frameSize(screen->size() * screen->devicePixelRatio(),
-                                                QSize(options.params.width, options.params.height));
+    const QSize size = ScreenGrabber::frameSize(shown, QSize(options.params.width, options.params.height));
     proto::FfiRequest sourceRequest;
     auto* newSource = sourceRequest.mutable_new_video_source();
     newSource->set_type(proto::VIDEO_SOURCE_NATIVE);
@@ -848,7 +855,7 @@ QCoro::Task<std::shared_ptr<LocalVideoTrack>> EngineLocal::createScreenShareTrac
     trackRequest.mutable_create_video_track()->set_source_handle(source.id());
     Handle track(client.request(trackRequest).create_video_track().track().handle().id());
     auto* grabber = new ScreenGrabber(screen, QSize(options.params.width, options.params.height),
-                                      options.maxFrameRate > 0 ? options.maxFrameRate : 30.0);
+                                      options.maxFrameRate > 0 ? options.maxFrameRate : 30.0, window);
     co_return std::make_shared<EngineScreenShareTrack>(client, std::move(source), std::move(track), grabber);
 }
 

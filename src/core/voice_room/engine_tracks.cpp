@@ -244,6 +244,18 @@ bool EngineRemoteAudioTrack::isPlaybackEnabled() const
     return _input && _input->isEnabled();
 }
 
+void EngineRemoteAudioTrack::setVolume(double volume)
+{
+    if (_input) {
+        _input->setGain(float(std::clamp(volume, 0.0, 2.0)));
+    }
+}
+
+double EngineRemoteAudioTrack::volume() const
+{
+    return _input ? double(_input->gain()) : 0.0;
+}
+
 void EngineRemoteAudioTrack::release()
 {
     if (_stream) {

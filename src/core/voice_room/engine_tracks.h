@@ -89,6 +89,8 @@ public:
     bool isRemote() const override { return true; }
     void setPlaybackEnabled(bool enabled) override;
     bool isPlaybackEnabled() const override;
+    void setVolume(double volume) override;
+    double volume() const override;
 
     void setSource(TrackSource source) { _source = source; }
     void release();

@@ -52,8 +52,24 @@ QScreen* screenForSource(const std::optional<QString>& sourceId)
     return QGuiApplication::primaryScreen();
 }
 
-ScreenGrabber::ScreenGrabber(QScreen* screen, QSize maxSize, double fps, QObject* parent)
-    : QObject(parent), _screen(screen), _maxSize(maxSize)
+QString windowSourceId(quintptr window)
+{
+    return QStringLiteral("window:%1").arg(window);
+}
+
+std::optional<quintptr> windowForSource(const std::optional<QString>& sourceId)
+{
+    static const QString prefix = QStringLiteral("window:");
+    if (!sourceId || !sourceId->startsWith(prefix)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const quintptr window = sourceId->mid(prefix.size()).toULongLong(&ok);
+    return ok && window ? std::optional<quintptr>(window) : std::nullopt;
+}
+
+ScreenGrabber::ScreenGrabber(QScreen* screen, QSize maxSize, double fps, quintptr window, QObject* parent)
+    : QObject(parent), _screen(screen), _maxSize(maxSize), _window(window)
 {
     _timer.setTimerType(Qt::PreciseTimer);
     _timer.setInterval(int(std::lround(1000.0 / std::max(1.0, fps))));
@@ -85,7 +101,7 @@ void ScreenGrabber::grab()
     if (!_screen) {
         return;
     }
-    const QPixmap picture = _screen->grabWindow(0);
+    const QPixmap picture = _screen->grabWindow(WId(_window));
     if (picture.isNull()) {
         return;
     }

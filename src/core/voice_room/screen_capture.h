@@ -25,18 +25,23 @@ struct CaptureSource {
     QByteArray thumbnail; // PNG, empty when none
 };
 
-// Every screen, in the system's order, with a small picture of each. Windows cannot be
-// captured through Qt, so none are listed.
+// Every screen, in the system's order, with a small picture of each. Qt cannot list
+// windows; where the platform can, the caller adds them as windowSourceId(handle).
 QList<CaptureSource> listCaptureSources();
 
 // The screen of a source id; none (or an unknown id) gives the primary screen.
 QScreen* screenForSource(const std::optional<QString>& sourceId);
 
+// A window's source id, and the window a source id names (none for a screen).
+QString windowSourceId(quintptr window);
+std::optional<quintptr> windowForSource(const std::optional<QString>& sourceId);
+
 // Grabs a screen every 1/fps seconds, scaled down to fit inside `maxSize` (never up).
 class ScreenGrabber : public QObject {
     Q_OBJECT
 public:
-    ScreenGrabber(QScreen* screen, QSize maxSize, double fps, QObject* parent = nullptr);
+    // `window` not 0: only that window is grabbed (through the screen it is shown on).
+    ScreenGrabber(QScreen* screen, QSize maxSize, double fps, quintptr window = 0, QObject* parent = nullptr);
     void start();
     void stop();
     // The size the frames of `screenSize` come out at: even sides, inside `maxSize`.
@@ -50,6 +55,7 @@ private:
 
     QPointer<QScreen> _screen;
     QSize _maxSize;
+    quintptr _window = 0;
     QTimer _timer;
 };
 

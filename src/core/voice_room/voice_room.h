@@ -56,6 +56,10 @@ class RemoteAudioTrack : public VoiceTrack {
 public:
     virtual void setPlaybackEnabled(bool enabled) = 0;
     virtual bool isPlaybackEnabled() const = 0;
+    // How loud this track plays here, applied to every frame: 0 is silent, 1 as sent, up
+    // to 2 (louder is clipped in the mix).
+    virtual void setVolume(double volume) = 0;
+    virtual double volume() const = 0;
 };
 
 // A video track (a shared screen), local or remote: its newest frame for a video view.

@@ -73,6 +73,7 @@ void NotificationSoundService::playVoiceJoin()
 {
     if (_enabled(detail::voiceSoundsKey)) {
         _play(_voice, kVoiceJoin, _lastVoice);
+        _voiceSounds.append(kVoiceJoin);
     }
 }
 
@@ -80,6 +81,7 @@ void NotificationSoundService::playVoiceLeave()
 {
     if (_enabled(detail::voiceSoundsKey)) {
         _play(_voice, kVoiceLeave, _lastVoice);
+        _voiceSounds.append(kVoiceLeave);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 #include "core/state/state_holder.h"
 
@@ -30,6 +31,8 @@ public:
     // offscreen platform has no audio device to listen on.
     QString lastNotificationSound() const { return _lastNotification; }
     QString lastVoiceSound() const { return _lastVoice; }
+    // Every voice sound asked for, in order.
+    QStringList voiceSounds() const { return _voiceSounds; }
 
 private:
     static bool _enabled(const char* key);
@@ -39,6 +42,7 @@ private:
     QSoundEffect* _voice = nullptr;
     QString _lastNotification;
     QString _lastVoice;
+    QStringList _voiceSounds;
 };
 
 class NotificationSoundHolder : public state::Holder {

@@ -1,11 +1,21 @@
 #include "features/voice/voice_session_notifier.h"
 
+#include <QDebug>
 #include <QJsonObject>
 #include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
+#include "core/network/topic_follow.h"
+#include "core/voice_room/voice_room_factory.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/signed_in_user.h"
 #include "features/voice/voice_levels.h"
+#include "features/voice/voice_settings.h"
 
 namespace ostrim {
 
@@ -13,49 +23,339 @@ namespace {
 // Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString voiceStatePath = QStringLiteral("/voice/state");
 const QString voiceLeavePath = QStringLiteral("/voice/leave");
-} // namespace
+const QString voiceJoinPath = QStringLiteral("/voice/join");
+const QString voiceTokenPath = QStringLiteral("/voice/token");
 
-void VoiceSessionNotifier::build() { set(VoiceSession{}); }
+QJsonObject channelBody(const QString& channelId) { return {{QStringLiteral("channel_id"), channelId}}; }
 
-QCoro::Task<> VoiceSessionNotifier::toggleMute()
+QString lowerText(const std::exception_ptr& failure)
 {
-    if (!_hasRoom()) {
-        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what()).toLower();
+    } catch (...) {
+        return {};
     }
 }
 
-QCoro::Task<> VoiceSessionNotifier::toggleDeafen()
+bool isCaptureFailure(const std::exception_ptr& failure)
 {
-    QPointer<VoiceSessionNotifier> self(this);
-    const auto api = read(apiClientProvider.ref()).value();
-    const VoiceSession before = value();
-    const bool newDeafened = !before.deafened;
-    VoiceSession next = before;
-    next.deafened = newDeafened;
-    // Deafening silences the own microphone too; undeafening always ends unmuted.
-    if (newDeafened && !before.muted) {
-        next.muted = true;
-    } else if (!newDeafened && before.muted) {
-        next.muted = false;
-    }
-    set(next);
     try {
-        const QJsonObject body{{QStringLiteral("deafened"), newDeafened}, {QStringLiteral("muted"), next.muted}};
-        co_await api->patch(voiceStatePath, body);
+        std::rethrow_exception(failure);
+    } catch (const voice::VoiceRoomError&) {
+        return true;
     } catch (...) {
-        if (self) {
-            VoiceSession restored = self->value();
-            restored.deafened = before.deafened;
-            restored.muted = before.muted;
-            self->set(restored);
+        return false;
+    }
+}
+
+// A failure of the room in words that may be shown: the token and the address's query
+// never appear, whatever the room layer put in its text.
+VoiceJoinError joinError(const std::exception_ptr& failure, const QString& url, const QString& token)
+{
+    QString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const voice::VoiceRoomError& e) {
+        text = e.message();
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("unknown error");
+    }
+    if (!token.isEmpty()) {
+        text.replace(token, QStringLiteral("<token>"));
+    }
+    const QUrl address(url);
+    if (address.hasQuery() || address.hasFragment()) {
+        text.replace(url, address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
+    }
+    return VoiceJoinError(text);
+}
+
+// Only a ws or wss address with a host is handed to the room.
+bool isRoomAddress(const QString& url)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == QLatin1String("ws") || scheme == QLatin1String("wss")) &&
+           !address.host().isEmpty();
+}
+
+} // namespace
+
+VoiceSessionNotifier::VoiceSessionNotifier(std::chrono::milliseconds levelInterval)
+{
+    _levelTimer.setInterval(levelInterval);
+    connect(&_levelTimer, &QTimer::timeout, this, [this] { pollLevel(); });
+}
+
+VoiceSessionNotifier::~VoiceSessionNotifier()
+{
+    if (_room) {
+        QObject::disconnect(_roomConnection);
+        _room->dispose();
+    }
+}
+
+void VoiceSessionNotifier::build()
+{
+    set(VoiceSession{});
+    _userId = signedInUserId(container());
+    listen(authStateProvider.ref(), [this](AuthNotifier&) { _onUserChanged(signedInUserId(container())); });
+    // An expired session ends the call as a sign-out does.
+    listen(sessionExpiriesProvider.ref(), [this](auto&) {
+        read(userVolumeProvider.ref()).set({});
+        read(userLocalMuteProvider.ref()).set({});
+        endCall();
+    });
+    followReconnects(*this, [this] {
+        if (value().connected && value().channelId) {
+            _reannounceVoiceState();
+        }
+    });
+    onDispose([this] { _resetCall(); });
+}
+
+void VoiceSessionNotifier::_onUserChanged(const std::optional<QString>& userId)
+{
+    if (userId == _userId) {
+        return;
+    }
+    const bool someoneLeft = _userId.has_value();
+    _userId = userId;
+    // Volumes and mutes were that user's choices.
+    read(userVolumeProvider.ref()).set({});
+    read(userLocalMuteProvider.ref()).set({});
+    if (someoneLeft) {
+        endCall();
+    }
+}
+
+void VoiceSessionNotifier::endCall()
+{
+    ++_epoch;
+    _resetCall();
+}
+
+void VoiceSessionNotifier::_resetCall()
+{
+    _releaseRoom();
+    read(voiceAudioLevelProvider.ref()).set(0.0);
+    read(activeSpeakersProvider.ref()).set({});
+    set(VoiceSession{});
+}
+
+void VoiceSessionNotifier::_releaseRoom()
+{
+    _levelTimer.stop();
+    _screenShareSourceId.reset();
+    _publishedQuality.reset();
+    if (!_room) {
+        return;
+    }
+    ++_call;
+    QObject::disconnect(_roomConnection);
+    std::unique_ptr<voice::VoiceRoom> room = std::move(_room);
+    // Not waited for: the room says goodbye on its own. Deleted later, as a call of its
+    // own may still be on the stack.
+    room->dispose();
+    room.release()->deleteLater();
+    Q_EMIT callChanged();
+}
+
+void VoiceSessionNotifier::onConnected(QString channelId, QString channelName, std::unique_ptr<voice::VoiceRoom> room)
+{
+    _releaseRoom();
+    ++_call;
+    _room = std::move(room);
+    _roomConnection = connect(_room.get(), &voice::VoiceRoom::changed, this, [this] { _onRoomChanged(); });
+    set(VoiceSession{std::move(channelId), std::move(channelName), true, false, false, false});
+    _levelTimer.start();
+    _onRoomChanged();
+}
+
+void VoiceSessionNotifier::_onRoomChanged()
+{
+    if (!_room) {
+        return;
+    }
+    if (_room->connectionState() == voice::RoomConnectionState::disconnected) {
+        // The call ended on the server's side: leave it here too, so nothing reads connected.
+        disconnect();
+        return;
+    }
+    const QStringList speakers = _room->activeSpeakers();
+    read(activeSpeakersProvider.ref()).set(QSet<QString>(speakers.cbegin(), speakers.cend()));
+    _applyGains();
+    Q_EMIT callChanged();
+}
+
+void VoiceSessionNotifier::_applyGains()
+{
+    if (!_room) {
+        return;
+    }
+    const bool deafened = value().deafened;
+    const auto& volumes = read(userVolumeProvider.ref()).value();
+    const auto& mutes = read(userLocalMuteProvider.ref()).value();
+    for (const voice::RemoteParticipant& participant : _room->remoteParticipants()) {
+        const double gain =
+            deafened || mutes.value(participant.identity, false) ? 0.0 : volumes.value(participant.identity, 1.0);
+        for (const voice::TrackPublication& publication : participant.audioTrackPublications) {
+            if (auto track = std::dynamic_pointer_cast<voice::RemoteAudioTrack>(publication.track)) {
+                if (track->volume() != gain) {
+                    track->setVolume(gain);
+                }
+            }
         }
     }
+}
+
+voice::AudioCaptureOptions VoiceSessionNotifier::_currentCaptureOptions() { return currentCaptureOptions(container()); }
+
+double VoiceSessionNotifier::decayLevel(double previous, std::optional<double> reading)
+{
+    const double raw = reading.value_or(0.0);
+    if (raw > 0.001) {
+        return std::clamp(raw, 0.0, 1.0);
+    }
+    if (previous > 0.005) {
+        return std::clamp(previous * 0.8, 0.0, 1.0);
+    }
+    return 0.0;
+}
+
+QCoro::Task<> VoiceSessionNotifier::pollLevel()
+{
+    // A slow reading is not overtaken by the next one.
+    if (_polling || !_room || !_room->localParticipant()) {
+        co_return;
+    }
+    const QList<voice::TrackPublication> publications = _room->localParticipant()->audioTrackPublications();
+    auto track = publications.isEmpty() ? nullptr
+                                        : std::dynamic_pointer_cast<voice::LocalAudioTrack>(publications.first().track);
+    if (!track) {
+        co_return;
+    }
+    QPointer<VoiceSessionNotifier> self(this);
+    const quint64 call = _call;
+    _polling = true;
+    std::optional<double> reading;
+    try {
+        reading = co_await track->senderAudioLevel();
+    } catch (...) {
+    }
+    if (!self) {
+        co_return;
+    }
+    self->_polling = false;
+    if (self->_call != call) {
+        co_return;
+    }
+    auto& level = self->read(voiceAudioLevelProvider.ref());
+    level.set(decayLevel(level.value(), reading));
+}
+
+QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QString channelId, QString channelName)
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const quint64 mine = ++_epoch;
+    const auto current = [self, mine] { return self && self->_epoch == mine; };
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!current()) {
+        co_return JoinOutcome::superseded;
+    }
+    if (value().connected || _room) {
+        co_await _leave();
+        if (!current()) {
+            co_return JoinOutcome::superseded;
+        }
+    }
+    const auto api = read(apiClientProvider.ref()).value();
+    const ApiResponse answer = co_await api->post(voiceTokenPath, channelBody(channelId));
+    if (!current()) {
+        co_return JoinOutcome::superseded;
+    }
+    const QString token = answer.object().value(QStringLiteral("token")).toString();
+    const QString url = answer.object().value(QStringLiteral("url")).toString();
+    if (token.isEmpty() || !isRoomAddress(url)) {
+        throw VoiceJoinError(QStringLiteral("the server gave no usable voice address."));
+    }
+    co_await api->post(voiceJoinPath, channelBody(channelId));
+    if (!current()) {
+        co_return JoinOutcome::superseded;
+    }
+
+    std::unique_ptr<voice::VoiceRoom> room = read(voice::voiceRoomFactoryProvider.ref()).value()(buildRoomOptions(container()));
+    std::exception_ptr failure;
+    try {
+        co_await room->connect(url, token);
+        if (current()) {
+            if (!room->localParticipant()) {
+                throw voice::VoiceRoomError(QStringLiteral("The call ended while joining."));
+            }
+            co_await room->localParticipant()->setMicrophoneEnabled(true);
+        }
+        const std::optional<QString> output =
+            current() ? read(selectedOutputDeviceProvider.ref()).value() : std::optional<QString>();
+        if (output) {
+            try {
+                co_await room->selectAudioOutput({*output, {}, QStringLiteral("audiooutput"), {}});
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[Voice] the stored speaker is not available:" << e.what();
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current()) {
+        // Whoever superseded this join owns what the backend is told.
+        room->dispose();
+        room.release()->deleteLater();
+        co_return JoinOutcome::superseded;
+    }
+    if (failure) {
+        room->dispose();
+        room.release()->deleteLater();
+        // Announced above: withdrawn, so nobody sees a ghost in the channel.
+        try {
+            co_await api->post(voiceLeavePath);
+        } catch (...) {
+        }
+        throw joinError(failure, url, token);
+    }
+    onConnected(channelId, channelName, std::move(room));
+    co_return JoinOutcome::joined;
 }
 
 QCoro::Task<> VoiceSessionNotifier::disconnect()
 {
     QPointer<VoiceSessionNotifier> self(this);
+    const quint64 mine = ++_epoch;
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    // A later join or disconnect leaves in its own time.
+    if (!self || self->_epoch != mine) {
+        co_return;
+    }
+    co_await _leave();
+}
+
+QCoro::Task<> VoiceSessionNotifier::_leave()
+{
+    QPointer<VoiceSessionNotifier> self(this);
     const auto api = read(apiClientProvider.ref()).value();
+    if (value().streaming && _room && _room->localParticipant()) {
+        try {
+            co_await _room->localParticipant()->disableScreenShare();
+        } catch (...) {
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    _releaseRoom();
     try {
         co_await api->post(voiceLeavePath);
     } catch (...) {
@@ -66,6 +366,348 @@ QCoro::Task<> VoiceSessionNotifier::disconnect()
     self->read(voiceAudioLevelProvider.ref()).set(0.0);
     self->read(activeSpeakersProvider.ref()).set({});
     self->set(VoiceSession{});
+}
+
+QCoro::Task<> VoiceSessionNotifier::toggleMute()
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!self || !_hasRoom() || !_room->localParticipant()) {
+        co_return;
+    }
+    const quint64 call = _call;
+    const auto same = [self, call] { return self && self->_call == call && self->_room; };
+    const auto api = read(apiClientProvider.ref()).value();
+    const bool newMuted = !value().muted;
+    std::exception_ptr failure;
+    try {
+        if (newMuted) {
+            co_await _room->localParticipant()->setMicrophoneEnabled(false);
+        } else {
+            co_await _room->localParticipant()->setMicrophoneEnabled(true, _currentCaptureOptions());
+        }
+        if (!same()) {
+            co_return;
+        }
+        co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("muted"), newMuted}});
+        if (!same()) {
+            co_return;
+        }
+        VoiceSession next = value();
+        next.muted = newMuted;
+        set(next);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !same()) {
+        co_return;
+    }
+    // The microphone goes back to what the state shows.
+    try {
+        co_await _room->localParticipant()->setMicrophoneEnabled(!value().muted);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Voice] the microphone could not be set back:" << e.what();
+    }
+}
+
+QCoro::Task<> VoiceSessionNotifier::toggleDeafen()
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!self) {
+        co_return;
+    }
+    const quint64 call = _call;
+    const auto same = [self, call] { return self && self->_call == call; };
+    const auto api = read(apiClientProvider.ref()).value();
+    const VoiceSession before = value();
+    const bool newDeafened = !before.deafened;
+    VoiceSession next = before;
+    next.deafened = newDeafened;
+    set(next);
+    std::exception_ptr failure;
+    try {
+        _applyGains();
+        // Deafening silences the own microphone too; undeafening always ends unmuted.
+        const bool muteNow = newDeafened && !before.muted;
+        const bool unmuteNow = !newDeafened && before.muted;
+        if ((muteNow || unmuteNow) && _room && _room->localParticipant()) {
+            if (muteNow) {
+                co_await _room->localParticipant()->setMicrophoneEnabled(false);
+            } else {
+                co_await _room->localParticipant()->setMicrophoneEnabled(true, _currentCaptureOptions());
+            }
+            if (!same()) {
+                co_return;
+            }
+        }
+        if (muteNow || unmuteNow) {
+            VoiceSession now = value();
+            now.muted = muteNow;
+            set(now);
+        }
+        co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("deafened"), newDeafened},
+                                                        {QStringLiteral("muted"), value().muted}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !same()) {
+        co_return;
+    }
+    VoiceSession restored = value();
+    restored.deafened = before.deafened;
+    restored.muted = before.muted;
+    set(restored);
+    // Playback and microphone match the restored flags again: never a live microphone
+    // under a muted state.
+    _applyGains();
+    if (_room && _room->localParticipant()) {
+        try {
+            if (before.muted) {
+                co_await _room->localParticipant()->setMicrophoneEnabled(false);
+            } else {
+                co_await _room->localParticipant()->setMicrophoneEnabled(true, _currentCaptureOptions());
+            }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Voice] the microphone could not be set back:" << e.what();
+        }
+    }
+}
+
+QCoro::Task<> VoiceSessionNotifier::toggleScreenShare(std::optional<QString> sourceId)
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!self || !_room || !_room->localParticipant()) {
+        co_return;
+    }
+    const quint64 call = _call;
+    const auto same = [self, call] { return self && self->_call == call && self->_room; };
+    const auto api = read(apiClientProvider.ref()).value();
+    const bool start = !value().streaming;
+    bool stopped = false;
+    std::exception_ptr failure;
+    try {
+        if (start) {
+            co_await _publishScreenShare(sourceId);
+        } else {
+            co_await _room->localParticipant()->disableScreenShare();
+            if (same()) {
+                _screenShareSourceId.reset();
+                _publishedQuality.reset();
+                stopped = true;
+            }
+        }
+        if (!same()) {
+            co_return;
+        }
+        co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("streaming"), start}});
+        if (!same()) {
+            co_return;
+        }
+        VoiceSession next = value();
+        next.streaming = start;
+        set(next);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !same()) {
+        co_return;
+    }
+    if (stopped) {
+        // The share has ended whatever the backend heard of it.
+        qWarning().noquote() << "[Voice] the backend was not told that the share stopped";
+        VoiceSession next = value();
+        next.streaming = false;
+        set(next);
+        co_return;
+    }
+    if (start) {
+        try {
+            co_await _room->localParticipant()->disableScreenShare();
+        } catch (...) {
+        }
+        if (self) {
+            self->_screenShareSourceId.reset();
+            self->_publishedQuality.reset();
+        }
+    }
+    if (isSharePermissionFailure(failure)) {
+        throw ScreenSharePermissionException();
+    }
+    std::rethrow_exception(failure);
+}
+
+bool VoiceSessionNotifier::isSharePermissionFailure(const std::exception_ptr& failure)
+{
+    // Only the capture layer's own refusals: a REST answer may say "denied" for other reasons.
+    if (!isCaptureFailure(failure)) {
+        return false;
+    }
+    const QString text = lowerText(failure);
+    return text.contains(QLatin1String("permission")) || text.contains(QLatin1String("denied")) ||
+           text.contains(QLatin1String("screencapture"));
+}
+
+QCoro::Task<> VoiceSessionNotifier::_publishScreenShare(std::optional<QString> sourceId)
+{
+    if (!_room || !_room->localParticipant()) {
+        co_return;
+    }
+    QPointer<VoiceSessionNotifier> self(this);
+    const quint64 call = _call;
+    const ScreenShareQuality quality = read(screenShareQualityProvider.ref()).value();
+    std::shared_ptr<voice::LocalVideoTrack> track =
+        co_await _room->localParticipant()->createScreenShareTrack(buildScreenShareCaptureOptions(sourceId, quality));
+    if (!self || self->_call != call || !self->_room) {
+        track->release();
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await _room->localParticipant()->publishVideoTrack(track, buildScreenSharePublishOptions(quality));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            co_await track->stop();
+        } catch (...) {
+        }
+        track->release();
+        std::rethrow_exception(failure);
+    }
+    if (self && self->_call == call) {
+        self->_screenShareSourceId = sourceId;
+        self->_publishedQuality = quality;
+    }
+}
+
+QCoro::Task<> VoiceSessionNotifier::reapplyScreenShareQuality()
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!self || !_room || !_room->localParticipant() || !value().streaming || !_screenShareSourceId) {
+        co_return;
+    }
+    // Quick changes fold into one re-publish at the newest quality.
+    if (_publishedQuality == read(screenShareQualityProvider.ref()).value()) {
+        co_return;
+    }
+    const quint64 call = _call;
+    const auto api = read(apiClientProvider.ref()).value();
+    const std::optional<QString> source = _screenShareSourceId;
+    std::exception_ptr failure;
+    try {
+        co_await _room->localParticipant()->disableScreenShare();
+        if (!self || self->_call != call || !self->_room) {
+            co_return;
+        }
+        _publishedQuality.reset();
+        co_await _publishScreenShare(source);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self || self->_call != call) {
+        co_return;
+    }
+    _screenShareSourceId.reset();
+    _publishedQuality.reset();
+    VoiceSession next = value();
+    next.streaming = false;
+    set(next);
+    try {
+        co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("streaming"), false}});
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> VoiceSessionNotifier::reapplyAudioProcessing()
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!self || !_room || !_room->localParticipant() || value().muted) {
+        co_return;
+    }
+    try {
+        co_await _room->localParticipant()->setMicrophoneEnabled(true, _currentCaptureOptions());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Voice] the microphone's processing was not changed:" << e.what();
+    }
+}
+
+QCoro::Task<> VoiceSessionNotifier::switchAudioInput(QString deviceId)
+{
+    read(selectedInputDeviceProvider.ref()).set(deviceId);
+    saveAudioSetting(container(), voicekeys::inputDevice, deviceId);
+    QPointer<VoiceSessionNotifier> self(this);
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    // While muted the device is only stored; the next unmute opens it.
+    if (!self || !_room || !_room->localParticipant() || value().muted) {
+        co_return;
+    }
+    try {
+        co_await _room->localParticipant()->setMicrophoneEnabled(true, _currentCaptureOptions());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Voice] the microphone was not switched:" << e.what();
+    }
+}
+
+QCoro::Task<> VoiceSessionNotifier::switchAudioOutput(QString deviceId)
+{
+    read(selectedOutputDeviceProvider.ref()).set(deviceId);
+    saveAudioSetting(container(), voicekeys::outputDevice, deviceId);
+    QPointer<VoiceSessionNotifier> self(this);
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!self || !_room) {
+        co_return;
+    }
+    try {
+        co_await _room->selectAudioOutput({deviceId, {}, QStringLiteral("audiooutput"), {}});
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Voice] the speaker was not switched:" << e.what();
+    }
+}
+
+void VoiceSessionNotifier::setUserVolume(const QString& userId, double volume)
+{
+    const double kept = std::isnan(volume) ? 1.0 : std::clamp(volume, 0.0, 2.0);
+    auto volumes = read(userVolumeProvider.ref()).value();
+    volumes.insert(userId, kept);
+    read(userVolumeProvider.ref()).set(volumes);
+    _applyGains();
+}
+
+void VoiceSessionNotifier::toggleUserLocalMute(const QString& userId)
+{
+    auto mutes = read(userLocalMuteProvider.ref()).value();
+    mutes.insert(userId, !mutes.value(userId, false));
+    read(userLocalMuteProvider.ref()).set(mutes);
+    _applyGains();
+}
+
+QCoro::Task<> VoiceSessionNotifier::_reannounceVoiceState()
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!self || !value().connected || !value().channelId) {
+        co_return;
+    }
+    const quint64 call = _call;
+    const auto api = read(apiClientProvider.ref()).value();
+    try {
+        co_await api->post(voiceJoinPath, channelBody(*value().channelId));
+        if (!self || self->_call != call) {
+            co_return;
+        }
+        const VoiceSession s = self->value();
+        if (s.muted || s.deafened || s.streaming) {
+            co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("muted"), s.muted},
+                                                            {QStringLiteral("deafened"), s.deafened},
+                                                            {QStringLiteral("streaming"), s.streaming}});
+        }
+    } catch (...) {
+    }
 }
 
 } // namespace ostrim

@@ -1,35 +1,116 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/state/state_holder.h"
+#include "core/voice_room/voice_room.h"
+#include "features/voice/command_turns.h"
+#include "features/voice/screen_share_quality.h"
 #include "features/voice/voice_session.h"
 
 namespace ostrim {
 
-// Owns the voice session for the whole run. Its callers (the voice bar, the shortcuts) do
-// not wait for its commands; the commands report nothing and leave the state matching
-// what the backend was told.
-class VoiceSessionNotifier : public state::StateHolder<VoiceSession> {
+// The capture layer refused to share the screen (a permission it was not given).
+class ScreenSharePermissionException : public std::runtime_error {
 public:
-    // Flips the muted state of the connected room's microphone; nothing without a room.
-    QCoro::Task<> toggleMute();
-    // Flips the deafened state (deafening also mutes, undeafening also unmutes) and tells
-    // the backend; both flags go back when that fails.
-    QCoro::Task<> toggleDeafen();
-    // Leaves the voice channel: the backend is told (its failure ignored), the level and
-    // the speakers are cleared and the session goes back to idle.
+    ScreenSharePermissionException() : std::runtime_error("ScreenSharePermissionException") {}
+};
+
+// Why a join failed, in words that may be shown: never the room token or the address's query.
+class VoiceJoinError : public std::runtime_error {
+public:
+    explicit VoiceJoinError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// Owns the one call of the application: its room, the session record and the commands on
+// the live call. Commands run one at a time, in the order they were asked, and each one
+// checks after every wait that the call it began on is still the one held. A join or a
+// disconnect supersedes a join still running, which then gives back its own room. While a
+// call is held the session feeds the own level and the speaker set, and plays every remote
+// track at its user's gain (deafened or locally muted: 0, else the user's volume), also the
+// tracks that arrive later. A change of the signed-in user ends the call at once.
+class VoiceSessionNotifier : public state::StateHolder<VoiceSession> {
+    Q_OBJECT
+public:
+    enum class JoinOutcome { joined, superseded };
+
+    explicit VoiceSessionNotifier(std::chrono::milliseconds levelInterval = std::chrono::milliseconds(100));
+    ~VoiceSessionNotifier() override;
+
+    // Leaves any other call (no sound), asks for a room token, tells the backend, connects a
+    // room, turns the microphone on and selects the stored speaker; then the session holds
+    // the call. A failure throws (ApiFailure, VoiceJoinError) and leaves no room and no
+    // announced presence behind. Superseded: nothing is held and nothing is thrown.
+    QCoro::Task<JoinOutcome> join(QString channelId, QString channelName);
+    // Takes a connected room as the call (an older one is given back first).
+    void onConnected(QString channelId, QString channelName, std::unique_ptr<voice::VoiceRoom> room);
     QCoro::Task<> disconnect();
+    QCoro::Task<> toggleMute();
+    QCoro::Task<> toggleDeafen();
+    // Starts a share of the source, or stops the running one. Capture refusals throw
+    // ScreenSharePermissionException; other failures their own type.
+    QCoro::Task<> toggleScreenShare(std::optional<QString> sourceId);
+    QCoro::Task<> reapplyScreenShareQuality();
+    QCoro::Task<> reapplyAudioProcessing();
+    QCoro::Task<> switchAudioInput(QString deviceId);
+    QCoro::Task<> switchAudioOutput(QString deviceId);
+    void setUserVolume(const QString& userId, double volume);
+    void toggleUserLocalMute(const QString& userId);
+    // Ends the call here at once without a word to anyone (the user signed out).
+    void endCall();
+
+    // The room of the call, or nullptr; valid until the next callChanged().
+    voice::VoiceRoom* room() const { return _room.get(); }
+    std::optional<QString> screenShareSourceId() const { return _screenShareSourceId; }
+    // One level reading, as the timer takes it.
+    QCoro::Task<> pollLevel();
+    // The level after `previous` for a new reading: a reading above 0.001 is taken as it
+    // is; silence fades by a fifth per reading and drops to zero at 0.005 or less.
+    static double decayLevel(double previous, std::optional<double> reading);
+    // A refusal of the capture layer that names a permission ("permission", "denied",
+    // "screencapture" in its text); never a failure of another kind.
+    static bool isSharePermissionFailure(const std::exception_ptr& failure);
+
+Q_SIGNALS:
+    // The room was taken, given back, or changed (participants, tracks, speakers).
+    void callChanged();
 
 protected:
     void build() override;
 
 private:
-    // Whether a voice room is connected. The room itself is joined by the voice channel
-    // view, which hands it over; until then there is none.
-    bool _hasRoom() const { return false; }
+    bool _hasRoom() const { return _room != nullptr; }
+    void _onRoomChanged();
+    void _applyGains();
+    void _releaseRoom();
+    void _resetCall();
+    void _onUserChanged(const std::optional<QString>& userId);
+    QCoro::Task<> _leave();
+    QCoro::Task<> _publishScreenShare(std::optional<QString> sourceId);
+    QCoro::Task<> _reannounceVoiceState();
+    voice::AudioCaptureOptions _currentCaptureOptions();
+
+    std::unique_ptr<voice::VoiceRoom> _room;
+    QMetaObject::Connection _roomConnection;
+    std::optional<QString> _screenShareSourceId;
+    std::optional<ScreenShareQuality> _publishedQuality;
+    // Advances whenever a room is taken or given back: a command that waited checks it.
+    quint64 _call = 0;
+    // Advances with every join and disconnect asked for: an older join is superseded.
+    quint64 _epoch = 0;
+    detail::CommandTurns _turns;
+    QTimer _levelTimer;
+    bool _polling = false;
+    std::optional<QString> _userId;
 };
 
 inline const state::Provider<VoiceSessionNotifier> voiceSessionProvider{

@@ -31,6 +31,8 @@ public:
 
     QString message() const { return _message; }
     ToastKind kind() const { return _kind; }
+    // How long it stays, counted from its creation.
+    std::chrono::milliseconds duration() const { return _timer.intervalAsDuration(); }
     bool isDismissing() const { return _dismissing; }
     bool isRemoved() const { return _removed; }
     QAbstractButton* closeButton() const { return _close; }

@@ -39,6 +39,15 @@ private Q_SLOTS:
         mixer.write(a, stereo.data(), 2, 2);
         QCOMPARE(readSamples(mixer, 2), std::vector<std::int16_t>(2, 2000));
 
+        // A per-track volume scales every sample it plays.
+        a->setGain(0.5f);
+        mixer.write(a, stereo.data(), 2, 2);
+        QCOMPARE(readSamples(mixer, 2), std::vector<std::int16_t>(2, 1000));
+        a->setGain(2.0f);
+        mixer.write(a, loud.data(), 1, 1);
+        QCOMPARE(readSamples(mixer, 1), std::vector<std::int16_t>(1, 32767));
+        a->setGain(1.0f);
+
         // A silenced input plays nothing, and what came meanwhile is not played later.
         a->setEnabled(false);
         mixer.write(a, loud.data(), 480, 1);

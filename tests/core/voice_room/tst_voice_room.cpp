@@ -12,6 +12,7 @@
 #include "backend_fixture.h"
 #include "core/voice_room/engine_room.h"
 #include "core/voice_room/screen_capture.h"
+#include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_voice.h"
 #include "voice_test_support.h"
 
@@ -22,7 +23,6 @@ using namespace ostrim::testing;
 namespace {
 
 constexpr int kWait = 20000; // ms; a bound on waiting for the call, not a speed target
-const QString kChannel = QStringLiteral("voice-channel-1");
 const QString kPeer = QStringLiteral("peer-user");
 
 // Threads of this process, to see a call give back what it started.
@@ -68,7 +68,7 @@ private:
         request.method = "POST";
         request.path = QStringLiteral("/voice/token");
         request.headers = {{"Authorization", "Bearer " + _backend->accessToken().value_or(QString()).toUtf8()}};
-        request.body = QJsonObject{{QStringLiteral("channel_id"), kChannel}};
+        request.body = QJsonObject{{QStringLiteral("channel_id"), _channel}};
         const QJsonObject answer = syncWait(client.send(request)).object();
         if (answer.value(QStringLiteral("url")).toString() != _server->url) {
             qWarning() << "the backend names another voice server";
@@ -79,7 +79,7 @@ private:
         if (microphone) {
             syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
         }
-        call->peer = std::make_unique<Peer>(_server->url, voiceModule().mintToken(kPeer, QStringLiteral("Peer"), kChannel),
+        call->peer = std::make_unique<Peer>(_server->url, voiceModule().mintToken(kPeer, QStringLiteral("Peer"), _channel),
                                             peerHz);
         return call;
     }
@@ -97,6 +97,7 @@ private:
     }
 
     QString _networkProblem;
+    QString _channel;
     std::unique_ptr<VoiceServer> _server;
     std::unique_ptr<BackendFixture> _backend;
 
@@ -111,6 +112,11 @@ private Q_SLOTS:
         _server = std::make_unique<VoiceServer>();
         QVERIFY(_server->start());
         _backend = std::make_unique<BackendFixture>();
+        // Tokens are handed out only for a voice channel of one's own server.
+        auto& servers = _backend->backend.module<dev::ServersModule>();
+        const QString server = servers.addServer(_backend->account.id, QStringLiteral("Calls"));
+        _channel = servers.addChannel(server, servers.addCategory(server, QStringLiteral("Voice")),
+                                      QStringLiteral("Room"), QStringLiteral("voice"));
         _backend->signIn();
         voiceModule().configure(_server->url, _server->apiKey, _server->apiSecret);
     }

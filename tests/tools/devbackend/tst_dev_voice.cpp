@@ -1,5 +1,6 @@
 // "/voice/token": who may ask, and a token the voice server accepts (its signature and grants).
 
+#include "tools/devbackend/demo_seed.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_voice.h"
 
@@ -48,7 +49,8 @@ class DevVoiceTest : public QObject {
   void tokenIsSignedForTheVoiceServer() {
     backend->module<VoiceModule>().configure("ws://198.18.0.1:7880", "key-1", "secret-1");
     const DevBackend::Account alice = backend->demoAccounts().at(0);
-    const auto [status, body] = post("/voice/token", {{"channel_id", "channel-7"}}, signIn(alice));
+    const QString lounge = demoId("channel:lounge");
+    const auto [status, body] = post("/voice/token", {{"channel_id", lounge}}, signIn(alice));
     QCOMPARE(status, 200);
     QCOMPARE(body.value("url").toString(), QStringLiteral("ws://198.18.0.1:7880"));
 
@@ -64,7 +66,7 @@ class DevVoiceTest : public QObject {
     QCOMPARE(claims.value("iss").toString(), QStringLiteral("key-1"));
     QCOMPARE(claims.value("sub").toString(), alice.id);
     const QJsonObject grant = claims.value("video").toObject();
-    QCOMPARE(grant.value("room").toString(), QStringLiteral("channel-7"));
+    QCOMPARE(grant.value("room").toString(), lounge);
     QVERIFY(grant.value("roomJoin").toBool());
     QVERIFY(claims.value("exp").toInteger() > QDateTime::currentSecsSinceEpoch());
   }
@@ -74,9 +76,13 @@ class DevVoiceTest : public QObject {
     QTest::addColumn<bool>("configured");
     QTest::addColumn<QString>("channel");
     QTest::addColumn<int>("status");
-    QTest::newRow("signed out") << false << true << "c1" << 401;
+    const QString lounge = demoId("channel:lounge");
+    QTest::newRow("signed out") << false << true << lounge << 401;
     QTest::newRow("no channel") << true << true << "" << 422;
-    QTest::newRow("no key pair") << true << false << "c1" << 503;
+    QTest::newRow("unknown channel") << true << true << "channel-7" << 404;
+    QTest::newRow("not a member of its server") << true << true << demoId("channel:pixel-chat") << 403;
+    QTest::newRow("not a voice channel") << true << true << demoId("channel:general") << 404;
+    QTest::newRow("no key pair") << true << false << lounge << 503;
   }
   void refusals() {
     QFETCH(bool, signedIn);

@@ -1,0 +1,184 @@
+// One call from the client over the real room layer: the channel view joins a voice channel
+// of the local voice server and a second participant talks to us. Both sides' levels and
+// speaking marks, mute, deafen and leaving are checked where the user sees them and where
+// the sound goes. Runs inside a network namespace of its own (root, as CI runs), else skips.
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/router/dialog_host.h"
+#include "core/settings/prefs_controller.h"
+#include "core/voice_room/engine_room.h"
+#include "core/voice_room/voice_room_factory.h"
+#include "features/servers/servers_fixture.h"
+#include "features/voice/presentation/voice_channel_parts.h"
+#include "features/voice/presentation/voice_channel_view.h"
+#include "features/voice/voice_levels.h"
+#include "features/voice/voice_session_notifier.h"
+#include "features/voice/voice_settings.h"
+#include "shared/widgets/widget_test_support.h"
+#include "tools/devbackend/dev_voice.h"
+#include "tools/devbackend/dev_voice_state.h"
+#include "core/voice_room/voice_test_support.h"
+
+using namespace ostrim;
+using namespace ostrim::testing;
+
+namespace {
+
+constexpr int kWait = 20000; // ms; a bound on waiting for the call, not a speed target
+
+// A signed-in account in a server with the Lounge, whose rooms run on the engine with a
+// tone for a microphone and a recorder for a speaker.
+struct CallFixture : ServersFixture {
+    QTemporaryDir prefsDir;
+    PreferenceStore prefsStore{prefsDir.filePath(QStringLiteral("prefs.json"))};
+    QString serverId = servers().addServer(account.id, QStringLiteral("Home"));
+    QString lounge = servers().addChannel(serverId, servers().addCategory(serverId, QStringLiteral("Voice")),
+                                          QStringLiteral("Lounge"), QStringLiteral("voice"));
+    std::shared_ptr<ToneBackend> audio = std::make_shared<ToneBackend>();
+    test::ThemedWindow window{HalvoColors::dark(), QSize(900, 760)};
+
+    explicit CallFixture(const VoiceServer& server)
+    {
+        PreferenceStore* store = &prefsStore;
+        c.overrideProvider(prefsProvider.ref(), [store] { return std::make_unique<PrefsController>(store); });
+        auto tones = audio;
+        c.overrideProvider(voice::voiceRoomFactoryProvider.ref(), [tones] {
+            return std::make_unique<state::StateHolder<voice::VoiceRoomFactory>>([tones](auto&) {
+                return voice::VoiceRoomFactory(
+                    [tones](const voice::RoomOptions& options) { return voice::createEngineVoiceRoom(options, tones); });
+            });
+        });
+        servers().addMember(serverId, other.id);
+        backend.module<dev::VoiceModule>().configure(server.url, server.apiKey, server.apiSecret);
+        DialogHost::install(window.window.get());
+        signIn();
+        // A noise suppressor takes a steady tone for noise.
+        c.read(noiseSuppressionEnabledProvider.ref()).set(false);
+        c.read(echoCancellationEnabledProvider.ref()).set(false);
+        c.read(autoGainControlEnabledProvider.ref()).set(false);
+    }
+
+    VoiceSessionNotifier& session() { return c.read(voiceSessionProvider.ref()); }
+    QString peerToken() const
+    {
+        return backend.module<dev::VoiceModule>().mintToken(other.id, QStringLiteral("Bo"), lounge);
+    }
+};
+
+ostrim::detail::VoiceUserTile* tileOf(VoiceChannelView* view, const QString& userId)
+{
+    for (auto* tile : view->userTiles()) {
+        if (tile->info().userId == userId) {
+            return tile;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class VoiceCallTest : public QObject {
+    Q_OBJECT
+public:
+    explicit VoiceCallTest(QString networkProblem) : _networkProblem(std::move(networkProblem)) {}
+
+private:
+    QString _networkProblem;
+    std::unique_ptr<VoiceServer> _server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!_networkProblem.isEmpty()) {
+            QSKIP(qPrintable(QStringLiteral("Cannot make a private network for the voice tests (needs root): ") +
+                             _networkProblem));
+        }
+        QVERIFY2(voice::voiceEngineProblem().isEmpty(), qPrintable(voice::voiceEngineProblem()));
+        _server = std::make_unique<VoiceServer>();
+        QVERIFY(_server->start());
+    }
+
+    void aCallFromTheChannelView()
+    {
+        CallFixture f(*_server);
+        f.audio->toneHz = 660;
+        auto* view = new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge"));
+        view->setFixedSize(760, 640);
+        f.window.add(view);
+        QVERIFY(f.window.show());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
+        voice::VoiceRoom* room = f.session().room();
+        QVERIFY(room);
+        QCOMPARE(room->connectionState(), voice::RoomConnectionState::connected);
+        QCOMPARE(f.backend.module<dev::VoiceStateModule>().channelOf(f.account.id), f.lounge);
+
+        // Bo comes in, announced to the backend as the client would be, and speaks.
+        f.backend.module<dev::VoiceStateModule>().join(f.other.id, f.lounge);
+        Peer bo(_server->url, f.peerToken(), 440);
+        QTRY_VERIFY_WITH_TIMEOUT(tileOf(view, f.other.id) && tileOf(view, f.account.id), kWait);
+
+        // Our own tone lights our row; theirs reaches our speaker and marks them speaking.
+        QTRY_COMPARE_WITH_TIMEOUT(view->levelWord(), QStringLiteral("Speaking"), kWait);
+        QVERIFY(tileOf(view, f.account.id)->info().speaking);
+        QVERIFY(f.c.read(voiceAudioLevelProvider.ref()).value() > 0.2);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(bo.heardFrom(f.account.id).hz - 660) < 15, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(f.audio->heard().hz - 440) < 15 && f.audio->heard().rms > 0.05, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(tileOf(view, f.other.id)->info().speaking, kWait);
+
+        // Bo goes quiet: the mark follows, and so does what we hear.
+        bo.command("silence");
+        QTRY_VERIFY_WITH_TIMEOUT(!tileOf(view, f.other.id)->info().speaking, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.audio->heard().rms < 0.01, kWait);
+        bo.command("tone 440");
+        QTRY_VERIFY_WITH_TIMEOUT(f.audio->heard().rms > 0.05, kWait);
+
+        // Mute from the control bar: Bo hears nothing of us and our row says so.
+        view->muteButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.session().value().muted, kWait);
+        QCOMPARE(view->levelWord(), QStringLiteral("Muted"));
+        QTRY_VERIFY_WITH_TIMEOUT(bo.heardFrom(f.account.id).rms < 0.01, kWait);
+        view->muteButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().muted, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(bo.heardFrom(f.account.id).hz - 660) < 15, kWait);
+
+        // Deafen: Bo still sends, we play nothing and send nothing; undeafen brings both back.
+        view->deafenButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.session().value().deafened && f.session().value().muted, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.audio->heard().rms < 0.001, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(bo.heardFrom(f.account.id).rms < 0.01, kWait);
+        view->deafenButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().deafened && !f.session().value().muted, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(f.audio->heard().hz - 440) < 15, kWait);
+
+        // Leaving ends the call on every side: the backend, the server, our devices.
+        view->disconnectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().connected, kWait);
+        QVERIFY(!f.session().room());
+        QVERIFY(view->joinBar()->isVisible());
+        QVERIFY(f.backend.module<dev::VoiceStateModule>().channelOf(f.account.id).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(f.audio->inputsOpen, 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.audio->outputsOpen, 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!bo.last(QStringLiteral("participants"))
+                                      .value_or(QJsonObject{})
+                                      .value(QStringLiteral("identities"))
+                                      .toVariant()
+                                      .toStringList()
+                                      .contains(f.account.id),
+                                 kWait);
+        QCOMPARE(f.c.read(voiceAudioLevelProvider.ref()).value(), 0.0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Before any thread exists: a namespace is entered by the whole process only then.
+    const QString networkProblem = enterTestNetwork();
+    QApplication app(argc, argv);
+    VoiceCallTest test(networkProblem);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_voice_call.moc"

@@ -1,0 +1,643 @@
+// The voice views offscreen over scripted calls and devices: the channel view's states,
+// sounds, menus and shares; the source picker, the video and its brightness; the devices
+// panel with its microphone test; the meters' arithmetic.
+
+#include <QDir>
+#include <QTest>
+
+#include "core/router/dialog_host.h"
+#include "features/notifications/notification_sound_service.h"
+#include "features/voice/presentation/screen_share_views.h"
+#include "features/voice/presentation/thin_slider.h"
+#include "features/voice/presentation/voice_channel_parts.h"
+#include "features/voice/presentation/voice_channel_view.h"
+#include "features/voice/presentation/voice_devices_panel.h"
+#include "features/voice/scripted_devices.h"
+#include "features/settings/presentation/setting_row.h"
+#include "shared/widgets/desktop_select.h"
+#include "shared/widgets/desktop_toggle.h"
+#include "shared/widgets/kit_button.h"
+#include "shared/widgets/toast_host.h"
+#include "shared/widgets/widget_test_support.h"
+#include "voice_call_fixture.h"
+
+using namespace ostrim;
+using namespace ostrim::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kJoin = QStringLiteral("qrc:/sounds/voice_join.wav");
+const QString kLeave = QStringLiteral("qrc:/sounds/voice_leave.wav");
+
+// A call fixture with a shown window to put the views in, dialogs over it.
+struct ViewsFixture : VoiceCallFixture {
+    test::ThemedWindow window{HalvoColors::dark(), QSize(900, 760)};
+    std::shared_ptr<ScriptedMediaDevices> devices = useScriptedDevices(c, {});
+    ViewsFixture() { DialogHost::install(window.window.get()); }
+
+    template <class W>
+    W* show(W* view, QSize size = QSize(760, 640))
+    {
+        view->setFixedSize(size);
+        window.add(view);
+        if (!window.window->isVisible() && !window.show()) {
+            qFatal("the window did not show");
+        }
+        return view;
+    }
+    VoiceChannelView* openLounge()
+    {
+        auto* view = show(new VoiceChannelView(c, lounge, QStringLiteral("Lounge")));
+        if (!QTest::qWaitFor([&] { return view->isConnectedHere() && !view->isJoining(); }, 10000)) {
+            qFatal("the view did not join");
+        }
+        return view;
+    }
+    QStringList sounds() { return c.read(notificationSoundServiceProvider.ref()).value()->voiceSounds(); }
+    QList<ostrim::detail::ToastHost*> toasts() { return rootOverlay(window.window.get())->findChildren<ostrim::detail::ToastHost*>(); }
+    ostrim::detail::ToastHost* lastToast()
+    {
+        const auto all = toasts();
+        return all.isEmpty() ? nullptr : all.last();
+    }
+    void grab(QWidget* w, const QString& name)
+    {
+        w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    }
+};
+
+ostrim::detail::VoiceUserTile* tileOf(VoiceChannelView* view, const QString& userId)
+{
+    for (auto* tile : view->userTiles()) {
+        if (tile->info().userId == userId) {
+            return tile;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class VoiceViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void openingJoinsWithASound()
+    {
+        ViewsFixture f;
+        VoiceChannelView* view = f.openLounge();
+        QCOMPARE(f.sounds(), QStringList{kJoin});
+        QCOMPARE(f.script->rooms.size(), 1);
+        QVERIFY(view->controlBar()->isVisible());
+        QVERIFY(!view->joinBar()->isVisible());
+        f.grab(view, QStringLiteral("voice-view-connected.png"));
+    }
+
+    void theCallItIsInIsAttachedToNotJoinedAgain()
+    {
+        ViewsFixture f;
+        f.joined();
+        auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
+        QVERIFY(view->isConnectedHere());
+        QVERIFY(view->badgeText().startsWith(QLatin1String("Connected")));
+        ServersFixture::settle();
+        QCOMPARE(f.script->rooms.size(), 1);
+        QVERIFY(f.sounds().isEmpty());
+    }
+
+    void anotherChannelsViewLeavesTheCallWithoutASound()
+    {
+        ViewsFixture f;
+        f.joined(f.studio);
+        f.backend.clearRequests();
+        VoiceChannelView* view = f.openLounge();
+        QCOMPARE(f.posts("/voice/leave"), 1);
+        QCOMPARE(f.sounds(), QStringList{kJoin});
+        QCOMPARE(f.voiceState().channelOf(f.account.id), f.lounge);
+        QVERIFY(view->isConnectedHere());
+    }
+
+    void aSecondJoinWhileOneRunsDoesNothing()
+    {
+        ViewsFixture f;
+        f.script->held.insert(QStringLiteral("connect"));
+        auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
+        QTRY_VERIFY(view->isJoining());
+        QCOMPARE(view->mainText(), QStringLiteral("Connecting to voice..."));
+        view->_joinVoice();
+        f.script->held.clear();
+        QTRY_VERIFY(view->isConnectedHere() && !view->isJoining());
+        QCOMPARE(f.posts("/voice/token"), 1);
+    }
+
+    void aFailedJoinOffersToJoinAgain()
+    {
+        ViewsFixture f;
+        f.script->failNext(QStringLiteral("connect"), QStringLiteral("the voice server is down"));
+        auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
+        QTRY_VERIFY(f.lastToast());
+        QCOMPARE(f.lastToast()->message(), QStringLiteral("Failed to join voice: the voice server is down"));
+        QVERIFY(f.lastToast()->kind() == (ToastKind::info));
+        QCOMPARE(f.lastToast()->duration(), 4000ms);
+        QVERIFY(!view->isJoining());
+        QVERIFY(view->joinBar()->isVisible());
+        QVERIFY(!view->controlBar()->isVisible());
+        // The list empties once the backend has been told of the leave.
+        QTRY_COMPARE(view->mainText(), QStringLiteral("No one is in voice"));
+        f.grab(view, QStringLiteral("voice-view-not-joined.png"));
+        view->joinButton()->click();
+        QTRY_VERIFY(view->isConnectedHere());
+    }
+
+    void theBadgeCountsThePeople_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("only me") << 0 << "Connected · 1 person";
+        QTest::newRow("three") << 2 << "Connected · 3 people";
+    }
+    void theBadgeCountsThePeople()
+    {
+        QFETCH(int, others);
+        QFETCH(QString, badge);
+        ViewsFixture f;
+        const auto third = f.backend.createUser(QStringLiteral("cy@example.com"), QStringLiteral("cy"),
+                                                QStringLiteral("pass phrase"), QStringLiteral("Cy"));
+        f.servers().addMember(f.serverId, third.id);
+        if (others > 0) {
+            f.voiceState().join(f.other.id, f.lounge);
+            f.voiceState().join(third.id, f.lounge);
+        }
+        VoiceChannelView* view = f.openLounge();
+        QTRY_COMPARE(view->badgeText(), badge);
+    }
+
+    void emptyListReadsJustConnected()
+    {
+        ViewsFixture f;
+        f.joined();
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/users"), 100, 200, R"({"users":[]})"});
+        auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
+        ServersFixture::settle();
+        QCOMPARE(view->badgeText(), QStringLiteral("Connected"));
+    }
+
+    void peopleComingAndGoingPlayOneSoundOfEach()
+    {
+        ViewsFixture f;
+        VoiceChannelView* view = f.openLounge();
+        ScriptedRoom& room = *f.room();
+        // Two at once: one sound.
+        room.remotes.append({QStringLiteral("a"), QStringLiteral("a"), {}, std::nullopt});
+        room.remotes.append({QStringLiteral("b"), QStringLiteral("b"), {}, std::nullopt});
+        Q_EMIT room.changed();
+        QCOMPARE(f.sounds(), (QStringList{kJoin, kJoin}));
+        // One comes while another goes: the join, then the leave.
+        room.remotes.removeFirst();
+        room.remotes.append({QStringLiteral("c"), QStringLiteral("c"), {}, std::nullopt});
+        Q_EMIT room.changed();
+        QCOMPARE(f.sounds(), (QStringList{kJoin, kJoin, kJoin, kLeave}));
+        // The own leave.
+        view->_leaveVoice();
+        QCOMPARE(f.sounds().last(), kLeave);
+        QTRY_VERIFY(!view->isConnectedHere());
+        QVERIFY(view->joinBar()->isVisible());
+    }
+
+    void ownLevelWord_data()
+    {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("just speaking") << 0.021 << false << "Speaking";
+        QTest::newRow("just silent") << 0.02 << false << "Silent";
+        QTest::newRow("muted") << 0.5 << true << "Muted";
+    }
+    void ownLevelWord()
+    {
+        QFETCH(double, level);
+        QFETCH(bool, muted);
+        QFETCH(QString, word);
+        ViewsFixture f;
+        VoiceChannelView* view = f.openLounge();
+        if (muted) {
+            f.run(f.session().toggleMute());
+        }
+        f.c.read(voiceAudioLevelProvider.ref()).set(level);
+        QCOMPARE(view->levelWord(), word);
+        QTRY_VERIFY(tileOf(view, f.account.id));
+        QCOMPARE(tileOf(view, f.account.id)->info().speaking, level > 0.02);
+    }
+
+    void aPersonsMenuSetsTheirVolumeAndLocalMute()
+    {
+        ViewsFixture f;
+        f.voiceState().join(f.other.id, f.lounge);
+        VoiceChannelView* view = f.openLounge();
+        f.room()->addRemote(f.other.id);
+        QTRY_VERIFY(tileOf(view, f.account.id) && tileOf(view, f.other.id));
+        // Nothing for the own row.
+        view->_showUserContextMenu(QPoint(10, 10), f.account.id, QStringLiteral("Ada"));
+        QVERIFY(!view->userMenu());
+
+        view->_showUserContextMenu(QPoint(10, 10), f.other.id, QStringLiteral("Bo"));
+        QVERIFY(view->userMenu());
+        ostrim::detail::VolumeSliderItem* volume = view->userMenu()->volumeItem();
+        QCOMPARE(volume->text(), QStringLiteral("Volume: 100%"));
+        QCOMPARE(view->userMenu()->muteLabel(), QStringLiteral("Mute User"));
+        volume->slider()->moveTo(1.5);
+        QCOMPARE(volume->text(), QStringLiteral("Volume: 150%"));
+        QCOMPARE(f.c.read(userVolumeProvider.ref()).value().value(f.other.id), 1.5);
+        QCOMPARE(f.gainOf(f.other.id), 1.5);
+        view->userMenu()->chooseMute();
+        QTRY_COMPARE(tileOf(view, f.other.id)->chipLabels(), QStringList{"Locally Muted"});
+        QCOMPARE(f.gainOf(f.other.id), 0.0);
+        view->_showUserContextMenu(QPoint(10, 10), f.other.id, QStringLiteral("Bo"));
+        QCOMPARE(view->userMenu()->muteLabel(), QStringLiteral("Unmute User"));
+    }
+
+    void aSecondaryClickOnlyOnOthersRows()
+    {
+        ViewsFixture f;
+        f.voiceState().join(f.other.id, f.lounge);
+        VoiceChannelView* view = f.openLounge();
+        QTRY_VERIFY(tileOf(view, f.account.id) && tileOf(view, f.other.id));
+        QSignalSpy own(tileOf(view, f.account.id), &ostrim::detail::VoiceUserTile::menuRequested);
+        QSignalSpy theirs(tileOf(view, f.other.id), &ostrim::detail::VoiceUserTile::menuRequested);
+        for (auto* tile : {tileOf(view, f.account.id), tileOf(view, f.other.id)}) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), tile->mapToGlobal(QPoint(20, 20)));
+            QCoreApplication::sendEvent(tile, &event);
+        }
+        QCOMPARE(own.size(), 0);
+        QCOMPARE(theirs.size(), 1);
+    }
+
+    void sharesAndTheirLabels()
+    {
+        ViewsFixture f;
+        f.voiceState().join(f.other.id, f.lounge);
+        VoiceChannelView* view = f.openLounge();
+        auto theirs = std::make_shared<ScriptedVideo>(demoScreen(QSize(320, 180), Qt::red), true);
+        f.room()->addRemote(f.other.id, theirs);
+        QTRY_VERIFY(view->shownShare());
+        QCOMPARE(view->shownShareLabel(), f.other.id);
+        f.run(f.session().toggleScreenShare(QStringLiteral("screen:0")));
+        QTRY_COMPARE(view->shownShareLabel(), QStringLiteral("You"));
+        QCOMPARE(view->_screenShareTracks().size(), 2);
+        QVERIFY(view->shareBanner()->isVisible());
+        QCOMPARE(view->shareButton()->label(), QStringLiteral("Stop Share"));
+        f.grab(view, QStringLiteral("voice-view-sharing.png"));
+    }
+
+    void theShareControl_data()
+    {
+        QTest::addColumn<QString>("choice"); // a source id, or "" to cancel
+        QTest::addColumn<QString>("failure"); // a scripted failure of "capture"
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("cancelled") << "" << "" << "" << 0;
+        QTest::newRow("started") << "screen:1" << "" << "Screen sharing started at 1080p · 30 fps" << 2;
+        QTest::newRow("blocked") << "screen:1" << "permission denied" << "Screen sharing was blocked. Please try again." << 8;
+        QTest::newRow("failed") << "screen:1" << "no such screen" << "Screen sharing failed. Please try again." << 4;
+    }
+    void theShareControl()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, failure);
+        QFETCH(QString, toast);
+        QFETCH(int, seconds);
+        ViewsFixture f;
+        f.c.overrideProvider(captureSourceListerProvider.ref(), [] {
+            return std::make_unique<state::StateHolder<CaptureSourceLister>>([](auto&) {
+                return CaptureSourceLister([]() -> QCoro::Task<QList<voice::CaptureSource>> {
+                    co_return QList<voice::CaptureSource>{{QStringLiteral("screen:1"), QStringLiteral("One"), {}, {}}};
+                });
+            });
+        });
+        VoiceChannelView* view = f.openLounge();
+        if (!failure.isEmpty()) {
+            f.script->failNext(QStringLiteral("capture"), failure);
+        }
+        view->_toggleScreenShare();
+        DialogHost* host = DialogHost::of(f.window.window.get());
+        QTRY_VERIFY(host->topRoute());
+        auto* picker = qobject_cast<ostrim::detail::ScreenSourcePicker*>(host->topRoute()->content());
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->tiles().size(), 1);
+        const int toastsBefore = int(f.toasts().size());
+        if (choice.isEmpty()) {
+            picker->cancelButton()->click();
+        } else {
+            QTest::mouseClick(picker->tiles().first(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(!host->topRoute());
+        ServersFixture::settle();
+        if (toast.isEmpty()) {
+            QCOMPARE(f.toasts().size(), toastsBefore);
+            QCOMPARE(f.script->count("capture"), 0);
+            return;
+        }
+        QTRY_VERIFY(f.toasts().size() > toastsBefore);
+        QCOMPARE(f.lastToast()->message(), toast);
+        QCOMPARE(f.lastToast()->duration(), std::chrono::milliseconds(seconds * 1000));
+        QVERIFY(f.lastToast()->kind() == (failure.isEmpty() ? ToastKind::info : ToastKind::error));
+        QCOMPARE(f.state().streaming, failure.isEmpty());
+    }
+
+    void thePicker()
+    {
+        ViewsFixture f;
+        auto pending = std::make_shared<bool>(true);
+        auto fail = std::make_shared<bool>(true);
+        f.c.overrideProvider(captureSourceListerProvider.ref(), [pending, fail] {
+            return std::make_unique<state::StateHolder<CaptureSourceLister>>([pending, fail](auto&) {
+                return CaptureSourceLister([pending, fail]() -> QCoro::Task<QList<voice::CaptureSource>> {
+                    while (*pending) {
+                        co_await QCoro::sleepFor(1ms);
+                    }
+                    if (*fail) {
+                        throw std::runtime_error("the capture service is off");
+                    }
+                    co_return QList<voice::CaptureSource>{
+                        {QStringLiteral("screen:0"), QString(), voice::CaptureSource::Type::screen, {}},
+                        {QStringLiteral("window:9"), QString(), voice::CaptureSource::Type::window, {}}};
+                });
+            });
+        });
+        auto* picker = f.show(new ostrim::detail::ScreenSourcePicker(f.c), QSize(720, 520));
+        QVERIFY(picker->isLoading());
+        QVERIFY(!picker->refreshButton()->isEnabled());
+        *pending = false;
+        QTRY_VERIFY(!picker->isLoading());
+        QVERIFY(picker->refreshButton()->isEnabled());
+        QCOMPARE(picker->bodyText(), QStringLiteral("Could not list screens.\nthe capture service is off"));
+        *fail = false;
+        picker->refreshButton()->click();
+        QTRY_COMPARE(picker->tiles().size(), 2);
+        QCOMPARE(picker->tiles()[0]->accessibleName(), QStringLiteral("Screen"));
+        QCOMPARE(picker->tiles()[1]->accessibleName(), QStringLiteral("Window"));
+        QVERIFY(picker->refreshButton()->isEnabled());
+    }
+
+    void brightnessDimsEveryShare_data()
+    {
+        QTest::addColumn<double>("brightness");
+        QTest::addColumn<double>("dim");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("full") << 1.0 << 0.0 << "100%";
+        QTest::newRow("three quarters") << 0.75 << 0.25 << "75%";
+        QTest::newRow("held at the floor") << 0.2 << 0.5 << "50%";
+    }
+    void brightnessDimsEveryShare()
+    {
+        QFETCH(double, brightness);
+        QFETCH(double, dim);
+        QFETCH(QString, percent);
+        ViewsFixture f;
+        f.c.read(screenShareBrightnessProvider.ref()).set(0.6);
+        auto track = std::make_shared<ScriptedVideo>(demoScreen(QSize(160, 90), Qt::blue), true);
+        auto* video = f.show(new ScreenShareVideo(f.c, track), QSize(320, 320));
+        auto* control = f.show(new ScreenShareBrightnessControl(f.c), QSize(220, 32));
+        QVERIFY(!control->isExpanded());
+        QCOMPARE(control->button()->toolTip(), QStringLiteral("Screen share brightness"));
+        control->button()->click();
+        QCOMPARE(control->button()->toolTip(), QStringLiteral("Hide brightness"));
+        control->slider()->slider()->moveTo(brightness);
+        QVERIFY(qFuzzyCompare(video->dimOpacity() + 1, dim + 1));
+        QCOMPARE(control->percentText(), percent);
+        QCOMPARE(f.prefsStore.doubleValue(voicekeys::brightness), std::optional<double>(std::max(0.5, brightness)));
+        // Fitted, never cropped: letterboxed in the square.
+        QCOMPARE(video->pictureRect(), QRectF(0, 70, 320, 180));
+    }
+
+    void qualityChoicesAreStored()
+    {
+        ViewsFixture f;
+        auto* controls = f.show(new ScreenShareQualityControls(f.c), QSize(240, 32));
+        QCOMPARE(controls->resolutionSelect()->shownText(), QStringLiteral("1080p"));
+        QCOMPARE(controls->frameRateSelect()->shownText(), QStringLiteral("30 fps"));
+        f.c.read(screenShareQualityProvider.ref()).set({ScreenShareResolution::p720, ScreenShareFrameRate::fps60});
+        QCOMPARE(controls->resolutionSelect()->shownText(), QStringLiteral("720p"));
+        QCOMPARE(controls->frameRateSelect()->shownText(), QStringLiteral("60 fps"));
+    }
+
+    void meter_data()
+    {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<int>("lit");
+        QTest::addColumn<int>("good");
+        QTest::addColumn<int>("loud");
+        QTest::newRow("0.001: nothing") << 0.001 << 0 << 0 << 0;
+        QTest::newRow("0.01: a third") << 0.01 << 10 << 10 << 0;
+        QTest::newRow("0.2") << 0.2 << 22 << 18 << 4;
+        QTest::newRow("0.34: all") << 0.34 << 30 << 18 << 8;
+    }
+    void meter()
+    {
+        QFETCH(double, level);
+        QFETCH(int, lit);
+        QFETCH(int, good);
+        QFETCH(int, loud);
+        QCOMPARE(MicLevelMeter::litSegments(level), lit);
+        int goodLit = 0;
+        int loudLit = 0;
+        for (int i = 0; i < lit; ++i) {
+            goodLit += MicLevelMeter::zoneOf(i) == MicLevelMeter::Zone::good;
+            loudLit += MicLevelMeter::zoneOf(i) == MicLevelMeter::Zone::loud;
+        }
+        QCOMPARE(goodLit, good);
+        QCOMPARE(loudLit, loud);
+        QCOMPARE(MicLevelMeter::zoneOf(25), MicLevelMeter::Zone::loud);
+        QCOMPARE(MicLevelMeter::zoneOf(26), MicLevelMeter::Zone::clipping);
+    }
+
+    void miniLevelBar_data()
+    {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<double>("value");
+        QTest::newRow("silence") << 0.001 << 0.0;
+        QTest::newRow("a whisper shows a fifth") << 0.002 << 0.2048;
+        QTest::newRow("a third fills it") << 0.4 << 1.0;
+    }
+    void miniLevelBar()
+    {
+        QFETCH(double, level);
+        QFETCH(double, value);
+        QVERIFY(qFuzzyCompare(ostrim::detail::MiniLevelBar::barValue(level) + 1, value + 1));
+    }
+
+    void deviceListing_data()
+    {
+        QTest::addColumn<QString>("accessFailure");
+        QTest::addColumn<QList<MediaDevice>>("devices");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("microphone"); // what the select shows
+        QTest::addColumn<QStringList>("microphones");
+        QTest::addColumn<QStringList>("speakers");
+        const MediaDevice def{"audioinput", "default", "Default"};
+        const MediaDevice usb{"audioinput", "usb", "USB mic"};
+        QTest::newRow("refused") << "NotAllowedError: Permission denied" << QList<MediaDevice>{} << ""
+                                 << "Microphone access is blocked. Allow it in your system privacy settings, then retry."
+                                 << "" << QStringList{} << QStringList{};
+        QTest::newRow("broken") << "the audio service crashed" << QList<MediaDevice>{} << ""
+                                << "Could not list audio devices: the audio service crashed" << "" << QStringList{}
+                                << QStringList{};
+        QTest::newRow("no devices") << "" << QList<MediaDevice>{} << "" << "" << "No microphone" << QStringList{}
+                                    << QStringList{"Default speaker"};
+        QTest::newRow("nothing stored: the first real one")
+            << "" << QList<MediaDevice>{def, usb} << "" << "" << "USB mic" << QStringList{"Default", "USB mic"}
+            << QStringList{"Default speaker"};
+        QTest::newRow("stored one gone") << "" << QList<MediaDevice>{usb} << "gone" << "" << "No microphone"
+                                         << QStringList{"USB mic"} << QStringList{"Default speaker"};
+        QTest::newRow("unnamed")
+            << "" << QList<MediaDevice>{{"audioinput", "a", ""}, {"audioinput", "b", ""}, {"audiooutput", "c", ""}} << ""
+            << "" << "Microphone 1" << QStringList{"Microphone 1", "Microphone 2"} << QStringList{"Speaker 1"};
+    }
+    void deviceListing()
+    {
+        QFETCH(QString, accessFailure);
+        QFETCH(QList<MediaDevice>, devices);
+        QFETCH(QString, stored);
+        QFETCH(QString, error);
+        QFETCH(QString, microphone);
+        QFETCH(QStringList, microphones);
+        QFETCH(QStringList, speakers);
+        ViewsFixture f;
+        f.devices->devices = devices;
+        if (!accessFailure.isEmpty()) {
+            f.devices->accessFailure = accessFailure;
+        }
+        if (!stored.isEmpty()) {
+            f.c.read(selectedInputDeviceProvider.ref()).set(stored);
+        }
+        auto* panel = new VoiceDevicesPanel(f.c);
+        QVERIFY(panel->isLoading());
+        f.show(panel, QSize(560, 300));
+        QTRY_VERIFY(!panel->isLoading());
+        QCOMPARE(panel->error().value_or(QString()), error);
+        if (!error.isEmpty()) {
+            QCOMPARE(panel->permissionBlocked(), accessFailure.contains(QLatin1String("NotAllowed")));
+            QVERIFY(panel->retryButton());
+            f.devices->accessFailure.reset();
+            panel->retryButton()->click();
+            QTRY_VERIFY(!panel->error() && !panel->isLoading());
+            return;
+        }
+        QCOMPARE(panel->microphoneSelect()->shownText(), microphone);
+        QCOMPARE(panel->microphoneRow()->description(),
+                 devices.isEmpty() ? QStringLiteral("No microphone found") : QStringLiteral("What the channel hears"));
+        QCOMPARE(panel->testButton()->isEnabled(), !microphones.isEmpty());
+        // What the panel shows as chosen is not stored.
+        QCOMPARE(f.c.read(selectedInputDeviceProvider.ref()).value().value_or(QString()), stored);
+        QStringList shownSpeakers;
+        for (const MediaDevice& d : devices) {
+            if (d.kind == QLatin1String("audiooutput")) {
+                shownSpeakers << VoiceDevicesPanel::deviceLabel(d, int(shownSpeakers.size()) + 1);
+            }
+        }
+        QCOMPARE(shownSpeakers.isEmpty() ? QStringList{panel->speakerSelect()->shownText()} : shownSpeakers, speakers);
+        QStringList shownMicrophones;
+        int position = 0;
+        for (const MediaDevice& d : devices) {
+            if (d.kind == QLatin1String("audioinput")) {
+                shownMicrophones << VoiceDevicesPanel::deviceLabel(d, ++position);
+            }
+        }
+        QCOMPARE(shownMicrophones, microphones);
+    }
+
+    void theMicrophoneTest()
+    {
+        ViewsFixture f;
+        f.devices->devices = {{"audioinput", "default", "Default"}, {"audioinput", "usb", "USB mic"}, {"audioinput", "jack", "Jack"}};
+        f.c.read(noiseSuppressionEnabledProvider.ref()).set(false);
+        auto* panel = f.show(new VoiceDevicesPanel(f.c), QSize(560, 300));
+        QTRY_VERIFY(!panel->isLoading());
+        panel->testButton()->click();
+        QTRY_VERIFY(panel->isTesting());
+        QCOMPARE(f.devices->streams.size(), 1);
+        auto first = f.devices->streams.first();
+        QCOMPARE(first->constraints, (AudioConstraints{true, false, true, QStringLiteral("usb")}));
+        QCOMPARE(panel->testRow()->description(), QStringLiteral("Speak into your microphone…"));
+        first->speak(0.2);
+        QCOMPARE(panel->meter()->level(), 0.2);
+        QCOMPARE(panel->testRow()->description(), QStringLiteral("Picking up audio"));
+        QCOMPARE(panel->testButton()->label(), QStringLiteral("Stop"));
+        QTest::qWait(200); // the meter eases to its level
+        f.grab(panel, QStringLiteral("voice-devices-testing.png"));
+
+        // Another microphone: the test moves over to it.
+        panel->_onInputChanged(QStringLiteral("jack"));
+        QVERIFY(first->isStopped());
+        QTRY_COMPARE(f.devices->streams.size(), 2);
+        QTRY_VERIFY(panel->isTesting());
+        QCOMPARE(f.devices->streams.last()->constraints.deviceId, std::optional<QString>("jack"));
+        QCOMPARE(f.c.read(selectedInputDeviceProvider.ref()).value(), std::optional<QString>("jack"));
+
+        // Closing the panel closes the microphone.
+        auto second = f.devices->streams.last();
+        delete panel;
+        QVERIFY(second->isStopped());
+    }
+
+    void aLateTestMicrophoneIsClosedAtOnce_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("the panel closed meanwhile") << true;
+        QTest::newRow("a second start meanwhile") << false;
+    }
+    void aLateTestMicrophoneIsClosedAtOnce()
+    {
+        QFETCH(bool, closeFirst);
+        ViewsFixture f;
+        f.devices->devices = {{"audioinput", "usb", "USB mic"}};
+        auto* panel = f.show(new VoiceDevicesPanel(f.c), QSize(560, 300));
+        QTRY_VERIFY(!panel->isLoading());
+        f.devices->holdOpens = true;
+        panel->_startMicTest();
+        if (closeFirst) {
+            delete panel;
+        } else {
+            panel->_startMicTest();
+        }
+        f.devices->holdOpens = false;
+        QTRY_VERIFY(f.devices->streams.first()->isStopped());
+        if (!closeFirst) {
+            QTRY_VERIFY(panel->isTesting());
+            QCOMPARE(f.devices->streams.size(), 2);
+            QVERIFY(!f.devices->streams.last()->isStopped());
+        }
+    }
+
+    void aMicrophoneThatWillNotOpen()
+    {
+        ViewsFixture f;
+        f.devices->devices = {{"audioinput", "usb", "USB mic"}};
+        f.devices->openFailure = QStringLiteral("NotReadableError: busy");
+        auto* panel = f.show(new VoiceDevicesPanel(f.c), QSize(560, 300));
+        QTRY_VERIFY(!panel->isLoading());
+        panel->testButton()->click();
+        QTRY_VERIFY(f.lastToast());
+        QCOMPARE(f.lastToast()->message(), QStringLiteral("Could not open the microphone: NotReadableError: busy"));
+        QVERIFY(f.lastToast()->kind() == (ToastKind::error));
+        QVERIFY(!panel->isTesting());
+    }
+
+    void aProcessingSwitchAppliesToTheLiveMicrophone()
+    {
+        ViewsFixture f;
+        ScriptedRoom& room = f.joined();
+        auto* group = f.show(new VoiceProcessingGroup(f.c), QSize(560, 220));
+        auto* echo = static_cast<DesktopToggle*>(group->toggles().at(1));
+        QVERIFY(echo->value());
+        echo->click();
+        QVERIFY(!f.c.read(echoCancellationEnabledProvider.ref()).value());
+        QVERIFY(!echo->value());
+        QCOMPARE(f.prefsStore.boolValue(voicekeys::echoCancellation), std::optional<bool>(false));
+        QTRY_VERIFY(room.microphoneOptions && !room.microphoneOptions->echoCancellation);
+    }
+};
+
+QTEST_MAIN(VoiceViewsTest)
+#include "tst_voice_views.moc"
