@@ -23,6 +23,8 @@ QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
+// The friends page, the user search and the direct-message pane (friends_sections.cpp).
+QList<GallerySection> friendsSections();
 
 QList<GallerySection> allSections();
 
