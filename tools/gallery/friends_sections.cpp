@@ -47,7 +47,7 @@ GallerySection friendsPage(FriendsSegment segment)
     return {QStringLiteral("Friends: ") + segmentLabel(segment), [segment] {
                 auto* screen = new FriendsScreen(*ServersDemo::instance().container);
                 screen->table()->setSegment(segment);
-                return fixed(screen, 960, 400);
+                return fixed(screen, 640, 400);
             }};
 }
 
