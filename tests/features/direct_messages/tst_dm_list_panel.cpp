@@ -7,6 +7,7 @@
 #include "features/friends/presentation/user_search_dialog.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/view_fixture.h"
+#include "shared/widgets/api_error_view.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -72,6 +73,24 @@ private Q_SLOTS:
         map.insert(f.other.id, UserStatus::dnd);
         presence.set(map);
         QCOMPARE(panel->builtTiles().first()->avatar()->statusColor(), HalvoColors::dark().statusDnd);
+    }
+
+    void aFailedLoadShowsTheErrorWithoutARetry()
+    {
+        ViewFixture f;
+        dev::Injection failure;
+        failure.method = QStringLiteral("GET");
+        failure.pathContains = QStringLiteral("/dms");
+        f.backend.inject(failure);
+        f.signIn();
+        auto* panel = f.show(new DmListPanel(f.c), QSize(240, 400));
+        QTRY_VERIFY(f.c.read(dmsProvider.ref()).state().hasError());
+        auto* error = panel->shownArea()->findChild<ApiErrorView*>();
+        if (!error) {
+            error = qobject_cast<ApiErrorView*>(panel->shownArea());
+        }
+        QVERIFY(error && error->isVisible());
+        QVERIFY(!error->retryButton());
     }
 
     void bothButtonsOpenTheUserSearch()
