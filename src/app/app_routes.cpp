@@ -6,6 +6,7 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/register_screen.h"
 #include "features/github/presentation/pr_review_screen.h"
+#include "features/friends/presentation/friends_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
 namespace ostrim {
@@ -40,8 +41,7 @@ std::vector<RouteEntry> appRouteTable(state::Container& c)
     shell.routes.push_back(route(QStringLiteral("/channel/:channelId"),
                                  [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Channel"), m.path); },
                                  keyedBy(QStringLiteral("channel-"), QStringLiteral("channelId"))));
-    shell.routes.push_back(route(QStringLiteral("/friends"),
-                                 [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Friends"), m.path); }));
+    shell.routes.push_back(route(QStringLiteral("/friends"), [&c](const RouteMatch&) { return new FriendsScreen(c); }));
     shell.routes.push_back(route(QStringLiteral("/dm/:dmChannelId"),
                                  [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Direct message"), m.path); },
                                  keyedBy(QStringLiteral("dm-"), QStringLiteral("dmChannelId"))));

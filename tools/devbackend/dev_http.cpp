@@ -85,8 +85,17 @@ void Router::add(const QString& method, const QString& pattern, Handler handler)
   routes_.append({method, pattern.split(u'/', Qt::SkipEmptyParts), std::move(handler)});
 }
 
+void Router::addFallback(const QString& method, const QString& pattern, Handler handler) {
+  fallbacks_.append({method, pattern.split(u'/', Qt::SkipEmptyParts), std::move(handler)});
+}
+
 std::optional<HttpResponse> Router::dispatch(HttpRequest& request) const {
-  for (const Route& route : routes_) {
+  if (auto answer = dispatchTo(routes_, request)) return answer;
+  return dispatchTo(fallbacks_, request);
+}
+
+std::optional<HttpResponse> Router::dispatchTo(const QList<Route>& routes, HttpRequest& request) {
+  for (const Route& route : routes) {
     if (route.method != request.method || route.segments.size() != request.segments.size())
       continue;
     QStringList params;

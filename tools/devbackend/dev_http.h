@@ -63,6 +63,9 @@ using Handler = std::function<HttpResponse(const HttpRequest&)>;
 class Router {
  public:
   void add(const QString& method, const QString& pattern, Handler handler);
+  // Tried only when no route added with add() matches: a module's stand-in for a route
+  // that the module owning it may serve as well.
+  void addFallback(const QString& method, const QString& pattern, Handler handler);
   // Fills request.params on a match.
   std::optional<HttpResponse> dispatch(HttpRequest& request) const;
 
@@ -72,7 +75,9 @@ class Router {
     QStringList segments;
     Handler handler;
   };
+  static std::optional<HttpResponse> dispatchTo(const QList<Route>& routes, HttpRequest& request);
   QList<Route> routes_;
+  QList<Route> fallbacks_;
 };
 
 // One pending answer: writes to the connection unless the peer has gone meanwhile.

@@ -90,6 +90,7 @@ QJsonObject Store::messageFor(const QString& messageId, const QString& viewerId)
 void Store::addMessage(const QJsonObject& message) {
   const QString id = message.value("id").toString();
   messages.insert(id, message);
+  for (const auto& observer : messageAdded) observer(message);
   auto channel = channels.find(message.value("channel_id").toString());
   if (channel == channels.end()) return;
   const QString at = message.value("created_at").toString();

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 namespace ostrim::dev {
 
 // The backend's data, held as the JSON objects that go over the wire (snake_case
@@ -38,6 +41,10 @@ class Store {
 
   // Keeps the channel's "last_message_id" and "last_message_at" in step.
   void addMessage(const QJsonObject& message);
+
+  // Direct messages: told of every message added, whoever adds it, so the people in a
+  // conversation hear of its new messages ("new_dm_message").
+  std::vector<std::function<void(const QJsonObject& message)>> messageAdded;
 };
 
 }  // namespace ostrim::dev

@@ -37,6 +37,7 @@ QList<GallerySection> allSections()
     sections += serversSections();
     sections += windowSections();
     sections += voiceSections();
+    sections += friendsSections();
     return sections;
 }
 

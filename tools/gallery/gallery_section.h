@@ -27,6 +27,8 @@ QList<GallerySection> serversSections();
 QList<GallerySection> windowSections();
 // The voice views over a scripted call (voice_sections.cpp).
 QList<GallerySection> voiceSections();
+// The friends page, the user search and the direct-message pane (friends_sections.cpp).
+QList<GallerySection> friendsSections();
 
 QList<GallerySection> allSections();
 

@@ -7,22 +7,59 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include "core/network/api_client.h"
 #include "core/network/answer_list.h"
+#include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
+#include "core/network/topic_follow.h"
 
 namespace ostrim {
 
 namespace {
 // Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString dmsPath = QStringLiteral("/dms");
+
+bool holds(const QList<DmInfo>& list, const QString& id)
+{
+    return std::any_of(list.cbegin(), list.cend(), [&](const DmInfo& d) { return d.id == id; });
+}
 } // namespace
 
 QCoro::Task<QList<DmInfo>> DmsNotifier::buildSignedIn()
 {
+    // A failed list comes back by itself once the connection does.
+    followReconnects(*this, [this] {
+        if (state().hasError()) {
+            _reload();
+        }
+    });
+    // Fetches and conversations of the previous build belong to another user or an older list.
+    _fetches.supersedeAll();
+    _opened.clear();
+    co_return co_await _fetch();
+}
+
+QCoro::Task<QList<DmInfo>> DmsNotifier::_fetch()
+{
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->get(dmsPath);
     co_return answerList<DmInfo>(answer, "dms", [](const QJsonValue& v) { return DmInfo::fromJson(v.toObject()); });
+}
+
+QCoro::Task<> DmsNotifier::_reload()
+{
+    return state::publishLatest(*this, _fetches, _fetch(),
+                                [](DmsNotifier& self, QList<DmInfo> dms) { self.setData(self._withOpened(std::move(dms))); });
+}
+
+QList<DmInfo> DmsNotifier::_withOpened(QList<DmInfo> loaded) const
+{
+    QList<DmInfo> missing;
+    for (const DmInfo& dm : _opened) {
+        if (!holds(loaded, dm.id)) {
+            missing.append(dm);
+        }
+    }
+    return missing + loaded;
 }
 
 QCoro::Task<DmInfo> DmsNotifier::openDm(QString userId)
@@ -37,13 +74,21 @@ QCoro::Task<DmInfo> DmsNotifier::openDm(QString userId)
         throw std::runtime_error("the answer has no \"dm\" object");
     }
     const DmInfo opened = DmInfo::fromJson(dm.toObject());
-    if (self && self->generation() == generation) {
-        const QList<DmInfo>* current = self->valueOrNull();
-        QList<DmInfo> list = current ? *current : QList<DmInfo>{};
-        const bool known = std::any_of(list.cbegin(), list.cend(), [&](const DmInfo& d) { return d.id == opened.id; });
-        if (!known) {
-            list.prepend(opened);
-            self->setData(std::move(list));
+    if (!self || self->generation() != generation) {
+        co_return opened;
+    }
+    const QList<DmInfo>* current = self->valueOrNull();
+    if (!current || !holds(*current, opened.id)) {
+        const bool settled = self->state().isData();
+        self->_opened.prepend(opened);
+        // Whatever load runs now would put the list back without it; a load that starts
+        // after this answer names it as well.
+        self->_fetches.supersedeAll();
+        self->setData(QList<DmInfo>{opened} + (current ? *current : QList<DmInfo>{}));
+        // While a load runs (or after one failed) the rest of the list is still to come: it
+        // is fetched now and keeps this conversation.
+        if (!settled) {
+            self->_reload();
         }
     }
     co_return opened;

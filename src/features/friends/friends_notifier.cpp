@@ -2,9 +2,8 @@
 
 #include <QJsonObject>
 
-#include "core/network/answer_list.h"
 #include "core/network/api_path.h"
-#include "shared/utils/decode_error.h"
+#include "features/friends/answer_records.h"
 
 namespace ostrim {
 
@@ -23,24 +22,13 @@ QString friendsPathWith(const QString& id, const char* action = "")
     return friendsPath + QLatin1Char('/') + pathSegment(id) + QLatin1String(action);
 }
 
-template <class T>
-QList<T> readList(const ApiResponse& answer, const char* key)
-{
-    return answerList<T>(answer, key, [key](const QJsonValue& element) {
-        if (!element.isObject()) {
-            throw TypeError(QStringLiteral("an element of \"%1\" is not an object").arg(QLatin1String(key)));
-        }
-        return T::fromJson(element.toObject());
-    });
-}
-
 } // namespace
 
 QCoro::Task<QList<FriendInfo>> FriendsNotifier::fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->get(friendsPath);
-    co_return readList<FriendInfo>(answer, "friends");
+    co_return detail::answerRecords<FriendInfo>(answer, "friends");
 }
 
 QCoro::Task<> FriendsNotifier::removeFriend(QString userId)
@@ -54,7 +42,7 @@ QCoro::Task<QList<PendingRequest>> PendingRequestsNotifier::fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->get(pendingPath);
-    co_return readList<PendingRequest>(answer, "requests");
+    co_return detail::answerRecords<PendingRequest>(answer, "requests");
 }
 
 QCoro::Task<> PendingRequestsNotifier::sendRequest(QString username)
@@ -84,7 +72,7 @@ QCoro::Task<QList<FriendInfo>> BlockedUsersNotifier::fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->get(blockedPath);
-    co_return readList<FriendInfo>(answer, "blocked");
+    co_return detail::answerRecords<FriendInfo>(answer, "blocked");
 }
 
 QCoro::Task<> BlockedUsersNotifier::block(QString userId)

@@ -4,7 +4,12 @@
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_list_panel.h"
 #include "features/direct_messages/presentation/dm_parts.h"
+#include "features/friends/presentation/user_search_dialog.h"
+#include "features/notifications/notifications_notifier.h"
 #include "features/servers/view_fixture.h"
+#include "shared/widgets/api_error_view.h"
+#include "shared/widgets/kit_button.h"
+#include "shared/widgets/user_avatar.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
@@ -30,6 +35,79 @@ private Q_SLOTS:
         QCOMPARE(f.location(), QStringLiteral("/friends"));
         QVERIFY(panel->friendsRow()->isActive());
         QVERIFY(!panel->builtTiles().first()->isActive());
+    }
+
+    void aTileShowsItsUnreadCountUntilItIsOpened()
+    {
+        ViewFixture f;
+        f.signIn();
+        auto* panel = f.show(new DmListPanel(f.c), QSize(240, 400));
+        const DmInfo dm = syncWait(f.c.read(dmsProvider.ref()).openDm(f.other.id));
+        QTRY_COMPARE(panel->builtTiles().size(), 1);
+        detail::DmTile* tile = panel->builtTiles().first();
+        auto& notifications = f.c.read(notificationsProvider.ref());
+        NotificationsState counted = notifications.value();
+        counted.unreadDmCounts.insert(dm.id, 100);
+        notifications.set(counted);
+        QCOMPARE(tile->unreadCount(), 100);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(f.location(), "/dm/" + dm.id);
+        QVERIFY(!notifications.value().unreadDmCounts.contains(dm.id));
+        // While it is open a new count shows no badge.
+        counted.unreadDmCounts.insert(dm.id, 3);
+        notifications.set(counted);
+        QCOMPARE(tile->unreadCount(), 0);
+    }
+
+    void aTileFollowsTheCounterpartsLivePresence()
+    {
+        ViewFixture f;
+        f.signIn();
+        auto* panel = f.show(new DmListPanel(f.c), QSize(240, 400));
+        syncWait(f.c.read(dmsProvider.ref()).openDm(f.other.id));
+        QTRY_COMPARE(panel->builtTiles().size(), 1);
+        UserAvatar* avatar = panel->builtTiles().first()->avatar();
+        QCOMPARE(avatar->initials(), QStringLiteral("BO"));
+        auto& presence = f.c.read(userPresenceProvider.ref());
+        PresenceMap map = presence.value();
+        map.insert(f.other.id, UserStatus::dnd);
+        presence.set(map);
+        QCOMPARE(panel->builtTiles().first()->avatar()->statusColor(), HalvoColors::dark().statusDnd);
+    }
+
+    void aFailedLoadShowsTheErrorWithoutARetry()
+    {
+        ViewFixture f;
+        dev::Injection failure;
+        failure.method = QStringLiteral("GET");
+        failure.pathContains = QStringLiteral("/dms");
+        f.backend.inject(failure);
+        f.signIn();
+        auto* panel = f.show(new DmListPanel(f.c), QSize(240, 400));
+        QTRY_VERIFY(f.c.read(dmsProvider.ref()).state().hasError());
+        auto* error = panel->shownArea()->findChild<ApiErrorView*>();
+        if (!error) {
+            error = qobject_cast<ApiErrorView*>(panel->shownArea());
+        }
+        QVERIFY(error && error->isVisible());
+        QVERIFY(!error->retryButton());
+    }
+
+    void bothButtonsOpenTheUserSearch()
+    {
+        ViewFixture f;
+        f.signIn();
+        auto* panel = f.show(new DmListPanel(f.c), QSize(240, 400));
+        QTRY_VERIFY(panel->shownArea() != panel->list() && f.c.read(dmsProvider.ref()).state().isData());
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(panel->findChild<QAbstractButton*>("newDmButton")),
+                                        static_cast<QAbstractButton*>(panel->newMessageButton())}) {
+            QVERIFY(button && button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+            DialogHost* host = DialogHost::forContext(panel);
+            QTRY_VERIFY(host->topRoute() && qobject_cast<UserSearchDialog*>(host->topRoute()->content()));
+            host->topRoute()->close();
+            QTRY_VERIFY(!host->topRoute());
+        }
     }
 };
 

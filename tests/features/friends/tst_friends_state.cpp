@@ -257,11 +257,7 @@ private Q_SLOTS:
         f.signInAndLoad();
         const auto before = std::make_tuple(f.friends().state(), f.requests().state(), f.blocked().state());
         f.backend.clearRequests();
-        dev::Injection failure;
-        failure.method = method;
-        failure.pathContains = path;
-        failure.status = 500;
-        f.backend.inject(failure);
+        f.injectFailure(method, path);
         QVERIFY_THROWS_EXCEPTION(ApiFailure, syncWait(run(f, command)));
         FriendsFixture::settle();
         QCOMPARE(f.loads("/friends") + f.loads("/friends/pending") + f.loads("/friends/blocked"), 0);
@@ -272,10 +268,7 @@ private Q_SLOTS:
     {
         FriendsFixture f;
         f.signInAndLoad();
-        dev::Injection failure;
-        failure.method = QStringLiteral("GET");
-        failure.pathContains = QStringLiteral("/friends/blocked");
-        f.backend.inject(failure);
+        f.injectFailure(QStringLiteral("GET"), QStringLiteral("/friends/blocked"));
         syncWait(f.blocked().refresh());
         QVERIFY(f.blocked().state().hasError());
         QCOMPARE(usernames(f.blocked().lastList()), QStringList{"eve"});
@@ -333,12 +326,7 @@ private Q_SLOTS:
         f.social().befriend(f.account.id, f.cy.id);
         f.social().befriend(f.other.id, f.cy.id);
         f.signInAndLoad();
-        dev::Injection slow;
-        slow.method = QStringLiteral("DELETE");
-        slow.pathContains = QStringLiteral("/remove");
-        slow.status = 0;
-        slow.delayMs = 600;
-        f.backend.inject(slow);
+        f.injectDelay(QStringLiteral("DELETE"), QStringLiteral("/remove"), 600);
         QCoro::Task<> removal = f.friends().removeFriend(f.cy.id);
         f.switchTo(f.other);
         QTRY_VERIFY(f.friends().state().isData());

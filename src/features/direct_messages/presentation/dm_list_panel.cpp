@@ -8,8 +8,10 @@
 #include "features/channels/presentation/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_parts.h"
+#include "features/friends/presentation/user_search_dialog.h"
 #include "features/servers/presentation/view_parts.h"
 #include "shared/widgets/api_error_view.h"
+#include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 
@@ -17,15 +19,21 @@ namespace ostrim {
 
 namespace {
 
-constexpr int kTileHeight = 44;
-
-// The pane's title bar.
+// The pane's title bar with the button that starts a new conversation.
 class DmHeader : public QWidget {
 public:
-    explicit DmHeader(QWidget* parent) : QWidget(parent)
+    DmHeader(std::function<void()> onNewDm, QWidget* parent) : QWidget(parent)
     {
         detail::repaintOnThemeChange(this);
         setFixedHeight(40);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 0, 8, 1);
+        row->addStretch(1);
+        auto* newDm = new detail::IconButton(QStringLiteral("add"), 18, &HalvoColors::textSecondary, QSize(28, 28),
+                                             QStringLiteral("New DM"), this);
+        newDm->setObjectName(QStringLiteral("newDmButton"));
+        connect(newDm, &QAbstractButton::clicked, this, std::move(onNewDm));
+        row->addWidget(newDm);
     }
 
 protected:
@@ -50,7 +58,8 @@ DmListPanel::DmListPanel(state::Container& container, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new DmHeader(this));
+    const auto openSearch = [this] { showUserSearchDialog(this, _container); };
+    column->addWidget(new DmHeader(openSearch, this));
     column->addSpacing(4);
     _friends = new detail::FriendsNavRow(_link, this);
     column->addWidget(_friends);
@@ -71,6 +80,11 @@ DmListPanel::DmListPanel(state::Container& container, QWidget* parent)
     empty->addWidget(new detail::TextLabel(QStringLiteral("No direct messages yet"), TextStyle::bodySmall,
                                            &HalvoColors::textMuted),
                      0, Qt::AlignHCenter);
+    empty->addSpacing(8);
+    _newMessage = new detail::KitButton(QStringLiteral("New Message"), detail::ButtonKind::text, _empty);
+    _newMessage->setGlyph(QStringLiteral("add"));
+    connect(_newMessage, &QAbstractButton::clicked, this, openSearch);
+    empty->addWidget(_newMessage, 0, Qt::AlignHCenter);
     empty->addStretch(1);
     _area->addWidget(_empty);
     _list = new LazyList(_area);
@@ -120,9 +134,9 @@ void DmListPanel::refresh()
     for (const DmInfo& dm : dms) {
         items.keys << dm.id;
     }
-    items.build = [this, dms](int i) -> QWidget* { return new detail::DmTile(_link, dms.at(i)); };
+    items.build = [this, dms](int i) -> QWidget* { return new detail::DmTile(_container, _link, dms.at(i)); };
     items.update = [dms](QWidget* w, int i) { static_cast<detail::DmTile*>(w)->setDm(dms.at(i)); };
-    items.estimate = [](int) { return kTileHeight; };
+    items.estimate = [](int) { return detail::DmTile::kHeight; };
     _list->setItems(std::move(items));
     _area->setCurrentWidget(_list);
 }

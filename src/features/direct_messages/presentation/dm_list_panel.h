@@ -14,10 +14,12 @@ class RouterLink;
 namespace detail {
 class DmTile;
 class FriendsNavRow;
+class KitButton;
 } // namespace detail
 
-// The channel pane of the direct-message home: the Friends entry and the signed-in user's
-// conversations (built only for the rows in or near view).
+// The channel pane of the direct-message home: a button for a new conversation, the
+// Friends entry and the signed-in user's conversations (built only for the rows in or near
+// view).
 class DmListPanel : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     detail::FriendsNavRow* friendsRow() const { return _friends; }
     LazyList* list() const { return _list; }
     QWidget* shownArea() const;
+    // The empty list's "New Message"; the header's button is named "newDmButton".
+    detail::KitButton* newMessageButton() const { return _newMessage; }
     QList<detail::DmTile*> builtTiles() const;
 
 protected:
@@ -42,6 +46,7 @@ private:
     QWidget* _loading;
     QWidget* _errorHolder;
     QWidget* _empty;
+    detail::KitButton* _newMessage;
     LazyList* _list;
     state::Watch _watch;
 };

@@ -10,9 +10,12 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/signed_in_user.h"
 #include "features/channels/locations.h"
-#include "shared/utils/identity.h"
+#include "features/notifications/notifications_notifier.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/user_avatar.h"
 
 namespace ostrim::detail {
 
@@ -65,29 +68,85 @@ void FriendsNavRow::paintEvent(QPaintEvent*)
     p.drawText(box.adjusted(8 + 18 + 10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Friends"));
 }
 
-DmTile::DmTile(RouterLink* link, DmInfo dm, QWidget* parent)
-    : QWidget(parent), _link(link), _dm(std::move(dm)), _background(new Tween(this, 0, 80))
+DmTile::DmTile(state::Container& container, RouterLink* link, DmInfo dm, QWidget* parent)
+    : QWidget(parent), _container(container), _link(link), _dm(std::move(dm)), _background(new Tween(this, 0, 80))
 {
     repaintOnThemeChange(this);
-    setFixedHeight(44);
+    setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     if (_link) {
         connect(_link, &RouterLink::locationChanged, this, &DmTile::refresh);
     }
-    refresh();
+    // Only a change of the signed-in user's id moves the counterpart.
+    _ownIdWatch = _container.watchSelect(
+        authStateProvider.ref(), [&c = _container](AuthNotifier&) { return signedInUserId(c); },
+        std::function<void(const std::optional<QString>&)>([this](const std::optional<QString>& id) {
+            _ownId = id;
+            refreshCounterpart();
+        }));
+    _ownId = signedInUserId(_container);
+    _presenceWatch = _container.watch(userPresenceProvider.ref(), [this] { refreshCounterpart(); });
+    _unreadWatch = _container.watch(notificationsProvider.ref(), [this] { refresh(); });
+    refreshCounterpart();
 }
 
 void DmTile::setDm(const DmInfo& dm)
 {
     _dm = dm;
+    refreshCounterpart();
+}
+
+void DmTile::refreshCounterpart()
+{
+    const QJsonObject member = dmCounterpart(_dm, _ownId);
+    const QString seed = member.value(QStringLiteral("user_id")).toString();
+    QString name = member.value(QStringLiteral("display_name")).toString();
+    if (name.isEmpty()) {
+        name = member.value(QStringLiteral("username")).toString();
+    }
+    if (name.isEmpty()) {
+        name = QStringLiteral("?");
+    }
+    const QJsonValue picture = member.value(QStringLiteral("avatar_url"));
+    const std::optional<QString> avatarUrl = picture.isString() ? std::optional<QString>(picture.toString()) : std::nullopt;
+    const std::optional<UserStatus> status = dmMemberPresence(member, _container.read(userPresenceProvider.ref()).value());
+    // The colour seed is fixed at construction: another person needs another avatar.
+    if (!_avatar || seed != _avatarSeed) {
+        delete _avatar;
+        _avatarSeed = seed;
+        _avatar = new UserAvatar(seed, name, avatarUrl, 32, status, this);
+        _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _avatar->show();
+    } else {
+        _avatar->setName(name);
+        _avatar->setAvatarUrl(avatarUrl);
+        _avatar->setStatus(status);
+    }
+    placeAvatar();
     refresh();
+}
+
+void DmTile::placeAvatar()
+{
+    if (_avatar) {
+        const QSize size = _avatar->sizeHint();
+        // The circle's top left sits at the tile's inner corner; a presence dot may reach beyond it.
+        _avatar->setGeometry(16, (height() - 32) / 2, size.width(), size.height());
+    }
+}
+
+void DmTile::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeAvatar();
 }
 
 void DmTile::refresh()
 {
     const std::optional<QString> location = locationWithId(QStringLiteral("/dm/"), _dm.id);
     _active = _link && location && _link->location() == *location;
+    _unread = _container.read(notificationsProvider.ref()).value().unreadDmCounts.value(_dm.id, 0);
     setAccessibleName(_dm.name);
     _background->animateTo(_active ? 1 : _hovered ? 0.5 : 0);
     update();
@@ -109,11 +168,16 @@ void DmTile::leaveEvent(QEvent* event)
 
 void DmTile::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !_link) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
         return;
     }
-    if (const auto location = locationWithId(QStringLiteral("/dm/"), _dm.id)) {
-        _link->go(*location);
+    if (unreadCount() > 0) {
+        _container.read(notificationsProvider.ref()).clearDmUnread(_dm.id);
+    }
+    if (_link) {
+        if (const auto location = locationWithId(QStringLiteral("/dm/"), _dm.id)) {
+            _link->go(*location);
+        }
     }
 }
 
@@ -128,20 +192,28 @@ void DmTile::paintEvent(QPaintEvent*)
         p.setBrush(withAlphaScaled(c.surfaceHigh, _background->value()));
         p.drawRoundedRect(box, 6, 6);
     }
-    // The conversation's initials until the direct-message tiles show their counterpart.
-    const QRectF avatar(box.left() + 8, box.center().y() - 16, 32, 32);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(identityColor(_dm.id)));
-    p.drawEllipse(avatar);
-    QFont initials = AppTypography::font(TextStyle::labelLarge);
-    initials.setPixelSize(12);
-    initials.setWeight(QFont::DemiBold);
-    p.setFont(initials);
-    p.setPen(Qt::white);
-    p.drawText(avatar, Qt::AlignCenter, initialsOf(_dm.name));
+    const int unread = unreadCount();
+    qreal right = box.right() - 8;
+    if (unread > 0) {
+        QFont badgeFont = AppTypography::font(TextStyle::labelSmall);
+        badgeFont.setPixelSize(11);
+        badgeFont.setWeight(QFont::Bold);
+        badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        const QString text = unreadBadgeText(unread);
+        const qreal width = std::max<qreal>(20, QFontMetricsF(badgeFont).horizontalAdvance(text) + 12);
+        const QRectF badge(right - width, box.center().y() - 9, width, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawRoundedRect(badge, 9, 9);
+        p.setFont(badgeFont);
+        p.setPen(c.onAccent);
+        p.drawText(badge, Qt::AlignCenter, text);
+        right = badge.left() - 8;
+    }
     QFont f = AppTypography::font(TextStyle::bodyMedium);
-    f.setWeight(QFont::Medium);
-    const QRectF text(avatar.right() + 10, box.top(), box.right() - 8 - avatar.right() - 10, box.height());
+    f.setWeight(unread > 0 ? QFont::DemiBold : QFont::Medium);
+    const qreal left = box.left() + 8 + 32 + 10;
+    const QRectF text(left, box.top(), std::max<qreal>(0, right - left), box.height());
     p.setFont(f);
     p.setPen(_active ? c.textPrimary : c.textSecondary);
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(_dm.name, Qt::ElideRight, text.width()));

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include "shared/widgets/kit_parts.h"
+
+class QLineEdit;
+
+namespace ostrim {
+
+class ProgressSpinner;
+
+namespace detail {
+
+// A borderless text field on a rounded fill with a search glyph in front and, while
+// something is being looked up, a small spinner at its end.
+class SearchField : public QWidget {
+    Q_OBJECT
+public:
+    SearchField(const QString& placeholder, ColorSlot fill, qreal radius, int height, QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return _field; }
+    void setBusy(bool busy);
+    bool isBusy() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ColorSlot _fill;
+    qreal _radius;
+    QLineEdit* _field;
+    ProgressSpinner* _spinner;
+};
+
+} // namespace detail
+} // namespace ostrim

@@ -1,0 +1,218 @@
+#include <QTest>
+
+#include "features/direct_messages/dms_notifier.h"
+#include "features/friends/friends_fixture.h"
+#include "features/friends/presentation/friends_rows.h"
+#include "features/friends/presentation/friends_screen.h"
+#include "features/friends/presentation/search_field.h"
+#include "features/friends/presentation/user_search_dialog.h"
+#include "shared/widgets/api_error_view.h"
+#include "shared/widgets/app_dialog.h"
+#include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/kit_button.h"
+
+using namespace ostrim;
+using ostrim::testing::FriendsViewFixture;
+using ostrim::testing::toastMessages;
+
+namespace {
+
+struct ScreenFixture : FriendsViewFixture {
+    FriendsScreen* screen = nullptr;
+
+    void open()
+    {
+        signInAndLoad();
+        screen = show(new FriendsScreen(c), QSize(900, 500));
+        backend.clearRequests();
+    }
+    FriendsTable* table() const { return screen->table(); }
+
+    // The row of that person in the segment shown now.
+    detail::TableRow* row(const QString& username) const
+    {
+        for (detail::TableItemView* item : table()->builtItems()) {
+            const FriendsTableItem& it = item->item();
+            const QString name = it.person ? it.person->username : it.request ? it.request->username : QString();
+            if (name == username) {
+                return qobject_cast<detail::TableRow*>(item->content());
+            }
+        }
+        return nullptr;
+    }
+    void press(const QString& username, const QString& action)
+    {
+        detail::TableRow* r = row(username);
+        QVERIFY(r);
+        for (detail::RowAction* a : r->actions()) {
+            if (a->accessibleName() == action) {
+                QTest::mouseClick(a, Qt::LeftButton);
+                return;
+            }
+        }
+        QFAIL("no such action");
+    }
+    AppDialog* confirmation() const
+    {
+        DialogRoute* top = DialogHost::forContext(screen)->topRoute();
+        return top ? qobject_cast<AppDialog*>(top->content()) : nullptr;
+    }
+    void answerConfirmation(const QString& label)
+    {
+        QTRY_VERIFY(confirmation());
+        for (AppDialogAction* a : confirmation()->findChildren<AppDialogAction*>()) {
+            if (a->label() == label) {
+                QTest::mouseClick(a, Qt::LeftButton);
+                return;
+            }
+        }
+        QFAIL("no such answer");
+    }
+};
+
+} // namespace
+
+class FriendsScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theSegmentsShowTheirRowsAndActions()
+    {
+        ScreenFixture f;
+        f.open();
+        // Live presence wins over the loaded status, both ways.
+        auto& live = f.c.read(userPresenceProvider.ref());
+        auto setBo = [&](UserStatus status) {
+            PresenceMap presence = live.value();
+            presence.insert(f.other.id, status);
+            live.set(presence);
+        };
+        setBo(UserStatus::offline);
+        const QList<int> counts{1, 0, 2, 1};
+        for (int i = 0; i < counts.size(); ++i) {
+            QCOMPARE(f.table()->segmentButtons().at(i)->count(), counts.at(i));
+        }
+        QVERIFY(f.row(QStringLiteral("cy")) && f.row(QStringLiteral("bo")));
+        QCOMPARE(qobject_cast<detail::StatusCell*>(f.row(QStringLiteral("bo"))->cell(1))->text(), QStringLiteral("Offline"));
+        QVERIFY(f.row(QStringLiteral("bo"))->cellText(3) != QStringLiteral("now"));
+        setBo(UserStatus::idle);
+        QCOMPARE(f.table()->segmentButtons().at(1)->count(), 1);
+        QTest::mouseClick(f.table()->segmentButtons().at(1), Qt::LeftButton);
+        QCOMPARE(f.table()->segment(), FriendsSegment::online);
+        QVERIFY(!f.row(QStringLiteral("cy")));
+        QCOMPARE(qobject_cast<detail::StatusCell*>(f.row(QStringLiteral("bo"))->cell(1))->text(), QStringLiteral("Idle"));
+        QCOMPARE(f.row(QStringLiteral("bo"))->cellText(3), QStringLiteral("now"));
+
+        QTest::mouseClick(f.table()->segmentButtons().at(2), Qt::LeftButton);
+        QCOMPARE(f.row(QStringLiteral("dee"))->actions().size(), 1);
+        QCOMPARE(f.row(QStringLiteral("dee"))->actions().first()->accessibleName(), QStringLiteral("Cancel"));
+        QCOMPARE(f.row(QStringLiteral("cy"))->actions().size(), 2);
+        QTest::keyClicks(f.table()->filterField()->field(), QStringLiteral("zz"));
+        QCOMPARE(f.table()->emptyState()->title(), QStringLiteral("Nothing pending"));
+        QCOMPARE(f.table()->segmentButtons().at(2)->count(), 2);
+    }
+
+    void removingAFriendAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("confirmed") << "Remove" << true;
+        QTest::newRow("cancelled") << "Cancel" << false;
+    }
+    void removingAFriendAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, removed);
+        ScreenFixture f;
+        f.open();
+        f.press(QStringLiteral("bo"), QStringLiteral("Remove friend"));
+        QTRY_VERIFY(f.confirmation());
+        QCOMPARE(f.confirmation()->title(), QStringLiteral("Remove friend?"));
+        f.answerConfirmation(answer);
+        QTRY_VERIFY(!f.confirmation());
+        ScreenFixture::settle();
+        QCOMPARE(f.answered(QStringLiteral("DELETE"), "/friends/" + f.other.id + "/remove"), removed ? 1 : 0);
+        QCOMPARE(f.row(QStringLiteral("bo")) == nullptr, removed);
+        QVERIFY(toastMessages(f.screen).isEmpty());
+    }
+
+    // Each action catches its failure and says so in its own words.
+    void aFailedActionToastsItsText_data()
+    {
+        QTest::addColumn<int>("segment");
+        QTest::addColumn<QString>("person");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("message") << 0 << "bo" << "Message" << "POST" << "/dms" << "Could not open that conversation";
+        QTest::newRow("remove") << 0 << "bo" << "Remove friend" << "DELETE" << "/remove" << "Could not remove that friend";
+        QTest::newRow("accept") << 0 << "cy" << "Accept" << "POST" << "/accept" << "Could not accept that request";
+        QTest::newRow("decline") << 2 << "cy" << "Decline" << "DELETE" << "/reject" << "Could not update that request";
+        QTest::newRow("cancel") << 2 << "dee" << "Cancel" << "DELETE" << "/reject" << "Could not update that request";
+        QTest::newRow("unblock") << 3 << "eve" << "Unblock" << "DELETE" << "/friends/block/" << "Could not unblock that person";
+    }
+    void aFailedActionToastsItsText()
+    {
+        QFETCH(int, segment);
+        QFETCH(QString, person);
+        QFETCH(QString, action);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, toast);
+        ScreenFixture f;
+        f.open();
+        f.table()->setSegment(FriendsSegment(segment));
+        f.injectFailure(method, path);
+        f.press(person, action);
+        if (action == QLatin1String("Remove friend")) {
+            f.answerConfirmation(QStringLiteral("Remove"));
+        }
+        QTRY_COMPARE(toastMessages(f.screen), QStringList{toast});
+        QVERIFY(f.row(person));
+        QCOMPARE(f.location(), QStringLiteral("/home"));
+    }
+
+    void theActionsChangeTheLists()
+    {
+        ScreenFixture f;
+        f.open();
+        f.press(QStringLiteral("cy"), QStringLiteral("Accept"));
+        QTRY_VERIFY(f.row(QStringLiteral("cy")) && f.row(QStringLiteral("cy"))->actions().size() == 2 &&
+                    f.row(QStringLiteral("cy"))->actions().first()->accessibleName() == QStringLiteral("Message"));
+        f.table()->setSegment(FriendsSegment::blocked);
+        f.press(QStringLiteral("eve"), QStringLiteral("Unblock"));
+        QTRY_COMPARE(toastMessages(f.screen), QStringList{"Unblocked Eve"});
+        QCOMPARE(f.table()->emptyState()->title(), QStringLiteral("Nobody blocked"));
+        f.table()->setSegment(FriendsSegment::all);
+        f.press(QStringLiteral("bo"), QStringLiteral("Message"));
+        QTRY_VERIFY(f.location().startsWith(QStringLiteral("/dm/")));
+        QCOMPARE(f.location().mid(4), f.c.read(dmsProvider.ref()).state().value().first().id);
+    }
+
+    void aFailedFirstLoadOffersARetryInItsSegmentOnly()
+    {
+        ScreenFixture f;
+        f.injectFailure(QStringLiteral("GET"), QStringLiteral("/friends/blocked"));
+        f.signIn();
+        QTRY_VERIFY(f.blocked().state().hasError() && f.friends().state().isData());
+        f.screen = f.show(new FriendsScreen(f.c), QSize(900, 500));
+        QVERIFY(f.row(QStringLiteral("bo")));
+        f.table()->setSegment(FriendsSegment::blocked);
+        auto* error = f.table()->shownBody()->findChild<ApiErrorView*>();
+        QVERIFY(error && error->retryButton());
+        QTest::mouseClick(error->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.row(QStringLiteral("eve")));
+    }
+
+    void addFriendOpensTheUserSearch()
+    {
+        ScreenFixture f;
+        f.open();
+        QTest::mouseClick(f.screen->addFriendButton(), Qt::LeftButton);
+        DialogHost* host = DialogHost::forContext(f.screen);
+        QTRY_VERIFY(host->topRoute() && qobject_cast<UserSearchDialog*>(host->topRoute()->content()));
+    }
+};
+
+QTEST_MAIN(FriendsScreenTest)
+#include "tst_friends_screen.moc"
