@@ -102,6 +102,7 @@ void NotificationsModule::addRoutes(Router& router) {
   router.add("GET", "/api/channels/unread", [this](const HttpRequest& request) {
     const QString viewer = ctx.auth.userForRequest(request);
     if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
+    if (unreadAnswer_) return HttpResponse::json(QJsonObject{{"unread", *unreadAnswer_}});
     const QStringList ids =
         request.query.queryItemValue("channel_ids", QUrl::FullyDecoded).split(',', Qt::SkipEmptyParts);
     QJsonObject unread;

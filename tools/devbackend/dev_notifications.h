@@ -10,8 +10,11 @@
 #include "dev_module.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QString>
+
+#include <optional>
 
 namespace ostrim::dev {
 
@@ -26,6 +29,8 @@ class NotificationsModule : public DevModule {
   // Fixtures.
   void setUnread(const QString& userId, const QString& channelId, int count);
   int unread(const QString& userId, const QString& channelId) const;
+  // Answers "/channels/unread" with exactly this "unread" map from now on, whatever is asked.
+  void answerUnreadWith(const QJsonObject& unread) { unreadAnswer_ = unread; }
 
  private:
   void onPublished(const QString& topic, const QString& event, const QJsonObject& payload);
@@ -34,6 +39,7 @@ class NotificationsModule : public DevModule {
 
   QMetaObject::Connection published_;
   QHash<QString, QHash<QString, int>> unread_;  // user id → channel id → count
+  std::optional<QJsonObject> unreadAnswer_;
 };
 
 }  // namespace ostrim::dev
