@@ -330,6 +330,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.backend.joinedTopics().contains(topic));
         syncWait(f.serverList().joinServer(code));
         QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+        // Another holder keeps the topic joined while the server is away and back again.
+        f.realtime().joinTopic(topic);
+        syncWait(f.serverList().leaveServer(serverId));
+        QVERIFY(f.serverList().valueOrNull() && f.serverList().valueOrNull()->isEmpty());
+        syncWait(f.serverList().joinServer(code));
+        QCOMPARE(f.serverList().valueOrNull()->size(), 1);
         f.publishAndSettle(topic, QStringLiteral("channel_activity"), {{"channel_id", "c1"}, {"server_id", serverId}});
         QCOMPARE(f.state().unreadChannelCounts, (Counts{{"c1", 1}}));
     }
