@@ -23,6 +23,8 @@ QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
+// The notification toasts, the bell and its panel (notifications_sections.cpp).
+QList<GallerySection> notificationsSections();
 
 QList<GallerySection> allSections();
 
