@@ -398,6 +398,24 @@ private Q_SLOTS:
         QCOMPARE(f.gets(QStringLiteral("/channels/unread")), 0);
     }
 
+    // What the local backend makes of a message someone else writes in a server channel:
+    // activity on the server's topic, a mention for the one named, and a count it serves.
+    void messagesOfOthersThroughTheBackend()
+    {
+        CentreFixture f;
+        const QString serverId = f.signInWithServer();
+        const QString channel = f.servers().addChannel(serverId, f.servers().addCategory(serverId, "Chat"), "general", "text");
+        f.backend.publish(QStringLiteral("channel:") + channel, QStringLiteral("new_message"),
+                          {{"id", "m1"}, {"author_id", f.other.id}, {"content", "look @Ada"}});
+        QTRY_COMPARE(f.state().unreadChannelCounts.value(channel), 1);
+        QTRY_COMPARE(f.state().notifications.size(), 1);
+        QCOMPARE(f.state().notifications.first().type, QStringLiteral("mention"));
+        QCOMPARE(f.state().notifications.first().body, QStringLiteral("Bo mentioned you in #general"));
+        f.unreadModule().setUnread(f.account.id, channel, 5);
+        f.reconnect();
+        QTRY_COMPARE(f.state().unreadChannelCounts.value(channel), 5);
+    }
+
     // A second account in the same run starts with nothing, and the first one's topic is left.
     void tiedToTheSignedInUser()
     {
