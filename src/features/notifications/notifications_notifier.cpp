@@ -70,6 +70,9 @@ void NotificationsNotifier::build()
     }
     _setupListeners(*userId);
     _setupServerActivityListeners(*userId);
+    // The desktop service readies itself in the background from now on; made at the first
+    // notification instead, it would still be starting then and drop that notification.
+    read(nativeNotificationServiceProvider.ref());
 }
 
 void NotificationsNotifier::_setupListeners(const QString& userId)

@@ -1,6 +1,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include "core/settings/prefs_controller.h"
 #include "features/friends/friends_notifier.h"
@@ -30,7 +33,14 @@ struct Shown {
 class RecordingNotifier : public DesktopNotifier {
 public:
     explicit RecordingNotifier(std::shared_ptr<QList<Shown>> shown) : _shown(std::move(shown)) {}
-    QCoro::Task<> init() override { co_return; }
+    // Ready a little later, as a real service is.
+    QCoro::Task<> init() override
+    {
+        QTimer later;
+        later.setSingleShot(true);
+        later.start(20);
+        co_await later;
+    }
     QCoro::Task<> show(quint32, QString title, QString body, QString payload) override
     {
         _shown->append({title, body, payload});

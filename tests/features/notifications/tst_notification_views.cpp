@@ -178,6 +178,9 @@ private Q_SLOTS:
             QVERIFY(!tile->showsDot());
         }
         QCOMPARE(f.c.read(notificationsProvider.ref()).value().unreadDmCounts, (QMap<QString, int>{{"d1", 3}}));
+        QPointer<DialogRoute> open(route);
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!open || !open->isOpen());
     }
 
     void looks_data()
