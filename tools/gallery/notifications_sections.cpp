@@ -95,22 +95,19 @@ QList<GallerySection> notificationsSections()
              row->addWidget(sized(new ChannelListPanel(*demo.container, demo.serverId("hq")), 240, 560));
              row->addStretch(1);
              // They stay for the picture.
-             return sized(new NotificationToastOverlay(*demo.container, body, nullptr, ToastTiming{24h, 0}), 760, 560);
+             return sized(new NotificationToastOverlay(*demo.container, body, nullptr, ToastTiming{24h, 0}), 640, 560);
          }},
         {QStringLiteral("Notification bell and panel"),
          [] {
+             // One above the other: side by side they would not fit a gallery panel.
              auto* w = new QWidget;
-             auto* row = new QHBoxLayout(w);
-             row->setContentsMargins(0, 0, 0, 0);
-             row->setSpacing(16);
+             auto* column = new QVBoxLayout(w);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->setSpacing(8);
              for (bool empty : {false, true}) {
-                 auto* column = new QVBoxLayout;
                  column->addWidget(new NotificationBell(panelDemo(empty)), 0, Qt::AlignLeft);
-                 column->addWidget(new detail::NotificationsDialog(panelDemo(empty)), 0, Qt::AlignTop);
-                 column->addStretch(1);
-                 row->addLayout(column);
+                 column->addWidget(new detail::NotificationsDialog(panelDemo(empty)), 0, Qt::AlignLeft);
              }
-             row->addStretch(1);
              return w;
          }},
     };

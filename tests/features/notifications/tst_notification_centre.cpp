@@ -57,19 +57,30 @@ struct CentreFixture : ServersFixture {
     QTemporaryDir dir;
     PreferenceStore prefsStore{dir.filePath(QStringLiteral("prefs.json"))};
     std::shared_ptr<QList<Shown>> desktop = std::make_shared<QList<Shown>>();
+    std::shared_ptr<bool> desktopMade = std::make_shared<bool>(false);
 
     CentreFixture()
     {
         PreferenceStore* store = &prefsStore;
         c.overrideProvider(prefsProvider.ref(), [store] { return std::make_unique<PrefsController>(store); });
         auto shown = desktop;
-        c.overrideProvider(nativeNotificationServiceProvider.ref(), [shown] {
+        auto made = desktopMade;
+        c.overrideProvider(nativeNotificationServiceProvider.ref(), [shown, made] {
+            *made = true;
             return std::make_unique<NativeNotificationHolder>(
                 std::make_shared<NativeNotificationService>(std::make_unique<RecordingNotifier>(shown)));
         });
     }
 
     NotificationsNotifier& centre() { return c.read(notificationsProvider.ref()); }
+    // The desktop service was made with the signed-in centre, not at the first notification,
+    // and has readied itself since.
+    bool desktopReady()
+    {
+        return *desktopMade && QTest::qWaitFor([this] {
+            return c.read(nativeNotificationServiceProvider.ref()).value()->isReady();
+        }, 5000);
+    }
     const NotificationsState& state() { return centre().value(); }
     const QList<AppNotification>& toasts() { return c.read(toastQueueProvider.ref()).value(); }
     QString lastSound() { return c.read(notificationSoundServiceProvider.ref()).value()->lastNotificationSound(); }
@@ -161,6 +172,7 @@ private Q_SLOTS:
         CentreFixture f;
         f.signIn();
         f.centre();
+        QVERIFY(f.desktopReady());
         const state::Watch friends = f.c.watch(friendsProvider.ref());
         const state::Watch pending = f.c.watch(pendingRequestsProvider.ref());
         const state::Watch dms = f.c.watch(dmsProvider.ref());
@@ -262,6 +274,7 @@ private Q_SLOTS:
         }
         f.signIn();
         f.centre();
+        QVERIFY(f.desktopReady());
         if (dnd) {
             f.auth().setStatusLocally(UserStatus::dnd);
         }
