@@ -2,6 +2,7 @@
 
 #include "features/channels/presentation/channel_list_panel.h"
 #include "features/direct_messages/presentation/dm_list_panel.h"
+#include "features/notifications/presentation/notification_toast_overlay.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "features/shell/shell_views.h"
 
@@ -18,6 +19,7 @@ void installShellViews()
         return new ChannelListPanel(c, serverId);
     };
     views.dmListPane = [](state::Container& c) -> QWidget* { return new DmListPanel(c); };
+    views.toastOverlay = [](state::Container& c, QWidget* body) -> QWidget* { return new NotificationToastOverlay(c, body); };
 }
 
 } // namespace ostrim

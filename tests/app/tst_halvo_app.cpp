@@ -23,6 +23,7 @@
 #include "app/shell_wiring.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
+#include "features/notifications/presentation/notification_toast_overlay.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
 #include "shared/widgets/kit_button.h"
@@ -263,6 +264,15 @@ private Q_SLOTS:
         auto* pulls = qobject_cast<PrReviewScreen*>(shownPage(root));
         QVERIFY(pulls);
         QCOMPARE(pulls->serverId(), serverId);
+        // The notification toasts float over the shell's body.
+        auto* toasts = shell->findChild<NotificationToastOverlay*>();
+        QVERIFY(toasts);
+        f.backend.publish(QStringLiteral("user:") + demo.id, QStringLiteral("friend_request"),
+                          {{"from", QJsonObject{{"display_name", "Bo"}}}});
+        QTRY_COMPARE(toasts->items().size(), 1);
+        QTest::qWait(400);
+        window.grab().toImage().save(
+            QStringLiteral("%1/app_shell_toast_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
 
         BannerLog log;
         shell->banner()->installEventFilter(&log);

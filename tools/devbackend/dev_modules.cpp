@@ -5,6 +5,7 @@
 
 namespace ostrim::dev {
 
+std::unique_ptr<DevModule> makeNotificationsModule(DevContext&);
 std::unique_ptr<DevModule> makeUpdatesModule(DevContext&);
 std::unique_ptr<DevModule> makeVoiceModule(DevContext&);
 std::unique_ptr<DevModule> makeAgentModule(DevContext&);
@@ -20,6 +21,8 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   [[maybe_unused]] auto add = [&](std::unique_ptr<DevModule> (*make)(DevContext&)) {
     modules.push_back(make(context));
   };
+  // First: its routes ("/channels/unread") go before any "/channels/*" pattern.
+  add(makeNotificationsModule);
   add(makeUpdatesModule);
   add(makeVoiceModule);
   add(makeAgentModule);

@@ -123,6 +123,7 @@ void RealtimeHub::handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& 
 
 void RealtimeHub::publish(const QString& topic, const QString& event, const QJsonObject& payload) {
   broadcast(topic, {QJsonValue::Null, QJsonValue::Null, topic, event, payload});
+  Q_EMIT published(topic, event, payload);
 }
 
 void RealtimeHub::publishToUser(const QString& userId, const QString& topic, const QString& event,

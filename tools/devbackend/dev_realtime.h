@@ -47,6 +47,8 @@ class RealtimeHub : public QObject {
   void frameReceived(const QJsonArray& frame);
   void socketConnected();
   void socketDisconnected();
+  // After every publish, for modules that derive events from others (notifications).
+  void published(const QString& topic, const QString& event, const QJsonObject& payload);
 
  private:
   struct Peer {

@@ -38,6 +38,7 @@ QList<GallerySection> allSections()
     sections += windowSections();
     sections += voiceSections();
     sections += friendsSections();
+    sections += notificationsSections();
     return sections;
 }
 

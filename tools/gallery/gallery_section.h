@@ -29,6 +29,8 @@ QList<GallerySection> windowSections();
 QList<GallerySection> voiceSections();
 // The friends page, the user search and the direct-message pane (friends_sections.cpp).
 QList<GallerySection> friendsSections();
+// The notification toasts, the bell and its panel (notifications_sections.cpp).
+QList<GallerySection> notificationsSections();
 
 QList<GallerySection> allSections();
 

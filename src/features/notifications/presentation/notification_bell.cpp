@@ -6,7 +6,9 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "core/router/dialog_host.h"
 #include "features/notifications/notifications_notifier.h"
+#include "features/notifications/presentation/notifications_dialog.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -59,7 +61,12 @@ QString NotificationBell::badgeText() const
     return _count >= 100 ? QStringLiteral("99+") : QString::number(_count);
 }
 
-void NotificationBell::_showNotificationsPanel() {}
+void NotificationBell::_showNotificationsPanel()
+{
+    DialogOptions options;
+    options.barrierDismissible = true;
+    openDialog(this, new detail::NotificationsDialog(_container), options);
+}
 
 QSize NotificationBell::sizeHint() const { return QSize(36, 36); }
 

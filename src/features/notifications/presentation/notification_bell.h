@@ -7,7 +7,7 @@
 namespace ostrim {
 
 // The bell of the server rail: its badge counts the unread notifications and friend
-// requests of the notification centre.
+// requests of the notification centre, and a click opens the list of notifications.
 class NotificationBell : public QAbstractButton {
     Q_OBJECT
 public:
@@ -20,13 +20,15 @@ public:
 
     QSize sizeHint() const override;
 
+    // Opens the notifications dialog over the window (closed by its close button or a
+    // click outside it).
+    void _showNotificationsPanel();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
-    // Opens the notifications dialog; that dialog is not part of this view.
-    void _showNotificationsPanel();
 
     state::Container& _container;
     state::Watch _watch;

@@ -1,0 +1,126 @@
+#include "features/notifications/presentation/notification_toast_overlay.h"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/network/api_path.h"
+#include "core/router/router_lookup.h"
+#include "core/theme/tokens.h"
+#include "features/notifications/presentation/toast_item.h"
+#include "features/notifications/toast_queue.h"
+
+namespace ostrim {
+
+NotificationToastOverlay::NotificationToastOverlay(state::Container& container, QWidget* child, QWidget* parent,
+                                                   ToastTiming timing)
+    : QWidget(parent), _container(container), _child(child), _link(new RouterLink(this)), _timing(timing)
+{
+    setObjectName(QStringLiteral("notificationToastOverlay"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    _watch = container.watch(toastQueueProvider.ref(), [this] { _sync(); });
+    _sync();
+}
+
+QList<detail::ToastItem*> NotificationToastOverlay::items() const
+{
+    QList<detail::ToastItem*> list;
+    for (const QString& id : _order) {
+        if (auto it = _items.find(id); it != _items.end() && it->second) {
+            list << it->second.data();
+        }
+    }
+    return list;
+}
+
+std::optional<QString> NotificationToastOverlay::_tapLocation(const AppNotification& notification)
+{
+    const QString& type = notification.type;
+    if (type == QLatin1String("friend_request") || type == QLatin1String("friend_accepted")) {
+        return QStringLiteral("/home");
+    }
+    const char* prefix = type == QLatin1String("new_dm_message") ? "/dm/"
+                         : type == QLatin1String("mention")      ? "/channel/"
+                                                                 : nullptr;
+    const QJsonValue channel = notification.payload.value(QLatin1String("channel_id"));
+    if (!prefix || !channel.isString()) {
+        return std::nullopt;
+    }
+    try {
+        return QLatin1String(prefix) + pathSegment(channel.toString());
+    } catch (const std::invalid_argument&) {
+        // An id that cannot stand as one path segment leads nowhere.
+        return std::nullopt;
+    }
+}
+
+void NotificationToastOverlay::_handleTap(const AppNotification& notification)
+{
+    const std::optional<QString> location = _tapLocation(notification);
+    _container.read(toastQueueProvider.ref()).dismiss(notification.id);
+    if (location) {
+        _link->go(*location);
+    }
+}
+
+void NotificationToastOverlay::_sync()
+{
+    const QList<AppNotification>& queue = _container.read(toastQueueProvider.ref()).value();
+    QStringList order;
+    for (const AppNotification& n : queue) {
+        if (!order.contains(n.id)) {
+            order << n.id;
+        }
+    }
+    // A dismissed or replaced toast goes at once, without its exit; it may be the very
+    // toast whose click is being handled, so it is deleted once that is over.
+    for (auto it = _items.begin(); it != _items.end();) {
+        if (order.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second) {
+            it->second->hide();
+            it->second->deleteLater();
+        }
+        it = _items.erase(it);
+    }
+    const int animationMs = Motion::reducedMotion() ? 0 : _timing.animationMs;
+    for (const AppNotification& n : queue) {
+        if (_items.count(n.id)) {
+            continue;
+        }
+        auto* item = new detail::ToastItem(n, _timing.lifetime, animationMs, this);
+        const QString id = n.id;
+        connect(item, &detail::ToastItem::dismissRequested, this,
+                [this, id] { _container.read(toastQueueProvider.ref()).dismiss(id); });
+        connect(item, &detail::ToastItem::tapped, this, [this, item] { _handleTap(item->notification()); });
+        connect(item, &detail::ToastItem::slideChanged, this, &NotificationToastOverlay::_place);
+        _items.emplace(id, item);
+        item->show();
+    }
+    _order = order;
+    _place();
+}
+
+void NotificationToastOverlay::_place()
+{
+    int y = kEdge;
+    for (detail::ToastItem* item : items()) {
+        const int x = width() - kEdge - item->width() + int(std::lround(item->slideOffset()));
+        item->move(x, y);
+        item->raise();
+        y += item->height() + kGap;
+    }
+}
+
+void NotificationToastOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _place();
+}
+
+} // namespace ostrim

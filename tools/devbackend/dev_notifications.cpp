@@ -1,0 +1,120 @@
+#include "dev_notifications.h"
+
+#include "dev_auth.h"
+#include "dev_http.h"
+#include "dev_realtime.h"
+#include "dev_store.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace ostrim::dev {
+
+namespace {
+
+const QString kChannelPrefix = QStringLiteral("channel:");
+
+// Whether the text names the user as "@username" (letter case ignored).
+bool mentions(const QString& text, const QString& username) {
+  if (username.isEmpty()) return false;
+  const QRegularExpression at("(^|[^\\w@])@" + QRegularExpression::escape(username) + "(?![\\w])",
+                              QRegularExpression::CaseInsensitiveOption);
+  return at.match(text).hasMatch();
+}
+
+}  // namespace
+
+NotificationsModule::NotificationsModule(DevContext& context) : DevModule(context) {
+  published_ = QObject::connect(&ctx.realtime, &RealtimeHub::published, &ctx.realtime,
+                                [this](const QString& topic, const QString& event, const QJsonObject& payload) {
+                                  onPublished(topic, event, payload);
+                                });
+}
+
+NotificationsModule::~NotificationsModule() { QObject::disconnect(published_); }
+
+void NotificationsModule::setUnread(const QString& userId, const QString& channelId, int count) {
+  unread_[userId].insert(channelId, count);
+}
+
+int NotificationsModule::unread(const QString& userId, const QString& channelId) const {
+  return unread_.value(userId).value(channelId, 0);
+}
+
+bool NotificationsModule::canRead(const QString& userId, const QString& channelId) const {
+  const auto channel = ctx.store.channels.constFind(channelId);
+  if (channel == ctx.store.channels.cend()) return false;
+  const QJsonValue server = channel->value("server_id");
+  if (server.isString()) return ctx.store.members.value(server.toString()).contains(userId);
+  return ctx.store.recipients.value(channelId).contains(userId);
+}
+
+QJsonObject NotificationsModule::person(const QString& userId) const {
+  const QJsonObject user = ctx.store.users.value(userId);
+  return {{"id", userId},
+          {"username", user.value("username")},
+          {"display_name", user.value("display_name")},
+          {"avatar_url", user.value("avatar_url")}};
+}
+
+void NotificationsModule::joined(const QString& userId, const QString& topic, const SendToJoiner&) {
+  if (topic.startsWith(kChannelPrefix)) unread_[userId].remove(topic.mid(kChannelPrefix.size()));
+}
+
+void NotificationsModule::onPublished(const QString& topic, const QString& event, const QJsonObject& message) {
+  if (event != u"new_message" || !topic.startsWith(kChannelPrefix)) return;
+  const QString channelId = topic.mid(kChannelPrefix.size());
+  const QJsonObject channel = ctx.store.channels.value(channelId);
+  if (channel.isEmpty()) return;
+  const QString authorId = message.value("author_id").toString();
+  const QString messageId = message.value("id").toString();
+  const QJsonValue server = channel.value("server_id");
+  if (server.isString()) {
+    const QString serverId = server.toString();
+    const QString content = message.value("content").toString();
+    const QString author = ctx.store.users.value(authorId).value("display_name").toString();
+    for (const QString& member : ctx.store.members.value(serverId).keys()) {
+      if (member == authorId) continue;
+      ++unread_[member][channelId];
+      if (mentions(content, ctx.store.users.value(member).value("username").toString())) {
+        const QString who = author.isEmpty() ? QStringLiteral("Someone") : author;
+        ctx.realtime.publish("user:" + member, "mention",
+                             {{"channel_id", channelId},
+                              {"server_id", serverId},
+                              {"message_id", messageId},
+                              {"author", person(authorId)},
+                              {"message", who + " mentioned you in #" + channel.value("name").toString()}});
+      }
+    }
+    ctx.realtime.publish("server:" + serverId, "channel_activity",
+                         {{"channel_id", channelId}, {"server_id", serverId}, {"author_id", authorId}, {"message_id", messageId}});
+    return;
+  }
+  // The direct-message module tells the other people of the message ("new_dm_message");
+  // here it only counts as unread for them.
+  for (const QString& participant : ctx.store.recipients.value(channelId)) {
+    if (participant == authorId) continue;
+    ++unread_[participant][channelId];
+  }
+}
+
+void NotificationsModule::addRoutes(Router& router) {
+  router.add("GET", "/api/channels/unread", [this](const HttpRequest& request) {
+    const QString viewer = ctx.auth.userForRequest(request);
+    if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
+    if (unreadAnswer_) return HttpResponse::json(QJsonObject{{"unread", *unreadAnswer_}});
+    const QStringList ids =
+        request.query.queryItemValue("channel_ids", QUrl::FullyDecoded).split(',', Qt::SkipEmptyParts);
+    QJsonObject unread;
+    // Channels the viewer may not read are left out, as unknown ones are.
+    for (const QString& id : ids)
+      if (canRead(viewer, id)) unread.insert(id, unread_.value(viewer).value(id, 0));
+    return HttpResponse::json(QJsonObject{{"unread", unread}});
+  });
+}
+
+std::unique_ptr<DevModule> makeNotificationsModule(DevContext& context) {
+  return std::make_unique<NotificationsModule>(context);
+}
+
+}  // namespace ostrim::dev
