@@ -13,6 +13,8 @@ std::unique_ptr<DevModule> makeServersModule(DevContext&);
 std::unique_ptr<DevModule> makeVoiceStateModule(DevContext&);
 std::unique_ptr<DevModule> makeUserStatusModule(DevContext&);
 std::unique_ptr<DevModule> makeDirectMessagesModule(DevContext&);
+std::unique_ptr<DevModule> makeSteamModule(DevContext&);
+std::unique_ptr<DevModule> makeGameRoomModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -27,6 +29,8 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeVoiceStateModule);
   add(makeUserStatusModule);
   add(makeDirectMessagesModule);
+  add(makeSteamModule);
+  add(makeGameRoomModule);
   return modules;
 }
 

@@ -38,6 +38,10 @@ class Store {
 
   // Keeps the channel's "last_message_id" and "last_message_at" in step.
   void addMessage(const QJsonObject& message);
+
+  // Steam and game rooms: user id → the linked Steam account ("steam_id64", "persona_name",
+  // "avatar_url", "profile_url").
+  QMap<QString, QJsonObject> steamLinks;
 };
 
 }  // namespace ostrim::dev
