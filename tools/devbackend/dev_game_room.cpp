@@ -163,10 +163,9 @@ QJsonObject GameRoomModule::playerFor(const QString& serverId, const QString& us
   if (!game.isEmpty() && game != kCs2) player.insert("game", game);
   const QJsonObject links = stats.value("links").toObject();
   for (auto it = links.begin(); it != links.end(); ++it) player.insert(it.key(), it.value());
-  if (ok("leetify")) {
-    for (const char* key : {"premier", "leetify_rating"})
-      if (stats.contains(QLatin1String(key))) player.insert(QLatin1String(key), stats.value(QLatin1String(key)));
-  }
+  // The Premier rating is public on the player's game profile; the rating is Leetify's own.
+  if (stats.contains("premier")) player.insert("premier", stats.value("premier"));
+  if (ok("leetify") && stats.contains("leetify_rating")) player.insert("leetify_rating", stats.value("leetify_rating"));
   if (stats.value("faceit").isObject() && (ok("faceit") || stats.value("faceit").toObject().value("via").toString() == u"leetify"))
     player.insert("faceit", stats.value("faceit"));
   return player;

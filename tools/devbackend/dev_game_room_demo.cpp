@@ -69,8 +69,8 @@ QJsonArray faceitMatches(const QDateTime& now, const QString& persona, int count
   QJsonArray list;
   for (int i = 0; i < count; ++i) {
     const bool win = (i * 7 + count) % 3 != 0;
-    const int kills = 14 + (i * 5) % 13;
-    const int deaths = 11 + (i * 3) % 9;
+    const int kills = 12 + (i * 7) % 15;
+    const int deaths = 10 + (i * 5) % 11;
     QJsonObject m{{"match_id", QStringLiteral("1-%1-%2").arg(persona).arg(i)},
                   {"started_at", now.addSecs(-3600LL * (3 + i * 19)).toSecsSinceEpoch()},
                   {"map", maps[i % maps.size()]},

@@ -23,6 +23,8 @@ QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
+// The game room, the match cards and the Steam dialogs (game_sections.cpp).
+QList<GallerySection> gameSections();
 
 QList<GallerySection> allSections();
 

@@ -36,6 +36,7 @@ QWidget* step(const QString& number, detail::TextLabel* text)
     n->setWeight(700);
     n->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +79,8 @@ GsiSetupDialog::GsiSetupDialog(state::Container& container, QString channelId, Q
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(11);
     _configText->setFont(mono);
+    // The application's field style sets a larger size; this box keeps the small one.
+    _configText->setStyleSheet(QStringLiteral("QPlainTextEdit { font-size: 11px; }"));
     _configText->setProperty("ostrimMonospace", true);
     _configText->viewport()->setProperty("ostrimMonospace", true);
     _copyButton = new detail::KitButton(QStringLiteral("Copy config"), detail::ButtonKind::filled);
@@ -103,6 +106,7 @@ GsiSetupDialog::GsiSetupDialog(state::Container& container, QString channelId, Q
     tryAgain->setObjectName(QStringLiteral("tryAgainButton"));
     _errorView = game::column({_errorText, game::leftAligned(tryAgain)}, 12);
     layout->addWidget(_errorView);
+    layout->addStretch(1);
 
     connect(linkSteam, &QAbstractButton::clicked, this, [this] { openSteamLink(); });
     connect(_copyButton, &QAbstractButton::clicked, this, [this] { _copy(); });

@@ -421,7 +421,7 @@ QWidget* mapsTable(const QList<FaceitMapStats>& maps, int limit)
     const char* captions[] = {"MAP", "MATCHES", "WIN %", "K/D", "KILLS", "HS %"};
     for (int col = 0; col < 6; ++col) {
         grid->setColumnStretch(col, stretch[col]);
-        auto* caption = new GameText(QLatin1String(captions[col]), game::captionFont(10), Tint::of(&HalvoColors::textMuted));
+        auto* caption = new GameText(QLatin1String(captions[col]), game::captionFont(9), Tint::of(&HalvoColors::textMuted));
         caption->setAlignment(col == 0 ? Qt::AlignLeft : Qt::AlignRight);
         caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         grid->addWidget(caption, 0, col);
@@ -508,6 +508,7 @@ Section::Section(const QString& title, QWidget* child, std::optional<QString> re
 
 namespace {
 constexpr int kTileHeight = 74;
+constexpr int kTilePad = 9;
 }
 
 StatTile::StatTile(const QString& label, const QString& value, std::optional<QString> source, std::optional<Tint> valueColor,
@@ -532,21 +533,22 @@ void StatTile::paintEvent(QPaintEvent*)
     p.setPen(QPen(colors.border, 1));
     p.setBrush(colors.surfaceRaised);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    const qreal inner = width() - 20;
+    const qreal inner = width() - 2 * kTilePad;
     const QFont valueFont = game::font(20, 800);
     p.setFont(valueFont);
     p.setPen(_tint.resolve(colors));
-    p.drawText(QRectF(10, 8, inner, 26), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(kTilePad, 8, inner, 26), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(valueFont).elidedText(_value, Qt::ElideRight, inner));
     const QFont caption = game::captionFont(10);
     p.setFont(caption);
     p.setPen(colors.textMuted);
     const QFontMetricsF fm(caption);
-    p.drawText(QRectF(10, 36, inner, 14), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(_label.toUpper(), Qt::ElideRight, inner));
+    p.drawText(QRectF(kTilePad, 36, inner, 14), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(_label.toUpper(), Qt::ElideRight, inner));
     if (!_source.isEmpty()) {
-        const QFont small = game::captionFont(9);
+        // Without letter spacing: "FACEIT · NOW / BEST" fits the narrowest tile.
+        const QFont small = game::font(9, 600);
         p.setFont(small);
-        p.drawText(QRectF(10, 52, inner, 13), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(kTilePad, 52, inner, 13), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(small).elidedText(_source, Qt::ElideRight, inner));
     }
 }
@@ -568,7 +570,6 @@ PlayerDetailContent::PlayerDetailContent(state::Container& container, const Game
     outer->addWidget(scroll);
 
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(kSectionGap);
@@ -592,6 +593,8 @@ PlayerDetailContent::PlayerDetailContent(state::Container& container, const Game
     column->addWidget(credits);
     column->addStretch(1);
     scroll->setWidget(content);
+    // The scroll area fills what it is given; the page shows through instead.
+    content->setAutoFillBackground(false);
 }
 
 QList<Section*> PlayerDetailContent::sections() const { return findChildren<Section*>(); }

@@ -54,6 +54,10 @@ PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, 
     setAccessibleName(player.displayName());
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // As high as its numbers need at its width (a button is of fixed height by default).
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) {
             onTap();
@@ -72,7 +76,8 @@ PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, 
     auto* nameLayout = new QHBoxLayout(_nameLine);
     nameLayout->setContentsMargins(0, 0, 0, 0);
     nameLayout->setSpacing(6);
-    nameLayout->addWidget(name, 1);
+    nameLayout->addWidget(name);
+    nameLayout->addStretch(1);
     auto* handle = new GameText(QStringLiteral("@") + player.username, game::font(12, 400), Tint::of(&HalvoColors::textMuted));
     QWidget* middle = game::column({_nameLine, handle}, 2);
     middle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -107,7 +112,8 @@ void PlayerRow::placePill()
     }
     if (_pill) {
         _pill->setObjectName(QStringLiteral("statusPill"));
-        static_cast<QHBoxLayout*>(_nameLine->layout())->addWidget(_pill, 0, Qt::AlignVCenter);
+        // Right after the name, before the line's closing stretch.
+        static_cast<QHBoxLayout*>(_nameLine->layout())->insertWidget(1, _pill, 0, Qt::AlignVCenter);
     }
 }
 
@@ -259,7 +265,6 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 0, 12);
     list->setSpacing(0);
@@ -294,6 +299,8 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
     list->addWidget(credits);
     list->addStretch(1);
     _scroll->setWidget(content);
+    // The scroll area fills what it is given; the page shows through instead.
+    content->setAutoFillBackground(false);
     outer->addWidget(_scroll, 1);
 
     _activity = container.watch(gameActivityProvider.ref(), [this] { applyActivity(); });

@@ -111,6 +111,7 @@ SteamConnectScreen::SteamConnectScreen(state::Container& container, SteamLinkFlo
     QWidget* accountRow = hbox({_avatar, account}, 12);
     _accountRow = static_cast<QHBoxLayout*>(accountRow->layout());
     _accountRow->setStretch(1, 1);
+    _accountRow->setStretch(2, 0);
     _viewProfile = button(QStringLiteral("View Steam profile"), detail::ButtonKind::text, QStringLiteral("open_in_new"),
                           "viewProfile");
     _linkedError = words({}, TextStyle::bodySmall, &HalvoColors::danger);
@@ -118,6 +119,7 @@ SteamConnectScreen::SteamConnectScreen(state::Container& container, SteamLinkFlo
     _unlinkButton = button(QStringLiteral("Unlink"), detail::ButtonKind::outlined, {}, "unlinkButton");
     _linkedView = vbox({accountRow, hbox({_viewProfile}, 0), _linkedError, hbox({_unlinkButton}, 0)}, 12);
     layout->addWidget(_linkedView);
+    layout->addStretch(1);
 
     connect(_signInButton, &QAbstractButton::clicked, this, [this] { _flow->startSteamSignIn(); });
     connect(copyLink, &QAbstractButton::clicked, this, [this] { copySignInLink(); });
