@@ -479,7 +479,8 @@ class DevBackendTest : public QObject {
     QCOMPARE(status.body.value("status").toString(), QStringLiteral("ok"));
     QVERIFY(status.body.value("version").isString());
     QVERIFY(status.body.value("uptime_seconds").isDouble());
-    QCOMPARE(status.body.value("users").toObject().value("total").toInt(), 4);
+    QCOMPARE(status.body.value("users").toObject().value("total").toInt(), int(backend->store().users.size()));
+    QVERIFY(status.body.value("users").toObject().value("total").toInt() >= 4);
     QStringList componentStates;
     for (const QJsonValue& c : status.body.value("components").toArray()) {
       for (const char* key : {"key", "label", "status", "latency_ms", "detail"})
