@@ -3,11 +3,16 @@
 #include <QLocale>
 #include <QScreen>
 
+#include "app/channel_search_wiring.h"
 #include "app/halvo_app.h"
+#include "app/halvo_app_shell.h"
 #include "app/root_window.h"
 #include "app/shell_wiring.h"
 #include "app/startup_probe.h"
 #include "app/window_setup.h"
+#include "core/platform/frameless_window.h"
+#include "core/platform/raise_watch.h"
+#include "core/platform/single_instance.h"
 #include "core/settings/preference_store.h"
 #include "core/settings/prefs_controller.h"
 #include "core/state/container.h"
@@ -23,7 +28,10 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Ostrim"));
     QApplication::setApplicationVersion(QStringLiteral("1.12.0"));
 
-    // 2. The single-instance guard, then 3. the media engine, go here once they exist.
+    // 2. The single-instance guard: a later start hands over to the running client and ends here.
+    ostrim::SingleInstanceGuard* guard = ostrim::ensureSingleInstance(QApplication::arguments());
+
+    // 3. The media engine goes here once it exists.
 
     // 4. The window, from the stored size. Nothing here is caught: a failing store or
     // window step ends start-up before the UI.
@@ -34,6 +42,11 @@ int main(int argc, char** argv)
     ostrim::HalvoAppWindow window;
     ostrim::prepareWindow(&window, windowOptions);
     ostrim::showWindow(&window, windowOptions);
+    if (guard) {
+        QObject::connect(guard, &ostrim::SingleInstanceGuard::argumentsReceived, &window,
+                         [&window] { ostrim::raiseWindow(&window); });
+    }
+    ostrim::watchForRaiseRequests([&window] { ostrim::raiseWindow(&window); });
 
     // 5. The container. It outlives the views that watch it: they are destroyed first,
     // with the window's root.
@@ -44,8 +57,9 @@ int main(int argc, char** argv)
 
     // 8. The root view, with the views of the features the shell places.
     ostrim::installShellViews();
+    ostrim::installChannelSearch();
     auto* root = new ostrim::HalvoApp(container);
-    window.setRoot(root);
+    window.setRoot(new ostrim::HalvoAppShell(container, &window, root));
     ostrim::startStartupProbe(root, container, sinceMain);
 
     const int rc = QApplication::exec();

@@ -5,6 +5,7 @@
 #include "features/auth/presentation/forgot_password_screen.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/register_screen.h"
+#include "features/github/presentation/pr_review_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
 namespace ostrim {
@@ -45,7 +46,8 @@ std::vector<RouteEntry> appRouteTable(state::Container& c)
                                  [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Direct message"), m.path); },
                                  keyedBy(QStringLiteral("dm-"), QStringLiteral("dmChannelId"))));
     shell.routes.push_back(route(QStringLiteral("/server/:serverId/pulls"),
-                                 [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Pull requests"), m.path); }));
+                                 [&c](const RouteMatch& m) { return new PrReviewScreen(c, m.params.value(QStringLiteral("serverId"))); },
+                                 keyedBy(QStringLiteral("pulls-"), QStringLiteral("serverId"))));
     table.emplace_back(std::move(shell));
 
     table.emplace_back(route(QStringLiteral("/settings"),

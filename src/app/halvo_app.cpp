@@ -1,18 +1,21 @@
 #include "app/halvo_app.h"
 
 #include "app/app_routes.h"
+#include "app/window_title_bar.h"
 
 #include <QVBoxLayout>
 
 #include "core/router/app_router.h"
 #include "core/router/router.h"
 #include "core/settings/prefs.h"
+#include "core/shortcuts/global_shortcuts.h"
 #include "core/settings/prefs_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/system_appearance.h"
 #include "core/theme/theme_provider.h"
 #include "core/theme/theme_transition.h"
 #include "core/theme/tokens.h"
+#include "features/github/github_navigation.h"
 
 namespace ostrim {
 
@@ -21,6 +24,10 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // From the outside in: the global keys, the title-bar frame, the routed screens.
+    _frame = withWindowTitleBar(_container, nullptr);
+    _shortcuts = new GlobalShortcuts(_container, _frame, this);
+    layout->addWidget(_shortcuts);
     _themeTransition = new ThemeTransition([this](const HalvoColors& colors) {
         // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first
         // call runs before this view has been placed in its window.
@@ -40,6 +47,8 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     if (!table.value()) {
         table.set(appRouteTable);
     }
+    // The GitHub views move the location through the application's router.
+    _container.read(githubGoProvider.ref()).set([c = &_container](const QString& location) { appRouter(*c).go(location); });
     _routerWatch = _container.watch(routerProvider.ref(), [this] { showRouter(); });
     showRouter();
 }
@@ -70,9 +79,8 @@ void HalvoApp::showRouter()
 {
     // A replaced router hides its own navigator and goes once the current event is over.
     Navigator* nav = router()->navigator();
-    if (nav && nav->parentWidget() != this) {
-        layout()->addWidget(nav);
-        nav->show();
+    if (nav && nav->parentWidget() != _frame) {
+        _frame->setContent(nav);
     }
 }
 

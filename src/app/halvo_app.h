@@ -7,10 +7,13 @@
 
 namespace ostrim {
 
+class GlobalShortcuts;
 class Router;
 class ThemeTransition;
+class WindowFrame;
 
-// The root view: the routed application under the window's theme and motion settings.
+// The root view: the routed application under the window's theme and motion settings,
+// inside the global keys and the title-bar frame.
 class HalvoApp : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +22,8 @@ public:
 
     // The router whose screens are shown (a new one after every sign-in and sign-out).
     Router* router() const;
+    GlobalShortcuts* shortcuts() const { return _shortcuts; }
+    WindowFrame* frame() const { return _frame; }
 
 private:
     void applyTheme();
@@ -31,6 +36,8 @@ private:
     state::Watch _motionWatch;
     state::Watch _systemWatch;
     ThemeTransition* _themeTransition;
+    WindowFrame* _frame;
+    GlobalShortcuts* _shortcuts;
 };
 
 } // namespace ostrim

@@ -5,16 +5,24 @@
 
 namespace ostrim {
 
-// The top-level window. The root view is set once start-up has built the container.
+class FramelessWindow;
+
+// The top-level window, without the system title bar (the application draws its own). The
+// root view is set once start-up has built the container.
 class HalvoAppWindow : public QWidget {
     Q_OBJECT
 public:
     explicit HalvoAppWindow(QWidget* parent = nullptr);
     void setRoot(QWidget* root);
     QWidget* root() const { return _root; }
+    FramelessWindow* frameless() const { return _frameless; }
+
+protected:
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     QPointer<QWidget> _root;
+    FramelessWindow* _frameless;
 };
 
 } // namespace ostrim

@@ -18,6 +18,8 @@
 #include "features/auth/presentation/auth_form.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
+#include "features/github/github_navigation.h"
+#include "features/github/presentation/pr_review_screen.h"
 #include "app/shell_wiring.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
@@ -251,6 +253,16 @@ private Q_SLOTS:
         QTest::qWait(200);
         window.grab().toImage().save(
             QStringLiteral("%1/app_shell_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
+
+        // The GitHub views move through the application's router to the real screen.
+        const QString serverId = f.backend.store().servers.firstKey();
+        const GoToLocation& githubGo = f.c.read(githubGoProvider.ref()).value();
+        QVERIFY(githubGo);
+        githubGo(pullRequestsLocation(serverId));
+        QCOMPARE(root->router()->location().path, pullRequestsLocation(serverId));
+        auto* pulls = qobject_cast<PrReviewScreen*>(shownPage(root));
+        QVERIFY(pulls);
+        QCOMPARE(pulls->serverId(), serverId);
 
         BannerLog log;
         shell->banner()->installEventFilter(&log);

@@ -13,6 +13,7 @@ std::unique_ptr<DevModule> makeServersModule(DevContext&);
 std::unique_ptr<DevModule> makeVoiceStateModule(DevContext&);
 std::unique_ptr<DevModule> makeUserStatusModule(DevContext&);
 std::unique_ptr<DevModule> makeDirectMessagesModule(DevContext&);
+std::unique_ptr<DevModule> makeFriendsModule(DevContext&);
 std::unique_ptr<DevModule> makeSteamModule(DevContext&);
 std::unique_ptr<DevModule> makeGameRoomModule(DevContext&);
 
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeVoiceStateModule);
   add(makeUserStatusModule);
   add(makeDirectMessagesModule);
+  add(makeFriendsModule);
   add(makeSteamModule);
   add(makeGameRoomModule);
   return modules;

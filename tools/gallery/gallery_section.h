@@ -23,6 +23,8 @@ QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
+// The title bar, the command palette and the shortcut sheet (window_sections.cpp).
+QList<GallerySection> windowSections();
 // The game room, the match cards and the Steam dialogs (game_sections.cpp).
 QList<GallerySection> gameSections();
 

@@ -17,6 +17,8 @@ struct DialogOptions {
     bool barrierDismissible = true;
     // Escape dismisses it.
     bool escapeDismisses = true;
+    // Where the dialog sits between the top (-1) and the bottom (1) of its area; centred at 0.
+    double verticalAlignment = 0;
 };
 
 // One open dialog. It finishes exactly once: with the result given to close(), or with an

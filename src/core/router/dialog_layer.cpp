@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/router/dialog_host.h"
 #include "core/router/scrim.h"
 
@@ -145,6 +148,10 @@ void DialogLayer::layoutContent()
     size = size.boundedTo(room.size()).expandedTo(_content->minimumSize());
     QRect geometry(QPoint(0, 0), size);
     geometry.moveCenter(rect().center());
+    if (_route && _route->options().verticalAlignment != 0) {
+        const double a = std::clamp(_route->options().verticalAlignment, -1.0, 1.0);
+        geometry.moveTop(room.top() + int(std::lround((room.height() - size.height()) * (a + 1) / 2)));
+    }
     _content->setGeometry(geometry);
 }
 

@@ -28,6 +28,14 @@ void openSettings(Router& router)
     router.push(kSettings);
 }
 
+void openSettingsUnlessSigningIn(Router& router)
+{
+    if (_currentPath(&router).startsWith(QLatin1String("/auth"))) {
+        return;
+    }
+    openSettings(router);
+}
+
 void closeSettings(Router& router)
 {
     if (router.canPop()) {

@@ -1,0 +1,68 @@
+#include "app/breadcrumb.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace ostrim {
+
+namespace {
+
+// "#name" of the first channel with the id, categories and channels in list order.
+std::optional<QString> channelCrumb(const QString& id, const QList<ChannelCategory>& categories)
+{
+    for (const ChannelCategory& category : categories) {
+        for (const Channel& channel : category.channels) {
+            if (channel.id == id) {
+                return QStringLiteral("#") + channel.name;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> placeCrumb(const QString& path, const QList<ChannelCategory>* categories)
+{
+    static const QRegularExpression channelPath(QStringLiteral("^/channel/([^/]+)$"));
+    if (const QRegularExpressionMatch m = channelPath.match(path); m.hasMatch() && categories) {
+        return channelCrumb(QUrl::fromPercentEncoding(m.captured(1).toUtf8()), *categories);
+    }
+    if (path.startsWith(QLatin1String("/dm/"))) {
+        return QStringLiteral("Direct messages");
+    }
+    if (path == QLatin1String("/friends")) {
+        return QStringLiteral("Friends");
+    }
+    if (path.startsWith(QLatin1String("/settings"))) {
+        return QStringLiteral("Settings");
+    }
+    if (path.startsWith(QLatin1String("/server/"))) {
+        return QStringLiteral("Pull requests");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList breadcrumbFor(const std::optional<QString>& path, const std::optional<QString>& selectedServerId,
+                          const QList<Server>* servers, const QList<ChannelCategory>* categories)
+{
+    if (!path) {
+        return {};
+    }
+    QStringList crumbs;
+    if (selectedServerId && servers) {
+        for (const Server& s : *servers) {
+            if (s.id == *selectedServerId) {
+                crumbs << s.name;
+                break;
+            }
+        }
+    }
+    // Only the selected server's channels name a channel.
+    if (const std::optional<QString> place = placeCrumb(*path, selectedServerId ? categories : nullptr)) {
+        crumbs << *place;
+    }
+    return crumbs;
+}
+
+} // namespace ostrim

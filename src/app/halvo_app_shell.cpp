@@ -1,0 +1,168 @@
+#include "app/halvo_app_shell.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/quit.h"
+#include "core/platform/frameless_window.h"
+#include "core/platform/system_tray.h"
+#include "core/platform/window_bounds.h"
+#include "core/router/app_router.h"
+#include "core/settings/preference_store.h"
+#include "core/update/update_checker.h"
+#include "core/update/update_dialog.h"
+#include "core/update/installer_launcher_io.h"
+
+namespace ostrim {
+
+HalvoAppShell::HalvoAppShell(state::Container& container, QWidget* window, QWidget* child, AppShellOptions options)
+    : QWidget(nullptr), _container(container), _window(window), _options(std::move(options)),
+      _bounds(new WindowBoundsSaver(window, container, _options.boundsDelay, this)), _updateTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("halvoAppShell"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (child) {
+        layout->addWidget(child);
+    }
+    if (window) {
+        window->installEventFilter(this);
+    }
+    // The update hand-off ends the client the way the tray's quit does.
+    container.read(installerHandOffProvider.ref()).update([](InstallerHandOff handOff) {
+        handOff.quit = [] { quitOstrim(); };
+        return handOff;
+    });
+    QPointer<WindowBoundsSaver> bounds(_bounds);
+    QPointer<HalvoAppShell> self(this);
+    setQuitTargets({[bounds] {
+                        if (bounds) {
+                            bounds->flush();
+                        }
+                    },
+                    [self] {
+                        if (self && self->_tray) {
+                            self->_tray->destroy();
+                        }
+                    },
+                    window});
+    // A normal end (the window closed without a tray) keeps a pending save too.
+    connect(qApp, &QCoreApplication::aboutToQuit, _bounds, &WindowBoundsSaver::flush);
+
+    _initSystemTray();
+    _updateTimer->setInterval(_options.updateInterval);
+    connect(_updateTimer, &QTimer::timeout, this, [this] { _checkForUpdate(); });
+    _updateTimer->start();
+}
+
+HalvoAppShell::~HalvoAppShell()
+{
+    _bounds->flush();
+    if (_window) {
+        _window->removeEventFilter(this);
+    }
+}
+
+qint64 HalvoAppShell::now() const { return _options.now ? _options.now() : QDateTime::currentMSecsSinceEpoch(); }
+
+void HalvoAppShell::_initSystemTray()
+{
+    try {
+        _tray = _options.makeTray ? _options.makeTray() : std::make_unique<SystemTray>();
+        _tray->init();
+        _trayReady = true;
+        QPointer<QWidget> window(_window);
+        connect(_tray.get(), &AppTray::showRequested, this, [window] { raiseWindow(window); });
+        connect(_tray.get(), &AppTray::quitRequested, this, [] { quitOstrim(); });
+    } catch (const std::exception& e) {
+        _trayReady = false;
+        qDebug().noquote() << "[Tray] init failed, close will quit the app: " + QString::fromUtf8(e.what());
+    }
+}
+
+void HalvoAppShell::paintEvent(QPaintEvent*)
+{
+    // Once the first frame is on screen.
+    if (!_framed) {
+        _framed = true;
+        QTimer::singleShot(0, this, [this] { _checkForUpdate(); });
+    }
+}
+
+bool HalvoAppShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _window) {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            onFocus();
+            break;
+        case QEvent::Close:
+            if (!onCloseRequested()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HalvoAppShell::onFocus()
+{
+    const qint64 gap = qint64(_options.focusCheckGap.count());
+    if (!_lastUpdateCheck || now() - *_lastUpdateCheck > gap) {
+        _checkForUpdate();
+    }
+}
+
+bool HalvoAppShell::onCloseRequested()
+{
+    if (_quitting() || !_trayReady) {
+        return true;
+    }
+    // Read at every close: the settings page writes the key while the client runs.
+    const std::optional<bool> toTray = PreferenceStore::instance().boolValue(QStringLiteral("close_to_tray"));
+    if (toTray.value_or(true)) {
+        // The session, the realtime connection and the notifications go on in the tray.
+        _window->hide();
+    } else {
+        quitOstrim();
+    }
+    return false;
+}
+
+QCoro::Task<> HalvoAppShell::_checkForUpdate()
+{
+    if (_updateDialogOpen || isUpdateDialogOpen()) {
+        co_return;
+    }
+    _lastUpdateCheck = now();
+    QPointer<HalvoAppShell> self(this);
+    const UpdateCheckResult result = co_await _container.read(updateCheckerProvider.ref()).check();
+    if (!self || !result.offer) {
+        co_return;
+    }
+    // Without a navigator the offer waits for the next check.
+    QWidget* context = rootNavigatorKey.currentWidget();
+    if (!context || self->_updateDialogOpen) {
+        co_return;
+    }
+    self->_updateDialogOpen = true;
+    try {
+        co_await showUpdateDialog(context, *result.offer, self->_container);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Update] dialog failed: " + QString::fromUtf8(e.what());
+    }
+    if (self) {
+        self->_updateDialogOpen = false;
+    }
+}
+
+} // namespace ostrim

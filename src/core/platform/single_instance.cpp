@@ -1,0 +1,201 @@
+#include "core/platform/single_instance.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
+
+#include "core/platform/process_exit.h"
+#include "core/platform/state_folder.h"
+
+namespace ostrim {
+
+namespace {
+// A later start that connects and then says nothing is dropped after this long.
+constexpr int kIdleConnectionMs = 5000;
+} // namespace
+
+SingleInstanceGuard::SingleInstanceGuard(QString socketName, QObject* parent)
+    : QObject(parent), _name(std::move(socketName)), _server(new QLocalServer(this))
+{
+    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::accept);
+    // Ending without the toolkit's shutdown would leave the socket file behind.
+    addExitStep(this, [this] { close(); });
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() { close(); }
+
+bool SingleInstanceGuard::listen()
+{
+    // A socket file lives in the private state folder.
+    if (_name.contains(QLatin1Char('/')) && !ensurePrivateFolder(QFileInfo(_name).absolutePath())) {
+        qWarning().noquote() << "[Instance] no private folder for the socket";
+        return false;
+    }
+    QLocalServer::removeServer(_name);
+    if (!_server->listen(_name)) {
+        qWarning().noquote() << "[Instance] cannot listen:" << _server->errorString();
+        return false;
+    }
+    return true;
+}
+
+void SingleInstanceGuard::close()
+{
+    if (_server->isListening()) {
+        _server->close();
+    }
+}
+
+namespace {
+// What one later start has written so far; it goes with its connection.
+struct Incoming : QObject {
+    using QObject::QObject;
+    QByteArray data;
+    bool tooLong = false;
+};
+} // namespace
+
+void SingleInstanceGuard::accept()
+{
+    while (QLocalSocket* socket = _server->nextPendingConnection()) {
+        socket->setParent(this);
+        auto* in = new Incoming(socket);
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, socket, &QLocalSocket::abort);
+        idle->start(kIdleConnectionMs);
+        connect(socket, &QLocalSocket::readyRead, in, [socket, in] {
+            in->data.append(socket->readAll());
+            if (in->data.size() > maxMessageBytes) {
+                in->tooLong = true;
+                in->data.clear();
+                socket->abort();
+            }
+        });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, in] {
+            if (!in->tooLong) {
+                in->data.append(socket->readAll());
+            }
+            const QByteArray message = in->tooLong ? QByteArray() : in->data;
+            socket->deleteLater();
+            // A start that only looked whether this instance runs says nothing.
+            const QJsonDocument doc = QJsonDocument::fromJson(message);
+            if (!doc.isArray()) {
+                return;
+            }
+            QStringList arguments;
+            for (const QJsonValue& v : doc.array()) {
+                arguments << v.toString();
+            }
+            Q_EMIT argumentsReceived(arguments);
+        });
+    }
+}
+
+SingleInstanceOptions SingleInstanceOptions::standard()
+{
+    SingleInstanceOptions o;
+    o.socketName = singleInstanceSocketName();
+    o.raiseFile = _raiseFile();
+    return o;
+}
+
+bool _anotherInstanceIsRunning(const QString& socketName, std::chrono::milliseconds timeout)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketName);
+    const bool connected = socket.waitForConnected(int(timeout.count()));
+    if (connected) {
+        socket.disconnectFromServer();
+    }
+    return connected;
+}
+
+bool _requestRaise(const QString& raiseFile, std::chrono::milliseconds wait, std::chrono::milliseconds poll)
+{
+    if (raiseFile.isEmpty() || !ensurePrivateFolder(QFileInfo(raiseFile).absolutePath())) {
+        return false;
+    }
+    const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    if (!writeFileNoFollow(raiseFile, stamp)) {
+        return false;
+    }
+    // No window exists yet, so waiting here freezes nothing.
+    const QDeadlineTimer deadline(wait);
+    while (!deadline.hasExpired()) {
+        QThread::msleep(quint64(poll.count()));
+        if (!QFileInfo::exists(raiseFile)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool handOverArguments(const QString& socketName, const QStringList& arguments, std::chrono::milliseconds timeout)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketName);
+    if (!socket.waitForConnected(int(timeout.count()))) {
+        return false;
+    }
+    const QByteArray message = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    socket.write(message);
+    if (!socket.waitForBytesWritten(int(timeout.count())) && socket.bytesToWrite() > 0) {
+        return false;
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(int(timeout.count()));
+    }
+    return true;
+}
+
+void _terminateWithoutTeardown()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+SingleInstanceGuard* ensureSingleInstance(const QStringList& arguments, SingleInstanceOptions options)
+{
+    const auto terminate = options.terminate ? options.terminate : _terminateWithoutTeardown;
+    if (_anotherInstanceIsRunning(options.socketName, options.connectTimeout)) {
+        if (_requestRaise(options.raiseFile, options.raiseWait, options.raisePoll)) {
+            terminate();
+            return nullptr;
+        }
+        // Not acknowledged: the running instance may be busy or not yet watching. Two full
+        // clients on one token store would sign each other out when the refresh token
+        // rotates, so this start hands over and ends whenever a live peer takes it.
+        if (handOverArguments(options.socketName, arguments, options.connectTimeout)) {
+            terminate();
+            return nullptr;
+        }
+    }
+    auto* guard = new SingleInstanceGuard(options.socketName, qApp);
+    if (guard->listen()) {
+        return guard;
+    }
+    // Another start won the socket between the look and the listen.
+    if (handOverArguments(options.socketName, arguments, options.connectTimeout)) {
+        terminate();
+        return nullptr;
+    }
+    delete guard;
+    return nullptr;
+}
+
+} // namespace ostrim

@@ -1,0 +1,46 @@
+// One start of the client as far as the single-instance step goes, for the two-process
+// test. Prints "first" when it goes on as the running instance, then "raised" for every
+// raise request it answers and "args <json>" for every hand-over; a later start prints
+// nothing and ends inside the guard.
+//   instance_probe watch|nowatch [arguments...]
+//   OSTRIM_TEST_RAISE_WAIT_MS   how long a later start waits for the raise acknowledgement
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "core/platform/raise_watch.h"
+#include "core/platform/single_instance.h"
+
+namespace {
+void say(const QByteArray& line)
+{
+    std::fputs(line.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    ostrim::SingleInstanceOptions options = ostrim::SingleInstanceOptions::standard();
+    if (const int wait = qEnvironmentVariableIntValue("OSTRIM_TEST_RAISE_WAIT_MS"); wait > 0) {
+        options.raiseWait = std::chrono::milliseconds(wait);
+    }
+    ostrim::SingleInstanceGuard* guard = ostrim::ensureSingleInstance(args, options);
+    if (!guard) {
+        say("no guard");
+        return 2;
+    }
+    QObject::connect(guard, &ostrim::SingleInstanceGuard::argumentsReceived, [](const QStringList& received) {
+        say("args " + QJsonDocument(QJsonArray::fromStringList(received)).toJson(QJsonDocument::Compact));
+    });
+    if (args.value(1) == QLatin1String("watch")) {
+        ostrim::watchForRaiseRequests([] { say("raised"); });
+    }
+    say("first");
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,76 @@
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/window_title_bar.h"
+#include "features/channels/channel_cache.h"
+#include "features/command_palette/presentation/command_palette.h"
+#include "gallery.h"
+#include "servers_demo.h"
+
+using namespace ostrim;
+using namespace ostrim::gallery;
+
+// The title bar, the palette and the shortcut sheet over the demo session, grabbed to PNG
+// files in both themes once the session's data has arrived.
+class WindowGalleryTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QList<GallerySection> sections = serversSections().mid(1, 1); // the channel pane fills the palette's channels
+        sections += windowSections();
+        _gallery = std::make_unique<Gallery>(sections);
+        _gallery->resize(2200, 1900);
+        _gallery->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_gallery.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(ServersDemo::instance().ready(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ServersDemo::instance().container->read(channelCacheProvider.ref()).value().size() > 0,
+                                 15000);
+    }
+    void cleanupTestCase() { _gallery.reset(); }
+
+    void grabSections()
+    {
+        for (bool light : {false, true}) {
+            auto* bar = _gallery->section(light, "Title bar")->findChild<detail::TitleBar*>();
+            if (!bar) {
+                bar = qobject_cast<detail::TitleBar*>(_gallery->section(light, "Title bar"));
+            }
+            QVERIFY(bar);
+            QTRY_COMPARE(bar->breadcrumb()->crumbs().size(), 2);
+            auto* palette = qobject_cast<detail::CommandPalette*>(_gallery->section(light, "Command palette"));
+            QVERIFY(palette);
+            // A keystroke and its undoing read the sources afresh.
+            palette->searchField()->setText(QStringLiteral("x"));
+            palette->searchField()->clear();
+            QVERIFY(palette->sectionLabels().contains(QStringLiteral("CHANNELS")));
+            QTest::qWait(200);
+            for (const QString& title : {"Title bar", "Command palette", "Shortcut sheet"}) {
+                QVERIFY(grabSection(title, light));
+            }
+        }
+    }
+
+private:
+    bool grabSection(const QString& title, bool light)
+    {
+        QWidget* content = _gallery->section(light, title);
+        QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
+        auto* scroll = panel->findChild<QScrollArea*>();
+        scroll->ensureWidgetVisible(content, 8, 8);
+        scroll->horizontalScrollBar()->setValue(0);
+        const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
+        const QString file =
+            QStringLiteral("window-%1-%2.png").arg(title.toLower().replace(' ', '-'), light ? "light" : "dark");
+        return panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file));
+    }
+
+    std::unique_ptr<Gallery> _gallery;
+};
+
+QTEST_MAIN(WindowGalleryTest)
+#include "tst_window_gallery.moc"
