@@ -134,8 +134,11 @@ QString GameRoomModule::statusOf(const QString& userId, const QJsonObject& stats
   if (!game.isEmpty()) return QStringLiteral("in_game");
   // Presence behind a private profile cannot be seen.
   if (stats.value("private").toBool()) return QStringLiteral("unknown");
+  // Steam saying the player is in a game tells more than a connection to us.
+  const QString presence = stats.value("presence").toString(QStringLiteral("offline"));
+  if (presence == u"in_game" || presence == u"in_cs2") return presence;
   if (ctx.realtime.isOnline(userId)) return QStringLiteral("online");
-  return stats.value("presence").toString(QStringLiteral("offline"));
+  return presence;
 }
 
 QJsonObject GameRoomModule::playerFor(const QString& serverId, const QString& userId) const {

@@ -318,6 +318,7 @@ private Q_SLOTS:
         QCOMPARE(f.row(view, f.bo.id)->pill()->text(), QStringLiteral("IN CS2"));
         f.room.setActivity(f.bo.id, QString());
         QTRY_VERIFY(!f.row(view, f.bo.id)->pill());
+        QVERIFY(f.row(view, f.account.id)->pill());
         QCOMPARE(f.row(view, f.account.id)->pill()->text(), QStringLiteral("IN GAME"));
         QVERIFY(!f.row(view, carl)->avatar()->statusDotRect());
     }
