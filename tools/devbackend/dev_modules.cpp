@@ -15,6 +15,8 @@ std::unique_ptr<DevModule> makeVoiceStateModule(DevContext&);
 std::unique_ptr<DevModule> makeUserStatusModule(DevContext&);
 std::unique_ptr<DevModule> makeDirectMessagesModule(DevContext&);
 std::unique_ptr<DevModule> makeFriendsModule(DevContext&);
+std::unique_ptr<DevModule> makeSteamModule(DevContext&);
+std::unique_ptr<DevModule> makeGameRoomModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -32,6 +34,8 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeUserStatusModule);
   add(makeDirectMessagesModule);
   add(makeFriendsModule);
+  add(makeSteamModule);
+  add(makeGameRoomModule);
   return modules;
 }
 

@@ -45,6 +45,9 @@ class Store {
   // Direct messages: told of every message added, whoever adds it, so the people in a
   // conversation hear of its new messages ("new_dm_message").
   std::vector<std::function<void(const QJsonObject& message)>> messageAdded;
+  // Steam and game rooms: user id → the linked Steam account ("steam_id64", "persona_name",
+  // "avatar_url", "profile_url").
+  QMap<QString, QJsonObject> steamLinks;
 };
 
 }  // namespace ostrim::dev

@@ -39,6 +39,7 @@ QList<GallerySection> allSections()
     sections += voiceSections();
     sections += friendsSections();
     sections += notificationsSections();
+    sections += gameSections();
     return sections;
 }
 

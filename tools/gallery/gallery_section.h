@@ -31,6 +31,8 @@ QList<GallerySection> voiceSections();
 QList<GallerySection> friendsSections();
 // The notification toasts, the bell and its panel (notifications_sections.cpp).
 QList<GallerySection> notificationsSections();
+// The game room, the match cards and the Steam dialogs (game_sections.cpp).
+QList<GallerySection> gameSections();
 
 QList<GallerySection> allSections();
 

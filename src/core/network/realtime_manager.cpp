@@ -71,6 +71,23 @@ QCoro::Task<> RealtimeManager::connect()
     co_await _attemptConnect();
 }
 
+QCoro::Task<> RealtimeManager::reopen()
+{
+    if (isUp(_state)) {
+        // The socket was opened for an earlier session and speaks as that user.
+        const bool wasConnecting = _state == ConnectionState::connecting;
+        _stopHeartbeat();
+        _cancelReconnectTimer();
+        _dropChannel();
+        _pendingJoins.clear();
+        _setState(ConnectionState::disconnected);
+        if (wasConnecting) {
+            Q_EMIT attemptSettled();
+        }
+    }
+    co_await connect();
+}
+
 QCoro::Task<> RealtimeManager::_attemptConnect()
 {
     if (_intentionalDisconnect || isUp(_state)) {

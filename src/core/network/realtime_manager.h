@@ -51,6 +51,9 @@ public:
 
     // Completes when the attempt it started has connected or failed.
     QCoro::Task<> connect();
+    // Like connect, but an open socket is replaced by one opened with the stored token,
+    // keeping every counted join and listener.
+    QCoro::Task<> reopen();
     // Ends the connection at the caller's request: no reconnect, every topic and listener dropped.
     void disconnect();
     void dispose();

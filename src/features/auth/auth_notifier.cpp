@@ -122,7 +122,8 @@ QCoro::Task<AuthState> AuthNotifier::_signIn(QString path, QJsonObject body)
     if (current()) {
         ++self->_session;
         self->_listenForPresence(user.id);
-        realtime->connect();
+        // A sign-in straight after another must not go on over the earlier user's socket.
+        realtime->reopen();
     }
     co_return AuthState::signedIn(user);
 }

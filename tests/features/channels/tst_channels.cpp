@@ -210,8 +210,9 @@ private Q_SLOTS:
                 }
             }
         });
-        // Bo's server list arrives late: nothing of Ada's shows meanwhile either.
-        dev::Injection slow{QStringLiteral("GET"), QStringLiteral("/servers"), 1, 0};
+        // Bo's server list arrives late (the session's fetch and the one after its socket
+        // opens): nothing of Ada's shows meanwhile either.
+        dev::Injection slow{QStringLiteral("GET"), QStringLiteral("/servers"), 4, 0};
         slow.delayMs = 300;
         f.backend.inject(slow);
         f.signIn(f.other);

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include "core/theme/app_typography.h"
+#include "shared/widgets/box_layouts.h"
+#include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_parts.h"
 
 class QPainter;
@@ -174,32 +176,5 @@ protected:
 private:
     int _maxHeight;
 };
-
-// Lays its items out left to right and starts a new line where the next one would not fit.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return _items.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int arrange(const QRect& rect, bool apply) const;
-    QList<QLayoutItem*> _items;
-    int _gap;
-};
-
-// A row and a column without margins, for building card content.
-QWidget* hbox(const QList<QWidget*>& items, int spacing, bool stretchLast = true);
-QWidget* vbox(const QList<QWidget*>& items, int spacing);
 
 } // namespace ostrim

@@ -1,0 +1,55 @@
+#include "features/game_room/game_room_providers.h"
+
+#include <stdexcept>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "core/network/api_client_provider.h"
+#include "core/network/api_path.h"
+
+namespace ostrim {
+
+namespace {
+
+// An empty body counts as an empty object; any other kind of body is a failed answer.
+QJsonObject objectOf(const ApiResponse& answer)
+{
+    if (answer.data.isNull() || answer.data.isUndefined()) {
+        return {};
+    }
+    if (!answer.data.isObject()) {
+        throw std::runtime_error("the game-room answer is not an object");
+    }
+    return answer.data.toObject();
+}
+
+QCoro::Task<QJsonObject> fetch(state::Holder& holder, QString path)
+{
+    const auto api = holder.read(apiClientProvider.ref()).value();
+    co_return objectOf(co_await api->get(path));
+}
+
+} // namespace
+
+QString detail::gameRoomPlayerKey(const QString& serverId, const QString& userId)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{serverId, userId}).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<GameRoomRoster> GameRoomNotifier::buildSignedIn()
+{
+    // pathSegment throws for an id that cannot stand in a path: the holder fails, nothing is sent.
+    const QString path = QStringLiteral("/servers/") + pathSegment(arg()) + QStringLiteral("/game-room");
+    co_return GameRoomRoster::fromJson(co_await fetch(*this, path));
+}
+
+QCoro::Task<GameRoomPlayerDetail> GameRoomPlayerNotifier::buildSignedIn()
+{
+    const QJsonArray ids = QJsonDocument::fromJson(arg().toUtf8()).array();
+    const QString path = QStringLiteral("/servers/") + pathSegment(ids.at(0).toString())
+                         + QStringLiteral("/game-room/players/") + pathSegment(ids.at(1).toString());
+    co_return GameRoomPlayerDetail::fromJson(co_await fetch(*this, path));
+}
+
+} // namespace ostrim

@@ -1,0 +1,425 @@
+#include "features/game_room/presentation/game_widgets.h"
+
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "shared/widgets/box_layouts.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace game {
+
+QFont font(int pixelSize, int weight)
+{
+    QFont f = AppTypography::font(TextStyle::bodyMedium);
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+QFont captionFont(int pixelSize)
+{
+    QFont f = font(pixelSize, 600);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return f;
+}
+
+detail::TextLabel* paragraph(const QString& text, TextStyle style, detail::ColorSlot color)
+{
+    auto* label = new detail::TextLabel(text, style, color);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* column(const QList<QWidget*>& items, int spacing) { return vbox(items, spacing); }
+QWidget* row(const QList<QWidget*>& items, int spacing) { return hbox(items, spacing); }
+QWidget* leftAligned(QWidget* item) { return hbox({item}, 0); }
+
+std::optional<UserStatus> presenceOf(const QString& status)
+{
+    if (status == u"in_cs2" || status == u"in_game" || status == u"online") {
+        return UserStatus::online;
+    }
+    if (status == u"offline") {
+        return UserStatus::offline;
+    }
+    return std::nullopt;
+}
+
+} // namespace game
+
+namespace {
+
+qreal textWidth(const QFont& font, const QString& text, bool tabular)
+{
+    return tabular ? detail::tabularTextWidth(font, text) : QFontMetricsF(font).horizontalAdvance(text);
+}
+
+void drawLine(QPainter& p, const QRectF& rect, Qt::Alignment align, const QString& text, bool tabular)
+{
+    if (tabular) {
+        detail::drawTabularText(p, rect, align | Qt::AlignVCenter, text);
+    } else {
+        p.drawText(rect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    }
+}
+
+} // namespace
+
+// ---- GameText ----
+
+GameText::GameText(const QString& text, const QFont& font, Tint tint, QWidget* parent)
+    : QWidget(parent), _text(text), _font(font), _tint(tint)
+{
+    detail::repaintOnThemeChange(this);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void GameText::setText(const QString& text)
+{
+    _text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void GameText::setTint(Tint tint)
+{
+    _tint = tint;
+    update();
+}
+
+void GameText::setTabular(bool tabular)
+{
+    _tabular = tabular;
+    updateGeometry();
+    update();
+}
+
+void GameText::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    update();
+}
+
+void GameText::setElide(bool elide)
+{
+    _elide = elide;
+    updateGeometry();
+}
+
+QColor GameText::shownColor() const { return _tint.resolve(HalvoColorsContext::colors(this)); }
+
+QSize GameText::sizeHint() const
+{
+    return QSize(int(std::ceil(textWidth(_font, _text, _tabular))), int(std::ceil(QFontMetricsF(_font).height())));
+}
+
+QSize GameText::minimumSizeHint() const { return _elide ? QSize(0, sizeHint().height()) : sizeHint(); }
+
+void GameText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(_font);
+    p.setPen(shownColor());
+    const bool fits = textWidth(_font, _text, _tabular) <= width() + 0.5;
+    const QString shown = fits ? _text : QFontMetricsF(_font).elidedText(_text, Qt::ElideRight, width());
+    drawLine(p, rect(), fits ? _alignment : Qt::AlignLeft, shown, _tabular && fits);
+}
+
+// ---- Pill ----
+
+namespace {
+constexpr qreal kPillFill = 0.14;
+const QFont& pillFont()
+{
+    static const QFont f = [] {
+        QFont font = game::font(10, 700);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        return font;
+    }();
+    return f;
+}
+} // namespace
+
+Pill::Pill(const QString& label, std::optional<Tint> color, QWidget* parent)
+    : QWidget(parent), _text(label.toUpper()), _tint(color.value_or(Tint::of(&HalvoColors::textSecondary)))
+{
+    detail::repaintOnThemeChange(this);
+    setAccessibleName(_text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Pill::sizeHint() const
+{
+    const QFontMetricsF fm(pillFont());
+    return QSize(int(std::ceil(fm.horizontalAdvance(_text))) + 16, 18);
+}
+
+void Pill::paintEvent(QPaintEvent*)
+{
+    const QColor color = _tint.resolve(HalvoColorsContext::colors(this));
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor fill = color;
+    fill.setAlphaF(color.alphaF() * kPillFill);
+    p.setBrush(fill);
+    const QRectF r = QRectF(rect());
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(color);
+    p.setFont(pillFont());
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, _text);
+}
+
+// ---- skeletons ----
+
+Bone::Bone(qreal width, qreal height, bool round, QWidget* parent) : QWidget(parent), _round(round)
+{
+    detail::repaintOnThemeChange(this);
+    if (width < 0) {
+        setFixedHeight(int(height));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedSize(int(width), int(height));
+    }
+}
+
+void Bone::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(HalvoColorsContext::colors(this).surfaceHigh);
+    if (_round) {
+        p.drawEllipse(QRectF(rect()));
+    } else {
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+}
+
+RosterSkeleton::RosterSkeleton(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("rosterSkeleton"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(16);
+    layout->addWidget(new Bone(140, 14));
+    for (int i = 0; i < 4; ++i) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(12);
+        line->addWidget(new Bone(32, 32, true));
+        line->addWidget(new Bone(-1, 12));
+        line->addWidget(new Bone(60, 12));
+        layout->addLayout(line);
+    }
+    layout->addStretch(1);
+}
+
+DetailSkeleton::DetailSkeleton(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("detailSkeleton"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(14);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(14);
+    head->addWidget(new Bone(64, 64, true));
+    head->addWidget(new Bone(-1, 18));
+    layout->addLayout(head);
+    layout->addWidget(new Bone(120, 12));
+    layout->addWidget(new Bone(-1, 56));
+    layout->addWidget(new Bone(90, 12));
+    layout->addWidget(new Bone(-1, 80));
+    layout->addStretch(1);
+}
+
+// ---- StatValue ----
+
+namespace {
+constexpr int kCaptionGap = 1;
+}
+
+StatValue::StatValue(QList<Run> runs, const QString& caption, int captionSize, QWidget* parent)
+    : QWidget(parent), _runs(std::move(runs)), _caption(caption.toUpper()), _captionFont(game::captionFont(captionSize))
+{
+    detail::repaintOnThemeChange(this);
+    setAccessibleName(value() + QLatin1Char(' ') + _caption);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString StatValue::value() const
+{
+    QString all;
+    for (const Run& r : _runs) {
+        all += r.text;
+    }
+    return all;
+}
+
+void StatValue::setColumnWidth(int width)
+{
+    _width = width;
+    updateGeometry();
+}
+
+void StatValue::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    update();
+}
+
+QSize StatValue::sizeHint() const
+{
+    qreal valueWidth = 0;
+    qreal valueHeight = 0;
+    for (const Run& r : _runs) {
+        const QFontMetricsF fm(r.font);
+        valueWidth += fm.horizontalAdvance(r.text);
+        valueHeight = std::max(valueHeight, fm.height());
+    }
+    const QFontMetricsF caption(_captionFont);
+    const int width = _width >= 0 ? _width : int(std::ceil(std::max(valueWidth, caption.horizontalAdvance(_caption))));
+    return QSize(width, int(std::ceil(valueHeight + kCaptionGap + caption.height())));
+}
+
+void StatValue::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& colors = HalvoColorsContext::colors(this);
+    QPainter p(this);
+    qreal valueHeight = 0;
+    qreal ascent = 0;
+    qreal total = 0;
+    for (const Run& r : _runs) {
+        const QFontMetricsF fm(r.font);
+        valueHeight = std::max(valueHeight, fm.height());
+        ascent = std::max(ascent, fm.ascent());
+        total += fm.horizontalAdvance(r.text);
+    }
+    const qreal w = width();
+    // Runs share one baseline; a value too wide for the column is cut as one text.
+    if (total > w + 0.5 && !_runs.isEmpty()) {
+        const Run& first = _runs.first();
+        p.setFont(first.font);
+        p.setPen(first.tint.resolve(colors));
+        p.drawText(QRectF(0, 0, w, valueHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetricsF(first.font).elidedText(value(), Qt::ElideRight, w));
+    } else {
+        qreal x = _alignment & Qt::AlignRight ? w - total : _alignment & Qt::AlignHCenter ? (w - total) / 2 : 0;
+        for (const Run& r : _runs) {
+            p.setFont(r.font);
+            p.setPen(r.tint.resolve(colors));
+            p.drawText(QPointF(x, ascent), r.text);
+            x += QFontMetricsF(r.font).horizontalAdvance(r.text);
+        }
+    }
+    const QFontMetricsF caption(_captionFont);
+    p.setFont(_captionFont);
+    p.setPen(colors.textMuted);
+    const QRectF line(0, valueHeight + kCaptionGap, w, caption.height());
+    const QString shown = caption.elidedText(_caption, Qt::ElideRight, w);
+    p.drawText(line, int((_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+// ---- badges ----
+
+namespace {
+
+QList<StatValue::Run> premierRuns(std::optional<qint64> rating, bool large)
+{
+    if (!rating) {
+        return {{QStringLiteral("—"), game::font(large ? 22 : 13, 800), Tint::of(&HalvoColors::textMuted)}};
+    }
+    const game::PremierText text = game::premierText(*rating);
+    const Tint tier = Tint::rgb(game::premierTierColor(*rating));
+    return {{text.thousands, game::font(large ? 22 : 14, 800), tier}, {text.rest, game::font(large ? 15 : 10, 700), tier}};
+}
+
+} // namespace
+
+PremierBadge::PremierBadge(std::optional<qint64> rating, bool large, QWidget* parent)
+    : StatValue(premierRuns(rating, large), QStringLiteral("PREMIER"), large ? 10 : 9, parent)
+{
+    setObjectName(QStringLiteral("premierBadge"));
+}
+
+LeetifyRatingChip::LeetifyRatingChip(std::optional<double> rating, bool large, QWidget* parent)
+    : StatValue({{game::signedFixed(rating), game::font(large ? 22 : 13, 800), game::leetifyRatingTint(rating)}},
+                QStringLiteral("LEETIFY"), large ? 10 : 9, parent)
+{
+    setObjectName(QStringLiteral("leetifyRatingChip"));
+}
+
+class FaceitLevelBadge::Box : public QWidget {
+public:
+    Box(std::optional<qint64> level, bool large) : _level(level), _large(large)
+    {
+        detail::repaintOnThemeChange(this);
+        const int side = large ? 34 : 22;
+        setFixedSize(side, side);
+    }
+    std::optional<qint64> _level;
+    bool _large;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& colors = HalvoColorsContext::colors(this);
+        const qreal border = _large ? 2 : 1.5;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        QColor fill = colors.surfaceHigh;
+        QColor edge = colors.border;
+        QColor text = colors.textMuted;
+        if (_level) {
+            const QColor level = QColor::fromRgba(game::faceitLevelColor(*_level));
+            fill = level;
+            fill.setAlphaF(0.18);
+            edge = level;
+            text = level;
+        }
+        p.setPen(QPen(edge, border));
+        p.setBrush(fill);
+        p.drawRoundedRect(r, _large ? 7 : 5, _large ? 7 : 5);
+        p.setPen(text);
+        p.setFont(game::font(_large ? 16 : 11, 800));
+        p.drawText(QRectF(rect()), Qt::AlignCenter, _level ? QString::number(*_level) : QStringLiteral("–"));
+    }
+};
+
+FaceitLevelBadge::FaceitLevelBadge(std::optional<qint64> level, std::optional<qint64> elo, const QString& via, bool large,
+                                   QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("faceitLevelBadge"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _box = new Box(level, large);
+    _elo = new StatValue({{elo ? QString::number(*elo) : QStringLiteral("—"), game::font(large ? 18 : 12, large ? 800 : 700),
+                           Tint::of(&HalvoColors::textPrimary)}},
+                         via == u"leetify" ? QStringLiteral("FACEIT · VIA LEETIFY") : QStringLiteral("FACEIT ELO"),
+                         large ? 10 : 9);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(large ? 10 : 6);
+    layout->addWidget(_box, 0, Qt::AlignVCenter);
+    layout->addWidget(_elo, 0, Qt::AlignVCenter);
+    setAccessibleName(levelText() + QLatin1Char(' ') + _elo->accessibleName());
+}
+
+QString FaceitLevelBadge::levelText() const { return _box->_level ? QString::number(*_box->_level) : QStringLiteral("–"); }
+
+std::optional<QColor> FaceitLevelBadge::levelColor() const
+{
+    if (!_box->_level) {
+        return std::nullopt;
+    }
+    return QColor::fromRgba(game::faceitLevelColor(*_box->_level));
+}
+
+} // namespace ostrim

@@ -1,0 +1,174 @@
+// The game-room sections of the gallery over the demo session, each in a window of its own
+// in both themes, and the wide room and the dialogs' states beside them, grabbed to PNG
+// files beside the test binary (game-<name>-dark.png, -light.png).
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "features/game_room/presentation/game_room_view.h"
+#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/gsi_setup_dialog.h"
+#include "features/game_room/presentation/player_detail.h"
+#include "features/game_room/presentation/roster_view.h"
+#include "features/steam/presentation/steam_connect_screen.h"
+#include "gallery_section.h"
+#include "servers_demo.h"
+#include "shared/widgets/app_dialog.h"
+#include "tools/devbackend/demo_seed.h"
+#include "tools/devbackend/dev_backend.h"
+#include "tools/devbackend/dev_steam.h"
+
+using namespace ostrim;
+using namespace ostrim::gallery;
+
+namespace {
+
+// A window in its theme's page colour, as the views sit on it in the application.
+class Page : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), HalvoColorsContext::colors(this).background); }
+};
+
+struct Window {
+    Page window;
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+
+    Window(bool light, QWidget* content, QSize size = {})
+    {
+        AppTheme::attach(&window, light ? HalvoColors::light() : HalvoColors::dark());
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->addWidget(content);
+        window.resize(size.isValid() ? size : layout->sizeHint());
+        window.show();
+    }
+    bool save(const QString& name, bool light)
+    {
+        const QString path = QDir(QCoreApplication::applicationDirPath())
+                                 .filePath(QStringLiteral("game-%1-%2.png").arg(name, light ? "light" : "dark"));
+        qInfo("%s", qPrintable(path));
+        return window.grab().save(path);
+    }
+};
+
+// Until the room shows its roster or detail and the pictures have had a moment.
+void settle(QWidget* root)
+{
+    (void)QTest::qWaitFor(
+        [root] {
+            return root->findChildren<RosterSkeleton*>().isEmpty() && root->findChildren<DetailSkeleton*>().isEmpty();
+        },
+        10000);
+    QTest::qWait(150);
+}
+
+QString user(const char* name) { return dev::demoId(QStringLiteral("user:") + QLatin1String(name)); }
+
+} // namespace
+
+class GameGalleryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QTRY_VERIFY_WITH_TIMEOUT(ServersDemo::instance().ready(), 15000); }
+
+    void grabEverySection()
+    {
+        for (const GallerySection& s : gameSections()) {
+            for (bool light : {false, true}) {
+                Window w(light, s.build());
+                QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+                settle(&w.window);
+                w.window.resize(w.layout->sizeHint());
+                QTest::qWait(30);
+                QVERIFY(w.save(s.title.toLower().replace(' ', '-'), light));
+            }
+        }
+    }
+
+    void grabWideRoom()
+    {
+        ServersDemo& demo = ServersDemo::instance();
+        for (bool light : {false, true}) {
+            auto* view = new GameRoomView(*demo.container, demo.serverId("night"), demo.channelId("cs2"));
+            Window w(light, view, QSize(1232, 900));
+            QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+            view->_select(user("erin"));
+            settle(&w.window);
+            QVERIFY(view->isWide());
+            QVERIFY(w.save("wide-room", light));
+        }
+    }
+
+    // The detail of each kind of player, narrow, for the gaps in their statistics.
+    void grabEveryPlayer()
+    {
+        ServersDemo& demo = ServersDemo::instance();
+        for (const char* name : {"dave", "farid", "greta", "hugo", "ines", "kim"}) {
+            for (bool light : {false, true}) {
+                auto* view = new GameRoomView(*demo.container, demo.serverId("night"), demo.channelId("cs2"));
+                Window w(light, view, QSize(700, 1400));
+                QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+                view->_select(user(name));
+                settle(&w.window);
+                QVERIFY(w.save(QStringLiteral("player-") + QLatin1String(name), light));
+            }
+        }
+    }
+
+    void grabSteamStates()
+    {
+        ServersDemo& demo = ServersDemo::instance();
+        struct State {
+            const char* name;
+            bool opens;
+            int checks;
+        };
+        for (const State& s : {State{"waiting", true, 60}, State{"browser-failed", false, 60}, State{"timed-out", true, 0}}) {
+            for (bool light : {false, true}) {
+                SteamLinkFlow::Options options;
+                options.launcher = [opens = s.opens](const QString&) { return opens; };
+                options.pollInterval = std::chrono::milliseconds(s.checks ? 60000 : 1);
+                options.maxChecks = s.checks;
+                AppDialog* dialog = makeSteamConnectDialog(*demo.container, options);
+                Window w(light, dialog, QSize(600, 700));
+                auto* screen = dialog->findChild<SteamConnectScreen*>();
+                QTRY_VERIFY(!screen->flow().loading());
+                screen->flow().startSteamSignIn();
+                QTRY_VERIFY(screen->flow().waitingForBrowser() || screen->flow().timedOut());
+                if (!s.checks) {
+                    QTRY_VERIFY(screen->flow().timedOut());
+                }
+                QTest::qWait(50);
+                QVERIFY(w.save(QStringLiteral("steam-") + QLatin1String(s.name), light));
+            }
+        }
+    }
+
+    // Linked: the Steam dialog's account view and the live-tracking config.
+    void grabLinkedDialogs()
+    {
+        ServersDemo& demo = ServersDemo::instance();
+        demo.backend->module<dev::SteamModule>().link(user("alice"), QStringLiteral("76561198000000001"), QStringLiteral("alice.m"));
+        for (bool light : {false, true}) {
+            AppDialog* steam = makeSteamConnectDialog(*demo.container);
+            Window s(light, steam, QSize(600, 360));
+            auto* screen = steam->findChild<SteamConnectScreen*>();
+            QTRY_VERIFY(screen->flow().connected());
+            QTest::qWait(50);
+            QVERIFY(s.save("steam-linked", light));
+
+            AppDialog* gsi = makeGsiSetupDialog(*demo.container, demo.channelId("cs2"));
+            Window g(light, gsi, QSize(600, 640));
+            auto* body = gsi->findChild<GsiSetupDialog*>();
+            QTRY_VERIFY(!body->isLoading());
+            QVERIFY(!body->needsSteamLink());
+            QTest::qWait(50);
+            QVERIFY(g.save("live-tracking-config", light));
+        }
+        demo.backend->module<dev::SteamModule>().unlink(user("alice"));
+    }
+};
+
+QTEST_MAIN(GameGalleryTest)
+#include "tst_game_gallery.moc"
