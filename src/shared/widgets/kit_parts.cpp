@@ -88,9 +88,35 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
+void ElidedLabel::setColorSlot(ColorSlot color)
+{
+    _color = color;
+    update();
+}
+
+void ElidedLabel::setFontAdjustment(int pixelSize, int weight)
+{
+    _pixelSize = pixelSize;
+    _weight = weight;
+    updateGeometry();
+    update();
+}
+
+QFont ElidedLabel::shownFont() const
+{
+    QFont f = AppTypography::font(_style);
+    if (_pixelSize > 0) {
+        f.setPixelSize(_pixelSize);
+    }
+    if (_weight > 0) {
+        f.setWeight(QFont::Weight(_weight));
+    }
+    return f;
+}
+
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetricsF fm(AppTypography::font(_style));
+    const QFontMetricsF fm(shownFont());
     return QSize(int(std::ceil(fm.horizontalAdvance(_text))), int(std::ceil(fm.height())));
 }
 
@@ -99,7 +125,7 @@ QSize ElidedLabel::minimumSizeHint() const { return QSize(0, sizeHint().height()
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     const HalvoColors& palette = HalvoColorsContext::colors(this);
-    const QFont f = AppTypography::font(_style);
+    const QFont f = shownFont();
     QPainter p(this);
     p.setFont(f);
     p.setPen(_color ? palette.*_color : AppTypography::color(_style, palette));

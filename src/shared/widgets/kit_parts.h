@@ -44,6 +44,10 @@ public:
     ElidedLabel(const QString& text, TextStyle style, ColorSlot color = nullptr, QWidget* parent = nullptr);
     QString text() const { return _text; }
     void setText(const QString& text);
+    void setColorSlot(ColorSlot color);
+    // The style's font at another size or weight (a value of 0 keeps the style's).
+    void setFontAdjustment(int pixelSize, int weight);
+    QFont shownFont() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -54,6 +58,8 @@ private:
     QString _text;
     TextStyle _style;
     ColorSlot _color;
+    int _pixelSize = 0;
+    int _weight = 0;
 };
 
 // A Material glyph centred in a fixed box.
