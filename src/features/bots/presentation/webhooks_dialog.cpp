@@ -52,12 +52,7 @@ detail::TextLabel* mono(const QString& text, int pixels, detail::ColorSlot color
 
 QWidget* usageSnippet()
 {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("usageSnippet"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    const HalvoColors& c = HalvoColorsContext::colors(box);
-    box->setStyleSheet(QStringLiteral("#usageSnippet { background: %1; border: 1px solid %2; border-radius: 4px; }")
-                           .arg(c.surfaceRaised.name(QColor::HexArgb), c.border.name(QColor::HexArgb)));
+    auto* box = new detail::FilledBox(&HalvoColors::surfaceRaised, &HalvoColors::border, 4);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(8, 8, 8, 8);
     l->addWidget(mono(QStringLiteral("curl -X POST <webhook-url> \\\n"
@@ -216,7 +211,9 @@ void WebhookList::refresh()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
         auto* rows = new QWidget;
+        rows->setAutoFillBackground(false);
         auto* l = new QVBoxLayout(rows);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
@@ -225,6 +222,8 @@ void WebhookList::refresh()
         }
         l->addStretch(1);
         scroll->setWidget(rows);
+        // Set after setWidget, which turns it on.
+        rows->setAutoFillBackground(false);
         next = scroll;
         _kind = QStringLiteral("rows");
     }

@@ -164,9 +164,6 @@ const ServerRole* RolesDialogBody::selectedRole() const
 
 void RolesDialogBody::showArea(QWidget* area, const QString& kind)
 {
-    // The name field outlives every area.
-    _name->setParent(this);
-    _name->hide();
     if (_shown) {
         _shown->hide();
         _shown->deleteLater();
@@ -177,8 +174,16 @@ void RolesDialogBody::showArea(QWidget* area, const QString& kind)
     area->show();
 }
 
+void RolesDialogBody::parkName()
+{
+    // The name field outlives every area, so it is taken out before one is deleted.
+    _name->hide();
+    _name->setParent(this);
+}
+
 void RolesDialogBody::refresh()
 {
+    parkName();
     const auto& state = _container.read(rolesProvider(_serverId)).state();
     if (state.isLoading()) {
         auto* box = new QWidget;
@@ -242,6 +247,7 @@ void RolesDialogBody::redrawEditor()
     if (!payload) {
         return;
     }
+    parkName();
     auto* columns = new QWidget;
     auto* row = new QHBoxLayout(columns);
     row->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +262,9 @@ void RolesDialogBody::redrawEditor()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
+    list->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 6);
     rows->setSpacing(0);
@@ -271,6 +279,8 @@ void RolesDialogBody::redrawEditor()
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // Set after setWidget, which turns it on.
+    list->setAutoFillBackground(false);
     leftColumn->addWidget(scroll, 1);
     leftColumn->addWidget(new Divider);
     auto* create = new KitButton(QStringLiteral("New role"), ButtonKind::text);
@@ -320,7 +330,10 @@ void RolesDialogBody::redrawEditor()
         auto* permScroll = new QScrollArea;
         permScroll->setFrameShape(QFrame::NoFrame);
         permScroll->setWidgetResizable(true);
+        permScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        permScroll->viewport()->setAutoFillBackground(false);
         auto* perms = new QWidget;
+        perms->setAutoFillBackground(false);
         auto* permColumn = new QVBoxLayout(perms);
         permColumn->setContentsMargins(0, 0, 0, 0);
         permColumn->setSpacing(2);
@@ -344,6 +357,7 @@ void RolesDialogBody::redrawEditor()
         }
         permColumn->addStretch(1);
         permScroll->setWidget(perms);
+        perms->setAutoFillBackground(false);
         column->addWidget(permScroll, 1);
         column->addSpacing(6);
         auto* save = new KitButton(_busy ? QStringLiteral("Saving…") : QStringLiteral("Save changes"), ButtonKind::filled);
@@ -355,9 +369,6 @@ void RolesDialogBody::redrawEditor()
     }
     row->addWidget(editor, 1);
     showArea(columns, QStringLiteral("roles"));
-    if (selected) {
-        _name->show();
-    }
 }
 
 QList<QAbstractButton*> RolesDialogBody::roleRows() const

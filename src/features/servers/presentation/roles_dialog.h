@@ -71,6 +71,7 @@ public:
 private:
     void refresh();
     void redrawEditor();
+    void parkName();
     void showArea(QWidget* area, const QString& kind);
     const ServerRole* selectedRole() const;
 

@@ -136,10 +136,7 @@ QCoro::Task<> showInviteDialog(QWidget* context, QString inviteCode)
     column->setSpacing(0);
     column->addWidget(new detail::TextLabel(QStringLiteral("Share this invite code:"), TextStyle::bodySmall));
     column->addSpacing(8);
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("inviteBox"));
-    box->setStyleSheet(QStringLiteral("#inviteBox { background: %1; border-radius: 6px; }")
-                           .arg(HalvoColorsContext::colors(context).background.name(QColor::HexArgb)));
+    auto* box = new detail::FilledBox(&HalvoColors::background, nullptr, 6);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     auto* code = new detail::TextLabel(inviteCode, TextStyle::bodyMedium, &HalvoColors::textPrimary);
