@@ -296,6 +296,30 @@ void MembersModule::addRoutes(Router& router) {
     return HttpResponse::json(QJsonObject{{"webhook", webhook}}, 201);
   });
 
+  // A user's public profile as another user sees it, with the servers both are in.
+  router.add("GET", "/api/users/*/profile", [this, &store](const HttpRequest& request) {
+    const QString viewer = ctx.auth.userForRequest(request);
+    if (viewer.isEmpty()) return unauthorized();
+    const QString id = request.params.value(0);
+    const QJsonObject user = store.users.value(id);
+    if (user.isEmpty()) return HttpResponse::error(404, "User not found");
+    QJsonArray mutual;
+    for (const QString& serverId : store.serverIdsOf(id)) {
+      if (!store.members.value(serverId).contains(viewer)) continue;
+      const QJsonObject server = store.servers.value(serverId);
+      mutual.append(QJsonObject{{"id", serverId}, {"name", server.value("name")}, {"icon_url", server.value("icon_url")}});
+    }
+    QJsonObject profile;
+    for (const char* key : {"id", "username", "display_name", "avatar_url", "banner_url", "bio", "status", "status_text",
+                            "created_at"})
+      profile.insert(QLatin1String(key), user.value(QLatin1String(key)).isUndefined() ? QJsonValue::Null
+                                                                                       : user.value(QLatin1String(key)));
+    profile.insert("bot", user.value("bot").toBool());
+    profile.insert("mutual_servers", mutual.size());
+    profile.insert("mutual_server_list", mutual);
+    return HttpResponse::json(profile);
+  });
+
   router.add("DELETE", "/api/webhooks/*", [this](const HttpRequest& request) {
     const QString viewer = ctx.auth.userForRequest(request);
     if (viewer.isEmpty()) return unauthorized();

@@ -147,6 +147,16 @@ private Q_SLOTS:
         games.set({{f.userIds.at(0), QStringLiteral("Chess")}});
         QTRY_COMPARE(f.tileOf(panel, f.userIds.at(0))->game(), QStringLiteral("Chess"));
         f.shot(QStringLiteral("members-pane"));
+        // Another member's menu carries the moderation group.
+        detail::MemberTile* carla = f.tileOf(panel, f.userIds.at(0));
+        carla->_showContextMenu(carla->mapToGlobal(QPoint(20, 10)));
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = carla->findChild<IconMenu*>()) && menu->isVisible());
+        QVERIFY(menu->actionFor(QStringLiteral("kick")));
+        if (!qEnvironmentVariableIsEmpty("OSTRIM_SHOT_DIR")) {
+            menu->grab().save(qEnvironmentVariable("OSTRIM_SHOT_DIR") + QStringLiteral("/user-menu-dark.png"));
+        }
+        menu->close();
         games.set({});
         QTRY_COMPARE(f.tileOf(panel, f.userIds.at(0))->game(), QString());
     }
@@ -315,6 +325,7 @@ private Q_SLOTS:
         showUserProfileDialog(f.window.window.get(), f.c, f.other.id, QStringLiteral("Bo"), std::nullopt, f.serverId);
         QTRY_VERIFY(f.window.window->findChild<detail::ProfileCardLoader*>());
         QTRY_VERIFY(!f.window.window->findChild<detail::ProfileCardLoader*>()->isLoading());
+        QVERIFY(f.window.window->findChild<detail::ProfileCardLoader*>()->content()->findChild<QWidget*>());
         f.shot(QStringLiteral("profile-card"));
     }
 
