@@ -23,6 +23,7 @@ QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
+QList<GallerySection> membersSections();
 
 QList<GallerySection> allSections();
 
