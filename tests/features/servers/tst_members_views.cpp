@@ -370,15 +370,19 @@ private Q_SLOTS:
 
     void leaveGoesHomeAndFailureIsTold_data()
     {
+        QTest::addColumn<bool>("owner");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("left") << false;
-        QTest::newRow("refused") << true;
+        QTest::newRow("left") << false << false;
+        QTest::newRow("refused") << false << true;
+        QTest::newRow("owner deletes") << true << false;
     }
     void leaveGoesHomeAndFailureIsTold()
     {
+        QFETCH(bool, owner);
         QFETCH(bool, fails);
         MembersViewFixture f;
-        f.signIn(f.other);
+        f.signIn(owner ? f.account : f.other);
+        const QString verb = owner ? QStringLiteral("Delete") : QStringLiteral("Leave");
         const QList<Server> list = f.loadedServers();
         const Server server = *std::find_if(list.begin(), list.end(), [&](const Server& s) { return s.id == f.serverId; });
         f.c.read(selectedServerIdProvider.ref()).set(f.serverId);
@@ -389,9 +393,19 @@ private Q_SLOTS:
         }
         showLeaveOrDeleteDialog(f.window.window.get(), f.c, server);
         QTRY_VERIFY(f.topDialog());
-        QCOMPARE(f.topDialog()->title(), QStringLiteral("Leave Server"));
-        f.shot(QStringLiteral("leave-dialog"));
-        f.action(f.topDialog(), QStringLiteral("Leave"))->click();
+        QCOMPARE(f.topDialog()->title(), verb + QStringLiteral(" Server"));
+        QStringList texts;
+        for (auto* l : f.topDialog()->body()->findChildren<QLabel*>()) {
+            texts << l->text();
+        }
+        if (auto* l = qobject_cast<QLabel*>(f.topDialog()->body())) {
+            texts << l->text();
+        }
+        QVERIFY(texts.contains(QStringLiteral("Are you sure you want to ") + verb + QStringLiteral(" \"Guild\"?")));
+        if (!owner) {
+            f.shot(QStringLiteral("leave-dialog"));
+        }
+        f.action(f.topDialog(), verb)->click();
         if (fails) {
             QTRY_VERIFY(!f.toasts().isEmpty());
             QCOMPARE(f.location(), QStringLiteral("/friends"));
@@ -399,7 +413,31 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE(f.location(), QStringLiteral("/home"));
             QCOMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::nullopt);
+            QCOMPARE(f.count("DELETE", QStringLiteral("/servers/") + f.serverId + (owner ? "" : "/leave")), 1);
         }
+    }
+
+    void settingsSendsATrimmedName()
+    {
+        MembersViewFixture f;
+        f.signIn();
+        const QList<Server> list = f.loadedServers();
+        const Server server = *std::find_if(list.begin(), list.end(), [&](const Server& s) { return s.id == f.serverId; });
+        f.show(new QWidget, QSize(10, 10));
+        showServerSettingsDialog(f.window.window.get(), f.c, server);
+        QTRY_VERIFY(f.topDialog());
+        auto* field = f.topDialog()->findChild<QLineEdit*>();
+        QCOMPARE(field->text(), QStringLiteral("Guild"));
+        field->setText(QStringLiteral("   "));
+        f.action(f.topDialog(), QStringLiteral("Save"))->click();
+        f.settle();
+        QVERIFY(f.topDialog());
+        QCOMPARE(f.count("PATCH", QStringLiteral("/servers/") + f.serverId), 0);
+        field->setText(QStringLiteral("  Hall  "));
+        f.action(f.topDialog(), QStringLiteral("Save"))->click();
+        QTRY_VERIFY(!f.topDialog());
+        QCOMPARE(f.lastBody("PATCH", QStringLiteral("/servers/") + f.serverId), (QJsonObject{{"name", "Hall"}}));
+        QTRY_COMPARE(f.loadedServers().last().name, QStringLiteral("Hall"));
     }
 
     void serverMenuAndInvite()
@@ -425,11 +463,9 @@ private Q_SLOTS:
 
         showInviteDialog(f.window.window.get(), QString());
         QTRY_VERIFY(f.topDialog());
-        auto* copy = f.topDialog()->findChild<detail::IconButton*>(QString(), Qt::FindChildrenRecursively);
         QList<detail::IconButton*> buttons = f.topDialog()->body()->findChildren<detail::IconButton*>();
         QCOMPARE(buttons.size(), 1);
         QVERIFY(!buttons.first()->isEnabled());
-        Q_UNUSED(copy);
     }
 
     void webhooksCreateShowOnceAndDelete()
