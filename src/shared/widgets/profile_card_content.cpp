@@ -350,7 +350,8 @@ private:
         int y = 0;
         int line = 0;
         for (QWidget* w : _items) {
-            const QSize s = w->sizeHint();
+            // Fixed-size children without a layout give no size hint of their own.
+            const QSize s = w->sizeHint().expandedTo(w->minimumSize());
             if (x > 0 && x + s.width() > width) {
                 x = 0;
                 y += line + _gap;

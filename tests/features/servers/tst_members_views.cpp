@@ -325,7 +325,13 @@ private Q_SLOTS:
         showUserProfileDialog(f.window.window.get(), f.c, f.other.id, QStringLiteral("Bo"), std::nullopt, f.serverId);
         QTRY_VERIFY(f.window.window->findChild<detail::ProfileCardLoader*>());
         QTRY_VERIFY(!f.window.window->findChild<detail::ProfileCardLoader*>()->isLoading());
-        QVERIFY(f.window.window->findChild<detail::ProfileCardLoader*>()->content()->findChild<QWidget*>());
+        detail::UserProfileCardContent* card = f.window.window->findChild<detail::ProfileCardLoader*>()->content();
+        QCOMPARE(card->tileLabels(), QStringList{QStringLiteral("GU")});
+        const QList<QWidget*> parts = card->findChildren<QWidget*>();
+        auto tile = std::find_if(parts.begin(), parts.end(), [](QWidget* w) { return w->toolTip().contains(u"Guild"); });
+        QVERIFY(tile != parts.end());
+        // The row of tiles must make room for them.
+        QTRY_VERIFY((*tile)->parentWidget()->height() >= 24);
         f.shot(QStringLiteral("profile-card"));
     }
 
