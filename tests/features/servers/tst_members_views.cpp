@@ -221,6 +221,33 @@ private Q_SLOTS:
         QVERIFY(f.tileOf(panel, cy));
     }
 
+    void banSendsATrimmedReason_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QJsonValue>("reason");
+        QTest::newRow("word with blanks") << "  spam  " << QJsonValue(QStringLiteral("spam"));
+        QTest::newRow("blanks only") << "   " << QJsonValue(QJsonValue::Null);
+    }
+    void banSendsATrimmedReason()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QJsonValue, reason);
+        MembersViewFixture f;
+        const QString cy = f.addUser(QStringLiteral("cy"), 1);
+        f.signIn();
+        MembersPanel* panel = f.showPanel();
+        f.tileOf(panel, cy)->_showBanConfirm(f.c.read(apiClientProvider.ref()).value());
+        QTRY_VERIFY(f.topDialog());
+        QCOMPARE(f.topDialog()->title(), QStringLiteral("Ban member?"));
+        f.topDialog()->findChild<QLineEdit*>()->setText(typed);
+        f.action(f.topDialog(), QStringLiteral("Ban"))->click();
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Banned Cy")));
+        QCOMPARE(f.lastBody("POST", QStringLiteral("/servers/") + f.serverId + QStringLiteral("/bans")),
+                 (QJsonObject{{"user_id", cy}, {"reason", reason}}));
+        QVERIFY(f.rules().isBanned(f.serverId, cy));
+        QTRY_VERIFY(!f.tileOf(panel, cy));
+    }
+
     void userMenuEntries_data()
     {
         QTest::addColumn<bool>("self");
