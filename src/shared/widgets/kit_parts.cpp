@@ -1,5 +1,7 @@
 #include "shared/widgets/kit_parts.h"
 
+#include <QFontDatabase>
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -34,6 +36,21 @@ void TextLabel::setColorSlot(ColorSlot color)
 void TextLabel::setWeight(int weight)
 {
     _weight = weight;
+    _applied = QColor();
+    applyStyle();
+}
+
+void TextLabel::setPixelSize(int pixels)
+{
+    _pixelSize = pixels;
+    _applied = QColor();
+    applyStyle();
+}
+
+void TextLabel::setMonospace(bool monospace)
+{
+    _monospace = monospace;
+    _applied = QColor();
     applyStyle();
 }
 
@@ -48,6 +65,12 @@ void TextLabel::applyStyle()
     QFont f = AppTypography::font(_style);
     if (_weight > 0) {
         f.setWeight(QFont::Weight(_weight));
+    }
+    if (_pixelSize > 0) {
+        f.setPixelSize(_pixelSize);
+    }
+    if (_monospace) {
+        f.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     }
     _applying = true;
     setStyleSheet(QStringLiteral("color: %1; font-family: \"%2\"; font-size: %3px; font-weight: %4;")

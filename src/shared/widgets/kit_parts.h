@@ -21,6 +21,9 @@ public:
 
     void setColorSlot(ColorSlot color);
     void setWeight(int weight);
+    // A size other than the style's (0: the style's), and a monospace face for codes.
+    void setPixelSize(int pixels);
+    void setMonospace(bool monospace);
     QColor shownColor() const { return _applied; }
 
 protected:
@@ -33,6 +36,8 @@ private:
     TextStyle _style;
     ColorSlot _color;
     int _weight = -1;
+    int _pixelSize = 0;
+    bool _monospace = false;
     QColor _applied;
     bool _applying = false;
 };

@@ -1,7 +1,6 @@
 #include "features/bots/presentation/webhooks_dialog.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -31,9 +30,7 @@ namespace {
 detail::TextLabel* sized(const QString& text, int pixels, detail::ColorSlot color, int weight = 400)
 {
     auto* label = new detail::TextLabel(text, TextStyle::bodySmall, color);
-    QFont f = label->font();
-    f.setPixelSize(pixels);
-    label->setFont(f);
+    label->setPixelSize(pixels);
     if (weight != 400) {
         label->setWeight(weight);
     }
@@ -43,9 +40,8 @@ detail::TextLabel* sized(const QString& text, int pixels, detail::ColorSlot colo
 detail::TextLabel* mono(const QString& text, int pixels, detail::ColorSlot color)
 {
     auto* label = new detail::TextLabel(text, TextStyle::bodySmall, color);
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(pixels);
-    label->setFont(f);
+    label->setMonospace(true);
+    label->setPixelSize(pixels);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

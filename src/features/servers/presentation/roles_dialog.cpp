@@ -119,9 +119,7 @@ private:
 TextLabel* sized(const QString& text, int pixels, ColorSlot color, int weight = 400)
 {
     auto* label = new TextLabel(text, TextStyle::bodySmall, color);
-    QFont f = label->font();
-    f.setPixelSize(pixels);
-    label->setFont(f);
+    label->setPixelSize(pixels);
     if (weight != 400) {
         label->setWeight(weight);
     }

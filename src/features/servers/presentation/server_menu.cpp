@@ -1,7 +1,6 @@
 #include "features/servers/presentation/server_menu.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -140,9 +139,8 @@ QCoro::Task<> showInviteDialog(QWidget* context, QString inviteCode)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     auto* code = new detail::TextLabel(inviteCode, TextStyle::bodyMedium, &HalvoColors::textPrimary);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setWeight(QFont::DemiBold);
-    code->setFont(mono);
+    code->setMonospace(true);
+    code->setWeight(600);
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(code, 1);
     auto* copy = new detail::IconButton(QStringLiteral("content_copy"), 16, &HalvoColors::textSecondary, QSize(20, 20),
