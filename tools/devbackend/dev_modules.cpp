@@ -17,6 +17,7 @@ std::unique_ptr<DevModule> makeDirectMessagesModule(DevContext&);
 std::unique_ptr<DevModule> makeFriendsModule(DevContext&);
 std::unique_ptr<DevModule> makeSteamModule(DevContext&);
 std::unique_ptr<DevModule> makeGameRoomModule(DevContext&);
+std::unique_ptr<DevModule> makeMembersModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -36,6 +37,7 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeFriendsModule);
   add(makeSteamModule);
   add(makeGameRoomModule);
+  add(makeMembersModule);
   return modules;
 }
 

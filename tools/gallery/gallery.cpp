@@ -40,6 +40,7 @@ QList<GallerySection> allSections()
     sections += friendsSections();
     sections += notificationsSections();
     sections += gameSections();
+    sections += membersSections();
     return sections;
 }
 

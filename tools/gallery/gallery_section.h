@@ -33,6 +33,7 @@ QList<GallerySection> friendsSections();
 QList<GallerySection> notificationsSections();
 // The game room, the match cards and the Steam dialogs (game_sections.cpp).
 QList<GallerySection> gameSections();
+QList<GallerySection> membersSections();
 
 QList<GallerySection> allSections();
 

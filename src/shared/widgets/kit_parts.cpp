@@ -1,5 +1,7 @@
 #include "shared/widgets/kit_parts.h"
 
+#include <QFontDatabase>
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -34,6 +36,21 @@ void TextLabel::setColorSlot(ColorSlot color)
 void TextLabel::setWeight(int weight)
 {
     _weight = weight;
+    _applied = QColor();
+    applyStyle();
+}
+
+void TextLabel::setPixelSize(int pixels)
+{
+    _pixelSize = pixels;
+    _applied = QColor();
+    applyStyle();
+}
+
+void TextLabel::setMonospace(bool monospace)
+{
+    _monospace = monospace;
+    _applied = QColor();
     applyStyle();
 }
 
@@ -48,6 +65,12 @@ void TextLabel::applyStyle()
     QFont f = AppTypography::font(_style);
     if (_weight > 0) {
         f.setWeight(QFont::Weight(_weight));
+    }
+    if (_pixelSize > 0) {
+        f.setPixelSize(_pixelSize);
+    }
+    if (_monospace) {
+        f.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     }
     _applying = true;
     setStyleSheet(QStringLiteral("color: %1; font-family: \"%2\"; font-size: %3px; font-weight: %4;")
@@ -88,9 +111,35 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
+void ElidedLabel::setColorSlot(ColorSlot color)
+{
+    _color = color;
+    update();
+}
+
+void ElidedLabel::setFontAdjustment(int pixelSize, int weight)
+{
+    _pixelSize = pixelSize;
+    _weight = weight;
+    updateGeometry();
+    update();
+}
+
+QFont ElidedLabel::shownFont() const
+{
+    QFont f = AppTypography::font(_style);
+    if (_pixelSize > 0) {
+        f.setPixelSize(_pixelSize);
+    }
+    if (_weight > 0) {
+        f.setWeight(QFont::Weight(_weight));
+    }
+    return f;
+}
+
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetricsF fm(AppTypography::font(_style));
+    const QFontMetricsF fm(shownFont());
     return QSize(int(std::ceil(fm.horizontalAdvance(_text))), int(std::ceil(fm.height())));
 }
 
@@ -99,7 +148,7 @@ QSize ElidedLabel::minimumSizeHint() const { return QSize(0, sizeHint().height()
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     const HalvoColors& palette = HalvoColorsContext::colors(this);
-    const QFont f = AppTypography::font(_style);
+    const QFont f = shownFont();
     QPainter p(this);
     p.setFont(f);
     p.setPen(_color ? palette.*_color : AppTypography::color(_style, palette));

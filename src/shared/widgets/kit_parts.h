@@ -21,6 +21,9 @@ public:
 
     void setColorSlot(ColorSlot color);
     void setWeight(int weight);
+    // A size other than the style's (0: the style's), and a monospace face for codes.
+    void setPixelSize(int pixels);
+    void setMonospace(bool monospace);
     QColor shownColor() const { return _applied; }
 
 protected:
@@ -33,6 +36,8 @@ private:
     TextStyle _style;
     ColorSlot _color;
     int _weight = -1;
+    int _pixelSize = 0;
+    bool _monospace = false;
     QColor _applied;
     bool _applying = false;
 };
@@ -44,6 +49,10 @@ public:
     ElidedLabel(const QString& text, TextStyle style, ColorSlot color = nullptr, QWidget* parent = nullptr);
     QString text() const { return _text; }
     void setText(const QString& text);
+    void setColorSlot(ColorSlot color);
+    // The style's font at another size or weight (a value of 0 keeps the style's).
+    void setFontAdjustment(int pixelSize, int weight);
+    QFont shownFont() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -54,6 +63,8 @@ private:
     QString _text;
     TextStyle _style;
     ColorSlot _color;
+    int _pixelSize = 0;
+    int _weight = 0;
 };
 
 // A Material glyph centred in a fixed box.

@@ -37,6 +37,8 @@ QColor statusColorOf(UserStatus status, const HalvoColors& c)
 
 } // namespace
 
+QColor statusDotColor(UserStatus status, const HalvoColors& colors) { return statusColorOf(status, colors); }
+
 UserAvatar::UserAvatar(const QString& userId, const QString& name, std::optional<QString> avatarUrl, int size,
                        std::optional<UserStatus> status, QWidget* parent)
     : QWidget(parent), _userId(userId), _name(name), _avatarUrl(std::move(avatarUrl)), _size(size), _status(status)

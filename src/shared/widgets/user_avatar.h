@@ -10,6 +10,8 @@
 
 namespace ostrim {
 
+struct HalvoColors;
+
 // A user's round picture: the image at `avatarUrl` (http or https, through the shared
 // image loader and its cache), or while it loads and when it fails, the initials of
 // `name` on the identity colour of `userId`. With a `status`, a presence dot 0.35 x size
@@ -56,5 +58,8 @@ private:
     QImage _image;
     QPixmap _scaled;
 };
+
+// The colour of a presence dot.
+QColor statusDotColor(UserStatus status, const HalvoColors& colors);
 
 } // namespace ostrim

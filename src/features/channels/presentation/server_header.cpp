@@ -6,6 +6,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "features/servers/presentation/server_menu.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/widgets/kit_style.h"
 
@@ -40,7 +41,7 @@ void ServerHeader::refresh()
     update();
 }
 
-void ServerHeader::_showServerMenu() {}
+void ServerHeader::_showServerMenu() { showServerMenu(this, _container, _serverId); }
 
 void ServerHeader::paintEvent(QPaintEvent*)
 {

@@ -14,7 +14,7 @@ public:
     ServerHeader(state::Container& container, QString serverId, QWidget* parent = nullptr);
 
     QString shownName() const { return _name; }
-    // Opens the server menu; the menu and its dialogs are not part of this view yet.
+    // Opens the server menu below the header.
     void _showServerMenu();
 
     QSize sizeHint() const override { return QSize(240, 48); }

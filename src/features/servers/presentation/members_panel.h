@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -7,15 +8,59 @@
 
 namespace ostrim {
 
-// The members pane of one server, beside a channel's messages.
+class LazyList;
+
+namespace detail {
+class MemberTile;
+
+// A section title of the members pane ("ONLINE — 3").
+class MembersSectionHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit MembersSectionHeader(QString text, QWidget* parent = nullptr);
+    QString text() const { return _text; }
+    void setText(const QString& text);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _text;
+};
+} // namespace detail
+
+// The members pane of one server, beside a channel's messages: its online members, then its
+// offline ones, each section under a header with its count, in the order the member list
+// holds them. Rows are built only while they are in or near view.
 class MembersPanel : public QWidget {
     Q_OBJECT
 public:
     MembersPanel(state::Container& container, QString serverId, QWidget* parent = nullptr);
     const QString& serverId() const { return _serverId; }
 
+    // What the list area shows now: the spinner, the error view or the list.
+    QWidget* shownArea() const { return _shown; }
+    LazyList* list() const { return _list; }
+    // The rows and headers built now, top to bottom.
+    QList<detail::MemberTile*> tiles() const;
+    QStringList sectionTitles() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void refresh();
+    void show(QWidget* area);
+
+    state::Container& _container;
     QString _serverId;
+    state::Watch _watch;
+    QWidget* _spinner;
+    LazyList* _list;
+    QPointer<QWidget> _error;
+    QWidget* _shown = nullptr;
+    class QVBoxLayout* _area;
 };
 
 } // namespace ostrim

@@ -67,6 +67,21 @@ private:
     Spinner* _spinner;
 };
 
+// A rounded box in palette colours (an invite code, a code sample), repainted with the theme.
+class FilledBox : public QWidget {
+    Q_OBJECT
+public:
+    FilledBox(ColorSlot fill, ColorSlot border, qreal radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ColorSlot _fill;
+    ColorSlot _border;
+    qreal _radius;
+};
+
 // Closes the dialog that holds `inside`, if it is still open.
 void closeDialogOf(const QWidget* inside);
 

@@ -1,0 +1,139 @@
+#include "features/servers/members_notifier.h"
+
+#include <cmath>
+
+#include <QPointer>
+
+#include "core/network/answer_list.h"
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/api_path.h"
+#include "core/network/topic_follow.h"
+#include "features/auth/signed_in_user.h"
+
+namespace ostrim {
+
+namespace {
+
+// A JSON number that is a whole number (3 and 3.0 alike).
+std::optional<qint64> wholeNumber(const QJsonValue& v)
+{
+    if (!v.isDouble()) {
+        return std::nullopt;
+    }
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::trunc(d) != d || std::abs(d) > 9.0e15) {
+        return std::nullopt;
+    }
+    return qint64(d);
+}
+
+} // namespace
+
+MemberList withPresence(MemberList members, const QString& userId, qint64 status)
+{
+    for (ServerMemberInfo& m : members) {
+        if (m.userId == userId) {
+            m.status = status;
+        }
+    }
+    return members;
+}
+
+void MembersNotifier::build()
+{
+    const std::optional<QString> user = watchSignedInUserId(*this);
+    if (user != _userId || !_built) {
+        _userId = user;
+        _built = true;
+        _state = state::AsyncValue<MemberList>::loading();
+    }
+    _fetches.supersedeAll();
+    _heard.clear();
+    _running = 0;
+    if (!_userId) {
+        _state = state::AsyncValue<MemberList>::data({});
+        return;
+    }
+    _listenForPresence();
+    _state = _state.asLoading();
+    _load(true);
+}
+
+void MembersNotifier::_listenForPresence()
+{
+    followTopic(
+        *this, QStringLiteral("server:") + serverId(), [this](const RealtimeMessage& m) { _onServerEvent(m); },
+        [this] { _reload(); });
+}
+
+QCoro::Task<MemberList> MembersNotifier::_fetch()
+{
+    const auto api = read(apiClientProvider.ref()).value();
+    const QString path = QStringLiteral("/servers/") + pathSegment(serverId()) + QStringLiteral("/members");
+    const ApiResponse answer = co_await api->get(path);
+    co_return answerList<ServerMemberInfo>(answer, "members", [](const QJsonValue& v) {
+        return ServerMemberInfo::fromJson(v.toObject());
+    });
+}
+
+QCoro::Task<> MembersNotifier::_load(bool reportFailure)
+{
+    QPointer<MembersNotifier> self(this);
+    const quint64 generation = this->generation();
+    const quint64 ticket = _fetches.start();
+    const quint64 since = _serial;
+    ++_running;
+    std::optional<MemberList> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await _fetch();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->generation() != generation) {
+        co_return;
+    }
+    --self->_running;
+    if (answer && self->_fetches.claim(ticket)) {
+        MemberList list = std::move(*answer);
+        for (const PresenceChange& change : std::as_const(self->_heard)) {
+            if (change.serial > since) {
+                list = withPresence(std::move(list), change.userId, change.status);
+            }
+        }
+        self->_publish(state::AsyncValue<MemberList>::data(std::move(list)));
+    } else if (failure && reportFailure && self->_fetches.claim(ticket)) {
+        self->_publish(self->_state.withError(failure));
+    }
+    // Once no fetch runs, every change heard is in the list shown.
+    if (self->_running == 0) {
+        self->_heard.clear();
+    }
+}
+
+void MembersNotifier::_onServerEvent(const RealtimeMessage& message)
+{
+    if (message.event != QLatin1String("presence_update")) {
+        return;
+    }
+    const QJsonValue user = message.payload.value(QLatin1String("user_id"));
+    const std::optional<qint64> status = wholeNumber(message.payload.value(QLatin1String("status")));
+    if (!user.isString() || !status) {
+        return;
+    }
+    if (_running > 0) {
+        _heard.append({++_serial, user.toString(), *status});
+    }
+    if (const MemberList* list = _state.valueOrNull()) {
+        _publish(state::AsyncValue<MemberList>::data(withPresence(*list, user.toString(), *status)));
+    }
+}
+
+void MembersNotifier::_publish(state::AsyncValue<MemberList> next)
+{
+    _state = std::move(next);
+    notifyChanged();
+}
+
+} // namespace ostrim

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/network/realtime_frame.h"
+#include "core/state/async_value.h"
+#include "core/state/container.h"
+#include "core/state/fetch_sequence.h"
+#include "features/servers/member_records.h"
+
+namespace ostrim {
+
+using MemberList = QList<ServerMemberInfo>;
+
+// One server's members, in the backend's order, with live presence from the server's topic.
+// Loaded when first read, again on every return of the realtime connection (keeping the list
+// on screen), and afresh when the signed-in user changes (the list empties at once, so the
+// next account never sees it). Callers that change membership invalidate it.
+//
+// Loads may overlap: only the newest to finish publishes, and every presence change that
+// arrives while a load runs is applied to that load's answer as well as to the list shown.
+class MembersNotifier : public state::Holder {
+public:
+    const state::AsyncValue<MemberList>& state() const { return _state; }
+    const MemberList* valueOrNull() const { return _state.valueOrNull(); }
+
+protected:
+    void build() override;
+
+private:
+    struct PresenceChange {
+        quint64 serial;
+        QString userId;
+        qint64 status;
+    };
+
+    QString serverId() const { return arg(); }
+    QCoro::Task<MemberList> _fetch();
+    void _listenForPresence();
+    void _onServerEvent(const RealtimeMessage& message);
+    // A fetch whose result becomes the list when it is the newest to finish; `reportFailure`
+    // turns a failure into the holder's error (a build), else it is swallowed (a reload).
+    QCoro::Task<> _load(bool reportFailure);
+    void _reload() { _load(false); }
+    void _publish(state::AsyncValue<MemberList> next);
+
+    state::AsyncValue<MemberList> _state;
+    std::optional<QString> _userId;
+    bool _built = false;
+    state::FetchSequence _fetches;
+    // Presence changes heard while at least one fetch runs, for the answers still to come.
+    QList<PresenceChange> _heard;
+    quint64 _serial = 0;
+    int _running = 0;
+};
+
+// Keyed by the server id; kept for the whole run once created.
+inline const state::Family<MembersNotifier> membersProvider{
+    [](const QString&) { return std::make_unique<MembersNotifier>(); }};
+
+// The member list with a presence change applied: every member with that user id gets the
+// status, in place; a list without the user comes back equal.
+MemberList withPresence(MemberList members, const QString& userId, qint64 status);
+
+} // namespace ostrim

@@ -1,0 +1,256 @@
+#include <QObject>
+#include <QTest>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/api_failure.h"
+#include "features/bots/webhooks_notifier.h"
+#include "features/servers/members_notifier.h"
+#include "features/servers/roles_notifier.h"
+#include "features/servers/servers_fixture.h"
+#include "tools/devbackend/dev_members.h"
+
+using namespace ostrim;
+using ostrim::testing::ServersFixture;
+using ostrim::testing::syncWait;
+
+namespace {
+
+std::optional<int> failureStatus(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const ApiFailure& failure) {
+        return failure.status();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return std::nullopt;
+}
+
+struct MembersFixture : ServersFixture {
+    QString serverId;
+    QString channelId;
+
+    MembersFixture()
+    {
+        serverId = servers().addServer(account.id, QStringLiteral("Guild"));
+        servers().addMember(serverId, other.id);
+        channelId = servers().addChannel(serverId, servers().addCategory(serverId, QStringLiteral("Text")),
+                                         QStringLiteral("general"));
+    }
+    dev::MembersModule& rules() { return backend.module<dev::MembersModule>(); }
+    MembersNotifier& members() { return c.read(membersProvider(serverId)); }
+    RolesNotifier& roles() { return c.read(rolesProvider(serverId)); }
+    WebhooksNotifier& webhooks() { return c.read(webhooksProvider(serverId)); }
+    ApiClient& api() { return *c.read(apiClientProvider.ref()).value(); }
+
+    const MemberList& loadedMembers()
+    {
+        if (!QTest::qWaitFor([this] { return members().state().isData(); }, 10000)) {
+            qFatal("the members did not load");
+        }
+        return *members().valueOrNull();
+    }
+    qint64 statusOf(const QString& userId)
+    {
+        for (const ServerMemberInfo& m : loadedMembers()) {
+            if (m.userId == userId) {
+                return m.status;
+            }
+        }
+        return -1;
+    }
+    int count(const QString& method, const QString& path) const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return int(std::count_if(requests.cbegin(), requests.cend(),
+                                 [&](const dev::RecordedRequest& r) { return r.method == method && r.path == path; }));
+    }
+    QString membersPath() const { return QStringLiteral("/servers/") + serverId + QStringLiteral("/members"); }
+};
+
+} // namespace
+
+class MembersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void presenceUpdatesTheListedMember()
+    {
+        MembersFixture f;
+        f.signIn();
+        const MemberList before = f.loadedMembers();
+        QCOMPARE(before.size(), 2);
+        QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("server:") + f.serverId));
+        const QString topic = QStringLiteral("server:") + f.serverId;
+
+        f.publishAndSettle(topic, QStringLiteral("presence_update"), {{"user_id", f.other.id}, {"status", 3}});
+        QCOMPARE(f.statusOf(f.other.id), 3);
+        QCOMPARE(f.loadedMembers().at(0).userId, before.at(0).userId);
+
+        const MemberList now = f.loadedMembers();
+        f.publishAndSettle(topic, QStringLiteral("presence_update"), {{"user_id", f.other.id}, {"status", "1"}});
+        f.publishAndSettle(topic, QStringLiteral("presence_update"), {{"user_id", "stranger"}, {"status", 1}});
+        QCOMPARE(f.loadedMembers(), now);
+    }
+
+    void presenceDuringAFetchIsKept()
+    {
+        MembersFixture f;
+        f.signIn();
+        f.loadedMembers();
+        f.backend.inject({.method = "GET", .pathContains = QStringLiteral("/members"), .status = 0, .delayMs = 400});
+        f.c.invalidate(membersProvider(f.serverId));
+        f.members();
+        QTRY_COMPARE(f.count("GET", f.membersPath()), 2);
+        // The answer under way still says what the backend held before this change.
+        f.publishAndSettle(QStringLiteral("server:") + f.serverId, QStringLiteral("presence_update"),
+                           {{"user_id", f.other.id}, {"status", 2}});
+        QTRY_VERIFY(f.allAnswered());
+        f.settle();
+        QCOMPARE(f.statusOf(f.other.id), 2);
+    }
+
+    void reconnectFetchesOnce()
+    {
+        MembersFixture f;
+        f.signIn();
+        f.loadedMembers();
+        const int before = f.count("GET", f.membersPath());
+        f.reconnect();
+        QTRY_COMPARE(f.count("GET", f.membersPath()), before + 1);
+        f.settle();
+        QCOMPARE(f.count("GET", f.membersPath()), before + 1);
+    }
+
+    void anotherUserSeesNoneOfTheList()
+    {
+        MembersFixture f;
+        const QString own = f.servers().addServer(f.account.id, QStringLiteral("Private"));
+        f.signIn();
+        QVERIFY(QTest::qWaitFor([&] { return f.c.read(membersProvider(own)).state().isData(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.roles().state().isData(); }, 5000));
+        f.switchTo(f.other);
+        QVERIFY(!f.c.read(membersProvider(own)).state().isData());
+        QTRY_VERIFY(!f.c.read(membersProvider(own)).state().isLoading());
+        QVERIFY(!f.c.read(membersProvider(own)).valueOrNull() || f.c.read(membersProvider(own)).valueOrNull()->isEmpty());
+        // Presence keeps flowing for the new account in the shared server.
+        f.loadedMembers();
+        QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("server:") + f.serverId));
+        f.publishAndSettle(QStringLiteral("server:") + f.serverId, QStringLiteral("presence_update"),
+                           {{"user_id", f.account.id}, {"status", 3}});
+        QCOMPARE(f.statusOf(f.account.id), 3);
+    }
+
+    void roleCommandsSendTheirBodies()
+    {
+        MembersFixture f;
+        f.signIn();
+        const QString mods = f.rules().addRole(f.serverId, QStringLiteral("Mods"), 0, 3);
+        syncWait(f.roles().setMemberRole(f.other.id, std::nullopt));
+        const QString memberPath = f.membersPath() + QStringLiteral("/") + f.other.id;
+        QCOMPARE(f.lastBody("PATCH", memberPath), (QJsonObject{{"role_id", QJsonValue::Null}}));
+        syncWait(f.roles().setMemberRole(f.other.id, mods));
+        QCOMPARE(f.lastBody("PATCH", memberPath), (QJsonObject{{"role_id", mods}}));
+
+        syncWait(f.roles().updateRole(mods, QStringLiteral("Moderators"), 0));
+        QCOMPARE(f.lastBody("PATCH", "/roles/" + mods), (QJsonObject{{"name", "Moderators"}, {"permissions", 0}}));
+        syncWait(f.roles().updateRole(mods, QStringLiteral("Mods"), std::nullopt));
+        QCOMPARE(f.lastBody("PATCH", "/roles/" + mods), (QJsonObject{{"name", "Mods"}}));
+
+        syncWait(f.roles().createRole(QStringLiteral("Helpers")));
+        QVERIFY(f.roles().state().isData());
+        QStringList names;
+        for (const ServerRole& r : f.roles().valueOrNull()->roles) {
+            names << r.name;
+        }
+        QCOMPARE(names, (QStringList{"Helpers", "Mods", "@everyone"}));
+
+        syncWait(f.roles().deleteRole(mods));
+        QCOMPARE(f.roles().valueOrNull()->roles.size(), 2);
+        const QString base = f.roles().valueOrNull()->roles.last().id;
+        QCOMPARE(failureStatus([&] { syncWait(f.roles().deleteRole(base)); }), 403);
+    }
+
+    void backendRights_data()
+    {
+        QTest::addColumn<QString>("role"); // the other member's role: "", "mods" (kick, ban, roles)
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("status");
+        QTest::newRow("rename without owning") << "mods" << "PATCH" << "server" << 403;
+        QTest::newRow("delete without owning") << "mods" << "DELETE" << "server" << 403;
+        QTest::newRow("kick without the right") << "" << "DELETE" << "member" << 403;
+        QTest::newRow("ban without the right") << "" << "POST" << "ban" << 403;
+        QTest::newRow("role change without the right") << "" << "PATCH" << "member" << 403;
+        QTest::newRow("webhooks without the right") << "mods" << "GET" << "webhooks" << 403;
+        QTest::newRow("kick the owner") << "mods" << "DELETE" << "owner" << 403;
+        QTest::newRow("ban oneself") << "mods" << "POST" << "self" << 403;
+        QTest::newRow("kick with the right") << "mods" << "DELETE" << "member" << 0;
+        QTest::newRow("ban with the right") << "mods" << "POST" << "ban" << 0;
+    }
+    void backendRights()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, method);
+        QFETCH(QString, what);
+        QFETCH(int, status);
+        MembersFixture f;
+        const auto third = f.backend.createUser(QStringLiteral("cy@example.com"), QStringLiteral("cy"),
+                                                QStringLiteral("battery staple"), QStringLiteral("Cy"));
+        f.servers().addMember(f.serverId, third.id);
+        if (role == u"mods") {
+            const QString mods = f.rules().addRole(f.serverId, QStringLiteral("Mods"),
+                                                   dev::MembersModule::kKickMembers | dev::MembersModule::kBanMembers
+                                                       | dev::MembersModule::kManageRoles,
+                                                   2);
+            f.rules().giveRole(f.serverId, f.other.id, mods);
+        }
+        f.signIn(f.other);
+        const QString server = QStringLiteral("/servers/") + f.serverId;
+        const std::optional<int> got = failureStatus([&] {
+            if (what == u"server") {
+                syncWait(method == u"PATCH" ? f.api().patch(server, QJsonObject{{"name", "X"}}) : f.api().del(server));
+            } else if (what == u"member") {
+                syncWait(method == u"PATCH" ? f.api().patch(server + "/members/" + third.id, QJsonObject{{"role_id", QJsonValue::Null}})
+                                            : f.api().del(server + "/members/" + third.id));
+            } else if (what == u"owner") {
+                syncWait(f.api().del(server + "/members/" + f.account.id));
+            } else if (what == u"ban") {
+                syncWait(f.api().post(server + "/bans", QJsonObject{{"user_id", third.id}, {"reason", QJsonValue::Null}}));
+            } else if (what == u"self") {
+                syncWait(f.api().post(server + "/bans", QJsonObject{{"user_id", f.other.id}, {"reason", QJsonValue::Null}}));
+            } else if (what == u"webhooks") {
+                syncWait(f.api().get(server + "/webhooks"));
+            }
+        });
+        QCOMPARE(got.value_or(0), status);
+    }
+
+    void webhookAddressIsGivenOnceAndNeverKept()
+    {
+        MembersFixture f;
+        f.signIn();
+        QVERIFY(QTest::qWaitFor([&] { return f.webhooks().state().isData(); }, 5000));
+        QVERIFY(f.webhooks().valueOrNull()->isEmpty());
+        const WebhookInfo created = syncWait(f.webhooks().create(f.channelId, QStringLiteral("CI")));
+        QCOMPARE(f.lastBody("POST", "/servers/" + f.serverId + "/webhooks"),
+                 (QJsonObject{{"channel_id", f.channelId}, {"name", "CI"}}));
+        QVERIFY(created.url && created.url->startsWith(QStringLiteral("http")));
+        QCOMPARE(f.webhooks().valueOrNull()->size(), 1);
+        QCOMPARE(f.webhooks().valueOrNull()->first().url, std::nullopt);
+        QCOMPARE(f.webhooks().valueOrNull()->first().name, QStringLiteral("CI"));
+
+        // An answer without an address is a failure, though the list shows what was made.
+        f.backend.inject({.method = "POST", .pathContains = QStringLiteral("/webhooks"), .status = 201,
+                          .body = R"({"webhook":{"id":"w9","name":"Bare"}})"});
+        QVERIFY(failureStatus([&] { syncWait(f.webhooks().create(f.channelId, QStringLiteral("Bare"))); }).has_value());
+
+        syncWait(f.webhooks().remove(created.id));
+        QVERIFY(f.webhooks().valueOrNull()->isEmpty());
+        QCOMPARE(f.rules().webhookCount(f.serverId), 0);
+    }
+};
+
+QTEST_MAIN(MembersTest)
+#include "tst_members.moc"

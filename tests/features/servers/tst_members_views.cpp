@@ -1,0 +1,548 @@
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QObject>
+#include <QTest>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/theme/app_theme.h"
+#include "features/bots/presentation/webhooks_dialog.h"
+#include "features/bots/webhooks_notifier.h"
+#include "features/channels/channels_notifier.h"
+#include "features/channels/presentation/lazy_list.h"
+#include "features/game_room/game_activity.h"
+#include "features/servers/members_notifier.h"
+#include "features/servers/presentation/member_moderation.h"
+#include "features/servers/presentation/member_tile.h"
+#include "features/servers/presentation/members_panel.h"
+#include "features/servers/presentation/roles_dialog.h"
+#include "features/servers/presentation/server_menu.h"
+#include "features/servers/roles_notifier.h"
+#include "features/servers/selected_server.h"
+#include "features/servers/view_fixture.h"
+#include "shared/widgets/app_dialog.h"
+#include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/desktop_checkbox.h"
+#include "shared/widgets/toast_host.h"
+#include "shared/widgets/user_context_menu.h"
+#include "shared/widgets/user_profile_dialog.h"
+#include "tools/devbackend/dev_members.h"
+
+using namespace ostrim;
+using ostrim::testing::syncWait;
+
+namespace {
+
+struct MembersViewFixture : ostrim::testing::ViewFixture {
+    QString serverId;
+    QString channelId;
+    QStringList userIds; // extra members, in the order they joined
+
+    MembersViewFixture()
+    {
+        serverId = servers().addServer(account.id, QStringLiteral("Guild"));
+        servers().addMember(serverId, other.id);
+        channelId = servers().addChannel(serverId, servers().addCategory(serverId, QStringLiteral("Text")),
+                                         QStringLiteral("general"));
+    }
+    dev::MembersModule& rules() { return backend.module<dev::MembersModule>(); }
+    void setStatus(const QString& userId, int status) { backend.store().users[userId].insert("status", status); }
+    QString addUser(const QString& name, int status)
+    {
+        const auto a = backend.createUser(name + QStringLiteral("@example.com"), name, QStringLiteral("battery staple"),
+                                          name.at(0).toUpper() + name.mid(1));
+        servers().addMember(serverId, a.id);
+        setStatus(a.id, status);
+        userIds << a.id;
+        return a.id;
+    }
+    AppDialog* topDialog()
+    {
+        DialogHost* host = DialogHost::forContext(window.window.get());
+        DialogRoute* route = host ? host->topRoute() : nullptr;
+        return route ? qobject_cast<AppDialog*>(route->content()) : nullptr;
+    }
+    AppDialogAction* action(AppDialog* dialog, const QString& label)
+    {
+        for (auto* a : dialog->findChildren<AppDialogAction*>()) {
+            if (a->label() == label) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+    QStringList toasts()
+    {
+        QStringList texts;
+        for (auto* t : rootOverlay(window.window.get())->findChildren<detail::ToastHost*>()) {
+            texts << t->message();
+        }
+        return texts;
+    }
+    int count(const QString& method, const QString& path) const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return int(std::count_if(requests.cbegin(), requests.cend(),
+                                 [&](const dev::RecordedRequest& r) { return r.method == method && r.path == path; }));
+    }
+    MembersPanel* showPanel()
+    {
+        auto* panel = show(new MembersPanel(c, serverId), QSize(260, 520));
+        if (!QTest::qWaitFor([panel] { return panel->shownArea() == static_cast<QWidget*>(panel->list()); }, 10000)) {
+            qFatal("the members did not show");
+        }
+        return panel;
+    }
+    detail::MemberTile* tileOf(MembersPanel* panel, const QString& userId)
+    {
+        for (auto* t : panel->tiles()) {
+            if (t->member().userId == userId) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    // Saves what the window shows when OSTRIM_SHOT_DIR names a folder, in both themes.
+    void shot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR");
+        if (dir.isEmpty()) {
+            return;
+        }
+        QDir().mkpath(dir);
+        for (bool dark : {true, false}) {
+            AppTheme::attach(window.window.get(), dark ? HalvoColors::dark() : HalvoColors::light());
+            QTest::qWait(120);
+            window.window->grab().save(dir + QLatin1Char('/') + name + (dark ? "-dark.png" : "-light.png"));
+        }
+        AppTheme::attach(window.window.get(), HalvoColors::dark());
+    }
+};
+
+} // namespace
+
+class MembersViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void paneSectionsAndGames()
+    {
+        MembersViewFixture f;
+        f.setStatus(f.account.id, 1);
+        f.setStatus(f.other.id, 0);
+        f.addUser(QStringLiteral("carla"), 2);
+        f.addUser(QStringLiteral("dmitri"), 3);
+        f.addUser(QStringLiteral("erin"), 0);
+        f.signIn();
+        MembersPanel* panel = f.showPanel();
+        QCOMPARE(panel->sectionTitles(), (QStringList{QStringLiteral("ONLINE — 3"), QStringLiteral("OFFLINE — 2")}));
+        QStringList order;
+        for (auto* t : panel->tiles()) {
+            order << t->member().userId;
+        }
+        QCOMPARE(order, (QStringList{f.account.id, f.userIds.at(0), f.userIds.at(1), f.other.id, f.userIds.at(2)}));
+
+        auto& games = f.c.read(gameActivityProvider.ref());
+        games.set({{f.userIds.at(0), QStringLiteral("Chess")}});
+        QTRY_COMPARE(f.tileOf(panel, f.userIds.at(0))->game(), QStringLiteral("Chess"));
+        f.shot(QStringLiteral("members-pane"));
+        // Another member's menu carries the moderation group.
+        detail::MemberTile* carla = f.tileOf(panel, f.userIds.at(0));
+        carla->_showContextMenu(carla->mapToGlobal(QPoint(20, 10)));
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = carla->findChild<IconMenu*>()) && menu->isVisible());
+        QVERIFY(menu->actionFor(QStringLiteral("kick")));
+        if (!qEnvironmentVariableIsEmpty("OSTRIM_SHOT_DIR")) {
+            menu->grab().save(qEnvironmentVariable("OSTRIM_SHOT_DIR") + QStringLiteral("/user-menu-dark.png"));
+        }
+        menu->close();
+        games.set({});
+        QTRY_COMPARE(f.tileOf(panel, f.userIds.at(0))->game(), QString());
+    }
+
+    void rolePickerSendsOnlyAChange()
+    {
+        MembersViewFixture f;
+        const QString mods = f.rules().addRole(f.serverId, QStringLiteral("Mods"), 0, 3);
+        f.rules().giveRole(f.serverId, f.other.id, mods);
+        f.signIn();
+        MembersPanel* panel = f.showPanel();
+        const QString path = QStringLiteral("/servers/") + f.serverId + QStringLiteral("/members/") + f.other.id;
+
+        f.tileOf(panel, f.other.id)->_showRolePicker();
+        QTRY_VERIFY(f.topDialog());
+        QCOMPARE(f.topDialog()->title(), QStringLiteral("Role for Bo"));
+        QList<detail::RoleRadioRow*> rows = f.topDialog()->findChildren<detail::RoleRadioRow*>();
+        QStringList labels;
+        for (auto* r : rows) {
+            labels << r->label() + (r->isMarked() ? QStringLiteral("*") : QString());
+        }
+        // The default role stands behind "Default" alone.
+        QCOMPARE(labels, (QStringList{"Default", "Mods*"}));
+        f.shot(QStringLiteral("role-picker"));
+        rows.at(1)->click();
+        f.settle();
+        QVERIFY(f.topDialog());
+        f.action(f.topDialog(), QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY(!f.topDialog());
+        QCOMPARE(f.count("PATCH", path), 0);
+
+        const int loads = f.count("GET", QStringLiteral("/servers/") + f.serverId + QStringLiteral("/members"));
+        f.tileOf(panel, f.other.id)->_showRolePicker();
+        QTRY_VERIFY(f.topDialog());
+        f.topDialog()->findChildren<detail::RoleRadioRow*>().at(0)->click();
+        QTRY_COMPARE(f.count("PATCH", path), 1);
+        QCOMPARE(f.lastBody("PATCH", path), (QJsonObject{{"role_id", QJsonValue::Null}}));
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Updated Bo")));
+        QTRY_VERIFY(f.count("GET", QStringLiteral("/servers/") + f.serverId + QStringLiteral("/members")) > loads);
+    }
+
+    void kickAsksAndTellsAStatusApart()
+    {
+        MembersViewFixture f;
+        const QString cy = f.addUser(QStringLiteral("cy"), 1);
+        f.signIn(f.other);
+        MembersPanel* panel = f.showPanel();
+        const auto api = f.c.read(apiClientProvider.ref()).value();
+        const QString path = QStringLiteral("/servers/") + f.serverId + QStringLiteral("/members/") + cy;
+
+        f.tileOf(panel, cy)->_showKickConfirm(api);
+        QTRY_VERIFY(f.topDialog());
+        QCOMPARE(f.topDialog()->title(), QStringLiteral("Kick member?"));
+        f.action(f.topDialog(), QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY(!f.topDialog());
+        QCOMPARE(f.count("DELETE", path), 0);
+
+        f.tileOf(panel, cy)->_showKickConfirm(api);
+        QTRY_VERIFY(f.topDialog());
+        f.action(f.topDialog(), QStringLiteral("Kick"))->click();
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("You don't have permission to kick members")));
+        QVERIFY(f.tileOf(panel, cy));
+    }
+
+    void banSendsATrimmedReason_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QJsonValue>("reason");
+        QTest::newRow("word with blanks") << "  spam  " << QJsonValue(QStringLiteral("spam"));
+        QTest::newRow("blanks only") << "   " << QJsonValue(QJsonValue::Null);
+    }
+    void banSendsATrimmedReason()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QJsonValue, reason);
+        MembersViewFixture f;
+        const QString cy = f.addUser(QStringLiteral("cy"), 1);
+        f.signIn();
+        MembersPanel* panel = f.showPanel();
+        f.tileOf(panel, cy)->_showBanConfirm(f.c.read(apiClientProvider.ref()).value());
+        QTRY_VERIFY(f.topDialog());
+        QCOMPARE(f.topDialog()->title(), QStringLiteral("Ban member?"));
+        f.topDialog()->findChild<QLineEdit*>()->setText(typed);
+        f.action(f.topDialog(), QStringLiteral("Ban"))->click();
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Banned Cy")));
+        QCOMPARE(f.lastBody("POST", QStringLiteral("/servers/") + f.serverId + QStringLiteral("/bans")),
+                 (QJsonObject{{"user_id", cy}, {"reason", reason}}));
+        QVERIFY(f.rules().isBanned(f.serverId, cy));
+        QTRY_VERIFY(!f.tileOf(panel, cy));
+    }
+
+    void userMenuEntries_data()
+    {
+        QTest::addColumn<bool>("self");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<bool>("changeRole");
+        QTest::addColumn<bool>("kickAndBan");
+        QTest::addColumn<QStringList>("values");
+        const QStringList base{"profile", "dm", "copy_id", "block"};
+        QTest::newRow("own user, moderation given") << true << false << true << true << QStringList{"profile", "copy_id"};
+        QTest::newRow("another user") << false << false << false << false << base;
+        QTest::newRow("blocked") << false << true << false << false << QStringList{"profile", "dm", "copy_id", "unblock"};
+        QTest::newRow("kick and ban without role change") << false << false << false << true << base;
+        QTest::newRow("role change alone") << false << false << true << false << (base + QStringList{"role"});
+        QTest::newRow("all moderation") << false << false << true << true << (base + QStringList{"role", "kick", "ban"});
+    }
+    void userMenuEntries()
+    {
+        QFETCH(bool, self);
+        QFETCH(bool, blocked);
+        QFETCH(bool, changeRole);
+        QFETCH(bool, kickAndBan);
+        QFETCH(QStringList, values);
+        UserMenuTarget target{QStringLiteral("u"), QStringLiteral("Ann"), std::nullopt, std::nullopt, std::nullopt, {}, {}, {}};
+        if (changeRole) {
+            target.onChangeRole = [] {};
+        }
+        if (kickAndBan) {
+            target.onKick = [] {};
+            target.onBan = [] {};
+        }
+        const QList<IconMenu::Entry> entries = ostrim::userMenuEntries(target, self, blocked);
+        QStringList got;
+        for (const IconMenu::Entry& e : entries) {
+            if (e.kind == IconMenu::Entry::Kind::action) {
+                got << e.value.toString();
+            }
+        }
+        QCOMPARE(got, values);
+        QCOMPARE(entries.first().subtitle, QString());
+    }
+
+    void profileCardDerivation_data()
+    {
+        QTest::addColumn<bool>("self");
+        QTest::addColumn<qint64>("memberStatus"); // -1: no member record
+        QTest::addColumn<QString>("roleId");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("roleName");
+        QTest::addColumn<bool>("addFriend");
+        QTest::addColumn<bool>("handle");
+        QTest::newRow("another user") << false << qint64(-1) << "" << "ann7" << 1 << "" << true << true;
+        QTest::newRow("own card") << true << qint64(-1) << "" << "ann7" << 1 << "" << false << true;
+        QTest::newRow("member status wins") << false << qint64(3) << "mods" << "ann7" << 3 << "Mods" << true << true;
+        QTest::newRow("status out of range keeps the profile's") << false << qint64(7) << "" << "ann7" << 1 << "" << true
+                                                                 << true;
+        QTest::newRow("default role shows no pill") << false << qint64(1) << "base" << "ann7" << 1 << "" << true << true;
+        QTest::newRow("no username, no lone @") << false << qint64(-1) << "" << "" << 1 << "" << false << false;
+    }
+    void profileCardDerivation()
+    {
+        QFETCH(bool, self);
+        QFETCH(qint64, memberStatus);
+        QFETCH(QString, roleId);
+        QFETCH(QString, username);
+        QFETCH(int, status);
+        QFETCH(QString, roleName);
+        QFETCH(bool, addFriend);
+        QFETCH(bool, handle);
+        UserProfile profile = UserProfile::fromJson(
+            QJsonObject{{"id", "u"}, {"username", username}, {"display_name", ""}, {"status", 1}});
+        QList<ServerMemberInfo> members;
+        if (memberStatus >= 0) {
+            members << ServerMemberInfo::fromJson(
+                QJsonObject{{"user_id", "u"}, {"status", memberStatus}, {"role_id", roleId.isEmpty() ? QJsonValue() : roleId}});
+        }
+        RolesPayload roles;
+        roles.roles = {{"mods", "Mods", QStringLiteral("#3366CC"), 0, 2, false}, {"base", "@everyone", {}, 0, 0, true}};
+        ProfileCardFacts facts;
+        facts.userId = QStringLiteral("u");
+        facts.displayName = QStringLiteral("Ann");
+        facts.profile = &profile;
+        facts.loading = false;
+        facts.signedInUserId = self ? QStringLiteral("u") : QStringLiteral("me");
+        facts.members = memberStatus >= 0 ? &members : nullptr;
+        facts.roles = &roles;
+        const ProfileCardFields card = deriveProfileCard(facts);
+        QCOMPARE(card.displayName, QStringLiteral("Ann"));
+        QCOMPARE(int(card.status.value_or(UserStatus::offline)), status);
+        QCOMPARE(card.roleName.value_or(QString()), roleName);
+        QCOMPARE(card.canAddFriend, addFriend);
+        QCOMPARE(card.username.has_value(), handle);
+        QCOMPARE(card.canMessage, !self);
+    }
+
+    void profileCardShows()
+    {
+        MembersViewFixture f;
+        f.setStatus(f.other.id, 2);
+        f.signIn();
+        f.show(new QWidget, QSize(10, 10));
+        showUserProfileDialog(f.window.window.get(), f.c, f.other.id, QStringLiteral("Bo"), std::nullopt, f.serverId);
+        QTRY_VERIFY(f.window.window->findChild<detail::ProfileCardLoader*>());
+        QTRY_VERIFY(!f.window.window->findChild<detail::ProfileCardLoader*>()->isLoading());
+        detail::UserProfileCardContent* card = f.window.window->findChild<detail::ProfileCardLoader*>()->content();
+        QCOMPARE(card->tileLabels(), QStringList{QStringLiteral("GU")});
+        const QList<QWidget*> parts = card->findChildren<QWidget*>();
+        auto tile = std::find_if(parts.begin(), parts.end(), [](QWidget* w) { return w->toolTip().contains(u"Guild"); });
+        QVERIFY(tile != parts.end());
+        // The row of tiles must make room for them.
+        QTRY_VERIFY((*tile)->parentWidget()->height() >= 24);
+        f.shot(QStringLiteral("profile-card"));
+    }
+
+    void rolesDialogKeepsEditsThroughALoad()
+    {
+        MembersViewFixture f;
+        f.rules().addRole(f.serverId, QStringLiteral("Mods"), dev::MembersModule::kKickMembers, 10, QStringLiteral("#3366CC"));
+        f.signIn();
+        f.show(new QWidget, QSize(10, 10));
+        showRolesDialog(f.window.window.get(), f.c, f.serverId);
+        QTRY_VERIFY(f.window.window->findChild<detail::RolesDialogBody*>());
+        auto* body = f.window.window->findChild<detail::RolesDialogBody*>();
+        QTRY_COMPARE(body->shown(), QStringLiteral("roles"));
+        QTRY_VERIFY(body->saveButton());
+        QCOMPARE(body->nameField()->text(), QStringLiteral("Mods"));
+        QVERIFY(body->deleteButton());
+        QVERIFY(!body->saveButton()->isEnabled());
+        f.shot(QStringLiteral("roles-dialog"));
+
+        body->nameField()->setText(QStringLiteral("Moderators"));
+        QVERIFY(body->saveButton()->isEnabled());
+        // Ticking the administrator row: every other row shows ticked and cannot change.
+        QList<DesktopCheckbox*> rows = body->permissionRows();
+        auto admin = std::find_if(rows.begin(), rows.end(), [](DesktopCheckbox* r) { return r->label() == u"Administrator"; });
+        QVERIFY(admin != rows.end());
+        (*admin)->click();
+        QTRY_VERIFY(body->adminNoteShown());
+        const qint64 bits = *body->editedBits();
+        f.shot(QStringLiteral("roles-dialog-admin"));
+
+        f.c.read(rolesProvider(f.serverId)).refresh();
+        QCOMPARE(body->shown(), QStringLiteral("loading"));
+        QTRY_COMPARE(body->shown(), QStringLiteral("roles"));
+        QCOMPARE(body->nameField()->text(), QStringLiteral("Moderators"));
+        QCOMPARE(*body->editedBits(), bits);
+        QVERIFY(body->saveButton()->isEnabled());
+
+        body->saveButton()->click();
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Saved Moderators")));
+        QTRY_VERIFY(body->saveButton() && !body->saveButton()->isEnabled());
+    }
+
+    void leaveGoesHomeAndFailureIsTold_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("left") << false << false;
+        QTest::newRow("refused") << false << true;
+        QTest::newRow("owner deletes") << true << false;
+    }
+    void leaveGoesHomeAndFailureIsTold()
+    {
+        QFETCH(bool, owner);
+        QFETCH(bool, fails);
+        MembersViewFixture f;
+        f.signIn(owner ? f.account : f.other);
+        const QString verb = owner ? QStringLiteral("Delete") : QStringLiteral("Leave");
+        const QList<Server> list = f.loadedServers();
+        const Server server = *std::find_if(list.begin(), list.end(), [&](const Server& s) { return s.id == f.serverId; });
+        f.c.read(selectedServerIdProvider.ref()).set(f.serverId);
+        f.router->go(QStringLiteral("/friends"));
+        f.show(new QWidget, QSize(10, 10));
+        if (fails) {
+            f.backend.inject({.method = "DELETE", .pathContains = QStringLiteral("/leave")});
+        }
+        showLeaveOrDeleteDialog(f.window.window.get(), f.c, server);
+        QTRY_VERIFY(f.topDialog());
+        QCOMPARE(f.topDialog()->title(), verb + QStringLiteral(" Server"));
+        QStringList texts;
+        for (auto* l : f.topDialog()->body()->findChildren<QLabel*>()) {
+            texts << l->text();
+        }
+        if (auto* l = qobject_cast<QLabel*>(f.topDialog()->body())) {
+            texts << l->text();
+        }
+        QVERIFY(texts.contains(QStringLiteral("Are you sure you want to ") + verb + QStringLiteral(" \"Guild\"?")));
+        if (!owner) {
+            f.shot(QStringLiteral("leave-dialog"));
+        }
+        f.action(f.topDialog(), verb)->click();
+        if (fails) {
+            QTRY_VERIFY(!f.toasts().isEmpty());
+            QCOMPARE(f.location(), QStringLiteral("/friends"));
+            QCOMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::optional<QString>(f.serverId));
+        } else {
+            QTRY_COMPARE(f.location(), QStringLiteral("/home"));
+            QCOMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::nullopt);
+            QCOMPARE(f.count("DELETE", QStringLiteral("/servers/") + f.serverId + (owner ? "" : "/leave")), 1);
+        }
+    }
+
+    void settingsSendsATrimmedName()
+    {
+        MembersViewFixture f;
+        f.signIn();
+        const QList<Server> list = f.loadedServers();
+        const Server server = *std::find_if(list.begin(), list.end(), [&](const Server& s) { return s.id == f.serverId; });
+        f.show(new QWidget, QSize(10, 10));
+        showServerSettingsDialog(f.window.window.get(), f.c, server);
+        QTRY_VERIFY(f.topDialog());
+        auto* field = f.topDialog()->findChild<QLineEdit*>();
+        QCOMPARE(field->text(), QStringLiteral("Guild"));
+        field->setText(QStringLiteral("   "));
+        f.action(f.topDialog(), QStringLiteral("Save"))->click();
+        f.settle();
+        QVERIFY(f.topDialog());
+        QCOMPARE(f.count("PATCH", QStringLiteral("/servers/") + f.serverId), 0);
+        field->setText(QStringLiteral("  Hall  "));
+        f.action(f.topDialog(), QStringLiteral("Save"))->click();
+        QTRY_VERIFY(!f.topDialog());
+        QCOMPARE(f.lastBody("PATCH", QStringLiteral("/servers/") + f.serverId), (QJsonObject{{"name", "Hall"}}));
+        QTRY_COMPARE(f.loadedServers().last().name, QStringLiteral("Hall"));
+    }
+
+    void serverMenuAndInvite()
+    {
+        MembersViewFixture f;
+        f.signIn();
+        f.loadedServers();
+        auto* header = f.show(new QWidget, QSize(240, 48));
+        showServerMenu(header, f.c, f.serverId);
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = header->findChild<IconMenu*>()) && menu->isVisible());
+        QCOMPARE(menu->entries().last().label, QStringLiteral("Delete Server"));
+        if (!qEnvironmentVariableIsEmpty("OSTRIM_SHOT_DIR")) {
+            const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR");
+            menu->grab().save(dir + QStringLiteral("/server-menu-dark.png"));
+        }
+        menu->actionFor(QStringLiteral("invite"))->trigger();
+        QTRY_VERIFY(f.topDialog());
+        QCOMPARE(f.topDialog()->title(), QStringLiteral("Invite People"));
+        f.shot(QStringLiteral("invite-dialog"));
+        f.action(f.topDialog(), QStringLiteral("Close"))->click();
+        QTRY_VERIFY(!f.topDialog());
+
+        showInviteDialog(f.window.window.get(), QString());
+        QTRY_VERIFY(f.topDialog());
+        QList<detail::IconButton*> buttons = f.topDialog()->body()->findChildren<detail::IconButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QVERIFY(!buttons.first()->isEnabled());
+    }
+
+    void webhooksCreateShowOnceAndDelete()
+    {
+        MembersViewFixture f;
+        const QString voiceOnly = f.servers().addServer(f.account.id, QStringLiteral("Voice"));
+        f.servers().addChannel(voiceOnly, f.servers().addCategory(voiceOnly, QStringLiteral("V")), QStringLiteral("Lobby"),
+                               QStringLiteral("voice"));
+        f.signIn();
+        f.show(new QWidget, QSize(10, 10));
+
+        showWebhooksDialog(f.window.window.get(), f.c, voiceOnly);
+        QTRY_VERIFY(f.window.window->findChild<detail::WebhookList*>());
+        auto* voiceList = f.window.window->findChild<detail::WebhookList*>();
+        QTRY_COMPARE(voiceList->shown(), QStringLiteral("empty"));
+        QTRY_VERIFY(f.c.read(channelsProvider(voiceOnly)).state().isData());
+        voiceList->_create();
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("This server has no text channels")));
+        f.action(f.topDialog(), QStringLiteral("Close"))->click();
+        QTRY_VERIFY(!f.topDialog());
+
+        showWebhooksDialog(f.window.window.get(), f.c, f.serverId);
+        QTRY_VERIFY(f.topDialog());
+        auto* list = f.topDialog()->findChild<detail::WebhookList*>();
+        QTRY_VERIFY(f.c.read(channelsProvider(f.serverId)).state().isData());
+        QTRY_COMPARE(list->shown(), QStringLiteral("empty"));
+        list->_create();
+        QTRY_COMPARE(f.topDialog()->title(), QStringLiteral("New webhook"));
+        f.shot(QStringLiteral("webhook-form"));
+        f.action(f.topDialog(), QStringLiteral("Create"))->click();
+        QTRY_COMPARE(f.topDialog()->title(), QStringLiteral("Copy this URL now"));
+        QCOMPARE(f.lastBody("POST", "/servers/" + f.serverId + "/webhooks"),
+                 (QJsonObject{{"channel_id", f.channelId}, {"name", "Bot"}}));
+        f.shot(QStringLiteral("webhook-address"));
+        f.action(f.topDialog(), QStringLiteral("Copy"))->click();
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Webhook URL copied")));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("/webhooks/")));
+        QTRY_COMPARE(f.topDialog()->title(), QStringLiteral("Bots & webhooks"));
+        QTRY_COMPARE(list->shown(), QStringLiteral("rows"));
+        QCOMPARE(list->rowTexts(), QStringList{QStringLiteral("Bot #general")});
+        QCOMPARE(f.c.read(webhooksProvider(f.serverId)).valueOrNull()->first().url, std::nullopt);
+        f.shot(QStringLiteral("webhooks-dialog"));
+    }
+};
+
+QTEST_MAIN(MembersViewsTest)
+#include "tst_members_views.moc"

@@ -1,0 +1,348 @@
+#include "dev_members.h"
+
+#include "demo_seed.h"
+#include "dev_auth.h"
+#include "dev_http.h"
+#include "dev_realtime.h"
+#include "dev_store.h"
+
+#include <QJsonArray>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrim::dev {
+
+namespace {
+
+HttpResponse unauthorized() { return HttpResponse::error(401, "Unauthorized"); }
+HttpResponse forbidden(const QString& text = QStringLiteral("You don't have permission to do that.")) {
+  return HttpResponse::error(403, text);
+}
+
+const QList<std::pair<QString, std::pair<QString, qint64>>> kFlags{
+    {"administrator", {"Administrator", MembersModule::kAdministrator}},
+    {"manage_server", {"Manage server", MembersModule::kManageServer}},
+    {"manage_channels", {"Manage channels", MembersModule::kManageChannels}},
+    {"manage_roles", {"Manage roles", MembersModule::kManageRoles}},
+    {"kick_members", {"Kick members", MembersModule::kKickMembers}},
+    {"ban_members", {"Ban members", MembersModule::kBanMembers}},
+    {"manage_webhooks", {"Manage webhooks", MembersModule::kManageWebhooks}},
+};
+
+QJsonArray flagsJson() {
+  QJsonArray flags;
+  for (const auto& [key, rest] : kFlags) flags.append(QJsonObject{{"key", key}, {"label", rest.first}, {"value", rest.second}});
+  return flags;
+}
+
+}  // namespace
+
+QString MembersModule::defaultRole(const QString& serverId) {
+  for (auto it = roles_.cbegin(); it != roles_.cend(); ++it)
+    if (it->value("server_id").toString() == serverId && it->value("is_default").toBool()) return it.key();
+  const QString id = addRole(serverId, "@everyone", 0, 0);
+  roles_[id].insert("is_default", true);
+  return id;
+}
+
+QString MembersModule::addRole(const QString& serverId, const QString& name, qint64 permissions, int position,
+                               const QString& color) {
+  const QString id = Store::newId();
+  roles_.insert(id, {{"id", id},
+                     {"server_id", serverId},
+                     {"name", name},
+                     {"color", color.isEmpty() ? QJsonValue::Null : QJsonValue(color)},
+                     {"permissions", permissions},
+                     {"position", position},
+                     {"is_default", false}});
+  return id;
+}
+
+void MembersModule::giveRole(const QString& serverId, const QString& userId, const QString& roleId) {
+  ctx.store.members[serverId][userId].insert("role_id", roleId.isEmpty() ? QJsonValue::Null : QJsonValue(roleId));
+}
+
+bool MembersModule::may(const QString& userId, const QString& serverId, qint64 permission) {
+  const QJsonObject server = ctx.store.servers.value(serverId);
+  if (server.isEmpty() || !ctx.store.members.value(serverId).contains(userId)) return false;
+  if (server.value("owner_id").toString() == userId) return true;
+  qint64 bits = qint64(roles_.value(defaultRole(serverId)).value("permissions").toDouble());
+  const QString roleId = ctx.store.members.value(serverId).value(userId).value("role_id").toString();
+  if (roles_.value(roleId).value("server_id").toString() == serverId)
+    bits |= qint64(roles_.value(roleId).value("permissions").toDouble());
+  return (bits & kAdministrator) || (bits & permission) == permission;
+}
+
+int MembersModule::webhookCount(const QString& serverId) const {
+  return int(std::count_if(webhooks_.cbegin(), webhooks_.cend(),
+                           [&](const QJsonObject& w) { return w.value("server_id").toString() == serverId; }));
+}
+
+QJsonObject MembersModule::memberFor(const QString& serverId, const QJsonObject& record) const {
+  const QString userId = record.value("user_id").toString();
+  const QJsonObject user = ctx.store.users.value(userId);
+  QJsonObject member = record;
+  member.insert("server_id", serverId);
+  member.insert("username", user.value("username"));
+  member.insert("display_name", user.value("display_name"));
+  member.insert("avatar_url", user.value("avatar_url").isString() ? user.value("avatar_url") : QJsonValue::Null);
+  member.insert("status", user.value("status").toInt(0));
+  return member;
+}
+
+void MembersModule::addRoutes(Router& router) {
+  Store& store = ctx.store;
+
+  // Who asks, and whether they are a member of the server named by the first "*".
+  struct Asker {
+    QString viewer;
+    QString serverId;
+  };
+  auto asker = [this, &store](const HttpRequest& request, const QString& serverId,
+                              Asker* out) -> std::optional<HttpResponse> {
+    out->viewer = ctx.auth.userForRequest(request);
+    if (out->viewer.isEmpty()) return unauthorized();
+    if (!store.servers.contains(serverId)) return HttpResponse::error(404, "Server not found");
+    if (!store.members.value(serverId).contains(out->viewer))
+      return HttpResponse::error(403, "You are not a member of this server.");
+    out->serverId = serverId;
+    return std::nullopt;
+  };
+
+  router.add("PATCH", "/api/servers/*", [&store, asker](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    if (store.servers.value(a.serverId).value("owner_id").toString() != a.viewer)
+      return forbidden("Only the owner can change the server.");
+    const QString name = request.jsonObject().value_or(QJsonObject{}).value("name").toString().trimmed();
+    if (name.isEmpty() || name.size() > 100)
+      return HttpResponse::error(422, "The server could not be renamed.", {{"name", QJsonArray{"is invalid"}}});
+    store.servers[a.serverId].insert("name", name);
+    return HttpResponse::json(QJsonObject{{"server", store.serverFor(a.serverId, a.viewer)}});
+  });
+
+  router.add("DELETE", "/api/servers/*", [this, &store, asker](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    if (store.servers.value(a.serverId).value("owner_id").toString() != a.viewer)
+      return forbidden("Only the owner can delete the server.");
+    store.servers.remove(a.serverId);
+    store.members.remove(a.serverId);
+    store.categories.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
+    store.channels.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
+    roles_.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
+    webhooks_.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
+    return HttpResponse::empty(204);
+  });
+
+  router.add("GET", "/api/servers/*/members", [this, &store, asker](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    QList<QJsonObject> records = store.members.value(a.serverId).values();
+    std::stable_sort(records.begin(), records.end(), [](const QJsonObject& x, const QJsonObject& y) {
+      return x.value("joined_at").toString() < y.value("joined_at").toString();
+    });
+    QJsonArray members;
+    for (const QJsonObject& record : records) members.append(memberFor(a.serverId, record));
+    return HttpResponse::json(QJsonObject{{"members", members}});
+  });
+
+  router.add("PATCH", "/api/servers/*/members/*", [this, &store, asker](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    if (!may(a.viewer, a.serverId, kManageRoles)) return forbidden();
+    const QString target = request.params.value(1);
+    if (!store.members.value(a.serverId).contains(target)) return HttpResponse::error(404, "Member not found");
+    const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
+    if (!body.contains("role_id"))
+      return HttpResponse::error(422, "The role could not be given.", {{"role_id", QJsonArray{"is missing"}}});
+    const QJsonValue roleId = body.value("role_id");
+    if (!roleId.isNull() && roles_.value(roleId.toString()).value("server_id").toString() != a.serverId)
+      return HttpResponse::error(422, "The role could not be given.", {{"role_id", QJsonArray{"is invalid"}}});
+    giveRole(a.serverId, target, roleId.isNull() ? QString() : roleId.toString());
+    return HttpResponse::json(QJsonObject{{"member", memberFor(a.serverId, store.members.value(a.serverId).value(target))}});
+  });
+
+  // Removing someone: never the owner, never oneself (leaving has its own call).
+  auto removable = [&store](const Asker& a, const QString& target) -> std::optional<HttpResponse> {
+    if (target == a.viewer) return forbidden("You cannot remove yourself.");
+    if (store.servers.value(a.serverId).value("owner_id").toString() == target)
+      return forbidden("The owner cannot be removed.");
+    if (!store.members.value(a.serverId).contains(target)) return HttpResponse::error(404, "Member not found");
+    return std::nullopt;
+  };
+
+  router.add("DELETE", "/api/servers/*/members/*", [this, &store, asker, removable](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    if (!may(a.viewer, a.serverId, kKickMembers)) return forbidden();
+    const QString target = request.params.value(1);
+    if (auto refused = removable(a, target)) return *refused;
+    store.members[a.serverId].remove(target);
+    return HttpResponse::empty(204);
+  });
+
+  router.add("POST", "/api/servers/*/bans", [this, &store, asker, removable](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    if (!may(a.viewer, a.serverId, kBanMembers)) return forbidden();
+    const QString target = request.jsonObject().value_or(QJsonObject{}).value("user_id").toString();
+    if (auto refused = removable(a, target)) return *refused;
+    store.members[a.serverId].remove(target);
+    bans_[a.serverId].insert(target);
+    return HttpResponse::empty(204);
+  });
+
+  router.add("GET", "/api/servers/*/roles", [this, asker](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    defaultRole(a.serverId);
+    QJsonArray roles;
+    for (const QJsonObject& role : std::as_const(roles_))
+      if (role.value("server_id").toString() == a.serverId) roles.append(role);
+    return HttpResponse::json(QJsonObject{{"roles", roles}, {"permissions", flagsJson()}});
+  });
+
+  router.add("POST", "/api/servers/*/roles", [this, asker](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    if (!may(a.viewer, a.serverId, kManageRoles)) return forbidden();
+    const QString name = request.jsonObject().value_or(QJsonObject{}).value("name").toString().trimmed();
+    if (name.isEmpty())
+      return HttpResponse::error(422, "The role could not be created.", {{"name", QJsonArray{"can't be blank"}}});
+    int position = 0;
+    for (const QJsonObject& role : std::as_const(roles_))
+      if (role.value("server_id").toString() == a.serverId) position = std::max(position, role.value("position").toInt() + 1);
+    const QString id = addRole(a.serverId, name, 0, position);
+    return HttpResponse::json(QJsonObject{{"role", roles_.value(id)}}, 201);
+  });
+
+  // A role command: the role must exist and the asker may manage the roles of its server.
+  auto roleOf = [this, asker](const HttpRequest& request, Asker* a) -> std::optional<HttpResponse> {
+    const QJsonObject role = roles_.value(request.params.value(0));
+    if (role.isEmpty()) {
+      if (ctx.auth.userForRequest(request).isEmpty()) return unauthorized();
+      return HttpResponse::error(404, "Role not found");
+    }
+    if (auto refused = asker(request, role.value("server_id").toString(), a)) return *refused;
+    if (!may(a->viewer, a->serverId, kManageRoles)) return forbidden();
+    return std::nullopt;
+  };
+
+  router.add("PATCH", "/api/roles/*", [this, roleOf](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = roleOf(request, &a)) return *refused;
+    const QString id = request.params.value(0);
+    const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
+    const QString name = body.value("name").toString().trimmed();
+    if (name.isEmpty())
+      return HttpResponse::error(422, "The role could not be saved.", {{"name", QJsonArray{"can't be blank"}}});
+    roles_[id].insert("name", name);
+    if (body.value("permissions").isDouble())
+      roles_[id].insert("permissions", qint64(std::trunc(body.value("permissions").toDouble())));
+    return HttpResponse::json(QJsonObject{{"role", roles_.value(id)}});
+  });
+
+  router.add("DELETE", "/api/roles/*", [this, &store, roleOf](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = roleOf(request, &a)) return *refused;
+    const QString id = request.params.value(0);
+    if (roles_.value(id).value("is_default").toBool()) return forbidden("The default role cannot be deleted.");
+    roles_.remove(id);
+    for (QJsonObject& member : store.members[a.serverId])
+      if (member.value("role_id").toString() == id) member.insert("role_id", QJsonValue::Null);
+    return HttpResponse::empty(204);
+  });
+
+  router.add("GET", "/api/servers/*/webhooks", [this, asker](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    if (!may(a.viewer, a.serverId, kManageWebhooks)) return forbidden();
+    QJsonArray list;
+    for (QJsonObject webhook : std::as_const(webhooks_)) {
+      if (webhook.value("server_id").toString() != a.serverId) continue;
+      // The address carries the secret: it is told once, at creation.
+      webhook.remove("token");
+      webhook.remove("url");
+      list.append(webhook);
+    }
+    return HttpResponse::json(QJsonObject{{"webhooks", list}});
+  });
+
+  router.add("POST", "/api/servers/*/webhooks", [this, &store, asker](const HttpRequest& request) {
+    Asker a;
+    if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
+    if (!may(a.viewer, a.serverId, kManageWebhooks)) return forbidden();
+    const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
+    const QString name = body.value("name").toString().trimmed();
+    const QJsonObject channel = store.channels.value(body.value("channel_id").toString());
+    QJsonObject details;
+    if (name.isEmpty()) details.insert("name", QJsonArray{"can't be blank"});
+    if (channel.value("server_id").toString() != a.serverId || channel.value("type").toString() != u"text")
+      details.insert("channel_id", QJsonArray{"is invalid"});
+    if (!details.isEmpty()) return HttpResponse::error(422, "The webhook could not be created.", details);
+    const QString id = Store::newId();
+    const QString token = randomToken();
+    QJsonObject webhook{{"id", id},
+                        {"server_id", a.serverId},
+                        {"channel_id", channel.value("id")},
+                        {"name", name},
+                        {"created_at", Store::isoTime(QDateTime::currentDateTimeUtc())},
+                        {"token", token},
+                        {"url", QStringLiteral("http://127.0.0.1:4000/api/webhooks/%1/%2").arg(id, token)}};
+    webhooks_.insert(id, webhook);
+    return HttpResponse::json(QJsonObject{{"webhook", webhook}}, 201);
+  });
+
+  // A user's public profile as another user sees it, with the servers both are in.
+  router.add("GET", "/api/users/*/profile", [this, &store](const HttpRequest& request) {
+    const QString viewer = ctx.auth.userForRequest(request);
+    if (viewer.isEmpty()) return unauthorized();
+    const QString id = request.params.value(0);
+    const QJsonObject user = store.users.value(id);
+    if (user.isEmpty()) return HttpResponse::error(404, "User not found");
+    QJsonArray mutual;
+    for (const QString& serverId : store.serverIdsOf(id)) {
+      if (!store.members.value(serverId).contains(viewer)) continue;
+      const QJsonObject server = store.servers.value(serverId);
+      mutual.append(QJsonObject{{"id", serverId}, {"name", server.value("name")}, {"icon_url", server.value("icon_url")}});
+    }
+    QJsonObject profile;
+    for (const char* key : {"id", "username", "display_name", "avatar_url", "banner_url", "bio", "status", "status_text",
+                            "created_at"})
+      profile.insert(QLatin1String(key), user.value(QLatin1String(key)).isUndefined() ? QJsonValue::Null
+                                                                                       : user.value(QLatin1String(key)));
+    profile.insert("bot", user.value("bot").toBool());
+    profile.insert("mutual_servers", mutual.size());
+    profile.insert("mutual_server_list", mutual);
+    return HttpResponse::json(profile);
+  });
+
+  router.add("DELETE", "/api/webhooks/*", [this](const HttpRequest& request) {
+    const QString viewer = ctx.auth.userForRequest(request);
+    if (viewer.isEmpty()) return unauthorized();
+    const QJsonObject webhook = webhooks_.value(request.params.value(0));
+    const QString serverId = webhook.value("server_id").toString();
+    if (webhook.isEmpty() || !ctx.store.members.value(serverId).contains(viewer))
+      return HttpResponse::error(404, "Webhook not found");
+    if (!may(viewer, serverId, kManageWebhooks)) return forbidden();
+    webhooks_.remove(request.params.value(0));
+    return HttpResponse::empty(204);
+  });
+}
+
+void MembersModule::seedDemo(const QDateTime&) {
+  const QString hq = demoId("server:hq");
+  if (!ctx.store.servers.contains(hq)) return;
+  defaultRole(hq);
+  const QString admins = addRole(hq, "Admin", kAdministrator, 10, "#E5484D");
+  const QString mods = addRole(hq, "Moderator", kKickMembers | kBanMembers | kManageRoles, 5, "#3366CC");
+  giveRole(hq, demoId("user:bob"), admins);
+  giveRole(hq, demoId("user:carol"), mods);
+}
+
+std::unique_ptr<DevModule> makeMembersModule(DevContext& context) { return std::make_unique<MembersModule>(context); }
+
+}  // namespace ostrim::dev
