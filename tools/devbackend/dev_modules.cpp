@@ -13,6 +13,7 @@ std::unique_ptr<DevModule> makeServersModule(DevContext&);
 std::unique_ptr<DevModule> makeVoiceStateModule(DevContext&);
 std::unique_ptr<DevModule> makeUserStatusModule(DevContext&);
 std::unique_ptr<DevModule> makeDirectMessagesModule(DevContext&);
+std::unique_ptr<DevModule> makeMessagesModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeVoiceStateModule);
   add(makeUserStatusModule);
   add(makeDirectMessagesModule);
+  add(makeMessagesModule);
   return modules;
 }
 
