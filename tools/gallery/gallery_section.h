@@ -23,6 +23,9 @@ QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
+// The channel screen, the composer, the emoji picker and every state of a message row
+// (messages_sections.cpp).
+QList<GallerySection> messagesSections();
 
 QList<GallerySection> allSections();
 

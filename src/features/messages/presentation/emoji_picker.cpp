@@ -16,6 +16,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "features/messages/presentation/message_document.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -97,7 +98,8 @@ void EmojiGrid::paintEvent(QPaintEvent*)
         p.drawText(viewport()->rect(), Qt::AlignCenter, _emptyText);
         return;
     }
-    QFont f = AppTypography::font(TextStyle::bodyLarge);
+    QFont f = withColorEmoji(AppTypography::font(TextStyle::bodyLarge));
+    f.setFamilies({QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(kEmojiSize - 4);
     p.setFont(f);
     p.setPen(c.textPrimary);
@@ -274,7 +276,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(c.accent);
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        QFont f = AppTypography::font(TextStyle::bodyMedium);
+        QFont f = detail::withColorEmoji(AppTypography::font(TextStyle::bodyMedium));
         f.setPixelSize(16);
         p.setFont(f);
         p.setPen(c.onAccent);

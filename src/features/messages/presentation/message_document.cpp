@@ -37,12 +37,26 @@ QImage placeholder()
 
 } // namespace
 
+QFont withColorEmoji(QFont font)
+{
+    QStringList families = font.families();
+    if (families.isEmpty()) {
+        families << font.family();
+    }
+    if (!families.contains(QStringLiteral("Noto Color Emoji"))) {
+        families << QStringLiteral("Noto Color Emoji");
+    }
+    font.setFamilies(families);
+    return font;
+}
+
 MessageDocument::MessageDocument(const QString& content, const BodyStyle& style, QObject* parent)
     : QTextDocument(parent), _style(style), _markdown(needsMarkdown(content))
 {
     setUndoRedoEnabled(false);
     setDocumentMargin(0);
-    setDefaultFont(style.body);
+    setDefaultFont(withColorEmoji(style.body));
+    setIndentWidth(20);
     QTextOption option = defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setDefaultTextOption(option);
@@ -87,8 +101,8 @@ void MessageDocument::applyStyle()
             bf.setRightMargin(kCodePadding);
             const bool firstOfRun = !block.previous().isValid() || !isCodeBlock(block.previous().blockFormat());
             const bool lastOfRun = !block.next().isValid() || !isCodeBlock(block.next().blockFormat());
-            bf.setTopMargin(firstOfRun ? kCodePadding + 4 : 0);
-            bf.setBottomMargin(lastOfRun ? kCodePadding + 4 : 0);
+            bf.setTopMargin(firstOfRun ? kCodePadding + 2 : 0);
+            bf.setBottomMargin(lastOfRun ? kCodePadding + 2 : 0);
         } else if (isQuote(bf)) {
             const int level = bf.intProperty(QTextFormat::BlockQuoteLevel);
             bf.setLeftMargin(kQuoteBar + kQuotePadding + (level - 1) * 12);
@@ -201,12 +215,14 @@ void MessageDocument::paintBlockBackgrounds(QPainter& painter) const
     }
     QAbstractTextDocumentLayout* layout = documentLayout();
     const qreal width = textWidth();
+    // The lines of a run of code blocks, padded into the margins the style gave them.
     QRectF run;
     auto flush = [&] {
         if (!run.isNull()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(_style.codeBackground);
-            painter.drawRoundedRect(run, kCodeRadius, kCodeRadius);
+            painter.drawRoundedRect(QRectF(0, run.top() - kCodePadding + 2, width, run.height() + 2 * kCodePadding - 4),
+                                    kCodeRadius, kCodeRadius);
             run = {};
         }
     };
@@ -214,14 +230,12 @@ void MessageDocument::paintBlockBackgrounds(QPainter& painter) const
         const QTextBlockFormat bf = block.blockFormat();
         const QRectF r = layout->blockBoundingRect(block);
         if (isCodeBlock(bf)) {
-            const QRectF box(0, r.top() + (run.isNull() ? 4 : 0), width,
-                             r.height() - (run.isNull() ? 4 : 0) - (isCodeBlock(block.next().blockFormat()) ? 0 : 4));
-            run = run.isNull() ? box : run.united(box);
+            run = run.isNull() ? r : run.united(r);
             continue;
         }
         flush();
         if (isQuote(bf)) {
-            const QRectF box(0, r.top() + 2, width, r.height() - 4);
+            const QRectF box(0, r.top() - 3, width, r.height() + 6);
             painter.setPen(Qt::NoPen);
             painter.setBrush(_style.quoteBackground);
             painter.drawRoundedRect(box, 4, 4);

@@ -13,6 +13,10 @@ class QPainter;
 
 namespace ostrim::detail {
 
+// The font with the colour emoji font asked before the system's fallbacks, which would
+// otherwise draw many emoji from a monochrome font.
+QFont withColorEmoji(QFont font);
+
 // How a message body looks: fonts and colours of the theme.
 struct BodyStyle {
     QFont body;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "core/network/api_client.h"
@@ -26,6 +27,7 @@
 #include "features/agent/agent_actions.h"
 #include "features/messages/message_holders.h"
 #include "features/messages/presentation/emoji_picker.h"
+#include "features/messages/presentation/message_document.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
@@ -40,11 +42,11 @@ namespace detail {
 ComposerField::ComposerField(QWidget* parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
-    setFont(AppTypography::font(TextStyle::bodyMedium));
+    setFont(withColorEmoji(AppTypography::font(TextStyle::bodyMedium)));
     setPlaceholderText(QStringLiteral("Send a message... (/ for commands)"));
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Message"));
     document()->setDocumentMargin(4);
@@ -55,6 +57,7 @@ ComposerField::ComposerField(QWidget* parent) : QPlainTextEdit(parent)
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ComposerField::fitHeight);
+    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fitHeight);
     fitHeight();
 }
 
@@ -77,9 +80,21 @@ void ComposerField::enforceLimit(int position, int added)
     _trimming = false;
 }
 
+void ComposerField::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
 void ComposerField::fitHeight()
 {
-    const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, kMaxLines);
+    // The visual lines at the field's width; beyond three the field scrolls.
+    int visual = 0;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        visual += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    }
+    setVerticalScrollBarPolicy(visual > kMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int lines = std::clamp(visual, 1, kMaxLines);
     const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 2;
     if (height != maximumHeight()) {
         setFixedHeight(height);
@@ -336,6 +351,8 @@ MessageInput::MessageInput(state::Container& container, QString channelId, SendC
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 16);
     column->setSpacing(6);
+    // Room the composer is given beyond its own height stays above it.
+    column->addStretch(1);
     _suggestions = new detail::CommandSuggestions([this](const QString& name) { insertCommand(name); }, this);
     column->addWidget(_suggestions);
     _aiStrip = new detail::AiStrip(this);
@@ -344,6 +361,7 @@ MessageInput::MessageInput(state::Container& container, QString channelId, SendC
     column->addWidget(_dropZone);
 
     _box = new detail::ComposerBox([this] { return _dragging; }, this);
+    _box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(_box);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(4);

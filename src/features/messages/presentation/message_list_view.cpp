@@ -275,7 +275,7 @@ void MessageListView::rebuildRows(const QList<Message>& previous, std::vector<Ro
     }
 }
 
-void MessageListView::setMessages(const QList<Message>& messages)
+void MessageListView::setMessages(QList<Message> messages)
 {
     const bool atBottom = isAtBottom();
     // The row at the viewport's bottom edge stays where it is.
@@ -290,7 +290,7 @@ void MessageListView::setMessages(const QList<Message>& messages)
     }
     const QList<Message> previous = std::move(_messages);
     std::vector<Row> previousRows = std::move(_rows);
-    _messages = messages;
+    _messages = std::move(messages);
     rebuildRows(previous, std::move(previousRows));
     recomputeBottoms();
     if (atBottom) {

@@ -47,7 +47,8 @@ public:
     ~MessageListView() override;
 
     // Newest first. Rows whose message and grouping are unchanged keep their layout.
-    void setMessages(const QList<Message>& messages);
+    // (By value: the view passes its own list back in when its settings change.)
+    void setMessages(QList<Message> messages);
     void setGrouping(bool compact, qint64 windowMinutes);
     void setSettings(const detail::RowSettings& settings);
     const QList<Message>& messages() const { return _messages; }

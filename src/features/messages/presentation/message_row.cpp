@@ -35,9 +35,9 @@ struct RowFonts {
     QFont meta = sized(AppTypography::font(TextStyle::bodySmall), 11);
     QFont metaBold = weighted(meta, QFont::DemiBold);
     QFont clock = sized(AppTypography::font(TextStyle::bodySmall), 10);
-    QFont small = AppTypography::font(TextStyle::bodySmall);
+    QFont small = withColorEmoji(AppTypography::font(TextStyle::bodySmall));
     QFont smallBold = weighted(small, QFont::DemiBold);
-    QFont emoji = sized(AppTypography::font(TextStyle::bodyMedium), 14);
+    QFont emoji = withColorEmoji(sized(AppTypography::font(TextStyle::bodyMedium), 14));
     QFont count = weighted(sized(AppTypography::font(TextStyle::bodySmall), 12), QFont::DemiBold);
     QFont initials = weighted(sized(AppTypography::font(TextStyle::labelLarge), 14), QFont::DemiBold);
 
