@@ -103,7 +103,7 @@ std::optional<QList<Message>> withPostAnswer(const QList<Message>& messages, con
     out.reserve(messages.size());
     for (const Message& m : messages) {
         if (!carries(m, nonce)) {
-            out.append(m);
+            out.append(m.id == answer.id ? answer : m);
         }
     }
     return out;

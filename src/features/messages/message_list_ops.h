@@ -38,8 +38,9 @@ QList<Message> markNonce(QList<Message> messages, const QString& nonce, bool fai
 QList<Message> withIncoming(QList<Message> messages, const Message& incoming, bool* added = nullptr);
 
 // The backend's answer to a send of `nonce`: nothing when no entry carries the nonce any
-// longer; otherwise the entries of the nonce replaced by the answer, or dropped when the
-// backend's copy is already listed under its id (it came by realtime without the nonce).
+// longer; otherwise the entries of the nonce replaced by the answer, or, when the backend's
+// copy is already listed under its id (it came by realtime without the nonce), dropped and
+// that copy replaced by the answer.
 std::optional<QList<Message>> withPostAnswer(const QList<Message>& messages, const QString& nonce, const Message& answer);
 
 // An older page appended below the list, without the entries already listed.
