@@ -12,11 +12,19 @@ namespace ostrim::testing {
 
 // A signed-in account that is a member of one server with one text channel, typing timers
 // in milliseconds, and the messages module at hand.
-struct MessagesFixture : ServersFixture {
+template <class Base>
+struct MessagesFixtureOn : Base {
+    using Base::account;
+    using Base::backend;
+    using Base::c;
+    using Base::other;
+    using Base::realtime;
+    using Base::servers;
+    using Base::signIn;
     QString serverId;
     QString channelId;
 
-    explicit MessagesFixture(bool signInNow = true)
+    explicit MessagesFixtureOn(bool signInNow = true)
     {
         using namespace std::chrono_literals;
         c.overrideProvider(messagingTimingsProvider.ref(), [] {
@@ -31,7 +39,7 @@ struct MessagesFixture : ServersFixture {
         }
     }
 
-    dev::MessagesModule& messages() { return backend.module<dev::MessagesModule>(); }
+    dev::MessagesModule& messages() { return backend.template module<dev::MessagesModule>(); }
     MessagesNotifier& list() { return c.read(messagesProvider(channelId)); }
     QString topic() const { return QStringLiteral("channel:") + channelId; }
 
@@ -76,5 +84,7 @@ struct MessagesFixture : ServersFixture {
     // Requests of a method whose path under "/api" contains `part`.
     int requests(const QString& method, const QString& part) const { return backend.count(method, part); }
 };
+
+using MessagesFixture = MessagesFixtureOn<ServersFixture>;
 
 } // namespace ostrim::testing

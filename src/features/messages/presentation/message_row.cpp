@@ -194,6 +194,15 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
     _height = grouped ? y : std::max(y, top + kAvatarSize + 2);
 }
 
+std::vector<std::pair<QRect, bool>> MessageRow::attachmentBoxes() const
+{
+    std::vector<std::pair<QRect, bool>> boxes;
+    for (const Piece& piece : _pieces) {
+        boxes.emplace_back(piece.rect, piece.image);
+    }
+    return boxes;
+}
+
 QRect MessageRow::actionsRect() const
 {
     const int w = 3 * kActionButton + 2 * kActionsPadding;
@@ -214,7 +223,7 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
 
     if (!_grouped) {
         const QString seed = _message.authorId;
-        const QString initialsName = _message.authorDisplayName.value_or(QStringLiteral("?"));
+        const QString initialsName = avatarName();
         const QPixmap* picture = _message.authorAvatarUrl && !_message.authorAvatarUrl->isEmpty()
                                      ? pictures.picture(*_message.authorAvatarUrl, _avatarRect.size(), true)
                                      : nullptr;

@@ -91,6 +91,11 @@ public:
     // Indexes into the card table of the cards this message shows, and their boxes.
     const std::vector<int>& cards() const { return _cards; }
     const std::vector<QRect>& cardRects() const { return _cardRects; }
+    // The author line's name (empty for a grouped row) and the name the avatar's initials come from.
+    const QString& authorLine() const { return _elidedName; }
+    QString avatarName() const { return _message.authorDisplayName.value_or(QStringLiteral("?")); }
+    // Each attachment's box, and whether it is drawn as an inline image (else a file card).
+    std::vector<std::pair<QRect, bool>> attachmentBoxes() const;
     // The hover bar, shown while hovered (never while sending); it may reach above the row.
     bool showsActions() const { return !_message.isSending; }
     QRect actionsRect() const;
