@@ -106,7 +106,7 @@ QList<GallerySection> messagesSections()
         {QStringLiteral("Channel screen"),
          [] {
              ServersDemo& demo = ServersDemo::instance();
-             return sized(new ChannelScreen(*demo.container, demo.channelId("general")), 660, 720);
+             return sized(new ChannelScreen(*demo.container, demo.channelId("general")), 620, 720);
          }},
         {QStringLiteral("Message states"),
          [] {
@@ -116,12 +116,12 @@ QList<GallerySection> messagesSections()
              settings.userId = dev::demoId(QStringLiteral("user:alice"));
              list->setSettings(settings);
              list->setMessages(galleryMessageStates());
-             return sized(list, 660, 620);
+             return sized(list, 620, 620);
          }},
         {QStringLiteral("Direct-message screen"),
          [] {
              ServersDemo& demo = ServersDemo::instance();
-             return sized(new DmScreen(*demo.container, demo.channelId("dm-alice-bob")), 660, 420);
+             return sized(new DmScreen(*demo.container, demo.channelId("dm-alice-bob")), 620, 420);
          }},
         {QStringLiteral("Composer"),
          [] {
@@ -129,7 +129,7 @@ QList<GallerySection> messagesSections()
              auto* input = new MessageInput(
                  *demo.container, demo.channelId("random"), [](const QString&, std::optional<QString>) {}, [] {},
                  std::nullopt, [] { return std::optional<QString>(); });
-             return sized(input, 620, 300);
+             return sized(input, 600, 300);
          }},
         {QStringLiteral("Emoji picker"),
          [] {

@@ -56,6 +56,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(general.valueOrNull() && general.valueOrNull()->first().isFailed, 10000);
         demo.container->read(typingUsersProvider(demo.channelId("general"))).set({QStringLiteral("bob")});
         for (bool light : {false, true}) {
+            // Wide enough for the members pane beside the messages, as on a desktop window.
+            part<ChannelScreen>(light, "Channel screen")->setFixedSize(980, 720);
             auto* input = part<MessageInput>(light, "Composer");
             QTest::keyClicks(input->field(), QStringLiteral("/"));
         }
