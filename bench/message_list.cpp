@@ -98,7 +98,7 @@ struct Shown {
 };
 
 // Up through the channel and back, `step` pixels a frame, as a wheel or a dragged bar does;
-// each frame lays out what it uncovers and paints.
+// each frame lays out what it uncovers and paints it, as the window's next update would.
 void BM_ScrollFrames(benchmark::State& state)
 {
     Shown s(channel(10000));
@@ -114,7 +114,6 @@ void BM_ScrollFrames(benchmark::State& state)
             QElapsedTimer t;
             t.start();
             s.view.scrollByPixels(direction * step);
-            s.view.viewport()->repaint();
             QCoreApplication::processEvents();
             frames.push_back(double(t.nsecsElapsed()) / 1e6);
         }

@@ -2,6 +2,7 @@
 // body may load and open, and how the list keeps what the user sees while rows change.
 
 #include <QDir>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -428,6 +429,33 @@ private Q_SLOTS:
         messages[0].content = QString(QStringLiteral("many words ")).repeated(200);
         f.list->setMessages(messages);
         QCOMPARE(f.topOf(id), top);
+    }
+
+    // Scrolling shifts what was painted and paints only the uncovered strip: the window must
+    // show what a full repaint at that position shows.
+    void scrolledFramesMatchAFullRepaint()
+    {
+        QList<Message> messages = history(200);
+        for (int i = 0; i < messages.size(); i += 3) {
+            messages[i].content = QStringLiteral("**bold** `code` and\n\n> a quote ") + messages[i].content;
+        }
+        ListFixture f(messages);
+        QScreen* screen = f.window.window->screen();
+        auto shown = [&] {
+            const QPoint at = f.list->viewport()->mapTo(f.window.window.get(), QPoint(0, 0));
+            return screen->grabWindow(f.window.window->winId(), at.x(), at.y(), f.list->viewport()->width(),
+                                      f.list->viewport()->height())
+                .toImage();
+        };
+        for (int step : {7, 30, 61, -13, 250, -90}) {
+            for (int frame = 0; frame < 4; ++frame) {
+                f.list->scrollByPixels(step);
+                QCoreApplication::processEvents();
+            }
+            const QImage scrolled = shown();
+            f.list->viewport()->repaint();
+            QCOMPARE(scrolled, shown());
+        }
     }
 
     void asksForOlderPagesNearTheTopOrWhenItCannotScroll()

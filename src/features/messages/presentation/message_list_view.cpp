@@ -5,9 +5,13 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cstdlib>
 #include <QToolTip>
 
 #include "core/platform/image_loader.h"
@@ -591,7 +595,37 @@ void MessageListView::setOffset(int offset)
     if (_offset == before) {
         return;
     }
-    afterChange();
+    // The rows on screen before the move, with their tops and heights.
+    struct Seen {
+        QString id;
+        int top;
+        int height;
+    };
+    std::vector<Seen> seen;
+    const int vh = viewport()->height();
+    for (auto [first, last] = rowsIn(before, before + vh); first <= last && first >= 0; ++first) {
+        seen.push_back({_rows[size_t(first)].id, topOf(first) - (_offset - before), _rows[size_t(first)].height});
+    }
+    prepareVisible();
+    dropFarLayouts();
+    syncCards();
+    syncScrollBar();
+    // When every row that was on screen has just moved by the scroll (rows measured anew off
+    // screen keep what is seen in place), the pixels already painted are shifted and only the
+    // uncovered strip is painted; anything else, and the hover bar, which stays put at the top
+    // edge, paints the whole view. Card widgets are placed by syncCards, so the shift leaves
+    // children alone.
+    const int dy = _offset - before;
+    const bool moved = std::all_of(seen.cbegin(), seen.cend(), [&](const Seen& s) {
+        const int i = int(_indexById.value(s.id, -1));
+        return i >= 0 && topOf(i) == s.top + dy && _rows[size_t(i)].height == s.height;
+    });
+    if (moved && _hoveredId.isEmpty() && std::abs(dy) < vh) {
+        viewport()->scroll(0, dy, viewport()->rect());
+    } else {
+        viewport()->update();
+    }
+    schedulePagingCheck();
 }
 
 void MessageListView::scrollToBottom() { setOffset(0); }
@@ -618,16 +652,20 @@ void MessageListView::schedulePagingCheck()
 
 // ---- painting ----
 
-void MessageListView::paintEvent(QPaintEvent*)
+void MessageListView::paintEvent(QPaintEvent* event)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), c.background);
+    const QRect area = event->rect();
+    p.setClipRect(area);
+    p.fillRect(area, c.background);
     if (_rows.empty()) {
         return;
     }
     const int vh = viewport()->height();
-    const auto [first, last] = rowsIn(_offset, _offset + vh);
+    // Only the rows under the part to paint (a scroll asks for the uncovered strip alone), and
+    // their neighbours, whose antialiased edges may reach a pixel past their boxes.
+    const auto [first, last] = rowsIn(_offset + vh - area.bottom() - 3, _offset + vh - area.top() + 2);
     MessageRow::PaintState state;
     state.now = QDateTime::currentDateTime();
     for (int i = first; i <= last && i >= 0; ++i) {
