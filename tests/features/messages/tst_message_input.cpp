@@ -1,5 +1,6 @@
 // The composer over a signed-in session on the local backend: what a press of Send hands on
 // and asks of the backend, the typing notices, the length limit and the uploads.
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,11 +124,14 @@ private Q_SLOTS:
     void typingIsThrottled()
     {
         Composer k;
+        const auto throttle = k.f.c.read(messagingTimingsProvider.ref()).value().typingThrottle;
+        QElapsedTimer since;
+        since.start();
         k.type(QStringLiteral("abc"));
         QCOMPARE(k.typing, 1);
-        QTest::qWait(int(k.f.c.read(messagingTimingsProvider.ref()).value().typingThrottle.count()) + 30);
-        k.type(QStringLiteral("d"));
-        QCOMPARE(k.typing, 2);
+        // Keys keep coming; the next notice may leave only once the throttle has run out.
+        QTRY_VERIFY_WITH_TIMEOUT((k.type(QStringLiteral("d")), k.typing == 2), 5000);
+        QVERIFY(since.elapsed() >= throttle.count());
     }
 
     void theFieldHoldsAtMostTheLimit()
