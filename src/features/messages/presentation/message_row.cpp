@@ -1,6 +1,7 @@
 #include "features/messages/presentation/message_row.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,6 +61,40 @@ const RowFonts& fonts()
 }
 
 qreal advance(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+// Colour emoji are bitmaps that the font engine decodes from the font again at every measure
+// and every draw, which made reaction chips the dearest part of a frame: each emoji of a
+// font is measured and drawn once and kept as a picture. The set of emoji is bounded; the
+// cache is emptied should it ever grow past a few hundred.
+struct EmojiPicture {
+    QPixmap pixmap;
+    qreal width = 0;
+};
+
+const EmojiPicture& emojiPicture(const QFont& font, const QString& emoji, qreal dpr)
+{
+    static QHash<QString, EmojiPicture> cache;
+    const QString key = font.key() + QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') + emoji;
+    auto it = cache.constFind(key);
+    if (it == cache.cend()) {
+        if (cache.size() > 512) {
+            cache.clear();
+        }
+        const QFontMetricsF metrics(font);
+        EmojiPicture picture;
+        picture.width = metrics.horizontalAdvance(emoji);
+        const QSizeF box(picture.width + 2, metrics.height());
+        picture.pixmap = QPixmap((box * dpr).toSize() + QSize(1, 1));
+        picture.pixmap.setDevicePixelRatio(dpr);
+        picture.pixmap.fill(Qt::transparent);
+        QPainter q(&picture.pixmap);
+        q.setFont(font);
+        q.drawText(QRectF(QPointF(0, 0), box), Qt::AlignLeft | Qt::AlignVCenter, emoji);
+        q.end();
+        it = cache.insert(key, picture);
+    }
+    return *it;
+}
 
 bool isImage(const Attachment& a, const RowSettings& s)
 {
@@ -183,7 +218,8 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
         };
         for (int i = 0; i < int(message.reactions.size()); ++i) {
             const Reaction& r = message.reactions.at(i);
-            const int w = int(std::ceil(8 + advance(f.emoji, r.emoji) + 4 + advance(f.count, countText(r.count)) + 8));
+            const int w = int(
+                std::ceil(8 + emojiPicture(f.emoji, r.emoji, 1).width + 4 + advance(f.count, countText(r.count)) + 8));
             place(w, i);
         }
         place(8 + 14 + 8, -1);
@@ -360,11 +396,10 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         p.setBrush(fill);
         p.drawRoundedRect(box, 12, 12);
         qreal x = box.left() + 8;
-        p.setFont(f.emoji);
-        p.setPen(c.textPrimary);
-        const qreal ew = advance(f.emoji, r.emoji);
-        p.drawText(QRectF(x, box.top(), ew + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, r.emoji);
-        x += ew + 4;
+        const EmojiPicture& emoji = emojiPicture(f.emoji, r.emoji, p.device()->devicePixelRatioF());
+        const qreal eh = emoji.pixmap.height() / emoji.pixmap.devicePixelRatio();
+        p.drawPixmap(QPointF(x, box.top() + (box.height() - eh) / 2), emoji.pixmap);
+        x += emoji.width + 4;
         p.setFont(f.count);
         p.setPen(mine ? c.accent : c.textSecondary);
         p.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
