@@ -7,6 +7,8 @@
 #include "features/auth/presentation/register_screen.h"
 #include "features/github/presentation/pr_review_screen.h"
 #include "features/friends/presentation/friends_screen.h"
+#include "features/direct_messages/presentation/dm_screen.h"
+#include "features/messages/presentation/channel_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
 namespace ostrim {
@@ -39,11 +41,11 @@ std::vector<RouteEntry> appRouteTable(state::Container& c)
     shell.builder = [&c](Navigator* shellNavigator) { return new AppShell(c, shellNavigator); };
     shell.routes.push_back(route(QStringLiteral("/home"), [](const RouteMatch&) { return new EmptyChannelView; }));
     shell.routes.push_back(route(QStringLiteral("/channel/:channelId"),
-                                 [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Channel"), m.path); },
+                                 [&c](const RouteMatch& m) { return new ChannelScreen(c, m.params.value(QStringLiteral("channelId"))); },
                                  keyedBy(QStringLiteral("channel-"), QStringLiteral("channelId"))));
     shell.routes.push_back(route(QStringLiteral("/friends"), [&c](const RouteMatch&) { return new FriendsScreen(c); }));
     shell.routes.push_back(route(QStringLiteral("/dm/:dmChannelId"),
-                                 [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Direct message"), m.path); },
+                                 [&c](const RouteMatch& m) { return new DmScreen(c, m.params.value(QStringLiteral("dmChannelId"))); },
                                  keyedBy(QStringLiteral("dm-"), QStringLiteral("dmChannelId"))));
     shell.routes.push_back(route(QStringLiteral("/server/:serverId/pulls"),
                                  [&c](const RouteMatch& m) { return new PrReviewScreen(c, m.params.value(QStringLiteral("serverId"))); },

@@ -1,15 +1,15 @@
 #include "app/channel_search_wiring.h"
 
 #include "core/shortcuts/global_shortcuts.h"
+#include "features/messages/presentation/channel_screen.h"
 
 namespace ostrim {
 
 void installChannelSearch()
 {
-    // INTEGRATION: once the message search dialog has landed, include its header above and
-    // replace this line with:
-    //   channelSearchOpener() = [](QWidget* context, state::Container& container, const QString& channelId) { showChannelSearchDialog(context, container, channelId); };
-    channelSearchOpener() = nullptr;
+    channelSearchOpener() = [](QWidget* context, state::Container& container, const QString& channelId) {
+        showChannelSearchDialog(context, container, channelId);
+    };
 }
 
 } // namespace ostrim

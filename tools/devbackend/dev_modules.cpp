@@ -18,6 +18,7 @@ std::unique_ptr<DevModule> makeFriendsModule(DevContext&);
 std::unique_ptr<DevModule> makeSteamModule(DevContext&);
 std::unique_ptr<DevModule> makeGameRoomModule(DevContext&);
 std::unique_ptr<DevModule> makeMembersModule(DevContext&);
+std::unique_ptr<DevModule> makeMessagesModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -38,6 +39,7 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeSteamModule);
   add(makeGameRoomModule);
   add(makeMembersModule);
+  add(makeMessagesModule);
   return modules;
 }
 

@@ -41,6 +41,7 @@ QList<GallerySection> allSections()
     sections += notificationsSections();
     sections += gameSections();
     sections += membersSections();
+    sections += messagesSections();
     return sections;
 }
 

@@ -34,6 +34,9 @@ QList<GallerySection> notificationsSections();
 // The game room, the match cards and the Steam dialogs (game_sections.cpp).
 QList<GallerySection> gameSections();
 QList<GallerySection> membersSections();
+// The channel screen, the composer, the emoji picker and every state of a message row
+// (messages_sections.cpp).
+QList<GallerySection> messagesSections();
 
 QList<GallerySection> allSections();
 

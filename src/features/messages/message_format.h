@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "shared/models/message.h"
+
+namespace ostrim {
+
+// "1023 B", "1.0 KB", "1024.0 KB", "1.0 MB": one decimal above a kilobyte, no unit above MB.
+QString formatBytes(qint64 bytes);
+
+// "15:05" on the 24-hour clock, else "3:05 PM", always in English.
+QString clockText(const QDateTime& time, bool clock24h);
+// "Today at 15:05", "Yesterday at 23:59" (the calendar day of the instant 24 h before `now`),
+// else "12/03/2025 09:15".
+QString formatTimestamp(const QDateTime& at, const QDateTime& now, bool clock24h);
+
+// The author as the message row names them: display name, else username, else "Unknown".
+QString shownAuthorName(const Message& message);
+
+// Whether the signed-in user reacted: the reacting ids decide when the reaction lists
+// them, else the reaction's own flag.
+bool hasReacted(const Reaction& reaction, const std::optional<QString>& userId);
+
+// A message of the signed-in user: never when no one is signed in or the author is unknown.
+bool isOwnMessage(const Message& message, const std::optional<QString>& userId);
+
+// The width an inline image is drawn at: its own width up to `maxWidth`, or three quarters
+// of `maxWidth` when its width is unknown (absent, zero or negative).
+int imageDisplayWidth(const Attachment& attachment, int maxWidth);
+
+// Whether row `index` of a newest-first list continues the message above it (index + 1):
+// same author, less than the grouping window later (a negative gap counts as less).
+bool isGroupedAt(const QList<Message>& messages, qsizetype index, bool compactGrouping, qint64 windowMinutes);
+
+// "ada is typing...", "ada and bo are typing...", "Several people are typing...".
+QString typingText(const QStringList& names);
+
+} // namespace ostrim

@@ -1,0 +1,522 @@
+#include "features/messages/messages_notifier.h"
+
+#include <stdexcept>
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QTimer>
+#include <QUuid>
+
+#include "core/network/answer_list.h"
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/api_path.h"
+#include "core/network/realtime_manager.h"
+#include "core/network/realtime_providers.h"
+#include "features/auth/auth_notifier.h"
+#include "features/notifications/notifications_notifier.h"
+
+namespace ostrim {
+
+namespace {
+
+QString messagesPath(const QString& channelId)
+{
+    return QStringLiteral("/channels/") + pathSegment(channelId) + QStringLiteral("/messages");
+}
+
+QString messagePath(const QString& messageId)
+{
+    return QStringLiteral("/messages/") + pathSegment(messageId);
+}
+
+// Only the backend's ids are sent to it: an entry that is still this client's own has none.
+void requireConfirmedId(const QString& messageId)
+{
+    if (messageId.startsWith(optimisticId({}))) {
+        throw std::invalid_argument("the message has not reached the server yet");
+    }
+}
+
+QString readText(const QJsonObject& payload, const char* key)
+{
+    const QJsonValue v = payload.value(QLatin1String(key));
+    if (!v.isString()) {
+        throw std::runtime_error(std::string("the event has no text \"") + key + "\"");
+    }
+    return v.toString();
+}
+
+const User* signedInUser(const AuthNotifier& auth)
+{
+    const AuthState* s = auth.valueOrNull();
+    return s && s->isLoggedIn && s->currentUser ? &*s->currentUser : nullptr;
+}
+
+} // namespace
+
+MessagesNotifier::MessagesNotifier() = default;
+
+MessagesNotifier::~MessagesNotifier() = default;
+
+QList<Message> MessagesNotifier::_current() const
+{
+    const QList<Message>* list = _state.valueOrNull();
+    return list ? *list : QList<Message>{};
+}
+
+void MessagesNotifier::_publish(QList<Message> list)
+{
+    // A failed first load stays failed (the screen offers its retry) while the list changes under it.
+    const std::exception_ptr failure = _state.errorPtr();
+    _state = state::AsyncValue<QList<Message>>::data(std::move(list));
+    if (failure) {
+        _state = _state.withError(failure);
+    }
+    notifyChanged();
+}
+
+void MessagesNotifier::_note(QSet<QString> FlightJournal::*set, const QString& id)
+{
+    for (const std::shared_ptr<FlightJournal>& flight : _flights) {
+        ((*flight).*set).insert(id);
+    }
+}
+
+std::shared_ptr<ApiClient> MessagesNotifier::_api() { return read(apiClientProvider.ref()).value(); }
+
+std::shared_ptr<RealtimeManager> MessagesNotifier::_realtime() { return read(realtimeManagerProvider.ref()).value(); }
+
+NotificationsNotifier* MessagesNotifier::_notifications() { return &read(notificationsProvider.ref()); }
+
+bool MessagesNotifier::_isActiveChannel() { return _notifications()->value().activeChannelId == channelId(); }
+
+void MessagesNotifier::build()
+{
+    const std::optional<QString> user = watchSignedInUserId(*this);
+    _disposed = false;
+    onDispose([this] { _disposed = true; });
+    _hasMore = true;
+    _loadingMore = false;
+    ++_pageEpoch;
+    _flights.clear();
+    _fetches.supersedeAll();
+    // What one build showed never shows under the next (another account's messages above all).
+    _state = state::AsyncValue<QList<Message>>::loading();
+    _typing = &read(typingUsersProvider(channelId()));
+    // Names typing at a rebuild would otherwise stay, their timers gone.
+    onDispose([this] {
+        _stopTyping();
+        if (_typing) {
+            _typing->set({});
+        }
+    });
+    if (!user) {
+        _state = state::AsyncValue<QList<Message>>::data({});
+        return;
+    }
+    _load(generation());
+}
+
+QCoro::Task<MessagesNotifier::Page> MessagesNotifier::_fetchPage(std::optional<QString> before)
+{
+    QVariantMap query{{QStringLiteral("limit"), kPageSize}};
+    if (before) {
+        query.insert(QStringLiteral("before"), *before);
+    }
+    const QString path = messagesPath(channelId());
+    const ApiResponse answer = co_await _api()->get(path, query);
+    QList<Message> page = answerList<Message>(answer, "messages", [](const QJsonValue& v) {
+        if (!v.isObject()) {
+            throw std::runtime_error("a message of the page is not an object");
+        }
+        return Message::fromJson(v.toObject());
+    });
+    co_return Page{std::move(page), answer.object().value(QStringLiteral("has_more")).toBool(false)};
+}
+
+QCoro::Task<> MessagesNotifier::_load(quint64 generation)
+{
+    QPointer<MessagesNotifier> self(this);
+    auto flight = std::make_shared<FlightJournal>();
+    _flights.push_back(flight);
+    std::optional<Page> page;
+    std::exception_ptr failure;
+    try {
+        page = co_await _fetchPage(std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->_stillCurrent(generation)) {
+        co_return;
+    }
+    std::erase(_flights, flight);
+    if (failure) {
+        _state = _state.withError(failure);
+        notifyChanged();
+        co_return;
+    }
+    _hasMore = page->second;
+    ++_pageEpoch;
+    // A message sent while the page was on its way stays on top of it.
+    _publish(mergeFreshPage(_current(), page->first, *flight));
+    _follow();
+    // Only the channel on screen is read: a rebuild after a sign-in must not mark every
+    // channel that was open before as read.
+    if (const auto newest = newestConfirmedId(page->first); newest && _isActiveChannel()) {
+        _ackChannel(*newest);
+    }
+}
+
+void MessagesNotifier::_follow()
+{
+    const std::shared_ptr<RealtimeManager> realtime = _realtime();
+    const QString topic = QStringLiteral("channel:") + channelId();
+    realtime->joinTopic(topic);
+    QPointer<MessagesNotifier> self(this);
+    const RealtimeManager::Unsubscribe unsubscribe = realtime->subscribe(topic, [self](const RealtimeMessage& m) {
+        if (self && !self->_disposed) {
+            self->_onChannelEvent(m);
+        }
+    });
+    const auto connection =
+        connect(realtime.get(), &RealtimeManager::connectionState, this, [this](ConnectionState s) {
+            if (s == ConnectionState::connected && !_disposed) {
+                _refetchAndMerge();
+            }
+        });
+    const QPointer<NotificationsNotifier> notifications = _notifications();
+    const QString id = channelId();
+    onDispose([this, realtime, topic, unsubscribe, connection, notifications, id] {
+        unsubscribe();
+        realtime->leaveTopic(topic);
+        disconnect(connection);
+        _stopTyping();
+        if (notifications) {
+            notifications->clearActiveChannel(id);
+        }
+    });
+}
+
+void MessagesNotifier::_ackChannel(const QString& messageId)
+{
+    if (messageId.startsWith(optimisticId({}))) {
+        return;
+    }
+    _sendAck(messageId);
+}
+
+QCoro::Task<> MessagesNotifier::_sendAck(QString messageId)
+{
+    const QString path = QStringLiteral("/channels/") + pathSegment(channelId()) + QStringLiteral("/ack");
+    try {
+        co_await _api()->post(path, QJsonObject{{QStringLiteral("last_message_id"), messageId}});
+    } catch (...) {
+        // A lost acknowledgement only leaves the channel counted unread; the next one mends it.
+    }
+}
+
+void MessagesNotifier::markRead()
+{
+    NotificationsNotifier* n = _notifications();
+    n->clearChannelUnread(channelId());
+    n->clearDmUnread(channelId());
+    n->setActiveChannel(channelId());
+    if (const QList<Message>* list = valueOrNull()) {
+        if (const auto newest = newestConfirmedId(*list)) {
+            _ackChannel(*newest);
+        }
+    }
+}
+
+QCoro::Task<> MessagesNotifier::loadMore()
+{
+    if (!_hasMore || _loadingMore) {
+        co_return;
+    }
+    _loadingMore = true;
+    const std::optional<QString> oldest = oldestConfirmedId(_current());
+    if (!oldest) {
+        _loadingMore = false;
+        co_return;
+    }
+    QPointer<MessagesNotifier> self(this);
+    const quint64 generation = this->generation();
+    const quint64 epoch = _pageEpoch;
+    Page page;
+    try {
+        page = co_await _fetchPage(oldest);
+    } catch (...) {
+        if (self && self->_stillCurrent(generation)) {
+            self->_loadingMore = false;
+        }
+        throw;
+    }
+    if (!self || !self->_stillCurrent(generation)) {
+        co_return;
+    }
+    _loadingMore = false;
+    if (epoch != _pageEpoch) {
+        co_return;
+    }
+    _hasMore = page.second;
+    _publish(withOlderPage(_current(), page.first));
+}
+
+QCoro::Task<> MessagesNotifier::_refetchAndMerge()
+{
+    QPointer<MessagesNotifier> self(this);
+    const quint64 generation = this->generation();
+    const quint64 ticket = _fetches.start();
+    auto flight = std::make_shared<FlightJournal>();
+    _flights.push_back(flight);
+    std::optional<Page> page;
+    try {
+        page = co_await _fetchPage(std::nullopt);
+    } catch (...) {
+    }
+    if (!self || !self->_stillCurrent(generation) || self->_disposed) {
+        co_return;
+    }
+    std::erase(_flights, flight);
+    if (!page || !_fetches.claim(ticket)) {
+        co_return;
+    }
+    _hasMore = page->second;
+    ++_pageEpoch;
+    _publish(mergeFreshPage(_current(), page->first, *flight));
+    // What arrived while the connection was away is read too when the channel is on screen.
+    if (const auto newest = newestConfirmedId(_current()); newest && _isActiveChannel()) {
+        _ackChannel(*newest);
+    }
+}
+
+QCoro::Task<> MessagesNotifier::sendMessage(QString content, std::optional<QString> replyToId)
+{
+    const QString nonce = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const User* user = signedInUser(read(authStateProvider.ref()));
+    Message entry{.id = optimisticId(nonce),
+                  .channelId = channelId(),
+                  .authorId = user ? user->id : QString(),
+                  .content = content,
+                  .type = MessageType::defaultMsg,
+                  .replyToId = replyToId,
+                  .createdAt = DateTime::now(),
+                  .authorUsername = user ? std::optional<QString>(user->username) : std::nullopt,
+                  .authorDisplayName = user ? std::optional<QString>(user->displayName) : std::nullopt,
+                  .authorAvatarUrl = user ? user->avatarUrl : std::nullopt,
+                  .isSending = true,
+                  .nonce = nonce};
+    QList<Message> list = _current();
+    list.prepend(std::move(entry));
+    _publish(std::move(list));
+    co_await _post(nonce, content, replyToId);
+}
+
+QCoro::Task<> MessagesNotifier::retryMessage(QString nonce)
+{
+    const QList<Message> list = _current();
+    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const Message& m) { return m.nonce == nonce; });
+    if (it == list.cend()) {
+        co_return;
+    }
+    const Message entry = *it;
+    _publish(markNonce(list, nonce, false, false));
+    co_await _post(nonce, entry.content, entry.replyToId);
+}
+
+QCoro::Task<> MessagesNotifier::_post(QString nonce, QString content, std::optional<QString> replyToId)
+{
+    QPointer<MessagesNotifier> self(this);
+    const quint64 generation = this->generation();
+    QJsonObject body{{QStringLiteral("content"), content}, {QStringLiteral("nonce"), nonce}};
+    if (replyToId) {
+        body.insert(QStringLiteral("reply_to_id"), *replyToId);
+    }
+    std::optional<ApiResponse> answer;
+    try {
+        const QString path = messagesPath(channelId());
+        answer = co_await _api()->post(path, body);
+    } catch (...) {
+    }
+    if (!self || !self->_stillCurrent(generation)) {
+        co_return;
+    }
+    if (!answer) {
+        // Only what is still on its way failed: a copy the realtime event confirmed
+        // meanwhile must not offer a retry that would post it twice.
+        _publish(markNonce(_current(), nonce, true, true));
+        co_return;
+    }
+    _applyPostResponse(nonce, answer->data);
+}
+
+void MessagesNotifier::_applyPostResponse(const QString& nonce, const QJsonValue& body)
+{
+    if (!body.isObject()) {
+        return;
+    }
+    const QJsonObject object = body.toObject();
+    if (!object.contains(QStringLiteral("id")) || object.value(QStringLiteral("id")).isNull()) {
+        return;
+    }
+    Message confirmed;
+    try {
+        confirmed = Message::fromJson(object);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("[Messages] unreadable send answer: ") + QString::fromUtf8(e.what());
+        return;
+    }
+    if (auto list = withPostAnswer(_current(), nonce, confirmed)) {
+        _note(&FlightJournal::arrived, confirmed.id);
+        _publish(std::move(*list));
+    }
+}
+
+void MessagesNotifier::dismissFailedMessage(const QString& nonce)
+{
+    QList<Message> list = _current();
+    list.removeIf([&](const Message& m) { return m.nonce == nonce; });
+    _publish(std::move(list));
+}
+
+QCoro::Task<> MessagesNotifier::editMessage(QString content, QString messageId)
+{
+    requireConfirmedId(messageId);
+    const QString path = messagePath(messageId);
+    co_await _api()->patch(path, QJsonObject{{QStringLiteral("content"), content}});
+}
+
+QCoro::Task<> MessagesNotifier::deleteMessage(QString messageId)
+{
+    requireConfirmedId(messageId);
+    const QString path = messagePath(messageId);
+    co_await _api()->del(path);
+}
+
+QCoro::Task<> MessagesNotifier::toggleReaction(QString emoji, QString messageId)
+{
+    requireConfirmedId(messageId);
+    const QString path = messagePath(messageId) + QStringLiteral("/reactions");
+    co_await _api()->post(path, QJsonObject{{QStringLiteral("emoji"), emoji}});
+}
+
+void MessagesNotifier::sendTyping()
+{
+    _realtime()->push(QStringLiteral("channel:") + channelId(), QStringLiteral("typing"), {});
+}
+
+void MessagesNotifier::_onChannelEvent(const RealtimeMessage& message)
+{
+    const QString& event = message.event;
+    if (event == QLatin1String("new_message")) {
+        _handleNewMessage(message.payload);
+    } else if (event == QLatin1String("message_updated")) {
+        _handleMessageUpdated(message.payload);
+    } else if (event == QLatin1String("message_deleted")) {
+        _handleMessageDeleted(message.payload);
+    } else if (event == QLatin1String("reaction_updated")) {
+        _handleReactionUpdated(message.payload);
+    } else if (event == QLatin1String("typing")) {
+        _handleTyping(message.payload);
+    }
+}
+
+void MessagesNotifier::_handleNewMessage(const QJsonObject& payload)
+{
+    const Message incoming = Message::fromJson(payload);
+    bool added = false;
+    _publish(withIncoming(_current(), incoming, &added));
+    _note(&FlightJournal::arrived, incoming.id);
+    if (added && incoming.type == MessageType::system) {
+        _notifications()->showToast(incoming.content);
+    }
+    if (_isActiveChannel()) {
+        _ackChannel(incoming.id);
+    }
+}
+
+void MessagesNotifier::_handleMessageUpdated(const QJsonObject& payload)
+{
+    const Message updated = Message::fromJson(payload);
+    QList<Message> list = _current();
+    for (Message& m : list) {
+        if (m.id == updated.id) {
+            m = updated;
+        }
+    }
+    _note(&FlightJournal::changed, updated.id);
+    _publish(std::move(list));
+}
+
+void MessagesNotifier::_handleMessageDeleted(const QJsonObject& payload)
+{
+    const QString id = readText(payload, "id");
+    QList<Message> list = _current();
+    list.removeIf([&](const Message& m) { return m.id == id; });
+    _note(&FlightJournal::deleted, id);
+    _publish(std::move(list));
+}
+
+void MessagesNotifier::_handleReactionUpdated(const QJsonObject& payload)
+{
+    const QJsonValue rawId = payload.value(QStringLiteral("message_id"));
+    QString id;
+    if (rawId.isString()) {
+        id = rawId.toString();
+    } else if (rawId.isDouble()) {
+        id = QString::number(qint64(rawId.toDouble()));
+    } else {
+        throw std::runtime_error("the reaction update names no message");
+    }
+    QList<Reaction> reactions;
+    for (const QJsonValue& v : payload.value(QStringLiteral("reactions")).toArray()) {
+        reactions.append(Reaction::fromJson(v.toObject()));
+    }
+    QList<Message> list = _current();
+    for (Message& m : list) {
+        if (m.id == id) {
+            m = m.copyWith({.reactions = reactions});
+        }
+    }
+    _note(&FlightJournal::changed, id);
+    _publish(std::move(list));
+}
+
+void MessagesNotifier::_handleTyping(const QJsonObject& payload)
+{
+    const QString name = readText(payload, "username");
+    const User* user = signedInUser(read(authStateProvider.ref()));
+    if ((user && user->username == name) || !_typing) {
+        return;
+    }
+    QStringList names = _typing->value();
+    if (!names.contains(name)) {
+        names.append(name);
+        _typing->set(names);
+    }
+    QTimer*& timer = _typingTimers[name];
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, name] {
+            if (_typing) {
+                QStringList now = _typing->value();
+                now.removeAll(name);
+                _typing->set(now);
+            }
+        });
+    }
+    timer->start(read(messagingTimingsProvider.ref()).value().typingExpiry);
+}
+
+void MessagesNotifier::_stopTyping()
+{
+    for (auto& [name, timer] : _typingTimers) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    _typingTimers.clear();
+}
+
+} // namespace ostrim

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/network/realtime_frame.h"
+#include "core/state/async_value.h"
+#include "core/state/container.h"
+#include "core/state/fetch_sequence.h"
+#include "features/messages/message_holders.h"
+#include "features/messages/message_list_ops.h"
+#include "shared/models/message.h"
+
+class QTimer;
+
+namespace ostrim {
+
+class ApiClient;
+class RealtimeManager;
+class NotificationsNotifier;
+
+// The loaded messages of one channel (a direct conversation is a channel too), newest
+// first, and every command that changes them: the first page and older pages, sending with
+// a nonce (optimistic until the backend's copy replaces it), retry and dismissal, edits,
+// deletions and reactions (whose results arrive by realtime), typing, the read
+// acknowledgement and the refetch after each reconnect. Built again, from nothing, when the
+// signed-in user changes; every answer that arrives for an earlier build is dropped.
+class MessagesNotifier : public state::Holder {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 50;
+
+    MessagesNotifier();
+    ~MessagesNotifier() override;
+
+    const state::AsyncValue<QList<Message>>& state() const { return _state; }
+    const QList<Message>* valueOrNull() const { return _state.valueOrNull(); }
+    const QString& channelId() const { return arg(); }
+    // Whether the backend reported older messages than the oldest loaded one.
+    bool hasMore() const { return _hasMore; }
+    bool isLoadingMore() const { return _loadingMore; }
+
+    // Clears the channel's unread marks, makes it the active channel and acknowledges the
+    // newest confirmed message.
+    void markRead();
+    // Appends the next older page; one request at a time. Failures reach the caller.
+    QCoro::Task<> loadMore();
+    // Never fails: a refused send leaves the entry failed, with retry and dismiss.
+    QCoro::Task<> sendMessage(QString content, std::optional<QString> replyToId = std::nullopt);
+    QCoro::Task<> retryMessage(QString nonce);
+    void dismissFailedMessage(const QString& nonce);
+    // Requests only: the list changes when the backend's event arrives. Failures reach the caller.
+    QCoro::Task<> editMessage(QString content, QString messageId);
+    QCoro::Task<> deleteMessage(QString messageId);
+    QCoro::Task<> toggleReaction(QString emoji, QString messageId);
+    void sendTyping();
+
+protected:
+    void build() override;
+
+private:
+    using Page = std::pair<QList<Message>, bool>; // newest first, and whether more exist
+
+    QCoro::Task<> _load(quint64 generation);
+    QCoro::Task<Page> _fetchPage(std::optional<QString> before);
+    QCoro::Task<> _refetchAndMerge();
+    QCoro::Task<> _post(QString nonce, QString content, std::optional<QString> replyToId);
+    void _applyPostResponse(const QString& nonce, const QJsonValue& body);
+    void _ackChannel(const QString& messageId);
+    QCoro::Task<> _sendAck(QString messageId);
+    void _follow();
+    void _onChannelEvent(const RealtimeMessage& message);
+    void _handleNewMessage(const QJsonObject& payload);
+    void _handleMessageUpdated(const QJsonObject& payload);
+    void _handleMessageDeleted(const QJsonObject& payload);
+    void _handleReactionUpdated(const QJsonObject& payload);
+    void _handleTyping(const QJsonObject& payload);
+    void _stopTyping();
+    bool _isActiveChannel();
+
+    // The current list, or an empty one while there is none.
+    QList<Message> _current() const;
+    void _publish(QList<Message> list);
+    void _note(QSet<QString> FlightJournal::*set, const QString& id);
+    bool _stillCurrent(quint64 generation) const { return generation == this->generation() && !isDisposed(); }
+
+    std::shared_ptr<ApiClient> _api();
+    std::shared_ptr<RealtimeManager> _realtime();
+    NotificationsNotifier* _notifications();
+
+    state::AsyncValue<QList<Message>> _state;
+    bool _hasMore = true;
+    bool _loadingMore = false;
+    bool _disposed = false;
+    // Advances with every publish of a fresh first page: an older page asked for before it
+    // would leave a gap under it, so its answer is dropped.
+    quint64 _pageEpoch = 0;
+    std::map<QString, QTimer*> _typingTimers;
+    std::vector<std::shared_ptr<FlightJournal>> _flights;
+    state::FetchSequence _fetches;
+    QPointer<state::StateHolder<QStringList>> _typing;
+};
+
+// Keyed by the channel id; kept for the whole run once created.
+inline const state::Family<MessagesNotifier> messagesProvider{
+    [](const QString&) { return std::make_unique<MessagesNotifier>(); }};
+
+} // namespace ostrim

@@ -1,0 +1,259 @@
+#include "features/messages/presentation/channel_search_dialog.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/network/answer_list.h"
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/api_path.h"
+#include "core/router/dialog_host.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "core/theme/icons.h"
+#include "features/messages/message_format.h"
+#include "features/messages/presentation/channel_screen.h"
+#include "shared/widgets/app_dialog.h"
+#include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
+#include "shared/widgets/progress_spinner.h"
+
+namespace ostrim {
+
+namespace detail {
+
+SearchResultList::SearchResultList(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    repaintOnThemeChange(viewport());
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    verticalScrollBar()->setSingleStep(kRowHeight / 2);
+}
+
+void SearchResultList::setResults(QList<Message> results)
+{
+    _results = std::move(results);
+    _hovered = -1;
+    resizeEvent(nullptr);
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+QRect SearchResultList::rowRect(int index) const
+{
+    return QRect(0, index * kRowHeight - verticalScrollBar()->value(), viewport()->width(), kRowHeight);
+}
+
+int SearchResultList::indexAt(QPoint pos) const
+{
+    const int i = (pos.y() + verticalScrollBar()->value()) / kRowHeight;
+    return pos.y() >= 0 && i >= 0 && i < _results.size() ? i : -1;
+}
+
+void SearchResultList::resizeEvent(QResizeEvent* event)
+{
+    if (event) {
+        QAbstractScrollArea::resizeEvent(event);
+    }
+    verticalScrollBar()->setRange(0, std::max(0, int(_results.size()) * kRowHeight - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+void SearchResultList::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont name = AppTypography::font(TextStyle::bodyMedium);
+    name.setWeight(QFont::DemiBold);
+    const QFont body = AppTypography::font(TextStyle::bodySmall);
+    const QFontMetricsF fm(body);
+    const int first = std::max(0, verticalScrollBar()->value() / kRowHeight);
+    for (int i = first; i < _results.size(); ++i) {
+        const QRect r = rowRect(i);
+        if (r.top() > viewport()->height()) {
+            break;
+        }
+        if (i == _hovered) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.hoverOverlay);
+            p.drawRoundedRect(QRectF(r).adjusted(0, 1, 0, -1), 6, 6);
+        }
+        const Message& m = _results.at(i);
+        const QRectF text = QRectF(r).adjusted(12, 6, -12, -6);
+        p.setFont(name);
+        p.setPen(c.textPrimary);
+        p.drawText(QRectF(text.left(), text.top(), text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(name).elidedText(shownAuthorName(m), Qt::ElideRight, text.width()));
+        // At most two lines of the message, the second cut with an ellipsis.
+        QString content = m.content;
+        content.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QTextLayout layout(content, body);
+        layout.beginLayout();
+        QStringList lines;
+        for (int n = 0; n < 2; ++n) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLineWidth(text.width());
+            lines << content.mid(line.textStart(), n == 1 ? -1 : line.textLength());
+        }
+        layout.endLayout();
+        p.setFont(body);
+        p.setPen(c.textSecondary);
+        for (int n = 0; n < lines.size(); ++n) {
+            const QString shown = n == 1 ? fm.elidedText(lines.at(n), Qt::ElideRight, text.width()) : lines.at(n).trimmed();
+            p.drawText(QRectF(text.left(), text.top() + 18 + n * fm.height(), text.width(), fm.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, shown);
+        }
+    }
+}
+
+void SearchResultList::mouseMoveEvent(QMouseEvent* event)
+{
+    const int i = indexAt(event->position().toPoint());
+    if (i != _hovered) {
+        _hovered = i;
+        viewport()->setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        viewport()->update();
+    }
+}
+
+void SearchResultList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int i = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && i >= 0) {
+        Q_EMIT chosen(i);
+    }
+}
+
+ChannelSearch::ChannelSearch(state::Container& container, QString channelId, QWidget* parent)
+    : QWidget(parent), _container(container), _channelId(std::move(channelId))
+{
+    setFixedSize(500, 500 - 48);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    _field = new QLineEdit(this);
+    _field->setPlaceholderText(QStringLiteral("Search..."));
+    _field->addAction(Icons::icon(QStringLiteral("search"), HalvoColorsContext::colors(this).textMuted, 16),
+                      QLineEdit::LeadingPosition);
+    row->addWidget(_field, 1);
+    _button = new KitButton(QStringLiteral("Search"), ButtonKind::filled, this);
+    row->addWidget(_button);
+    column->addLayout(row);
+    _area = new QStackedWidget(this);
+    _spinnerPage = new QWidget(_area);
+    auto* spinnerColumn = new QVBoxLayout(_spinnerPage);
+    spinnerColumn->addStretch(1);
+    spinnerColumn->addWidget(new ProgressSpinner(28, 3, nullptr, _spinnerPage), 0, Qt::AlignHCenter);
+    spinnerColumn->addStretch(1);
+    _area->addWidget(_spinnerPage);
+    _message = new TextLabel(QString(), TextStyle::bodyMedium, &HalvoColors::textMuted, _area);
+    _message->setAlignment(Qt::AlignCenter);
+    _area->addWidget(_message);
+    _list = new SearchResultList(_area);
+    _area->addWidget(_list);
+    column->addWidget(_area, 1);
+    connect(_button, &QAbstractButton::clicked, this, [this] { search(); });
+    connect(_field, &QLineEdit::returnPressed, this, [this] { search(); });
+    connect(_list, &SearchResultList::chosen, this, [this] { Q_EMIT resultChosen(); });
+    QTimer::singleShot(0, _field, [f = QPointer<QLineEdit>(_field)] {
+        if (f) {
+            f->setFocus();
+        }
+    });
+    refresh();
+}
+
+QString ChannelSearch::areaState() const
+{
+    if (_searching) {
+        return QStringLiteral("searching");
+    }
+    if (!_results) {
+        return QStringLiteral("prompt");
+    }
+    return _results->isEmpty() ? QStringLiteral("none") : QStringLiteral("results");
+}
+
+void ChannelSearch::refresh()
+{
+    _button->setEnabled(!_searching);
+    if (_searching) {
+        _area->setCurrentWidget(_spinnerPage);
+    } else if (!_results || _results->isEmpty()) {
+        _message->setText(_results ? QStringLiteral("No results found") : QStringLiteral("Enter a search term"));
+        _area->setCurrentWidget(_message);
+    } else {
+        _list->setResults(*_results);
+        _area->setCurrentWidget(_list);
+    }
+}
+
+QCoro::Task<> ChannelSearch::search()
+{
+    const QString query = _field->text().trimmed();
+    if (query.isEmpty() || _searching) {
+        co_return;
+    }
+    _searching = true;
+    refresh();
+    QPointer<ChannelSearch> self(this);
+    const auto api = _container.read(apiClientProvider.ref()).value();
+    std::optional<QList<Message>> found;
+    try {
+        const QString path = QStringLiteral("/channels/") + pathSegment(_channelId) + QStringLiteral("/messages/search");
+        const ApiResponse answer = co_await api->get(path, {{QStringLiteral("q"), query}});
+        found = answerList<Message>(answer, "messages", [](const QJsonValue& v) { return Message::fromJson(v.toObject()); });
+    } catch (...) {
+        // A failed search changes nothing but the spinner.
+    }
+    if (!self) {
+        co_return;
+    }
+    if (found) {
+        _results = std::move(found);
+    }
+    _searching = false;
+    refresh();
+}
+
+} // namespace detail
+
+void showChannelSearchDialog(QWidget* context, state::Container& container, const QString& channelId)
+{
+    auto* body = new detail::ChannelSearch(container, channelId);
+    AppDialogOptions options;
+    options.icon = QStringLiteral("search");
+    options.width = 500 + 32;
+    auto* dialog = new AppDialog(QStringLiteral("Search Messages"), body, options);
+    DialogRoute* route = openDialog(context, dialog);
+    if (!route) {
+        return;
+    }
+    QPointer<DialogRoute> guard(route);
+    QObject::connect(body, &detail::ChannelSearch::resultChosen, body, [guard] {
+        if (guard) {
+            guard->close();
+        }
+    });
+}
+
+} // namespace ostrim

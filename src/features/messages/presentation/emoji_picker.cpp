@@ -1,0 +1,401 @@
+#include "features/messages/presentation/emoji_picker.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "core/router/dialog_host.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "core/theme/icons.h"
+#include "features/messages/presentation/message_document.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace detail {
+
+EmojiGrid::EmojiGrid(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    repaintOnThemeChange(viewport());
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    verticalScrollBar()->setSingleStep(cellSize() / 2);
+}
+
+void EmojiGrid::setEntries(QList<EmojiEntry> entries, const QString& emptyText)
+{
+    _entries = std::move(entries);
+    _emptyText = emptyText;
+    _hovered = -1;
+    verticalScrollBar()->setValue(0);
+    updateRange();
+    viewport()->update();
+}
+
+void EmojiGrid::setTone(int tone)
+{
+    _tone = tone;
+    viewport()->update();
+}
+
+QString EmojiGrid::shownAt(int index) const
+{
+    return index >= 0 && index < _entries.size() ? _entries.at(index).withTone(_tone) : QString();
+}
+
+int EmojiGrid::cellSize() const { return std::max(kEmojiSize + 8, viewport()->width() / kColumns); }
+
+QRect EmojiGrid::cellRect(int index) const
+{
+    const int s = cellSize();
+    return QRect((index % kColumns) * s, (index / kColumns) * s - verticalScrollBar()->value(), s, s);
+}
+
+int EmojiGrid::indexAt(QPoint pos) const
+{
+    const int s = cellSize();
+    if (pos.x() < 0 || pos.x() >= s * kColumns) {
+        return -1;
+    }
+    const int i = ((pos.y() + verticalScrollBar()->value()) / s) * kColumns + pos.x() / s;
+    return i >= 0 && i < _entries.size() ? i : -1;
+}
+
+void EmojiGrid::updateRange()
+{
+    const int rows = int((_entries.size() + kColumns - 1) / kColumns);
+    verticalScrollBar()->setRange(0, std::max(0, rows * cellSize() - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+void EmojiGrid::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateRange();
+}
+
+void EmojiGrid::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_entries.isEmpty()) {
+        p.setFont(AppTypography::font(TextStyle::bodyMedium));
+        p.setPen(c.textMuted);
+        p.drawText(viewport()->rect(), Qt::AlignCenter, _emptyText);
+        return;
+    }
+    QFont f = withColorEmoji(AppTypography::font(TextStyle::bodyLarge));
+    f.setFamilies({QStringLiteral("Noto Color Emoji")});
+    f.setPixelSize(kEmojiSize - 4);
+    p.setFont(f);
+    p.setPen(c.textPrimary);
+    const int s = cellSize();
+    const int first = std::max(0, verticalScrollBar()->value() / s * kColumns);
+    const int last = std::min(int(_entries.size()), (verticalScrollBar()->value() + viewport()->height()) / s * kColumns
+                                                          + 2 * kColumns);
+    for (int i = first; i < last; ++i) {
+        const QRect cell = cellRect(i);
+        if (i == _hovered) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.hoverOverlay);
+            p.drawRoundedRect(QRectF(cell).adjusted(2, 2, -2, -2), 6, 6);
+            p.setPen(c.textPrimary);
+        }
+        p.drawText(cell, Qt::AlignCenter, shownAt(i));
+    }
+}
+
+void EmojiGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    const int i = indexAt(event->position().toPoint());
+    if (i != _hovered) {
+        _hovered = i;
+        viewport()->setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        viewport()->update();
+    }
+}
+
+void EmojiGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const int i = indexAt(event->position().toPoint());
+    if (i >= 0) {
+        Q_EMIT picked(shownAt(i));
+    }
+}
+
+bool EmojiGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int i = indexAt(help->pos());
+        if (i >= 0) {
+            QToolTip::showText(help->globalPos(), _entries.at(i).name.toHtmlEscaped(), viewport(), cellRect(i));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Leave) {
+        _hovered = -1;
+        viewport()->update();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+} // namespace detail
+
+// The tabs: recent emoji, then one per group.
+class EmojiPicker::CategoryBar : public QWidget {
+public:
+    explicit CategoryBar(EmojiPicker* picker) : QWidget(picker), _picker(picker)
+    {
+        detail::repaintOnThemeChange(this);
+        setFixedHeight(40);
+        setMouseTracking(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+    int count() const { return int(emojiCatalog().size()) + 1; }
+    QRect tab(int i) const
+    {
+        const qreal w = qreal(width()) / count();
+        return QRect(int(i * w), 0, int(w), height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < count(); ++i) {
+            const QRect r = tab(i);
+            const bool selected = i == _picker->category();
+            const QString glyph = i == 0 ? QStringLiteral("history") : emojiCatalog().at(i - 1).glyph;
+            if (i == _hovered && !selected) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.hoverOverlay);
+                p.drawRoundedRect(QRectF(r).adjusted(3, 5, -3, -7), 6, 6);
+            }
+            Icons::paint(p, QRectF(r.center().x() - 10, r.top() + 8, 20, 20), glyph,
+                         selected ? c.accent : c.textSecondary);
+            if (selected) {
+                p.fillRect(QRectF(r.left() + 4, r.bottom() - 2, r.width() - 8, 2), c.accent);
+            }
+        }
+        p.fillRect(QRectF(0, height() - 1, width(), 1), c.border);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        const int i = indexAt(e->position().toPoint());
+        if (i != _hovered) {
+            _hovered = i;
+            update();
+        }
+    }
+    void leaveEvent(QEvent*) override
+    {
+        _hovered = -1;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const int i = indexAt(e->position().toPoint());
+        if (i >= 0 && e->button() == Qt::LeftButton) {
+            _picker->setCategory(i);
+        }
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            const int i = indexAt(help->pos());
+            if (i >= 0) {
+                QToolTip::showText(help->globalPos(),
+                                   i == 0 ? QStringLiteral("Recent") : emojiCatalog().at(i - 1).name.toHtmlEscaped(),
+                                   this, tab(i));
+            }
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    int indexAt(QPoint pos) const
+    {
+        for (int i = 0; i < count(); ++i) {
+            if (tab(i).contains(pos)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    EmojiPicker* _picker;
+    int _hovered = -1;
+};
+
+namespace {
+
+// The round skin-tone switch at the bottom: a hand in the chosen tone on the accent colour.
+class ToneButton : public QWidget {
+public:
+    ToneButton(std::function<int()> tone, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), _tone(std::move(tone)), _onTap(std::move(onTap))
+    {
+        detail::repaintOnThemeChange(this);
+        setFixedSize(30, 30);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Skin tone"));
+        setAccessibleName(QStringLiteral("Skin tone"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        static const QStringList hands{QStringLiteral("✋"), QStringLiteral("✋🏻"), QStringLiteral("✋🏼"),
+                                       QStringLiteral("✋🏽"), QStringLiteral("✋🏾"), QStringLiteral("✋🏿")};
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        QFont f = detail::withColorEmoji(AppTypography::font(TextStyle::bodyMedium));
+        f.setPixelSize(16);
+        p.setFont(f);
+        p.setPen(c.onAccent);
+        p.drawText(rect(), Qt::AlignCenter, hands.value(std::clamp(_tone(), 0, 5)));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+            _onTap();
+        }
+    }
+
+private:
+    std::function<int()> _tone;
+    std::function<void()> _onTap;
+};
+
+} // namespace
+
+EmojiPicker::EmojiPicker(state::Container& container, std::function<void(const QString&)> onPicked, QWidget* parent)
+    : QWidget(parent), _container(container), _onPicked(std::move(onPicked))
+{
+    detail::repaintOnThemeChange(this);
+    setFixedSize(kWidth, kHeight);
+    setAccessibleName(QStringLiteral("Emoji picker"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 8);
+    column->setSpacing(4);
+    _bar = new CategoryBar(this);
+    column->addWidget(_bar);
+    _grid = new detail::EmojiGrid(this);
+    column->addWidget(_grid, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(4, 0, 4, 0);
+    bottom->setSpacing(8);
+    _search = new QLineEdit(this);
+    _search->setPlaceholderText(QStringLiteral("Search"));
+    _search->setClearButtonEnabled(true);
+    bottom->addWidget(_search, 1);
+    _toneButton = new ToneButton([this] { return _tone; }, [this] { setTone((_tone + 1) % 6); }, this);
+    bottom->addWidget(_toneButton);
+    column->addLayout(bottom);
+    connect(_grid, &detail::EmojiGrid::picked, this, &EmojiPicker::pick);
+    connect(_search, &QLineEdit::textChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+void EmojiPicker::setCategory(int category)
+{
+    _category = std::clamp(category, 0, int(emojiCatalog().size()));
+    if (!_search->text().isEmpty()) {
+        _search->clear(); // refreshes
+    } else {
+        refresh();
+    }
+    _bar->update();
+}
+
+void EmojiPicker::setTone(int tone)
+{
+    _tone = std::clamp(tone, 0, 5);
+    _grid->setTone(_tone);
+    _toneButton->update();
+}
+
+void EmojiPicker::refresh()
+{
+    const QString query = _search->text().trimmed();
+    if (!query.isEmpty()) {
+        _grid->setEntries(searchEmoji(query), QStringLiteral("No emoji found"));
+        return;
+    }
+    if (_category == 0) {
+        QList<EmojiEntry> recent;
+        for (const QString& e : _container.read(recentEmojiProvider.ref()).value()) {
+            recent.append({e, e, {}});
+        }
+        _grid->setEntries(recent, QStringLiteral("No Recents"));
+        return;
+    }
+    _grid->setEntries(emojiCatalog().at(_category - 1).entries, {});
+}
+
+void EmojiPicker::pick(const QString& emoji)
+{
+    if (emoji.isEmpty()) {
+        return;
+    }
+    rememberEmoji(_container, emoji);
+    if (_onPicked) {
+        _onPicked(emoji);
+    }
+}
+
+void EmojiPicker::paintEvent(QPaintEvent*)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c.border, 1));
+    p.setBrush(c.surface);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+void showEmojiPickerDialog(QWidget* context, state::Container& container, std::function<void(const QString&)> onPicked)
+{
+    auto route = std::make_shared<QPointer<DialogRoute>>();
+    auto* picker = new EmojiPicker(container, [route, onPicked](const QString& emoji) {
+        if (*route) {
+            (*route)->close();
+        }
+        // After the dialog has gone, so whatever the choice does happens over the screen.
+        QTimer::singleShot(0, [onPicked, emoji] {
+            if (onPicked) {
+                onPicked(emoji);
+            }
+        });
+    });
+    *route = openDialog(context, picker);
+}
+
+} // namespace ostrim

@@ -1,0 +1,284 @@
+#include "features/messages/presentation/message_document.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
+#include <QTextImageFormat>
+
+#include "core/network/web_address.h"
+#include "core/platform/image_loader.h"
+
+namespace ostrim::detail {
+
+namespace {
+
+constexpr qreal kCodeRadius = 6;
+constexpr qreal kCodePadding = 8;
+constexpr qreal kQuoteBar = 4;
+constexpr qreal kQuotePadding = 10;
+
+const QString kImageScheme = QStringLiteral("image");
+
+bool isCodeBlock(const QTextBlockFormat& f)
+{
+    return f.hasProperty(QTextFormat::BlockCodeLanguage) || f.hasProperty(QTextFormat::BlockCodeFence);
+}
+
+bool isQuote(const QTextBlockFormat& f) { return f.intProperty(QTextFormat::BlockQuoteLevel) > 0; }
+
+QImage placeholder()
+{
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+QFont withColorEmoji(QFont font)
+{
+    QStringList families = font.families();
+    if (families.isEmpty()) {
+        families << font.family();
+    }
+    if (!families.contains(QStringLiteral("Noto Color Emoji"))) {
+        families << QStringLiteral("Noto Color Emoji");
+    }
+    font.setFamilies(families);
+    return font;
+}
+
+MessageDocument::MessageDocument(const QString& content, const BodyStyle& style, QObject* parent)
+    : QTextDocument(parent), _style(style), _markdown(needsMarkdown(content))
+{
+    setUndoRedoEnabled(false);
+    setDocumentMargin(0);
+    setDefaultFont(withColorEmoji(style.body));
+    setIndentWidth(20);
+    QTextOption option = defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setDefaultTextOption(option);
+    if (_markdown) {
+        setMarkdown(content, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+                                                             | QTextDocument::MarkdownNoHTML));
+        applyStyle();
+    } else {
+        setPlainText(content);
+    }
+}
+
+bool MessageDocument::needsMarkdown(const QString& content)
+{
+    static const QStringView special = u"*_`~#>[]()!|<&\\\n\r\t";
+    for (const QChar c : content) {
+        if (special.contains(c)) {
+            return true;
+        }
+    }
+    const QString trimmed = content.trimmed();
+    if (trimmed.isEmpty()) {
+        return false;
+    }
+    // Lists, headings made of rules, numbered items and the addresses GitHub's dialect turns into links.
+    const QChar first = trimmed.front();
+    if (first == QLatin1Char('-') || first == QLatin1Char('+') || first == QLatin1Char('=') || first.isDigit()) {
+        return true;
+    }
+    return content.contains(QLatin1String("://")) || content.contains(QLatin1String("www."), Qt::CaseInsensitive)
+           || content.contains(QLatin1Char('@'));
+}
+
+void MessageDocument::applyStyle()
+{
+    int imageCount = 0;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat bf = block.blockFormat();
+        const bool code = isCodeBlock(bf);
+        if (code) {
+            bf.setLeftMargin(kCodePadding);
+            bf.setRightMargin(kCodePadding);
+            const bool firstOfRun = !block.previous().isValid() || !isCodeBlock(block.previous().blockFormat());
+            const bool lastOfRun = !block.next().isValid() || !isCodeBlock(block.next().blockFormat());
+            bf.setTopMargin(firstOfRun ? kCodePadding + 2 : 0);
+            bf.setBottomMargin(lastOfRun ? kCodePadding + 2 : 0);
+        } else if (isQuote(bf)) {
+            const int level = bf.intProperty(QTextFormat::BlockQuoteLevel);
+            bf.setLeftMargin(kQuoteBar + kQuotePadding + (level - 1) * 12);
+            bf.setRightMargin(kQuotePadding);
+            bf.setTopMargin(6);
+            bf.setBottomMargin(6);
+        } else if (bf.topMargin() > 0 || bf.bottomMargin() > 0) {
+            // Paragraph gaps as a chat line has them: small.
+            bf.setTopMargin(std::min<qreal>(bf.topMargin(), 4));
+            bf.setBottomMargin(std::min<qreal>(bf.bottomMargin(), 4));
+        }
+        QTextCursor blockCursor(block);
+        blockCursor.setBlockFormat(bf);
+
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) {
+                continue;
+            }
+            QTextCharFormat cf = fragment.charFormat();
+            bool changed = false;
+            if (cf.isImageFormat()) {
+                QTextImageFormat image = cf.toImageFormat();
+                const QUrl address(image.name());
+                const QString name = kImageScheme + QLatin1Char(':') + QString::number(imageCount++);
+                if (isWebAddress(address)) {
+                    _images.insert(name, address);
+                }
+                image.setName(name);
+                cf = image;
+                changed = true;
+            } else if (code || cf.fontFixedPitch()) {
+                cf.setFont(_style.mono, QTextCharFormat::FontPropertiesAll);
+                cf.setFontFixedPitch(true);
+                if (!code) {
+                    cf.setBackground(_style.codeBackground);
+                }
+                changed = true;
+            }
+            if (cf.isAnchor() && !cf.isImageFormat()) {
+                cf.setForeground(_style.link);
+                cf.setFontUnderline(true);
+                changed = true;
+            }
+            if (changed) {
+                QTextCursor c(this);
+                c.setPosition(fragment.position());
+                c.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                c.setCharFormat(cf);
+            }
+        }
+    }
+}
+
+QVariant MessageDocument::loadResource(int type, const QUrl& name)
+{
+    // Never the base implementation: it would read files named by the text.
+    if (type != QTextDocument::ImageResource) {
+        return {};
+    }
+    const auto it = _images.constFind(name.toString());
+    if (it == _images.cend()) {
+        return placeholder();
+    }
+    ImageLoader& loader = ImageLoader::shared();
+    if (const std::optional<QImage> image = loader.cached(*it)) {
+        const QImage shown = fitted(*image);
+        addResource(QTextDocument::ImageResource, name, shown);
+        return shown;
+    }
+    QPointer<MessageDocument> self(this);
+    loader.fetch(*it, this, [self, name](const QImage& image) {
+        if (!self) {
+            return;
+        }
+        self->addResource(QTextDocument::ImageResource, name, self->fitted(image));
+        self->markContentsDirty(0, self->characterCount());
+        if (self->onImageLoaded) {
+            self->onImageLoaded();
+        }
+    });
+    // A non-null stand-in: a null one would make the text machinery try the name as a file.
+    return placeholder();
+}
+
+QImage MessageDocument::fitted(const QImage& image) const
+{
+    const int limit = std::max(1, int(std::min<qreal>(_style.maxImageWidth, textWidth() > 0 ? textWidth() : 1e9)));
+    if (image.width() <= limit) {
+        return image;
+    }
+    return image.scaledToWidth(limit, Qt::SmoothTransformation);
+}
+
+void MessageDocument::layOut(qreal width)
+{
+    if (!qFuzzyCompare(textWidth(), width)) {
+        setTextWidth(width);
+    }
+}
+
+qreal MessageDocument::height() const { return documentLayout()->documentSize().height(); }
+
+qreal MessageDocument::usedWidth() const { return std::min(idealWidth(), textWidth()); }
+
+void MessageDocument::paintBlockBackgrounds(QPainter& painter) const
+{
+    if (!_markdown) {
+        return;
+    }
+    QAbstractTextDocumentLayout* layout = documentLayout();
+    const qreal width = textWidth();
+    // The lines of a run of code blocks, padded into the margins the style gave them.
+    QRectF run;
+    auto flush = [&] {
+        if (!run.isNull()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(_style.codeBackground);
+            painter.drawRoundedRect(QRectF(0, run.top() - kCodePadding + 2, width, run.height() + 2 * kCodePadding - 4),
+                                    kCodeRadius, kCodeRadius);
+            run = {};
+        }
+    };
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat bf = block.blockFormat();
+        const QRectF r = layout->blockBoundingRect(block);
+        if (isCodeBlock(bf)) {
+            run = run.isNull() ? r : run.united(r);
+            continue;
+        }
+        flush();
+        if (isQuote(bf)) {
+            const QRectF box(0, r.top() - 3, width, r.height() + 6);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(_style.quoteBackground);
+            painter.drawRoundedRect(box, 4, 4);
+            painter.setBrush(_style.quoteBar);
+            painter.drawRect(QRectF(box.left(), box.top(), kQuoteBar, box.height()));
+        }
+    }
+    flush();
+}
+
+void MessageDocument::paint(QPainter& painter, QPointF origin, qreal opacity, int selectionStart, int selectionEnd,
+                            const QColor& selectionColor) const
+{
+    painter.save();
+    painter.translate(origin);
+    painter.setOpacity(painter.opacity() * opacity);
+    paintBlockBackgrounds(painter);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, _style.text);
+    if (selectionStart >= 0 && selectionEnd >= 0 && selectionStart != selectionEnd) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = QTextCursor(const_cast<MessageDocument*>(this));
+        selection.cursor.setPosition(selectionStart);
+        selection.cursor.setPosition(selectionEnd, QTextCursor::KeepAnchor);
+        selection.format.setBackground(selectionColor);
+        selection.format.setForeground(_style.text);
+        context.selections.append(selection);
+    }
+    documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+QString MessageDocument::linkAt(QPointF local) const { return documentLayout()->anchorAt(local); }
+
+int MessageDocument::positionAt(QPointF local) const { return documentLayout()->hitTest(local, Qt::FuzzyHit); }
+
+QString MessageDocument::textBetween(int from, int to) const
+{
+    QTextCursor c(const_cast<MessageDocument*>(this));
+    c.setPosition(std::max(0, std::min(from, to)));
+    c.setPosition(std::min(characterCount() - 1, std::max(from, to)), QTextCursor::KeepAnchor);
+    return c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator,
+                                                                                         QLatin1Char('\n'));
+}
+
+} // namespace ostrim::detail

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QPointer>
+#include <QTextDocument>
+#include <QUrl>
+
+class QPainter;
+
+namespace ostrim::detail {
+
+// The font with the colour emoji font asked before the system's fallbacks, which would
+// otherwise draw many emoji from a monochrome font.
+QFont withColorEmoji(QFont font);
+
+// How a message body looks: fonts and colours of the theme.
+struct BodyStyle {
+    QFont body;
+    QFont mono;
+    QColor text;
+    QColor link;
+    QColor codeBackground;  // inline code and code blocks
+    QColor quoteBackground;
+    QColor quoteBar;
+    int maxImageWidth = 400;
+    bool operator==(const BodyStyle&) const = default;
+};
+
+// One message body as a text document: GitHub-flavoured Markdown without raw HTML (text
+// without any Markdown is taken as plain text, which lays out faster), styled for the
+// message list. Resources are never read from disk: images load only from http and https
+// addresses through the shared image loader (`onImageLoaded` is called when one arrives
+// and the layout has changed); every other resource is refused.
+class MessageDocument : public QTextDocument {
+    Q_OBJECT
+public:
+    MessageDocument(const QString& content, const BodyStyle& style, QObject* parent = nullptr);
+
+    // Whether the text uses anything that Markdown would render differently from plain text.
+    static bool needsMarkdown(const QString& content);
+    bool isMarkdown() const { return _markdown; }
+
+    void layOut(qreal width);
+    // The height of the laid-out text, and the width it really takes (shrink-wrapped).
+    qreal height() const;
+    qreal usedWidth() const;
+
+    // Draws at `origin` with `opacity`; a selection from `selectionStart` to `selectionEnd`
+    // (cursor positions) is highlighted when they differ.
+    void paint(QPainter& painter, QPointF origin, qreal opacity, int selectionStart = -1, int selectionEnd = -1,
+               const QColor& selectionColor = {}) const;
+
+    // The link under a point of the document, or empty.
+    QString linkAt(QPointF local) const;
+    // The cursor position nearest to a point of the document.
+    int positionAt(QPointF local) const;
+    QString textBetween(int from, int to) const;
+
+    // The web addresses of the Markdown images, as written.
+    QList<QUrl> imageAddresses() const { return _images.values(); }
+
+    std::function<void()> onImageLoaded;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    void applyStyle();
+    void paintBlockBackgrounds(QPainter& painter) const;
+    QImage fitted(const QImage& image) const;
+
+    BodyStyle _style;
+    bool _markdown = false;
+    // "image:<n>" → the address written in the Markdown. The names in the document carry no
+    // path, so nothing in the text machinery ever looks for them as files.
+    QHash<QString, QUrl> _images;
+};
+
+} // namespace ostrim::detail

@@ -1,0 +1,727 @@
+#include "features/messages/presentation/message_input.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/api_path.h"
+#include "core/network/friendly_error.h"
+#include "core/network/upload_service.h"
+#include "core/settings/prefs_controller.h"
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "core/theme/icons.h"
+#include "features/agent/agent_actions.h"
+#include "features/messages/message_holders.h"
+#include "features/messages/presentation/emoji_picker.h"
+#include "features/messages/presentation/message_document.h"
+#include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_style.h"
+#include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/toast.h"
+
+namespace ostrim {
+
+namespace detail {
+
+// ---- the field ----
+
+ComposerField::ComposerField(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFont(withColorEmoji(AppTypography::font(TextStyle::bodyMedium)));
+    setPlaceholderText(QStringLiteral("Send a message... (/ for commands)"));
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Message"));
+    document()->setDocumentMargin(4);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        enforceLimit(position, added);
+    });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ComposerField::fitHeight);
+    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fitHeight);
+    fitHeight();
+}
+
+void ComposerField::enforceLimit(int position, int added)
+{
+    if (_trimming) {
+        return;
+    }
+    const int excess = int(toPlainText().size()) - kMaxMessageLength;
+    if (excess <= 0 || added <= 0) {
+        return;
+    }
+    // What was just put in is cut back, so what was there stays whole.
+    _trimming = true;
+    QTextCursor cut(document());
+    const int end = position + added;
+    cut.setPosition(std::max(position, end - excess));
+    cut.setPosition(end, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    _trimming = false;
+}
+
+void ComposerField::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void ComposerField::fitHeight()
+{
+    // The visual lines at the field's width; beyond three the field scrolls.
+    int visual = 0;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        visual += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    }
+    setVerticalScrollBarPolicy(visual > kMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int lines = std::clamp(visual, 1, kMaxLines);
+    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 2;
+    if (height != maximumHeight()) {
+        setFixedHeight(height);
+        updateGeometry();
+    }
+}
+
+QSize ComposerField::sizeHint() const { return QSize(200, maximumHeight() < 10000 ? maximumHeight() : 30); }
+
+void ComposerField::keyPressEvent(QKeyEvent* event)
+{
+    if (onKey && onKey(event)) {
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ComposerField::focusInEvent(QFocusEvent* event)
+{
+    _caretPlaced = true;
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void ComposerField::paintEvent(QPaintEvent* event)
+{
+    // The placeholder and the caret take the theme's colours.
+    QPalette pal = palette();
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    if (pal.color(QPalette::Text) != c.textPrimary || pal.color(QPalette::PlaceholderText) != c.textMuted) {
+        pal.setColor(QPalette::Text, c.textPrimary);
+        pal.setColor(QPalette::PlaceholderText, c.textMuted);
+        setPalette(pal);
+    }
+    QPlainTextEdit::paintEvent(event);
+}
+
+// ---- the suggestion list ----
+
+class CommandSuggestions : public QWidget {
+public:
+    static constexpr int kRow = 36;
+
+    explicit CommandSuggestions(std::function<void(const QString&)> onChoose, QWidget* parent)
+        : QWidget(parent), _onChoose(std::move(onChoose))
+    {
+        repaintOnThemeChange(this);
+        setMouseTracking(true);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Command suggestions"));
+        hide();
+    }
+    void setCommands(QList<SlashCommand> commands)
+    {
+        _commands = std::move(commands);
+        _hovered = -1;
+        setFixedHeight(std::min(200, int(_commands.size()) * kRow + 8));
+        update();
+    }
+    const QList<SlashCommand>& commands() const { return _commands; }
+    QRect rowRect(int i) const { return QRect(4, 4 + i * kRow, width() - 8, kRow); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c.border, 1));
+        p.setBrush(c.surfaceRaised);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        QFont chip = AppTypography::font(TextStyle::labelMedium);
+        chip.setWeight(QFont::DemiBold);
+        const QFont text = AppTypography::font(TextStyle::bodyMedium);
+        for (int i = 0; i < int(_commands.size()); ++i) {
+            const QRect r = rowRect(i);
+            if (i == _hovered) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.hoverOverlay);
+                p.drawRoundedRect(QRectF(r), 6, 6);
+            }
+            const SlashCommand& cmd = _commands.at(i);
+            const qreal cw = QFontMetricsF(chip).horizontalAdvance(cmd.name) + 16;
+            const QRectF chipBox(r.left() + 8, r.center().y() - 11, cw, 22);
+            QColor fill = c.accent;
+            fill.setAlphaF(0.15);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(chipBox, 6, 6);
+            p.setFont(chip);
+            p.setPen(c.accent);
+            p.drawText(chipBox, Qt::AlignCenter, cmd.name);
+            p.setFont(text);
+            p.setPen(c.textSecondary);
+            const QRectF desc(chipBox.right() + 12, r.top(), r.right() - chipBox.right() - 20, r.height());
+            p.drawText(desc, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(text).elidedText(cmd.description, Qt::ElideRight, desc.width()));
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        const int i = indexAt(e->position().toPoint());
+        if (i != _hovered) {
+            _hovered = i;
+            update();
+        }
+    }
+    void leaveEvent(QEvent*) override
+    {
+        _hovered = -1;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const int i = indexAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && i >= 0) {
+            _onChoose(_commands.at(i).name);
+        }
+    }
+
+private:
+    int indexAt(QPoint pos) const
+    {
+        for (int i = 0; i < int(_commands.size()); ++i) {
+            if (rowRect(i).contains(pos)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    std::function<void(const QString&)> _onChoose;
+    QList<SlashCommand> _commands;
+    int _hovered = -1;
+};
+
+namespace {
+
+// "Ostrim AI is thinking..." on a light tint of the accent.
+class AiStrip : public QWidget {
+public:
+    explicit AiStrip(QWidget* parent) : QWidget(parent)
+    {
+        repaintOnThemeChange(this);
+        setFixedHeight(32);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 0, 12, 0);
+        row->setSpacing(8);
+        row->addWidget(new ProgressSpinner(14, 2, &HalvoColors::accent, this));
+        auto* text = new TextLabel(QStringLiteral("Ostrim AI is thinking..."), TextStyle::bodySmall, &HalvoColors::accent, this);
+        row->addWidget(text);
+        row->addStretch(1);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = c.accent;
+        fill.setAlphaF(0.1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+// The target shown while files are dragged over the composer.
+class DropZone : public QWidget {
+public:
+    explicit DropZone(QWidget* parent) : QWidget(parent)
+    {
+        repaintOnThemeChange(this);
+        setFixedHeight(72);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = c.accent;
+        fill.setAlphaF(0.08);
+        p.setPen(QPen(c.accent, 1.5, Qt::DashLine));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        const QRectF icon(width() / 2.0 - 80, height() / 2.0 - 12, 24, 24);
+        Icons::paint(p, icon, QStringLiteral("upload_file"), c.accent);
+        QFont title = AppTypography::font(TextStyle::titleSmall);
+        p.setFont(title);
+        p.setPen(c.accent);
+        p.drawText(QRectF(icon.right() + 10, icon.top() - 4, 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Drop to upload"));
+        p.setFont(AppTypography::font(TextStyle::bodySmall));
+        p.setPen(c.textSecondary);
+        p.drawText(QRectF(icon.right() + 10, icon.top() + 14, 200, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Up to 25 MB"));
+    }
+};
+
+// The box around the field and its buttons: an accent outline while files are dragged over it.
+class ComposerBox : public QWidget {
+public:
+    ComposerBox(std::function<bool()> dragging, QWidget* parent) : QWidget(parent), _dragging(std::move(dragging))
+    {
+        repaintOnThemeChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(_dragging() ? QPen(c.accent, 1.5) : Qt::NoPen);
+        p.setBrush(c.surfaceRaised);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    }
+
+private:
+    std::function<bool()> _dragging;
+};
+
+QString mimeTypeOf(const QString& fileName)
+{
+    static const QMimeDatabase database;
+    const QList<QMimeType> types = database.mimeTypesForFileName(fileName);
+    return types.isEmpty() ? QStringLiteral("application/octet-stream") : types.first().name();
+}
+
+} // namespace
+
+} // namespace detail
+
+using detail::ComposerField;
+
+MessageInput::MessageInput(state::Container& container, QString channelId, SendCallback onSend,
+                           std::function<void()> onTyping, std::optional<Message> editing, ServerOf serverId,
+                           QWidget* parent)
+    : QWidget(parent),
+      _container(container),
+      _channelId(std::move(channelId)),
+      _onSend(std::move(onSend)),
+      _onTyping(std::move(onTyping)),
+      _serverId(std::move(serverId))
+{
+    setAcceptDrops(true);
+    _typingTimer.setSingleShot(true);
+    _typingTimer.setInterval(container.read(messagingTimingsProvider.ref()).value().typingThrottle);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 4, 16, 16);
+    column->setSpacing(6);
+    // Room the composer is given beyond its own height stays above it.
+    column->addStretch(1);
+    _suggestions = new detail::CommandSuggestions([this](const QString& name) { insertCommand(name); }, this);
+    column->addWidget(_suggestions);
+    _aiStrip = new detail::AiStrip(this);
+    column->addWidget(_aiStrip);
+    _dropZone = new detail::DropZone(this);
+    column->addWidget(_dropZone);
+
+    _box = new detail::ComposerBox([this] { return _dragging; }, this);
+    _box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(_box);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(4);
+    auto* attach = new detail::IconButton(QStringLiteral("add_circle"), 22, &HalvoColors::textSecondary, QSize(32, 32),
+                                          QStringLiteral("Upload a file"), _box);
+    connect(attach, &QAbstractButton::clicked, this, &MessageInput::pickFile);
+    _attachButton = attach;
+    row->addWidget(attach, 0, Qt::AlignBottom);
+    _field = new ComposerField(_box);
+    _field->onKey = [this](QKeyEvent* e) { return onKey(e); };
+    connect(_field, &QPlainTextEdit::textChanged, this, [this] {
+        if (!_settingText) {
+            onTextChanged();
+        }
+    });
+    row->addWidget(_field, 1, Qt::AlignBottom);
+    auto* emoji = new detail::IconButton(QStringLiteral("emoji_emotions"), 22, &HalvoColors::textSecondary,
+                                         QSize(32, 32), QStringLiteral("Emoji"), _box);
+    connect(emoji, &QAbstractButton::clicked, this, &MessageInput::showEmojiPicker);
+    _emojiButton = emoji;
+    row->addWidget(emoji, 0, Qt::AlignBottom);
+    auto* sendButton = new detail::IconButton(QStringLiteral("send"), 20, &HalvoColors::accent, QSize(32, 32),
+                                              QStringLiteral("Send"), _box);
+    connect(sendButton, &QAbstractButton::clicked, this, &MessageInput::send);
+    sendButton->hide();
+    _sendButton = sendButton;
+    row->addWidget(sendButton, 0, Qt::AlignBottom);
+    column->addWidget(_box);
+
+    setEditing(std::move(editing));
+}
+
+MessageInput::~MessageInput() { _typingTimer.stop(); }
+
+QList<SlashCommand> MessageInput::suggestions() const { return _suggestions->commands(); }
+
+void MessageInput::paintEvent(QPaintEvent*) {}
+
+void MessageInput::setFieldText(const QString& text)
+{
+    _settingText = true;
+    _field->setPlainText(text);
+    QTextCursor end = _field->textCursor();
+    end.movePosition(QTextCursor::End);
+    _field->setTextCursor(end);
+    _settingText = false;
+}
+
+void MessageInput::clearField()
+{
+    setFieldText({});
+    _hasText = false;
+    _sendButton->hide();
+}
+
+void MessageInput::setShowCommands(bool show)
+{
+    _showCommands = show;
+    _suggestions->setVisible(show);
+}
+
+void MessageInput::setAiThinking(bool thinking)
+{
+    _aiThinking = thinking;
+    _aiStrip->setVisible(thinking);
+}
+
+void MessageInput::setDragging(bool dragging)
+{
+    _dragging = dragging;
+    _dropZone->setVisible(dragging);
+    _box->update();
+}
+
+void MessageInput::setEditing(std::optional<Message> editing)
+{
+    const bool wasEditing = _editing.has_value();
+    _editing = std::move(editing);
+    if (_editing) {
+        setFieldText(_editing->content);
+        _hasText = !_editing->content.trimmed().isEmpty();
+        _sendButton->setVisible(_hasText);
+        _field->setFocus();
+    } else if (wasEditing) {
+        clearField();
+    }
+}
+
+void MessageInput::onTextChanged()
+{
+    const QString text = _field->toPlainText();
+    const bool has = !text.trimmed().isEmpty();
+    if (has != _hasText) {
+        _hasText = has;
+        _sendButton->setVisible(has);
+    }
+    const QList<SlashCommand> matching = commandsMatching(text);
+    _suggestions->setCommands(matching);
+    if (!matching.isEmpty() != _showCommands) {
+        setShowCommands(!matching.isEmpty());
+    }
+    // At most one notice per throttle while typing; after the field is emptied the next key tells at once.
+    if (!_hasText) {
+        _typingTimer.stop();
+    } else if (!_typingTimer.isActive()) {
+        if (_onTyping) {
+            _onTyping();
+        }
+        _typingTimer.start();
+    }
+}
+
+bool MessageInput::onKey(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (_showCommands) {
+            setShowCommands(false);
+            return true;
+        }
+        return false;
+    }
+    if (event->key() != Qt::Key_Return) {
+        return false;
+    }
+    const bool enterSends = _container.read(prefsProvider.ref()).get(Prefs::enterSends);
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool send = enterSends ? !(mods & Qt::ShiftModifier) : bool(mods & (Qt::ControlModifier | Qt::MetaModifier));
+    if (send) {
+        this->send();
+        return true;
+    }
+    return false;
+}
+
+void MessageInput::insertCommand(const QString& name)
+{
+    _settingText = true;
+    _field->setPlainText(name + QLatin1Char(' '));
+    QTextCursor end = _field->textCursor();
+    end.movePosition(QTextCursor::End);
+    _field->setTextCursor(end);
+    _settingText = false;
+    onTextChanged();
+    _field->setFocus();
+}
+
+void MessageInput::insertEmoji(const QString& emoji)
+{
+    QTextCursor cursor = _field->textCursor();
+    if (!_field->caretPlaced()) {
+        cursor.movePosition(QTextCursor::End);
+    }
+    _settingText = true;
+    cursor.insertText(emoji);
+    _field->setTextCursor(cursor);
+    _settingText = false;
+    onTextChanged();
+    _field->setFocus();
+}
+
+void MessageInput::showEmojiPicker()
+{
+    QPointer<MessageInput> self(this);
+    showEmojiPickerDialog(this, _container, [self](const QString& emoji) {
+        if (self) {
+            self->insertEmoji(emoji);
+        }
+    });
+}
+
+void MessageInput::send()
+{
+    const QString text = _field->toPlainText().trimmed();
+    setShowCommands(false);
+    if (text.isEmpty() || text.size() > kMaxMessageLength) {
+        return;
+    }
+    if (_editing) {
+        // An edit is saved as written: "/ai …" in an edit is text, not a command.
+        _onSend(text, std::nullopt);
+        clearField();
+        _field->setFocus();
+        return;
+    }
+    const ComposedSend composed = classifySend(text);
+    switch (composed.kind) {
+    case SendKind::ai:
+        _onSend(QStringLiteral("/ai ") + composed.argument, std::nullopt);
+        clearField();
+        setAiThinking(true);
+        _field->setFocus();
+        askAi(composed.argument);
+        return;
+    case SendKind::dev:
+        _onSend(QStringLiteral("/dev ") + composed.argument, std::nullopt);
+        clearField();
+        _field->setFocus();
+        startAgent(composed.argument);
+        return;
+    case SendKind::serverCommand: {
+        const std::optional<QString> server = _serverId ? _serverId() : std::nullopt;
+        if (!server) {
+            showToast(this, QStringLiteral("Slash commands are only available in servers"));
+            return;
+        }
+        _onSend(text, std::nullopt);
+        clearField();
+        _field->setFocus();
+        runServerCommand(*server, text);
+        return;
+    }
+    case SendKind::message:
+        _onSend(text, std::nullopt);
+        clearField();
+        _field->setFocus();
+        return;
+    }
+}
+
+QCoro::Task<> MessageInput::askAi(QString prompt)
+{
+    QPointer<MessageInput> self(this);
+    const auto api = _container.read(apiClientProvider.ref()).value();
+    std::exception_ptr failure;
+    try {
+        co_await api->post(QStringLiteral("/ai/ask"),
+                           QJsonObject{{QStringLiteral("prompt"), prompt}, {QStringLiteral("channel_id"), _channelId}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        showToast(this, friendlyApiError(failure, QStringLiteral("The AI request failed — please try again.")));
+    }
+    setAiThinking(false);
+}
+
+QCoro::Task<> MessageInput::startAgent(QString prompt)
+{
+    QPointer<MessageInput> self(this);
+    const auto agent = _container.read(agentActionsProvider.ref()).value();
+    std::exception_ptr failure;
+    try {
+        co_await agent->start(_channelId, prompt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure) {
+        showToast(this, friendlyApiError(failure, QStringLiteral("The dev agent could not start — try again.")),
+                  {.kind = ToastKind::error});
+    }
+}
+
+QCoro::Task<> MessageInput::runServerCommand(QString serverId, QString text)
+{
+    QPointer<MessageInput> self(this);
+    const ServerCommand command = splitServerCommand(text);
+    const auto api = _container.read(apiClientProvider.ref()).value();
+    std::exception_ptr failure;
+    try {
+        const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/commands");
+        co_await api->post(path, QJsonObject{{QStringLiteral("command"), command.command},
+                                             {QStringLiteral("args"), QJsonArray::fromStringList(command.args)},
+                                             {QStringLiteral("channel_id"), _channelId}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure) {
+        showToast(this, friendlyApiError(failure, QStringLiteral("Command failed — please try again.")));
+    }
+}
+
+void MessageInput::pickFile()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Upload a file"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<MessageInput> self(this);
+    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
+        if (self && !path.isEmpty()) {
+            const QFileInfo info(path);
+            self->uploadPath(path, info.fileName(), info.size());
+        }
+    });
+    dialog->open();
+}
+
+QCoro::Task<> MessageInput::uploadPath(QString path, QString fileName, qint64 sizeBytes)
+{
+    if (sizeBytes > kMaxUploadBytes) {
+        showToast(this, fileName + QStringLiteral(" is too large (max 25MB)"));
+        co_return;
+    }
+    QPointer<MessageInput> self(this);
+    const auto uploads = _container.read(uploadServiceProvider.ref()).value();
+    std::optional<UploadResult> result;
+    QString failure;
+    try {
+        result = co_await uploads->uploadFile(detail::mimeTypeOf(fileName), path, fileName);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!result) {
+        showToast(this, QStringLiteral("Upload failed: ") + failure);
+        co_return;
+    }
+    const QString link = uploadMarkdownLink(result->filename, result->publicUrl);
+    const QString current = _field->toPlainText();
+    setFieldText(current.isEmpty() ? link : current + QLatin1Char('\n') + link);
+    onTextChanged();
+}
+
+QCoro::Task<> MessageInput::uploadFiles(QStringList paths)
+{
+    QPointer<MessageInput> self(this);
+    for (const QString& path : paths) {
+        if (!self) {
+            co_return;
+        }
+        const QFileInfo info(path);
+        co_await self->uploadPath(path, info.fileName(), info.size());
+    }
+}
+
+void MessageInput::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const bool files = std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& u) { return u.isLocalFile(); });
+    if (!files) {
+        return;
+    }
+    event->acceptProposedAction();
+    setDragging(true);
+}
+
+void MessageInput::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+
+void MessageInput::dragLeaveEvent(QDragLeaveEvent*) { setDragging(false); }
+
+void MessageInput::dropEvent(QDropEvent* event)
+{
+    setDragging(false);
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    uploadFiles(paths);
+}
+
+} // namespace ostrim

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include "core/state/container.h"
+#include "features/messages/presentation/message_row.h"
+#include "shared/models/message.h"
+
+namespace ostrim {
+
+namespace detail {
+class Tween;
+}
+
+// A channel's messages as one painted, virtualised list that runs from the bottom: the
+// newest message at the bottom, older ones above. Only the rows near the viewport are laid
+// out (their text documents exist only then); every other row is known by its height (an
+// estimate until it was laid out once). The view keeps what the user sees where it is when
+// rows change: older pages added above, a picture that arrives, a row that grows; new
+// messages are followed only while the view is at the bottom. Cards are the only widgets:
+// one per card of a row on screen, destroyed when the row leaves.
+class MessageListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Rows this far beyond the viewport are laid out in advance; those further than the
+    // second distance lose their layout (and card widgets).
+    static constexpr int kPrepareMargin = 300;
+    static constexpr int kKeepMargin = 900;
+    // Paging starts this close to the oldest end.
+    static constexpr int kPagingThreshold = 200;
+    static constexpr int kTopPadding = 16;
+    static constexpr int kBottomPadding = 8;
+
+    MessageListView(state::Container& container, QString channelId, QWidget* parent = nullptr);
+    ~MessageListView() override;
+
+    // Newest first. Rows whose message and grouping are unchanged keep their layout.
+    // (By value: the view passes its own list back in when its settings change.)
+    void setMessages(QList<Message> messages);
+    void setGrouping(bool compact, qint64 windowMinutes);
+    void setSettings(const detail::RowSettings& settings);
+    const QList<Message>& messages() const { return _messages; }
+    bool isGroupedRow(int index) const;
+
+    // Scrolling, measured from the bottom: 0 is the newest end.
+    int offset() const { return _offset; }
+    int contentHeight() const;
+    bool isAtBottom() const { return _offset <= 0; }
+    bool canScroll() const { return contentHeight() > viewport()->height(); }
+    void scrollToBottom();
+    // Positive moves towards older messages.
+    void scrollByPixels(int dy);
+
+    // The row under a point of the viewport, or -1; its rectangle in viewport coordinates.
+    int rowAt(QPoint pos) const;
+    QRect rowRect(int index) const;
+    // The row's layout while it has one (it is near the viewport), else nullptr.
+    const detail::MessageRow* rowLayout(int index) const;
+    int laidOutCount() const { return int(_layouts.size()); }
+    // The card widgets that exist now, and the one of a row's card.
+    int cardWidgetCount() const { return int(_cardWidgets.size()); }
+    QWidget* cardWidget(int index, int card) const;
+    // The text selected in a message body (Ctrl+C copies it).
+    QString selectedText() const;
+
+    // Runs what a click on a part of a row does (what the mouse handlers call).
+    void activate(int index, detail::RowPart part, int item = -1, QPoint globalPos = {});
+
+Q_SIGNALS:
+    // Within kPagingThreshold of the oldest end, or the list cannot scroll: time for an older page.
+    void nearOldestEnd();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Row {
+        QString id;
+        int height = 0;
+        bool measured = false;
+        bool grouped = false;
+    };
+    class Pictures;
+
+    void rebuildRows(const QList<Message>& previous, std::vector<Row> previousRows);
+    void recomputeBottoms();
+    int estimateHeight(const Message& m, bool grouped) const;
+    // Lays out the rows near the viewport, keeping the anchor row where it is.
+    void prepareVisible();
+    detail::MessageRow* layoutFor(int index);
+    void dropFarLayouts();
+    void syncCards();
+    void syncScrollBar();
+    void setOffset(int offset);
+    void clampOffset();
+    void invalidateLayouts();
+    void invalidateRow(const QString& id);
+    void picturesArrived();
+    void afterChange();
+    void schedulePagingCheck();
+    int visibleTop() const;
+    std::pair<int, int> rowsIn(int from, int to) const; // offsets from the bottom
+    int topOf(int index) const; // in viewport coordinates
+    int cardHeight(const QString& messageId, int card, int width) const;
+    void hoverAt(QPoint pos);
+    void setHovered(int index, detail::RowPart part);
+    void openMessageMenu(int index, QPoint globalPos);
+    void openUserMenu(int index, QPoint globalPos);
+    void openReactionPicker(int index);
+    detail::BodyStyle bodyStyle() const;
+
+    state::Container& _container;
+    QString _channelId;
+    QList<Message> _messages;
+    std::vector<Row> _rows;
+    std::vector<int> _bottoms; // _bottoms[i]: the content below row i (rows 0..i-1 and the padding)
+    QHash<QString, int> _indexById;
+    std::unordered_map<QString, std::unique_ptr<detail::MessageRow>> _layouts; // by message id
+    bool _compact = true;
+    qint64 _windowMinutes = 2;
+    detail::RowSettings _settings;
+    int _offset = 0;
+    bool _syncingBar = false;
+    bool _preparing = false;
+    bool _pagingQueued = false;
+    int _layoutWidth = -1;
+    std::unique_ptr<Pictures> _pictures;
+
+    // Cards: the widget of each card on screen, keyed "<message id>/<card>", and the measured
+    // heights, which outlive the widgets.
+    QHash<QString, QPointer<QWidget>> _cardWidgets;
+    QHash<QString, int> _cardHeights;
+
+    // Pointer state.
+    QString _hoveredId;
+    detail::RowPart _hoveredPart = detail::RowPart::none;
+    detail::Tween* _hoverFade;
+    QString _pressedId;
+    detail::RowPart _pressedPart = detail::RowPart::none;
+    int _pressedItem = -1;
+    QString _pressedLink;
+    QTimer _longPress;
+    QPoint _pressGlobal;
+    bool _longPressed = false;
+    struct Selection {
+        QString id;
+        int anchor = -1;
+        int cursor = -1;
+        bool dragging = false;
+    } _selection;
+};
+
+} // namespace ostrim

@@ -1,0 +1,513 @@
+#include "features/messages/presentation/message_row.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/theme/app_typography.h"
+#include "core/theme/icons.h"
+#include "features/messages/message_format.h"
+#include "features/messages/message_list_ops.h"
+#include "features/messages/presentation/message_cards.h"
+#include "shared/utils/identity.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim::detail {
+
+namespace {
+
+constexpr int kNameLine = 20;
+constexpr int kReplyLine = 18;
+constexpr int kFailedLine = 16;
+constexpr int kChipHeight = 24;
+constexpr int kChipGap = 4;
+constexpr int kFilePadding = 12;
+constexpr int kFileIcon = 20;
+constexpr int kActionsPadding = 1;
+
+// The fonts of a row, made once.
+struct RowFonts {
+    QFont name = [] {
+        QFont f = AppTypography::font(TextStyle::bodyMedium);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }();
+    QFont meta = sized(AppTypography::font(TextStyle::bodySmall), 11);
+    QFont metaBold = weighted(meta, QFont::DemiBold);
+    QFont clock = sized(AppTypography::font(TextStyle::bodySmall), 10);
+    QFont small = withColorEmoji(AppTypography::font(TextStyle::bodySmall));
+    QFont smallBold = weighted(small, QFont::DemiBold);
+    QFont emoji = withColorEmoji(sized(AppTypography::font(TextStyle::bodyMedium), 14));
+    QFont count = weighted(sized(AppTypography::font(TextStyle::bodySmall), 12), QFont::DemiBold);
+    QFont initials = weighted(sized(AppTypography::font(TextStyle::labelLarge), 14), QFont::DemiBold);
+
+    static QFont sized(QFont f, int px)
+    {
+        f.setPixelSize(px);
+        return f;
+    }
+    static QFont weighted(QFont f, QFont::Weight w)
+    {
+        f.setWeight(w);
+        return f;
+    }
+};
+
+const RowFonts& fonts()
+{
+    static const RowFonts f;
+    return f;
+}
+
+qreal advance(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+// Colour emoji are bitmaps that the font engine decodes from the font again at every measure
+// and every draw, which made reaction chips the dearest part of a frame: each emoji of a
+// font is measured and drawn once and kept as a picture. The set of emoji is bounded; the
+// cache is emptied should it ever grow past a few hundred.
+struct EmojiPicture {
+    QPixmap pixmap;
+    qreal width = 0;
+};
+
+const EmojiPicture& emojiPicture(const QFont& font, const QString& emoji, qreal dpr)
+{
+    static QHash<QString, EmojiPicture> cache;
+    const QString key = font.key() + QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') + emoji;
+    auto it = cache.constFind(key);
+    if (it == cache.cend()) {
+        if (cache.size() > 512) {
+            cache.clear();
+        }
+        const QFontMetricsF metrics(font);
+        EmojiPicture picture;
+        picture.width = metrics.horizontalAdvance(emoji);
+        const QSizeF box(picture.width + 2, metrics.height());
+        picture.pixmap = QPixmap((box * dpr).toSize() + QSize(1, 1));
+        picture.pixmap.setDevicePixelRatio(dpr);
+        picture.pixmap.fill(Qt::transparent);
+        QPainter q(&picture.pixmap);
+        q.setFont(font);
+        q.drawText(QRectF(QPointF(0, 0), box), Qt::AlignLeft | Qt::AlignVCenter, emoji);
+        q.end();
+        it = cache.insert(key, picture);
+    }
+    return *it;
+}
+
+bool isImage(const Attachment& a, const RowSettings& s)
+{
+    return s.autoEmbedImages && a.contentType.startsWith(QLatin1String("image/"));
+}
+
+QString countText(qint64 count) { return QString::number(count); }
+
+void drawInitials(QPainter& p, const QRectF& box, const QString& seed, const QString& name, const QFont& font)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(identityColor(seed)));
+    p.drawEllipse(box);
+    QFont f = font;
+    f.setPixelSize(std::max(6, int(box.height() * 0.38)));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, initialsOf(name));
+}
+
+} // namespace
+
+int contentWidthFor(int rowWidth) { return std::max(40, rowWidth - MessageRow::kContentLeft - MessageRow::kPaddingX); }
+
+MessageRow::MessageRow(const Message& message, bool grouped, int width, const RowSettings& settings,
+                       const BodyStyle& body, RowPictures& pictures,
+                       const std::function<int(int card, int width)>& cardHeights)
+    : _message(message), _grouped(grouped), _width(width), _settings(settings)
+{
+    const RowFonts& f = fonts();
+    const int left = kContentLeft;
+    const int cw = contentWidthFor(width);
+    const int top = grouped ? 2 : 16;
+    int y = top;
+
+    if (!grouped) {
+        _avatarRect = QRect(kPaddingX + (kAvatarColumn - kAvatarSize) / 2, top, kAvatarSize, kAvatarSize);
+        _name = shownAuthorName(message);
+        // Room is kept for the time and "(edited)" after the name.
+        const qreal room = std::max<qreal>(40, cw - 150);
+        _elidedName = QFontMetricsF(f.name).elidedText(_name, Qt::ElideRight, room);
+        _nameRect = QRectF(left, y, advance(f.name, _elidedName), kNameLine);
+        y += kNameLine;
+    }
+
+    if (message.replyTo) {
+        _replyRect = QRect(left, y, cw, kReplyLine);
+        y += kReplyLine + 4;
+    }
+
+    _cards = cardsFor(message);
+    const bool showBody = message.isSending || message.isFailed || _cards.empty();
+    if (showBody) {
+        _body = std::make_unique<MessageDocument>(message.content, body);
+        _body->layOut(cw);
+        _bodyOpacity = message.isSending ? 0.6 : message.isFailed ? 0.5 : 1.0;
+        const qreal h = std::ceil(_body->height());
+        _bodyRect = QRectF(left, y, _body->usedWidth(), h);
+        y += int(h);
+        if (grouped) {
+            _clockRect = QRect(kPaddingX, top, kAvatarColumn, std::max(16, int(QFontMetricsF(body.body).height())));
+        }
+    } else if (grouped) {
+        _clockRect = QRect(kPaddingX, top, kAvatarColumn, 16);
+    }
+
+    if (message.isFailed) {
+        y += 4;
+        _failedRect = QRect(left, y, cw, kFailedLine);
+        const qreal retryX = left + 14 + 4 + advance(f.meta, QStringLiteral("Failed to send")) + 8;
+        const qreal retryW = advance(f.metaBold, QStringLiteral("Retry"));
+        const qreal dotX = retryX + retryW + 8;
+        const qreal dismissX = dotX + advance(f.meta, QStringLiteral("·")) + 8;
+        _retryRect = QRect(int(retryX) - 2, y - 2, int(retryW) + 4, kFailedLine + 4);
+        _dismissRect = QRect(int(dismissX) - 2, y - 2, int(advance(f.metaBold, QStringLiteral("Dismiss"))) + 4,
+                             kFailedLine + 4);
+        y += kFailedLine;
+    }
+
+    for (size_t i = 0; i < _cards.size(); ++i) {
+        y += 4;
+        const int h = cardHeights ? cardHeights(int(i), cw) : 120;
+        _cardRects.push_back(QRect(left, y, cw, h));
+        y += h;
+    }
+
+    for (int i = 0; i < int(message.attachments.size()); ++i) {
+        const Attachment& a = message.attachments.at(i);
+        y += 4;
+        if (isImage(a, settings)) {
+            const int w = std::min(cw, imageDisplayWidth(a, settings.imageEmbedWidth));
+            int h = 0;
+            if (a.width && a.height && *a.width > 0 && *a.height > 0) {
+                h = int(std::lround(double(w) * double(*a.height) / double(*a.width)));
+            } else if (const auto natural = pictures.naturalSize(a.url); natural && natural->width() > 0) {
+                h = int(std::lround(double(w) * natural->height() / natural->width()));
+            } else {
+                h = w * 9 / 16;
+            }
+            _pieces.push_back({QRect(left, y, w, std::max(1, h)), i, true});
+            y += std::max(1, h);
+        } else {
+            const qreal text = std::max(advance(f.smallBold, a.filename), advance(f.small, formatBytes(a.sizeBytes)));
+            const int w = std::min(cw, std::max(220, int(kFilePadding * 2 + kFileIcon + 8 + text) + 1));
+            const int h = kFilePadding * 2 + 2 * int(std::ceil(QFontMetricsF(f.small).height()));
+            _pieces.push_back({QRect(left, y, w, h), i, false});
+            y += h;
+        }
+    }
+
+    if (!message.reactions.isEmpty()) {
+        y += 4;
+        int x = left;
+        auto place = [&](int w, int reaction) {
+            if (x > left && x + w > left + cw) {
+                x = left;
+                y += kChipHeight + kChipGap;
+            }
+            _chips.push_back({QRect(x, y, w, kChipHeight), reaction});
+            x += w + kChipGap;
+        };
+        for (int i = 0; i < int(message.reactions.size()); ++i) {
+            const Reaction& r = message.reactions.at(i);
+            const int w = int(
+                std::ceil(8 + emojiPicture(f.emoji, r.emoji, 1).width + 4 + advance(f.count, countText(r.count)) + 8));
+            place(w, i);
+        }
+        place(8 + 14 + 8, -1);
+        y += kChipHeight;
+    }
+
+    y += 2;
+    _height = grouped ? y : std::max(y, top + kAvatarSize + 2);
+}
+
+std::vector<std::pair<QRect, bool>> MessageRow::attachmentBoxes() const
+{
+    std::vector<std::pair<QRect, bool>> boxes;
+    for (const Piece& piece : _pieces) {
+        boxes.emplace_back(piece.rect, piece.image);
+    }
+    return boxes;
+}
+
+QRect MessageRow::actionsRect() const
+{
+    const int w = 3 * kActionButton + 2 * kActionsPadding;
+    const int h = kActionButton + 2 * kActionsPadding;
+    return QRect(_width - kPaddingX - w, (_grouped ? 2 : 16) - h / 2 - 6, w, h);
+}
+
+void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures, const PaintState& state) const
+{
+    const RowFonts& f = fonts();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (state.hover > 0) {
+        QColor fill = c.surfaceRaised;
+        fill.setAlphaF(0.4 * state.hover);
+        p.fillRect(QRect(0, 0, _width, _height), fill);
+    }
+
+    if (!_grouped) {
+        const QString seed = _message.authorId;
+        const QString initialsName = avatarName();
+        const QPixmap* picture = _message.authorAvatarUrl && !_message.authorAvatarUrl->isEmpty()
+                                     ? pictures.picture(*_message.authorAvatarUrl, _avatarRect.size(), true)
+                                     : nullptr;
+        if (picture) {
+            p.drawPixmap(_avatarRect, *picture);
+        } else {
+            drawInitials(p, _avatarRect, seed, initialsName, f.initials);
+        }
+        p.setFont(f.name);
+        p.setPen(QColor::fromRgba(identityColor(_message.authorId)));
+        p.drawText(_nameRect, Qt::AlignLeft | Qt::AlignVCenter, _elidedName);
+        qreal x = _nameRect.right() + 8;
+        const QString when = formatTimestamp(_message.createdAt.toQDateTime(), state.now, _settings.clock24h);
+        p.setFont(f.meta);
+        p.setPen(c.textMuted);
+        const QRectF line(x, _nameRect.top(), _width, _nameRect.height());
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, when);
+        if (_message.editedAt) {
+            x += advance(f.meta, when) + 4;
+            p.drawText(QRectF(x, _nameRect.top(), _width, _nameRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("(edited)"));
+        }
+    } else if (!_clockRect.isNull() && (state.hover > 0.5 || _settings.alwaysShowTimestamps)) {
+        p.setFont(f.clock);
+        p.setPen(c.textMuted);
+        p.drawText(_clockRect, Qt::AlignCenter, clockText(_message.createdAt.toQDateTime(), _settings.clock24h));
+    }
+
+    if (!_replyRect.isNull() && _message.replyTo) {
+        const Message& replied = *_message.replyTo;
+        qreal x = _replyRect.left();
+        const qreal mid = _replyRect.center().y() + 0.5;
+        p.fillRect(QRectF(x, mid - 8, 2, 16), c.textMuted);
+        x += 2 + 6;
+        if (replied.authorAvatarUrl && !replied.authorAvatarUrl->isEmpty()) {
+            const QRect box(int(x), int(mid - 8), 16, 16);
+            if (const QPixmap* pic = pictures.picture(*replied.authorAvatarUrl, box.size(), true)) {
+                p.drawPixmap(box, *pic);
+            } else {
+                drawInitials(p, box, replied.authorId, replied.authorDisplayName.value_or(QStringLiteral("?")), f.initials);
+            }
+            x += 16 + 4;
+        }
+        const QString who = replied.authorDisplayName.value_or(QStringLiteral("Unknown"));
+        p.setFont(f.smallBold);
+        p.setPen(c.textSecondary);
+        const qreal whoW = std::min(advance(f.smallBold, who), _replyRect.right() - x);
+        p.drawText(QRectF(x, _replyRect.top(), whoW, _replyRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(f.smallBold).elidedText(who, Qt::ElideRight, whoW));
+        x += whoW + 6;
+        p.setFont(f.small);
+        p.setPen(c.textSecondary);
+        const qreal room = std::max<qreal>(0, _replyRect.right() - x);
+        QString preview = replied.content;
+        preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        p.drawText(QRectF(x, _replyRect.top(), room, _replyRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(f.small).elidedText(preview, Qt::ElideRight, room));
+    }
+
+    if (_body) {
+        QColor selection = c.accent;
+        selection.setAlphaF(0.35);
+        _body->paint(p, _bodyRect.topLeft(), _bodyOpacity, state.selectionStart, state.selectionEnd, selection);
+    }
+
+    if (!_failedRect.isNull()) {
+        const int y = _failedRect.top();
+        Icons::paint(p, QRectF(_failedRect.left(), y + 1, 14, 14), QStringLiteral("error_outline"), c.danger);
+        qreal x = _failedRect.left() + 14 + 4;
+        auto word = [&](const QString& text, const QFont& font, const QColor& color) {
+            p.setFont(font);
+            p.setPen(color);
+            p.drawText(QRectF(x, y, advance(font, text) + 1, kFailedLine), Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += advance(font, text) + 8;
+        };
+        word(QStringLiteral("Failed to send"), f.meta, c.danger);
+        word(QStringLiteral("Retry"), f.metaBold, c.accent);
+        word(QStringLiteral("·"), f.meta, c.textMuted);
+        word(QStringLiteral("Dismiss"), f.metaBold, c.textMuted);
+    }
+
+    for (const Piece& piece : _pieces) {
+        const Attachment& a = _message.attachments.at(piece.attachment);
+        const QRectF box = piece.rect;
+        if (piece.image) {
+            QPainterPath clip = roundedPath(box, 8);
+            p.save();
+            p.setClipPath(clip);
+            if (const QPixmap* pic = pictures.picture(a.url, piece.rect.size(), false)) {
+                p.drawPixmap(piece.rect, *pic);
+            } else {
+                p.fillRect(box, c.surfaceHigh);
+                Icons::paint(p, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), QStringLiteral("image"),
+                             c.textMuted);
+            }
+            p.restore();
+            continue;
+        }
+        p.setPen(QPen(c.border, 1));
+        p.setBrush(c.surfaceRaised);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const qreal iconTop = box.center().y() - kFileIcon / 2.0;
+        Icons::paint(p, QRectF(box.left() + kFilePadding, iconTop, kFileIcon, kFileIcon), QStringLiteral("attach_file"),
+                     c.accent);
+        const qreal tx = box.left() + kFilePadding + kFileIcon + 8;
+        const qreal tw = box.right() - kFilePadding - tx;
+        const qreal lh = std::ceil(QFontMetricsF(f.small).height());
+        p.setFont(f.smallBold);
+        p.setPen(c.accent);
+        p.drawText(QRectF(tx, box.top() + kFilePadding, tw, lh), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(f.smallBold).elidedText(a.filename, Qt::ElideMiddle, tw));
+        p.setFont(f.small);
+        p.setPen(c.textMuted);
+        p.drawText(QRectF(tx, box.top() + kFilePadding + lh, tw, lh), Qt::AlignLeft | Qt::AlignVCenter,
+                   formatBytes(a.sizeBytes));
+    }
+
+    for (const Chip& chip : _chips) {
+        const QRectF box = QRectF(chip.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (chip.reaction < 0) {
+            p.setPen(QPen(c.border, 1));
+            p.setBrush(c.surfaceRaised);
+            p.drawRoundedRect(box, 12, 12);
+            Icons::paint(p, QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)), QStringLiteral("add"), c.textSecondary);
+            continue;
+        }
+        const Reaction& r = _message.reactions.at(chip.reaction);
+        const bool mine = hasReacted(r, _settings.userId);
+        QColor fill = mine ? c.accent : c.surfaceRaised;
+        if (mine) {
+            fill.setAlphaF(0.3);
+        }
+        p.setPen(QPen(mine ? c.accent : c.border, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(box, 12, 12);
+        qreal x = box.left() + 8;
+        const EmojiPicture& emoji = emojiPicture(f.emoji, r.emoji, p.device()->devicePixelRatioF());
+        const qreal eh = emoji.pixmap.height() / emoji.pixmap.devicePixelRatio();
+        p.drawPixmap(QPointF(x, box.top() + (box.height() - eh) / 2), emoji.pixmap);
+        x += emoji.width + 4;
+        p.setFont(f.count);
+        p.setPen(mine ? c.accent : c.textSecondary);
+        p.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   countText(r.count));
+    }
+}
+
+void MessageRow::paintActions(QPainter& p, const HalvoColors& c, QPoint origin, RowPart hovered) const
+{
+    const QRect bar = actionsRect().translated(origin);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // The soft shadow: black at 30 %, 2 down, spread over 8.
+    for (int i = 4; i >= 1; --i) {
+        QColor shadow(0, 0, 0, int(0.3 * 255 / (i * 2.2)));
+        p.setPen(Qt::NoPen);
+        p.setBrush(shadow);
+        p.drawRoundedRect(QRectF(bar).adjusted(-i, -i + 2, i, i + 2), 6 + i, 6 + i);
+    }
+    p.setPen(QPen(c.border, 1));
+    p.setBrush(c.surfaceRaised);
+    p.drawRoundedRect(QRectF(bar).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    const RowPart parts[] = {RowPart::actionEmoji, RowPart::actionReply, RowPart::actionMore};
+    const char* glyphs[] = {"add_reaction", "reply", "more_horiz"};
+    for (int i = 0; i < 3; ++i) {
+        const QRect button(bar.left() + kActionsPadding + i * kActionButton, bar.top() + kActionsPadding, kActionButton,
+                           kActionButton);
+        if (hovered == parts[i]) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.hoverOverlay);
+            p.drawRoundedRect(QRectF(button).adjusted(2, 2, -2, -2), 4, 4);
+        }
+        // Reactions and replies wait for the server's copy of the message.
+        const bool enabled = i == 2 || isConfirmed(_message);
+        QColor glyph = c.textSecondary;
+        if (!enabled) {
+            glyph.setAlphaF(0.35);
+        }
+        Icons::paint(p, QRectF(button).adjusted(6, 6, -6, -6), QLatin1String(glyphs[i]), glyph);
+    }
+    p.restore();
+}
+
+RowHit MessageRow::hitTest(QPoint local, bool actionsShown) const
+{
+    if (actionsShown && showsActions()) {
+        const QRect bar = actionsRect();
+        if (bar.contains(local)) {
+            const int i = std::clamp((local.x() - bar.left() - kActionsPadding) / kActionButton, 0, 2);
+            const RowPart parts[] = {RowPart::actionEmoji, RowPart::actionReply, RowPart::actionMore};
+            return {parts[i]};
+        }
+    }
+    if (local.y() < 0 || local.y() >= _height) {
+        return {};
+    }
+    if (!_grouped && _avatarRect.contains(local)) {
+        return {RowPart::avatar};
+    }
+    if (!_grouped && _nameRect.toAlignedRect().contains(local)) {
+        return {RowPart::authorName};
+    }
+    if (_retryRect.contains(local)) {
+        return {RowPart::retry};
+    }
+    if (_dismissRect.contains(local)) {
+        return {RowPart::dismiss};
+    }
+    for (const Chip& chip : _chips) {
+        if (chip.rect.contains(local)) {
+            return {chip.reaction < 0 ? RowPart::addReaction : RowPart::reaction, chip.reaction};
+        }
+    }
+    for (const Piece& piece : _pieces) {
+        if (piece.rect.contains(local)) {
+            return {piece.image ? RowPart::image : RowPart::file, piece.attachment};
+        }
+    }
+    for (size_t i = 0; i < _cardRects.size(); ++i) {
+        if (_cardRects[i].contains(local)) {
+            return {RowPart::card, int(i)};
+        }
+    }
+    if (_body) {
+        const QRectF area(_bodyRect.left(), _bodyRect.top(), std::max<qreal>(_bodyRect.width(), 1), _bodyRect.height());
+        if (area.contains(local)) {
+            const QPointF inBody = QPointF(local) - _bodyRect.topLeft();
+            RowHit hit{RowPart::body};
+            hit.link = _body->linkAt(inBody);
+            hit.bodyPoint = inBody;
+            return hit;
+        }
+    }
+    return {RowPart::row};
+}
+
+QString MessageRow::toolTip(RowPart part)
+{
+    switch (part) {
+    case RowPart::actionEmoji:
+        return QStringLiteral("Add reaction");
+    case RowPart::actionReply:
+        return QStringLiteral("Reply");
+    case RowPart::actionMore:
+        return QStringLiteral("More options");
+    default:
+        return {};
+    }
+}
+
+} // namespace ostrim::detail

@@ -1,0 +1,138 @@
+// The channel screen over a signed-in session on the local backend: what it shows for each
+// kind of channel and for a direct message, what its send does with the reply and edit
+// holders, and the active channel while it is open.
+#include <QTest>
+
+#include "features/channels/channel_cache.h"
+#include "features/messages/presentation/channel_screen.h"
+#include "features/messages/presentation/message_input.h"
+#include "features/notifications/notifications_notifier.h"
+#include "features/servers/selected_server.h"
+#include "messages_fixture.h"
+#include "shared/widgets/widget_test_support.h"
+
+using namespace ostrim;
+using namespace ostrim::testing;
+
+Q_DECLARE_METATYPE(ostrim::ChannelScreen::Body)
+
+namespace {
+
+struct Screen {
+    MessagesFixture f;
+    test::ThemedWindow window{HalvoColors::dark(), QSize(1000, 700)};
+    ChannelScreen* screen = nullptr;
+
+    // The channel cache knows the fixture's channel as `type` unless `known` is false (as for
+    // a direct message); a server is selected all the same.
+    explicit Screen(std::optional<ChannelType> type = ChannelType::text, const QString& id = {})
+    {
+        if (type) {
+            Channel channel{.id = f.channelId, .serverId = f.serverId, .name = QStringLiteral("general"), .type = *type};
+            auto& cache = f.c.read(channelCacheProvider.ref());
+            cache.set(cache.value().merged({channel}));
+        }
+        f.c.read(selectedServerIdProvider.ref()).set(f.serverId);
+        screen = window.add(new ChannelScreen(f.c, id.isEmpty() ? f.channelId : id));
+        screen->setFixedSize(980, 680);
+        if (!window.show()) {
+            qFatal("no window");
+        }
+    }
+    std::optional<QString> active() { return f.c.read(notificationsProvider.ref()).value().activeChannelId; }
+    QJsonObject lastPost() const
+    {
+        QJsonObject body;
+        for (const dev::RecordedRequest& r : f.backend.requests()) {
+            if (r.method == QLatin1String("POST") && r.path.endsWith(QLatin1String("/messages"))) {
+                body = r.body.toObject();
+            }
+        }
+        return body;
+    }
+};
+
+} // namespace
+
+class ChannelScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bodyByKind_data()
+    {
+        QTest::addColumn<std::optional<ChannelType>>("type");
+        QTest::addColumn<ChannelScreen::Body>("body");
+        QTest::addColumn<bool>("members");
+        QTest::addColumn<bool>("hasServer");
+        QTest::newRow("text") << std::optional(ChannelType::text) << ChannelScreen::Body::messages << true << true;
+        QTest::newRow("voice") << std::optional(ChannelType::voice) << ChannelScreen::Body::voice << false << true;
+        QTest::newRow("game") << std::optional(ChannelType::game) << ChannelScreen::Body::game << false << true;
+        // A direct message is unknown to the cache: no server's members or commands, whichever is selected.
+        QTest::newRow("direct message") << std::optional<ChannelType>() << ChannelScreen::Body::messages << false << false;
+    }
+    void bodyByKind()
+    {
+        QFETCH(std::optional<ChannelType>, type);
+        QFETCH(ChannelScreen::Body, body);
+        QFETCH(bool, members);
+        QFETCH(bool, hasServer);
+        Screen s(type);
+        QCOMPARE(s.screen->body(), body);
+        QCOMPARE(s.screen->composer() != nullptr, body == ChannelScreen::Body::messages);
+        QCOMPARE(s.screen->membersPane() != nullptr, members);
+        QCOMPARE(s.screen->serverId().has_value(), hasServer);
+        if (body == ChannelScreen::Body::messages) {
+            QTRY_COMPARE(s.screen->listState(), QStringLiteral("empty"));
+        }
+    }
+
+    // A reply goes out with its target and the banner goes at once; an edit is saved through
+    // the edit request, never sent as a new message.
+    void sendUsesTheReplyAndEditHolders()
+    {
+        Screen s;
+        const QString target = s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("question?"));
+        QTRY_VERIFY(!s.f.current().isEmpty());
+        const Message question = s.f.current().first();
+        auto& replying = s.f.c.read(replyingToProvider(s.f.channelId));
+        replying.set(question);
+        s.screen->submit(QStringLiteral("answer"));
+        QVERIFY(!replying.value());
+        QTRY_COMPARE(s.f.requests("POST", "/messages"), 1);
+        QCOMPARE(s.lastPost().value("reply_to_id").toString(), target);
+
+        s.screen->submit(QStringLiteral("no reply now"));
+        QTRY_COMPARE(s.f.requests("POST", "/messages"), 2);
+        QVERIFY(!s.lastPost().contains("reply_to_id"));
+
+        auto& editing = s.f.c.read(editingMessageProvider(s.f.channelId));
+        editing.set(question);
+        s.screen->submit(QStringLiteral("/ai not a question"));
+        QVERIFY(!editing.value());
+        QTRY_COMPARE(s.f.requests("PATCH", "/messages/"), 1);
+        QTest::qWait(50);
+        QCOMPARE(s.f.requests("POST", "/messages"), 2);
+        QCOMPARE(s.f.requests("POST", "/ai/ask"), 0);
+    }
+
+    // Open, the channel is the active one; closed, it is no longer, unless another took over.
+    void activeWhileOpen()
+    {
+        Screen s;
+        QTRY_COMPARE(s.active(), std::optional<QString>(s.f.channelId));
+        delete s.screen;
+        QTRY_COMPARE(s.active(), std::nullopt);
+
+        s.screen = s.window.add(new ChannelScreen(s.f.c, s.f.channelId));
+        QTRY_COMPARE(s.active(), std::optional<QString>(s.f.channelId));
+        auto* other = s.window.add(new ChannelScreen(s.f.c, QStringLiteral("elsewhere")));
+        QTRY_COMPARE(s.active(), std::optional<QString>(QStringLiteral("elsewhere")));
+        delete s.screen;
+        QTest::qWait(50);
+        QCOMPARE(s.active(), std::optional<QString>(QStringLiteral("elsewhere")));
+        delete other;
+    }
+};
+
+QTEST_MAIN(ChannelScreenTest)
+#include "tst_channel_screen.moc"

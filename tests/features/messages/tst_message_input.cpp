@@ -1,0 +1,181 @@
+// The composer over a signed-in session on the local backend: what a press of Send hands on
+// and asks of the backend, the typing notices, the length limit and the uploads.
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/router/dialog_host.h"
+#include "features/messages/composer_commands.h"
+#include "features/messages/presentation/message_input.h"
+#include "messages_fixture.h"
+#include "shared/widgets/toast_host.h"
+#include "shared/widgets/widget_test_support.h"
+
+using namespace ostrim;
+using namespace ostrim::testing;
+
+namespace {
+
+struct Sent {
+    QString text;
+    std::optional<QString> replyTo;
+};
+
+// A composer in a shown window, recording what it sends and how often it tells of typing.
+struct Composer {
+    MessagesFixture f;
+    test::ThemedWindow window{HalvoColors::dark(), QSize(640, 300)};
+    QList<Sent> sent;
+    int typing = 0;
+    std::optional<QString> server;
+    MessageInput* input;
+
+    explicit Composer(bool inServer = true, std::optional<Message> editing = std::nullopt)
+    {
+        if (inServer) {
+            server = f.serverId;
+        }
+        input = window.add(new MessageInput(
+            f.c, f.channelId, [this](const QString& text, std::optional<QString> replyTo) { sent.append({text, replyTo}); },
+            [this] { ++typing; }, std::move(editing), [this] { return server; }));
+        input->setFixedWidth(600);
+        if (!window.show()) {
+            qFatal("no window");
+        }
+    }
+    void type(const QString& text) { QTest::keyClicks(input->field(), text); }
+    void press()
+    {
+        input->field()->setFocus();
+        QTest::keyClick(input->field(), Qt::Key_Return);
+    }
+    QStringList toasts() const
+    {
+        QStringList out;
+        for (auto* t : rootOverlay(input)->findChildren<ostrim::detail::ToastHost*>()) {
+            out << t->message();
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class MessageInputTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // What Send hands on and which backend call follows, by the text's prefix and by whether
+    // the composer is editing (an edit is saved as written, never run as a command).
+    void sendByPrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("handedOn");
+        QTest::addColumn<int>("aiAsks");
+        QTest::addColumn<int>("commands");
+        QTest::newRow("plain") << "hello there" << false << "hello there" << 0 << 0;
+        QTest::newRow("ai") << "/ai   what is up " << false << "/ai what is up" << 1 << 0;
+        QTest::newRow("ai without its space") << "/aiwhat" << false << "/aiwhat" << 0 << 1;
+        QTest::newRow("double slash") << "//ai not a command" << false << "//ai not a command" << 0 << 0;
+        QTest::newRow("server command") << "/poll lunch?" << false << "/poll lunch?" << 0 << 1;
+        QTest::newRow("ai while editing") << "/ai what is up" << true << "/ai what is up" << 0 << 0;
+        QTest::newRow("command while editing") << "/poll lunch?" << true << "/poll lunch?" << 0 << 0;
+    }
+    void sendByPrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, editing);
+        QFETCH(QString, handedOn);
+        QFETCH(int, aiAsks);
+        QFETCH(int, commands);
+        std::optional<Message> edited;
+        if (editing) {
+            edited = Message{.id = QStringLiteral("41"), .content = QStringLiteral("before")};
+        }
+        Composer k(true, edited);
+        k.input->field()->setPlainText(text);
+        k.press();
+        QCOMPARE(k.sent.size(), 1);
+        QCOMPARE(k.sent.first().text, handedOn);
+        QVERIFY(k.input->field()->toPlainText().isEmpty());
+        if (aiAsks || commands) {
+            QTRY_COMPARE(k.f.requests("POST", "/ai/ask") + k.f.requests("POST", "/commands"), aiAsks + commands);
+        } else {
+            QTest::qWait(50);
+        }
+        QCOMPARE(k.f.requests("POST", "/ai/ask"), aiAsks);
+        QCOMPARE(k.f.requests("POST", "/commands"), commands);
+    }
+
+    // Outside a server a slash command goes nowhere: nothing is sent and the text stays.
+    void commandsNeedAServer()
+    {
+        Composer k(false);
+        k.input->field()->setPlainText(QStringLiteral("/poll lunch?"));
+        k.press();
+        QVERIFY(k.sent.isEmpty());
+        QCOMPARE(k.input->field()->toPlainText(), QStringLiteral("/poll lunch?"));
+        QTRY_COMPARE(k.toasts(), QStringList{QStringLiteral("Slash commands are only available in servers")});
+        QCOMPARE(k.f.requests("POST", "/commands"), 0);
+    }
+
+    // One notice for a burst of keys, another once the throttle has passed.
+    void typingIsThrottled()
+    {
+        Composer k;
+        const auto throttle = k.f.c.read(messagingTimingsProvider.ref()).value().typingThrottle;
+        QElapsedTimer since;
+        since.start();
+        k.type(QStringLiteral("abc"));
+        QCOMPARE(k.typing, 1);
+        // Keys keep coming; the next notice may leave only once the throttle has run out.
+        QTRY_VERIFY_WITH_TIMEOUT((k.type(QStringLiteral("d")), k.typing == 2), 5000);
+        QVERIFY(since.elapsed() >= throttle.count());
+    }
+
+    void theFieldHoldsAtMostTheLimit()
+    {
+        Composer k;
+        k.input->field()->setFocus();
+        k.input->field()->insertPlainText(QString(kMaxMessageLength - 10, QLatin1Char('x')));
+        k.input->field()->moveCursor(QTextCursor::Start);
+        k.input->field()->insertPlainText(QString(60, QLatin1Char('p'))); // a paste that runs over
+        QCOMPARE(k.input->field()->toPlainText().count(QLatin1Char('p')), 10);
+        QCOMPARE(k.input->field()->toPlainText().size(), kMaxMessageLength);
+        k.type(QStringLiteral("y"));
+        QCOMPARE(k.input->field()->toPlainText().size(), kMaxMessageLength);
+        k.press();
+        QCOMPARE(k.sent.size(), 1);
+        QCOMPARE(k.sent.first().text.size(), kMaxMessageLength);
+    }
+
+    // Files go up one after the other, each adding its link on a line of its own; one above
+    // the limit is refused before anything is sent.
+    void uploads()
+    {
+        Composer k;
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const char* name : {"first [draft].txt", "second.txt"}) {
+            QFile file(dir.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("some bytes");
+            paths << file.fileName();
+        }
+        k.input->uploadFiles(paths);
+        QTRY_COMPARE(k.input->field()->toPlainText().count(QLatin1Char('\n')), 1);
+        const QStringList lines = k.input->field()->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("![first \\[draft\\]\\.txt](<")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("![second\\.txt](<")), qPrintable(lines.at(1)));
+        const int presigns = k.f.requests("POST", "/uploads/presign");
+        QCOMPARE(presigns, 2);
+
+        k.input->uploadPath(paths.at(1), QStringLiteral("huge.bin"), kMaxUploadBytes + 1);
+        QTRY_COMPARE(k.toasts().count(QStringLiteral("huge.bin is too large (max 25MB)")), 1);
+        QCOMPARE(k.f.requests("POST", "/uploads/presign"), presigns);
+    }
+};
+
+QTEST_MAIN(MessageInputTest)
+#include "tst_message_input.moc"

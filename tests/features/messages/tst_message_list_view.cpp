@@ -1,0 +1,492 @@
+// The painted message list, its rows and their bodies, offscreen: what a row shows, what its
+// body may load and open, and how the list keeps what the user sees while rows change.
+
+#include <QDir>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
+
+#include "core/platform/url_launcher.h"
+#include "core/state/state.h"
+#include "features/auth/auth_notifier.h"
+#include "features/channels/presentation/icon_menu.h"
+#include "features/messages/message_holders.h"
+#include "features/messages/presentation/message_actions.h"
+#include "features/messages/presentation/message_document.h"
+#include "features/messages/presentation/message_list_view.h"
+#include "shared/widgets/widget_test_support.h"
+
+using namespace ostrim;
+using detail::MessageRow;
+using detail::RowPart;
+
+namespace {
+
+DateTime minutesAgo(int minutes)
+{
+    return DateTime::fromQDateTime(QDateTime::currentDateTime().addSecs(-60LL * minutes));
+}
+
+Message message(const QString& id, const QString& author, const QString& content, int minutes = 0)
+{
+    Message m;
+    m.id = id;
+    m.channelId = QStringLiteral("c1");
+    m.authorId = author;
+    m.authorDisplayName = author;
+    m.content = content;
+    m.createdAt = minutesAgo(minutes);
+    return m;
+}
+
+// n messages, newest first, from alternating authors (so none is grouped), ids from `first`.
+QList<Message> history(int n, int first = 0)
+{
+    QList<Message> list;
+    for (int i = first; i < first + n; ++i) {
+        list << message(QString::number(i), i % 2 ? QStringLiteral("a") : QStringLiteral("b"),
+                        QStringLiteral("Message number %1").arg(i), 10 * i);
+    }
+    return list;
+}
+
+struct NoPictures : detail::RowPictures {
+    const QPixmap* picture(const QString&, QSize, bool) override { return nullptr; }
+    std::optional<QSize> naturalSize(const QString&) override { return std::nullopt; }
+};
+
+detail::BodyStyle style()
+{
+    detail::BodyStyle s;
+    s.body = QFont(QStringLiteral("Inter"));
+    s.body.setPixelSize(13);
+    s.mono = QFont(QStringLiteral("monospace"));
+    s.codeBackground = QColor(1, 2, 3);
+    s.link = QColor(4, 5, 6);
+    return s;
+}
+
+MessageRow row(const Message& m, bool grouped = false, detail::RowSettings settings = {})
+{
+    NoPictures pictures;
+    return MessageRow(m, grouped, 700, settings, style(), pictures, {});
+}
+
+QImage paint(const MessageRow& r, qreal hover)
+{
+    QImage image(r.width(), r.height(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    NoPictures pictures;
+    MessageRow::PaintState state;
+    state.hover = hover;
+    state.now = QDateTime::currentDateTime();
+    r.paint(p, HalvoColors::dark(), pictures, state);
+    return image;
+}
+
+class RecordingLauncher : public UrlLauncher {
+public:
+    bool launch(const QUrl& url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+    QStringList opened;
+};
+
+// A list in a shown window over a container of its own.
+struct ListFixture {
+    state::Container c;
+    test::ThemedWindow window{HalvoColors::dark(), QSize(700, 500)};
+    MessageListView* list = window.add(new MessageListView(c, QStringLiteral("c1")));
+
+    explicit ListFixture(const QList<Message>& messages)
+    {
+        list->setFixedSize(700, 500);
+        list->setMessages(messages);
+        if (!window.show()) {
+            qFatal("no window");
+        }
+    }
+    // Where a row's top is now, found by its message id.
+    int topOf(const QString& id) const
+    {
+        for (int i = 0; i < list->messages().size(); ++i) {
+            if (list->messages().at(i).id == id) {
+                return list->rowRect(i).top();
+            }
+        }
+        return INT_MIN;
+    }
+    QString idAtMiddle() const { return list->messages().at(list->rowAt(QPoint(100, 250))).id; }
+};
+
+} // namespace
+
+class MessageListViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void authorLine_data()
+    {
+        QTest::addColumn<std::optional<QString>>("display");
+        QTest::addColumn<std::optional<QString>>("user");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("initialsFrom");
+        QTest::newRow("display name") << std::optional<QString>("Ada L") << std::optional<QString>("ada") << "Ada L"
+                                      << "Ada L";
+        QTest::newRow("username only") << std::optional<QString>() << std::optional<QString>("ada") << "ada" << "?";
+        QTest::newRow("no name") << std::optional<QString>() << std::optional<QString>() << "Unknown" << "?";
+    }
+    void authorLine()
+    {
+        QFETCH(std::optional<QString>, display);
+        QFETCH(std::optional<QString>, user);
+        QFETCH(QString, line);
+        QFETCH(QString, initialsFrom);
+        Message m = message("1", "u", "hi");
+        m.authorDisplayName = display;
+        m.authorUsername = user;
+        QCOMPARE(row(m).authorLine(), line);
+        QCOMPARE(row(m).avatarName(), initialsFrom);
+        QCOMPARE(row(m, true).authorLine(), QString());
+    }
+
+    // A grouped row shows its clock in the left column while hovered, or always by preference.
+    void groupedClock_data()
+    {
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<bool>("differs");
+        QTest::newRow("on hover") << false << true;
+        QTest::newRow("always") << true << false;
+    }
+    void groupedClock()
+    {
+        QFETCH(bool, always);
+        QFETCH(bool, differs);
+        detail::RowSettings settings;
+        settings.alwaysShowTimestamps = always;
+        const MessageRow r = row(message("1", "u", "hi"), true, settings);
+        const QRect column(MessageRow::kPaddingX, 0, MessageRow::kAvatarColumn, r.height());
+        // Hovered versus not, with the hover fill painted over the whole row in both.
+        QImage a = paint(r, 1.0);
+        QImage b(r.width(), r.height(), QImage::Format_ARGB32);
+        b.fill(Qt::black);
+        {
+            QPainter p(&b);
+            NoPictures pictures;
+            MessageRow::PaintState state;
+            state.now = QDateTime::currentDateTime();
+            QColor fill = HalvoColors::dark().surfaceRaised;
+            fill.setAlphaF(0.4);
+            p.fillRect(b.rect(), fill);
+            state.hover = 0;
+            r.paint(p, HalvoColors::dark(), pictures, state);
+        }
+        QCOMPARE(a.copy(column) != b.copy(column), differs);
+        // Not hovered: the clock shows only by preference.
+        const QImage idle = paint(r, 0);
+        const QImage plain = paint(row(message("1", "u", "hi"), true, {}), 0);
+        QCOMPARE(idle.copy(column) != plain.copy(column), always);
+    }
+
+    void cardsTakeThePlaceOfTheText_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("body");
+        QTest::newRow("sent") << false << false;
+        QTest::newRow("failed") << true << true;
+    }
+    void cardsTakeThePlaceOfTheText()
+    {
+        QFETCH(bool, failed);
+        QFETCH(bool, body);
+        Message m = message("1", "u", "pushed 2 commits");
+        m.metadata = QJsonObject{{"kind", "event"}, {"event", "push"}};
+        m.isFailed = failed;
+        m.nonce = QStringLiteral("n");
+        const MessageRow r = row(m);
+        QCOMPARE(r.cards(), std::vector<int>{0});
+        QCOMPARE(r.body() != nullptr, body);
+    }
+
+    void attachments_data()
+    {
+        QTest::addColumn<bool>("embed");
+        QTest::addColumn<std::optional<qint64>>("width");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<int>("shownWidth");
+        QTest::newRow("wide image") << true << std::optional<qint64>(1200) << true << 400;
+        QTest::newRow("narrow image") << true << std::optional<qint64>(300) << true << 300;
+        QTest::newRow("no width") << true << std::optional<qint64>() << true << 300;
+        QTest::newRow("embedding off") << false << std::optional<qint64>(300) << false << -1;
+    }
+    void attachments()
+    {
+        QFETCH(bool, embed);
+        QFETCH(std::optional<qint64>, width);
+        QFETCH(bool, image);
+        QFETCH(int, shownWidth);
+        Message m = message("1", "u", "look");
+        m.attachments = {{"a", "p.png", "image/png", 2048, "https://h/p.png", width, width ? std::optional<qint64>(*width / 2)
+                                                                                          : std::nullopt}};
+        detail::RowSettings settings;
+        settings.autoEmbedImages = embed;
+        const auto boxes = row(m, false, settings).attachmentBoxes();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes.front().second, image);
+        if (image) {
+            QCOMPARE(boxes.front().first.width(), shownWidth);
+        }
+    }
+
+    void noHoverBarWhileSending()
+    {
+        Message m = message("optimistic_n", "u", "hi");
+        m.nonce = QStringLiteral("n");
+        m.isSending = true;
+        QVERIFY(!row(m).showsActions());
+        m.isSending = false;
+        m.isFailed = true;
+        QVERIFY(row(m).showsActions());
+        QCOMPARE(row(m).hitTest(row(m).actionsRect().center(), true).part, RowPart::actionReply);
+    }
+
+    void bodyIsPlainMarkdownWithoutHtml()
+    {
+        detail::MessageDocument doc(QStringLiteral("<b>bold</b> and `code` and [a](https://x.test)"), style());
+        QVERIFY(doc.isMarkdown());
+        QVERIFY(doc.toPlainText().contains(QStringLiteral("<b>bold</b>")));
+        bool sawCode = false;
+        bool sawLink = false;
+        for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (it.fragment().text() == QLatin1String("code")) {
+                sawCode = f.fontFixedPitch() && f.background().color() == style().codeBackground;
+            }
+            if (f.isAnchor()) {
+                sawLink = f.anchorHref() == QLatin1String("https://x.test") && f.foreground().color() == style().link;
+            }
+        }
+        QVERIFY(sawCode);
+        QVERIFY(sawLink);
+        QVERIFY(!detail::MessageDocument::needsMarkdown(QStringLiteral("just words, nothing else")));
+    }
+
+    // Images load only from the web: a file, an absolute path or a relative name is never read.
+    void bodyImagesNeverComeFromDisk()
+    {
+        QTemporaryDir dir;
+        QImage picture(20, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath("local.png")));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const QString text = QStringLiteral("![a](local.png) ![b](file://%1) ![c](%1) ![d](https://img.test/d.png)")
+                                 .arg(dir.filePath("local.png"));
+        detail::MessageDocument doc(text, style());
+        doc.layOut(500);
+        int images = 0;
+        for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) {
+                ++images;
+                const QImage shown = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
+                QCOMPARE(shown.size(), QSize(1, 1));
+            }
+        }
+        QDir::setCurrent(previous);
+        QCOMPARE(images, 4);
+        QCOMPARE(doc.imageAddresses(), QList<QUrl>{QUrl("https://img.test/d.png")});
+    }
+
+    void linksOpenOnlyOnTheWeb_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://example.com/a" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("relative") << "docs/a.html" << false;
+    }
+    void linksOpenOnlyOnTheWeb()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, opened);
+        auto launcher = std::make_shared<RecordingLauncher>();
+        ListFixture f({message("1", "u", QStringLiteral("[here](%1)").arg(href))});
+        f.c.read(urlLauncherProvider.ref()).set(launcher);
+        const MessageRow* r = f.list->rowLayout(0);
+        QVERIFY(r);
+        const QPoint at = f.list->rowRect(0).topLeft() + r->bodyOrigin().toPoint() + QPoint(4, 6);
+        QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(launcher->opened, opened ? QStringList{href} : QStringList{});
+    }
+
+    void menuOffersEditAndDeleteForOwnMessages_data()
+    {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("own") << "me" << true << QStringList{"Copy text", "Edit message", "Delete message"};
+        QTest::newRow("own, not sent yet") << "me" << false << QStringList{"Copy text", "Delete message"};
+        QTest::newRow("someone else's") << "them" << true << QStringList{"Copy text"};
+        QTest::newRow("no author") << "" << true << QStringList{"Copy text"};
+    }
+    void menuOffersEditAndDeleteForOwnMessages()
+    {
+        QFETCH(QString, author);
+        QFETCH(bool, confirmed);
+        QFETCH(QStringList, entries);
+        state::Container c;
+        User me;
+        me.id = QStringLiteral("me");
+        c.read(authStateProvider.ref()).setData(AuthState::signedIn(me));
+        QWidget context;
+        Message m = message(confirmed ? "1" : "optimistic_n", author, "hi");
+        m.isFailed = !confirmed;
+        m.nonce = QStringLiteral("n");
+        showMessageContextMenu(&context, c, m, QStringLiteral("c1"), QPoint(0, 0));
+        auto* menu = context.findChild<IconMenu*>();
+        QVERIFY(menu);
+        QStringList labels;
+        for (const IconMenu::Entry& e : menu->entries()) {
+            labels << e.label;
+        }
+        QCOMPARE(labels, entries);
+        menu->close();
+    }
+
+    void replyIsForMessagesTheServerKnows()
+    {
+        Message pending = message("optimistic_n", "u", "not yet");
+        pending.nonce = QStringLiteral("n");
+        pending.isFailed = true;
+        ListFixture f({pending, message("1", "v", "sent")});
+        auto& replying = f.c.read(replyingToProvider(QStringLiteral("c1")));
+        f.list->activate(0, RowPart::actionReply);
+        QCOMPARE(replying.value(), std::nullopt);
+        f.list->activate(1, RowPart::actionReply);
+        QCOMPARE(replying.value()->id, QStringLiteral("1"));
+    }
+
+    void onlyRowsNearTheViewportAreLaidOut()
+    {
+        ListFixture f(history(10000));
+        QVERIFY(f.list->isAtBottom());
+        QVERIFY(f.list->rowLayout(0));
+        QVERIFY(!f.list->rowLayout(9999));
+        QVERIFY(f.list->laidOutCount() < 100);
+        QCOMPARE(f.list->viewport()->findChildren<QWidget*>().size(), 0);
+        QCOMPARE(f.list->rowRect(0).bottom(), f.list->viewport()->height() - 1 - MessageListView::kBottomPadding);
+    }
+
+    void olderPagesGoAboveWithoutMovingTheView()
+    {
+        ListFixture f(history(60));
+        f.list->scrollByPixels(400);
+        const QString id = f.idAtMiddle();
+        const int top = f.topOf(id);
+        f.list->setMessages(history(60) + history(50, 60));
+        QCOMPARE(f.topOf(id), top);
+    }
+
+    void newMessagesAreFollowedOnlyAtTheBottom_data()
+    {
+        QTest::addColumn<int>("scrolled");
+        QTest::newRow("at the bottom") << 0;
+        QTest::newRow("scrolled up") << 300;
+    }
+    void newMessagesAreFollowedOnlyAtTheBottom()
+    {
+        QFETCH(int, scrolled);
+        ListFixture f(history(60, 1));
+        f.list->scrollByPixels(scrolled);
+        const QString id = f.idAtMiddle();
+        const int top = f.topOf(id);
+        f.list->setMessages(QList<Message>{message("new", "c", "fresh")} + history(60, 1));
+        if (scrolled == 0) {
+            QVERIFY(f.list->isAtBottom());
+            QVERIFY(f.list->rowRect(0).bottom() < f.list->viewport()->height());
+        } else {
+            QCOMPARE(f.topOf(id), top);
+        }
+    }
+
+    // A row below the view that grows (a picture arrived, a longer edit) does not move what is seen.
+    void aGrowingRowBelowKeepsTheView()
+    {
+        QList<Message> messages = history(60);
+        ListFixture f(messages);
+        f.list->scrollByPixels(600);
+        const QString id = f.idAtMiddle();
+        const int top = f.topOf(id);
+        messages[0].content = QString(QStringLiteral("many words ")).repeated(200);
+        f.list->setMessages(messages);
+        QCOMPARE(f.topOf(id), top);
+    }
+
+    // Scrolling shifts what was painted and paints only the uncovered strip: the window must
+    // show what a full repaint at that position shows.
+    void scrolledFramesMatchAFullRepaint()
+    {
+        QList<Message> messages = history(200);
+        for (int i = 0; i < messages.size(); i += 3) {
+            messages[i].content = QStringLiteral("**bold** `code` and\n\n> a quote ") + messages[i].content;
+        }
+        ListFixture f(messages);
+        QScreen* screen = f.window.window->screen();
+        auto shown = [&] {
+            const QPoint at = f.list->viewport()->mapTo(f.window.window.get(), QPoint(0, 0));
+            return screen->grabWindow(f.window.window->winId(), at.x(), at.y(), f.list->viewport()->width(),
+                                      f.list->viewport()->height())
+                .toImage();
+        };
+        for (int step : {7, 30, 61, -13, 250, -90}) {
+            for (int frame = 0; frame < 4; ++frame) {
+                f.list->scrollByPixels(step);
+                QCoreApplication::processEvents();
+            }
+            const QImage scrolled = shown();
+            f.list->viewport()->repaint();
+            QCOMPARE(scrolled, shown());
+        }
+    }
+
+    void asksForOlderPagesNearTheTopOrWhenItCannotScroll()
+    {
+        ListFixture few(history(3));
+        QSignalSpy fewAsks(few.list, &MessageListView::nearOldestEnd);
+        few.list->setMessages(history(4));
+        QTRY_VERIFY(fewAsks.size() >= 1);
+
+        ListFixture many(history(200));
+        QSignalSpy asks(many.list, &MessageListView::nearOldestEnd);
+        many.list->scrollByPixels(200);
+        QTest::qWait(20);
+        QCOMPARE(asks.size(), 0);
+        many.list->scrollByPixels(many.list->contentHeight());
+        QTRY_COMPARE(asks.size(), 1);
+    }
+
+    void cardsExistOnlyWhileOnScreen()
+    {
+        QList<Message> messages = history(300);
+        messages[0].metadata = QJsonObject{{"kind", "event"}, {"event", "push"}, {"repo", "o/r"}};
+        ListFixture f(messages);
+        QCOMPARE(f.list->cardWidgetCount(), 1);
+        QVERIFY(f.list->cardWidget(0, 0)->isVisible());
+        f.list->scrollByPixels(5000);
+        QTRY_COMPARE(f.list->cardWidgetCount(), 0);
+        f.list->scrollToBottom();
+        QCOMPARE(f.list->cardWidgetCount(), 1);
+    }
+};
+
+QTEST_MAIN(MessageListViewTest)
+#include "tst_message_list_view.moc"

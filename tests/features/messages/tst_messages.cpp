@@ -1,0 +1,410 @@
+// A channel's message list against the local backend: pages, sending by nonce, realtime
+// events, typing, acknowledgement, the refetch after a reconnect and the sign-in boundary.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "features/messages/messages_fixture.h"
+#include "features/notifications/notifications_notifier.h"
+#include "features/notifications/toast_queue.h"
+
+using namespace ostrim;
+using ostrim::testing::MessagesFixture;
+using ostrim::testing::syncWait;
+
+namespace {
+
+dev::Injection delayed(const QString& method, int ms, int status = 0)
+{
+    dev::Injection i;
+    i.method = method;
+    i.pathContains = QStringLiteral("/messages");
+    i.status = status;
+    i.delayMs = ms;
+    return i;
+}
+
+dev::Injection refused(const QString& method)
+{
+    dev::Injection i;
+    i.method = method;
+    i.pathContains = QStringLiteral("/messages");
+    return i;
+}
+
+int olderPageRequests(const dev::DevBackend& backend)
+{
+    int n = 0;
+    for (const dev::RecordedRequest& r : backend.requests()) {
+        n += r.method == QLatin1String("GET") && r.query.hasQueryItem(QStringLiteral("before")) ? 1 : 0;
+    }
+    return n;
+}
+
+enum class Confirmation { answerThenEvent, eventThenAnswer, eventWithoutNonce, unusableAnswer };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Confirmation)
+
+class MessagesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstPageThenOlderPages()
+    {
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, 120);
+        const QList<Message> first = f.loaded();
+        QCOMPARE(first.size(), 50);
+        QCOMPARE(first.first().content, QStringLiteral("Message 120"));
+        QVERIFY(f.list().hasMore());
+        QTRY_VERIFY(f.joined());
+        syncWait(f.list().loadMore());
+        QCOMPARE(f.current().size(), 100);
+        QCOMPARE(f.current().last().content, QStringLiteral("Message 21"));
+        syncWait(f.list().loadMore());
+        QCOMPARE(f.current().size(), 120);
+        QVERIFY(!f.list().hasMore());
+    }
+
+    void loadMoreGuards_data()
+    {
+        QTest::addColumn<int>("history");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("empty list") << 0 << 1 << 0;
+        QTest::newRow("nothing older") << 30 << 1 << 0;
+        QTest::newRow("two calls at once") << 120 << 2 << 1;
+    }
+    void loadMoreGuards()
+    {
+        QFETCH(int, history);
+        QFETCH(int, calls);
+        QFETCH(int, requests);
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, history);
+        f.loaded();
+        f.backend.inject(delayed("GET", 100));
+        std::vector<QCoro::Task<>> running;
+        for (int i = 0; i < calls; ++i) {
+            running.push_back(f.list().loadMore());
+        }
+        for (auto& t : running) {
+            syncWait(std::move(t));
+        }
+        QCOMPARE(olderPageRequests(f.backend), requests);
+    }
+
+    void anEmptyChannelStillFollowsItsTopic()
+    {
+        MessagesFixture f;
+        QVERIFY(f.loaded().isEmpty());
+        QTRY_VERIFY(f.joined());
+        f.deliver("new_message", f.wire("m1", "first!"));
+        QCOMPARE(f.contents(), QStringList{"first!"});
+    }
+
+    // Whichever of the send's answer and the realtime event comes first, and whatever the event
+    // carries, the message is listed once, confirmed.
+    void confirmation_data()
+    {
+        QTest::addColumn<Confirmation>("order");
+        QTest::newRow("answer, then the event") << Confirmation::answerThenEvent;
+        QTest::newRow("event, then the answer") << Confirmation::eventThenAnswer;
+        QTest::newRow("event without the nonce") << Confirmation::eventWithoutNonce;
+        QTest::newRow("unusable answer, then the event") << Confirmation::unusableAnswer;
+    }
+    void confirmation()
+    {
+        QFETCH(Confirmation, order);
+        MessagesFixture f;
+        // Realtime is driven by hand here: the backend's own events never reach this client.
+        f.backend.refuseJoins(f.topic());
+        f.messages().addHistory(f.channelId, f.other.id, 2);
+        f.loaded();
+        switch (order) {
+        case Confirmation::answerThenEvent:
+        case Confirmation::eventWithoutNonce: {
+            syncWait(f.list().sendMessage(QStringLiteral("hi")));
+            const Message confirmed = f.current().first();
+            QVERIFY(isConfirmed(confirmed));
+            const QJsonValue nonce = order == Confirmation::answerThenEvent ? QJsonValue(*confirmed.nonce) : QJsonValue();
+            f.deliver("new_message", f.wire(confirmed.id, "hi (event copy)", nonce));
+            QCOMPARE(f.contents().first(), QStringLiteral("hi (event copy)"));
+            break;
+        }
+        case Confirmation::eventThenAnswer: {
+            f.backend.inject(delayed("POST", 300));
+            auto sending = f.list().sendMessage(QStringLiteral("hi"));
+            const QString nonce = *f.current().first().nonce;
+            f.deliver("new_message", f.wire("event-id", "hi", nonce));
+            QVERIFY(isConfirmed(f.current().first()));
+            syncWait(std::move(sending));
+            QVERIFY(f.current().first().id != QLatin1String("event-id")); // the later copy: the answer
+            break;
+        }
+        case Confirmation::unusableAnswer: {
+            f.backend.inject({"POST", "/messages", 1, 201, R"({"ok":true})"});
+            syncWait(f.list().sendMessage(QStringLiteral("hi")));
+            QVERIFY(f.current().first().isSending);
+            f.deliver("new_message", f.wire("m9", "hi", *f.current().first().nonce));
+            QCOMPARE(f.current().first().id, QStringLiteral("m9"));
+            break;
+        }
+        }
+        QCOMPARE(f.current().size(), 3);
+        QVERIFY(isConfirmed(f.current().first()));
+    }
+
+    void aRefusedSendCanBeRetriedOrDismissed()
+    {
+        MessagesFixture f;
+        f.loaded();
+        f.backend.inject(refused("POST"));
+        syncWait(f.list().sendMessage(QStringLiteral("one")));
+        syncWait(f.list().sendMessage(QStringLiteral("two")));
+        QCOMPARE(f.contents(), (QStringList{"two", "one"}));
+        const Message failed = f.current().last();
+        QVERIFY(failed.isFailed && !failed.isSending);
+        f.backend.inject(refused("POST"));
+        syncWait(f.list().retryMessage(*failed.nonce));
+        QVERIFY(f.current().last().isFailed);
+        QCOMPARE(f.current().last().createdAt, failed.createdAt);
+        syncWait(f.list().retryMessage(*failed.nonce));
+        QCOMPARE(f.contents(), (QStringList{"two", "one"}));
+        QVERIFY(isConfirmed(f.current().last()));
+        f.backend.inject(refused("POST"));
+        syncWait(f.list().sendMessage(QStringLiteral("three")));
+        f.list().dismissFailedMessage(*f.current().first().nonce);
+        QCOMPARE(f.contents(), (QStringList{"two", "one"}));
+        QCOMPARE(f.requests("POST", "/messages"), 5);
+    }
+
+    // A send that fails after the realtime copy confirmed it must not offer a retry (which would post it twice).
+    void aLateFailureLeavesAConfirmedEntryAlone()
+    {
+        MessagesFixture f;
+        f.backend.refuseJoins(f.topic());
+        f.loaded();
+        f.backend.inject(delayed("POST", 250, 500));
+        auto sending = f.list().sendMessage(QStringLiteral("hi"));
+        f.deliver("new_message", f.wire("m1", "hi", *f.current().first().nonce));
+        syncWait(std::move(sending));
+        QCOMPARE(f.current().size(), 1);
+        QVERIFY(!f.current().first().isFailed);
+    }
+
+    void realtimeEvents()
+    {
+        MessagesFixture f;
+        f.loaded();
+        auto& toasts = f.c.read(toastQueueProvider.ref());
+        f.deliver("new_message", f.wire("42", "hello"));
+        f.deliver("new_message", f.wire("43", "dave joined", QJsonValue(), "system"));
+        QCOMPARE(toasts.value().size(), 1);
+        QCOMPARE(toasts.value().first().body, QStringLiteral("dave joined"));
+        f.deliver("new_message", f.wire("43", "dave joined", QJsonValue(), "system")); // again: no second row, no toast
+        QCOMPARE(toasts.value().size(), 1);
+        f.deliver("message_updated", f.wire("42", "hello, edited"));
+        f.deliver("reaction_updated", {{"message_id", 42}, {"reactions", QJsonArray{QJsonObject{{"emoji", "👍"}, {"count", 1}}}}});
+        QCOMPARE(f.contents(), (QStringList{"dave joined", "hello, edited"}));
+        QCOMPARE(f.current().last().reactions.size(), 1);
+        f.deliver("message_deleted", {{"id", "43"}});
+        f.deliver("message_deleted", {{"id", 43}}); // malformed: abandoned
+        f.deliver("something_else", {{"id", "42"}});
+        QCOMPARE(f.contents(), QStringList{"hello, edited"});
+    }
+
+    void typingNamesExpire()
+    {
+        MessagesFixture f;
+        f.loaded();
+        auto& typing = f.c.read(typingUsersProvider(f.channelId));
+        for (int i = 0; i < 3; ++i) {
+            f.deliver("typing", {{"username", "bo"}});
+        }
+        f.deliver("typing", {{"username", f.account.username}});
+        f.deliver("typing", {}); // no name: abandoned
+        QCOMPARE(typing.value(), QStringList{"bo"});
+        QTRY_COMPARE(typing.value(), QStringList{});
+        f.deliver("typing", {{"username", "bo"}});
+        f.c.invalidate(messagesProvider(f.channelId));
+        QCOMPARE(typing.value(), QStringList{});
+    }
+
+    void ownTypingGoesOutOnTheTopic()
+    {
+        MessagesFixture f;
+        f.loaded();
+        QTRY_VERIFY(f.joined());
+        QSignalSpy frames(&f.backend, &dev::DevBackend::frameReceived);
+        f.list().sendTyping();
+        QTRY_VERIFY(std::any_of(frames.cbegin(), frames.cend(), [&](const QList<QVariant>& args) {
+            const QJsonArray frame = args.first().toJsonArray();
+            return frame.at(2).toString() == f.topic() && frame.at(3).toString() == QLatin1String("typing");
+        }));
+    }
+
+    // After a reconnect the first page is fetched again; what arrived meanwhile and what is still
+    // this client's own stays on top, older pages go.
+    void reconnectMerge()
+    {
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, 120);
+        f.loaded();
+        QTRY_VERIFY(f.joined());
+        syncWait(f.list().loadMore());
+        QCOMPARE(f.current().size(), 100);
+        f.backend.inject(refused("POST"));
+        syncWait(f.list().sendMessage(QStringLiteral("refused")));
+        f.backend.inject({"POST", "/messages", 1, 201, R"({})"});
+        syncWait(f.list().sendMessage(QStringLiteral("answer lost")));
+        // The server has the second one after all.
+        const QString lostNonce = *f.current().first().nonce;
+        f.messages().addMessage(f.channelId, f.account.id, QStringLiteral("answer lost"), 0, {{"nonce", lostNonce}});
+        f.backend.inject(delayed("GET", 300));
+        f.backend.dropAllSockets();
+        QTRY_VERIFY(f.requests("GET", "/messages") == 3);
+        f.deliver("new_message", f.wire("live", "arrived meanwhile"));
+        QTRY_COMPARE(f.current().size(), 1 + 1 + 50);
+        QCOMPARE(f.contents().mid(0, 3), (QStringList{"arrived meanwhile", "refused", "answer lost"}));
+        QVERIFY(f.current().at(1).isFailed);
+        QVERIFY(isConfirmed(f.current().at(2)));
+        QVERIFY(f.list().hasMore());
+    }
+
+    void anOlderPageAnsweredAfterARefetchIsDropped()
+    {
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, 120);
+        f.loaded();
+        QTRY_VERIFY(f.joined());
+        f.backend.inject(delayed("GET", 400));
+        auto older = f.list().loadMore();
+        f.backend.dropAllSockets();
+        QTRY_VERIFY(f.requests("GET", "/messages") == 3);
+        syncWait(std::move(older));
+        QCOMPARE(f.current().size(), 50);
+        QVERIFY(!f.list().isLoadingMore());
+    }
+
+    void aMessageSentDuringTheFirstLoadIsKept()
+    {
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, 5);
+        // The page arrives while the send is still on its way.
+        f.backend.inject(delayed("GET", 200));
+        f.backend.inject(delayed("POST", 500));
+        f.list();
+        auto sending = f.list().sendMessage(QStringLiteral("early"));
+        QCOMPARE(f.contents(), QStringList{"early"});
+        // Paging waits for an entry the server knows.
+        syncWait(f.list().loadMore());
+        QCOMPARE(olderPageRequests(f.backend), 0);
+        QTRY_VERIFY(f.list().state().isData() && f.current().size() == 6);
+        QVERIFY(f.current().first().isSending);
+        syncWait(std::move(sending));
+        QCOMPARE(f.current().size(), 6);
+        QCOMPARE(f.contents().first(), QStringLiteral("early"));
+        QVERIFY(isConfirmed(f.current().first()));
+    }
+
+    void acknowledgesOnlyWhatIsOnScreen()
+    {
+        MessagesFixture f;
+        f.backend.refuseJoins(f.topic());
+        f.messages().addHistory(f.channelId, f.other.id, 3);
+        auto& centre = f.c.read(notificationsProvider.ref());
+        centre.setActiveChannel(QStringLiteral("another"));
+        const QString newest = f.loaded().first().id;
+        f.settle();
+        QCOMPARE(f.requests("POST", "/ack"), 0);
+
+        f.backend.inject(delayed("POST", 300));
+        auto sending = f.list().sendMessage(QStringLiteral("mine"));
+        f.list().markRead();
+        QCOMPARE(centre.value().activeChannelId, std::optional<QString>(f.channelId));
+        QTRY_COMPARE(f.requests("POST", "/ack"), 1);
+        QCOMPARE(f.lastBody("POST", "/channels/" + f.channelId + "/ack").value("last_message_id").toString(), newest);
+        syncWait(std::move(sending));
+
+        f.deliver("new_message", f.wire("live", "hello"));
+        QTRY_COMPARE(f.requests("POST", "/ack"), 2);
+
+        // A new sign-in starts with no channel on screen: the rebuilt list reads nothing.
+        f.switchTo(f.account);
+        f.loaded();
+        f.settle();
+        QCOMPARE(f.requests("POST", "/ack"), 2);
+    }
+
+    void ownEntriesNeverSendTheirIds()
+    {
+        MessagesFixture f;
+        f.loaded();
+        f.backend.inject(refused("POST"));
+        syncWait(f.list().sendMessage(QStringLiteral("refused")));
+        const QString id = f.current().first().id;
+        f.list().markRead();
+        syncWait(f.list().loadMore());
+        for (auto* command : {+[](MessagesNotifier& l, const QString& i) { return l.editMessage("x", i); },
+                              +[](MessagesNotifier& l, const QString& i) { return l.deleteMessage(i); },
+                              +[](MessagesNotifier& l, const QString& i) { return l.toggleReaction("👍", i); }}) {
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, syncWait(command(f.list(), id)));
+        }
+        f.settle();
+        QCOMPARE(f.requests("", id), 0);
+        QCOMPARE(f.requests("POST", "/ack"), 0);
+        QCOMPARE(olderPageRequests(f.backend), 0);
+    }
+
+    void editDeleteAndReactAreRequestsOnly()
+    {
+        MessagesFixture f;
+        f.backend.refuseJoins(f.topic());
+        const QString mine = f.messages().addMessage(f.channelId, f.account.id, QStringLiteral("mine"));
+        const QString theirs = f.messages().addMessage(f.channelId, f.other.id, QStringLiteral("theirs"), 1);
+        f.loaded();
+        syncWait(f.list().editMessage(QStringLiteral("mine, edited"), mine));
+        syncWait(f.list().toggleReaction(QStringLiteral("👍"), theirs));
+        QCOMPARE(f.contents(), (QStringList{"mine", "theirs"}));
+        // The backend lets only the author change a message.
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, syncWait(f.list().deleteMessage(theirs)));
+        syncWait(f.list().deleteMessage(mine));
+        QCOMPARE(f.backend.store().messages.contains(mine), false);
+    }
+
+    void anotherAccountSeesNoneOfTheFirst()
+    {
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, 3);
+        QCOMPARE(f.loaded().size(), 3);
+        QTRY_VERIFY(f.joined());
+        syncWait(f.auth().logout());
+        QTRY_VERIFY(f.list().state().isData());
+        QVERIFY(f.current().isEmpty());
+        f.signIn(f.other);
+        // Not a member: the backend refuses, and nothing of the first account's list shows.
+        QTRY_VERIFY(f.list().state().hasError());
+        QVERIFY(!f.list().valueOrNull());
+        QVERIFY(!f.joined());
+    }
+
+    void aRebuildDropsTheAnswerOfTheBuildBefore()
+    {
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, 2);
+        f.backend.inject(delayed("GET", 300));
+        f.list();
+        f.c.invalidate(messagesProvider(f.channelId));
+        QCOMPARE(f.loaded().size(), 2);
+        f.messages().addMessage(f.channelId, f.other.id, QStringLiteral("late"));
+        QTRY_VERIFY(f.allAnswered());
+        f.settle();
+        QCOMPARE(f.current().size(), 2);
+    }
+};
+
+QTEST_MAIN(MessagesTest)
+#include "tst_messages.moc"

@@ -1,0 +1,137 @@
+// Two clients in one channel of the local backend: what one sends appears exactly once in
+// both, also when the backend drops every connection in the middle of a burst.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/network/api_client_provider.h"
+#include "core/network/network_config.h"
+#include "core/network/realtime_providers.h"
+#include "core/state/state.h"
+#include "core/storage/memory_secure_store.h"
+#include "core/storage/sync_wait.h"
+#include "core/storage/token_storage_provider.h"
+#include "features/auth/auth_notifier.h"
+#include "features/messages/messages_notifier.h"
+#include "tools/devbackend/dev_backend.h"
+#include "tools/devbackend/dev_messages.h"
+#include "tools/devbackend/dev_servers.h"
+
+using namespace ostrim;
+using ostrim::testing::syncWait;
+
+namespace {
+
+// One signed-in client with its own container, credential store and connection.
+struct Client {
+    MemoryPlainStore plain;
+    std::shared_ptr<TokenStorage> storage =
+        std::make_shared<TokenStorage>(std::make_unique<MemorySecureStore>(), [this]() -> PlainStore& { return plain; });
+    state::Container c;
+
+    Client(dev::DevBackend& backend, const dev::DevBackend::Account& account)
+    {
+        using namespace std::chrono_literals;
+        auto tokens = storage;
+        c.overrideProvider(tokenStorageProvider.ref(), [tokens] {
+            return std::make_unique<state::StateHolder<std::shared_ptr<TokenStorage>>>([tokens](auto&) { return tokens; });
+        });
+        const Endpoints endpoints{backend.apiBase(), backend.websocketUrl()};
+        c.overrideProvider(endpointsProvider.ref(), [endpoints] {
+            return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
+        });
+        NetworkTimings timings;
+        timings.reconnectBase = 10ms;
+        timings.reconnectCap = 40ms;
+        c.overrideProvider(networkTimingsProvider.ref(), [timings] {
+            return std::make_unique<state::StateHolder<NetworkTimings>>([timings](auto&) { return timings; });
+        });
+        syncWait(c.read(authStateProvider.ref()).login(account.email, account.password));
+    }
+
+    RealtimeManager& realtime() { return *c.read(realtimeManagerProvider.ref()).value(); }
+    MessagesNotifier& list(const QString& channelId) { return c.read(messagesProvider(channelId)); }
+    QList<Message> messages(const QString& channelId)
+    {
+        const QList<Message>* l = list(channelId).valueOrNull();
+        return l ? *l : QList<Message>{};
+    }
+};
+
+QStringList idsOf(const QList<Message>& list)
+{
+    QStringList ids;
+    for (const Message& m : list) {
+        ids << m.id;
+    }
+    return ids;
+}
+
+// Every text of `expected` exactly once among the confirmed entries, and no entry of this
+// client still pending.
+bool eachOnce(const QList<Message>& list, const QStringList& expected)
+{
+    QMap<QString, int> seen;
+    for (const Message& m : list) {
+        if (isPending(m)) {
+            return false;
+        }
+        ++seen[m.content];
+    }
+    return std::all_of(expected.cbegin(), expected.cend(), [&](const QString& t) { return seen.value(t) == 1; });
+}
+
+} // namespace
+
+class MessagesEndToEndTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aBurstArrivesOnceInBothClientsAcrossDrops()
+    {
+        dev::DevBackendOptions options;
+        options.demoData = false;
+        dev::DevBackend backend(options);
+        QVERIFY(backend.start());
+        const auto ada = backend.createUser("ada@example.com", "ada", "correct horse", "Ada");
+        const auto bo = backend.createUser("bo@example.com", "bo", "battery staple", "Bo");
+        auto& servers = backend.module<dev::ServersModule>();
+        const QString server = servers.addServer(ada.id, "Team");
+        servers.addMember(server, bo.id);
+        const QString channel = servers.addChannel(server, servers.addCategory(server, "Text"), "general");
+
+        Client sender(backend, ada);
+        Client reader(backend, bo);
+        const QString topic = QStringLiteral("channel:") + channel;
+        QTRY_VERIFY(sender.list(channel).state().isData() && reader.list(channel).state().isData());
+        QTRY_VERIFY(backend.joinedTopics().contains(topic) && backend.socketCount() == 2);
+
+        constexpr int kBurst = 30;
+        QStringList texts;
+        std::vector<QCoro::Task<>> sends;
+        QSignalSpy drops(&backend, &dev::DevBackend::socketDisconnected);
+        backend.module<dev::MessagesModule>().dropSocketsAfterMessages(8);
+        for (int i = 1; i <= kBurst; ++i) {
+            texts << QStringLiteral("burst %1").arg(i);
+            sends.push_back(sender.list(channel).sendMessage(texts.last()));
+            if (i == 15) {
+                // A second drop once the first has happened and the clients are back.
+                QTRY_VERIFY_WITH_TIMEOUT(drops.size() >= 2 && backend.socketCount() == 2, 10000);
+                backend.module<dev::MessagesModule>().dropSocketsAfterMessages(6);
+            }
+        }
+        for (auto& s : sends) {
+            syncWait(std::move(s));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(eachOnce(reader.messages(channel), texts), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(eachOnce(sender.messages(channel), texts), 15000);
+        QCOMPARE(drops.size(), 4);
+        QCOMPARE(sender.messages(channel).size(), kBurst);
+        // The reader shows the server's order.
+        QCOMPARE(idsOf(reader.messages(channel)), backend.module<dev::MessagesModule>().channelMessageIds(channel));
+    }
+};
+
+QTEST_MAIN(MessagesEndToEndTest)
+#include "tst_messages_e2e.moc"
