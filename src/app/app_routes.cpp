@@ -5,6 +5,7 @@
 #include "features/auth/presentation/forgot_password_screen.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/register_screen.h"
+#include "features/settings/presentation/settings_shell.h"
 #include "features/shell/presentation/app_shell.h"
 
 namespace ostrim {
@@ -49,7 +50,7 @@ std::vector<RouteEntry> appRouteTable(state::Container& c)
     table.emplace_back(std::move(shell));
 
     table.emplace_back(route(QStringLiteral("/settings"),
-                             [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Settings"), m.path); }, {},
+                             [&c](const RouteMatch&) { return new SettingsShell(c); }, {},
                              PageTransition::none));
     return table;
 }

@@ -14,6 +14,7 @@ std::unique_ptr<DevModule> makeVoiceStateModule(DevContext&);
 std::unique_ptr<DevModule> makeUserStatusModule(DevContext&);
 std::unique_ptr<DevModule> makeDirectMessagesModule(DevContext&);
 std::unique_ptr<DevModule> makeFriendsModule(DevContext&);
+std::unique_ptr<DevModule> makeProfileModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeUserStatusModule);
   add(makeDirectMessagesModule);
   add(makeFriendsModule);
+  add(makeProfileModule);
   return modules;
 }
 
