@@ -17,6 +17,7 @@
 #include "core/network/api_client_provider.h"
 #include "core/network/upload_service.h"
 #include "core/platform/image_loader.h"
+#include "core/theme/icons.h"
 #include "core/router/dialog_host.h"
 #include "features/auth/auth_notifier.h"
 #include "shared/widgets/app_dialog.h"
@@ -107,6 +108,23 @@ protected:
     }
 };
 
+// The camera badge at the avatar's lower right.
+class CameraBadge : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(HalvoColorsContext::colors(this).accent);
+        p.drawEllipse(QRectF(rect()));
+        Icons::paint(p, QRectF(rect()).adjusted(4, 4, -4, -4), QStringLiteral("photo_camera"), Qt::white);
+    }
+};
+
 QString counterText(int used, int limit)
 {
     return QString::number(used) + QLatin1Char('/') + QString::number(limit);
@@ -179,11 +197,8 @@ EditProfileScreen::EditProfileScreen(state::Container& container, ImagePicker pi
     _avatar = new UserAvatar(user ? user->id : QString(), user ? user->displayName : QStringLiteral("?"),
                              user ? user->avatarUrl : std::nullopt, 80, user ? std::optional(user->status) : std::nullopt, _avatarBox);
     _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* camera = new detail::GlyphView(QStringLiteral("photo_camera"), 14, nullptr, QSize(22, 22), _avatarBox);
-    camera->setColor(Qt::white);
-    camera->setStyleSheet(QString());
-    camera->setAutoFillBackground(false);
-    camera->move(60, 60);
+    auto* camera = new CameraBadge(_avatarBox);
+    camera->setGeometry(60, 60, 22, 22);
     camera->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(_avatarBox, 0, Qt::AlignHCenter);
     column->addSpacing(24);
