@@ -8,6 +8,7 @@
 
 #include "core/router/dialog_host.h"
 #include "core/theme/app_theme.h"
+#include "core/settings/prefs_controller.h"
 #include "features/settings/presentation/settings_shell.h"
 #include "features/friends/friends_fixture.h"
 #include "features/settings/presentation/credential_dialogs.h"
@@ -285,7 +286,12 @@ private Q_SLOTS:
     void everyScreenDrawsInBothThemes()
     {
         Account a;
+        const QString hq = a.servers().addServer(a.account.id, QStringLiteral("Ostrim HQ"));
+        a.servers().addServer(a.account.id, QStringLiteral("Pixel Lab"));
+        a.c.read(prefsProvider.ref()).set(Prefs::mutedServers, QStringList{hq});
+        a.c.read(prefsProvider.ref()).set(Prefs::clock24h, false);
         a.signInAndLoad();
+        QTRY_VERIFY(a.serverList().state().isData());
         const QString dir = qEnvironmentVariable("OSTRIM_SCREENSHOT_DIR");
         for (bool light : {false, true}) {
             const HalvoColors& colors = light ? HalvoColors::light() : HalvoColors::dark();

@@ -121,6 +121,31 @@ protected:
     }
 };
 
+// "Log out" as a line of danger-coloured text with its icon.
+class LogOutLine : public QAbstractButton {
+public:
+    LogOutLine()
+    {
+        setObjectName(QStringLiteral("logOut"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedHeight(28);
+    }
+    QSize sizeHint() const override { return {180, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QColor danger = HalvoColorsContext::colors(this).danger;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Icons::paint(p, QRectF(0, 5, 18, 18), QStringLiteral("logout_rounded"), danger);
+        p.setPen(danger);
+        p.setFont(AppTypography::font(TextStyle::labelLarge));
+        p.drawText(QRect(26, 0, width() - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Log out"));
+    }
+};
+
 class NavColumn : public QWidget {
 public:
     using QWidget::QWidget;
@@ -321,10 +346,7 @@ void SettingsShell::rebuildNav()
         connect(button, &QAbstractButton::clicked, this, [this] { logOut(); });
         footer->addWidget(button, 0, Qt::AlignHCenter);
     } else {
-        auto* button = new detail::KitButton(QStringLiteral("Log out"), detail::ButtonKind::text);
-        button->setObjectName(QStringLiteral("logOut"));
-        button->setGlyph(QStringLiteral("logout_rounded"));
-        button->setStyleSheet(QString());
+        auto* button = new LogOutLine;
         connect(button, &QAbstractButton::clicked, this, [this] { logOut(); });
         footer->addWidget(button, 0, Qt::AlignLeft);
         footer->addWidget(new detail::TextLabel(QStringLiteral("Ostrim 1.12.0"), TextStyle::labelSmall, &HalvoColors::textMuted));
@@ -442,7 +464,8 @@ void SettingsShell::rebuildContent()
         column->addWidget(g);
     }
     column->addStretch(1);
-    outer->addWidget(columnBox, 1, Qt::AlignTop | Qt::AlignLeft);
+    columnBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addWidget(columnBox, 1);
     outer->addStretch(0);
     scroll->setWidget(page);
     _content = scroll;
