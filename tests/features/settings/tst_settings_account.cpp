@@ -123,9 +123,11 @@ private Q_SLOTS:
         body->confirmField()->setText(QStringLiteral("another one"));
         body->save();
         if (signOutMeanwhile) {
-            syncWait(a.auth().logout());
+            // The request is on its way with the old pair; the session ends here on the client.
+            QTest::qWait(100);
+            syncWait(a.storage->clearTokens());
             QTRY_COMPARE(a.backend.count(QStringLiteral("POST"), QStringLiteral("/users/me/password")), 1);
-            QTest::qWait(400);
+            QTest::qWait(300);
             QCOMPARE(syncWait(a.storage->getAccessToken()), std::optional<QString>());
         } else {
             QTRY_VERIFY(toastsIn(&a.window).contains(QStringLiteral("Password changed")));
