@@ -8,6 +8,7 @@
 
 #include "core/router/dialog_host.h"
 #include "core/theme/app_theme.h"
+#include "core/network/upload_service.h"
 #include "core/settings/prefs_controller.h"
 #include "features/settings/presentation/settings_shell.h"
 #include "features/friends/friends_fixture.h"
@@ -294,6 +295,17 @@ private Q_SLOTS:
         a.c.read(prefsProvider.ref()).set(Prefs::clock24h, false);
         a.signInAndLoad();
         QTRY_VERIFY(a.serverList().state().isData());
+        // A banner of the account's own, uploaded as the editor would.
+        QTemporaryFile bannerFile(QDir::tempPath() + QStringLiteral("/bannerXXXXXX.png"));
+        QVERIFY(bannerFile.open());
+        QImage banner(600, 120, QImage::Format_RGB32);
+        banner.fill(QColor(0x06, 0xb6, 0xd4));
+        QVERIFY(banner.save(&bannerFile, "PNG"));
+        bannerFile.close();
+        const UploadResult uploaded = syncWait(
+            a.c.read(uploadServiceProvider.ref()).value()->uploadFile(QStringLiteral("image/png"), bannerFile.fileName(), QStringLiteral("b.png")));
+        a.backend.store().users[a.account.id].insert("banner_url", uploaded.publicUrl);
+        a.backend.store().users[a.account.id].insert("bio", "Builds the desktop client.");
         const QString dir = qEnvironmentVariable("OSTRIM_SCREENSHOT_DIR");
         for (bool light : {false, true}) {
             const HalvoColors& colors = light ? HalvoColors::light() : HalvoColors::dark();

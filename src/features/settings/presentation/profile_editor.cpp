@@ -1,6 +1,10 @@
 #include "features/settings/presentation/profile_editor.h"
 
+#include <QBuffer>
 #include <QFileDialog>
+#include <QMovie>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -18,6 +22,7 @@
 #include "core/network/upload_service.h"
 #include "core/platform/image_loader.h"
 #include "core/theme/icons.h"
+#include "core/theme/tokens.h"
 #include "core/router/dialog_host.h"
 #include "features/auth/auth_notifier.h"
 #include "shared/widgets/app_dialog.h"
@@ -323,18 +328,50 @@ void EditProfileScreen::redraw()
 
 void EditProfileScreen::showBanner()
 {
+    if (_movie) {
+        _movie->stop();
+        _movie->deleteLater();
+        _movie = nullptr;
+    }
     _bannerImage = QImage();
     _banner->update();
     if (!_bannerUrl) {
         return;
     }
     const QUrl url(*_bannerUrl);
-    QPointer<EditProfileScreen> self(this);
-    ImageLoader::shared().fetch(url, this, [this, url](const QImage& image) {
-        if (_bannerUrl && QUrl(*_bannerUrl) == url) {
-            _bannerImage = image;
-            _banner->update();
+    if (!ImageLoader::isFetchable(url)) {
+        return;
+    }
+    // The bytes themselves, not a decoded image: an animated banner plays through QMovie.
+    if (!_network) {
+        _network = new QNetworkAccessManager(this);
+    }
+    QNetworkReply* reply = _network->get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        if (!_bannerUrl || QUrl(*_bannerUrl) != url || reply->error() != QNetworkReply::NoError) {
+            return;
         }
+        constexpr qint64 maxBannerBytes = 16 * 1024 * 1024;
+        auto* bytes = new QBuffer(this);
+        bytes->setData(reply->read(maxBannerBytes));
+        bytes->open(QIODevice::ReadOnly);
+        auto* movie = new QMovie(bytes, QByteArray(), this);
+        bytes->setParent(movie);
+        if (movie->isValid() && movie->frameCount() > 1 && !Motion::reducedMotion()) {
+            _movie = movie;
+            connect(movie, &QMovie::frameChanged, this, [this, movie] {
+                if (_movie == movie) {
+                    _bannerImage = movie->currentImage();
+                    _banner->update();
+                }
+            });
+            movie->start();
+            return;
+        }
+        _bannerImage.loadFromData(bytes->data());
+        movie->deleteLater();
+        _banner->update();
     });
 }
 

@@ -12,6 +12,8 @@
 #include "shared/models/user.h"
 
 class QLineEdit;
+class QMovie;
+class QNetworkAccessManager;
 class QPlainTextEdit;
 
 namespace ostrim {
@@ -102,6 +104,8 @@ private:
     std::optional<QString> _avatarUrl;
     std::optional<QString> _bannerUrl;
     QImage _bannerImage;
+    QMovie* _movie = nullptr;
+    QNetworkAccessManager* _network = nullptr;
     // What the user changed by hand: the late extras never overwrite it.
     bool _bioTouched = false;
     bool _avatarTouched = false;
