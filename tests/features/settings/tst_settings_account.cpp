@@ -136,6 +136,56 @@ private Q_SLOTS:
         }
     }
 
+    // Accepted by the backend but not kept here: the user hears that it changed.
+    void passwordChangedButNotStored()
+    {
+        Account a;
+        a.signIn();
+        AppDialog* dialog = makeChangePasswordDialog(a.c);
+        QPointer<AppDialog> guard(dialog);
+        auto* body = a.open<ChangePasswordDialog>(dialog);
+        body->currentField()->setText(a.account.password);
+        body->newField()->setText(QStringLiteral("another one"));
+        body->confirmField()->setText(QStringLiteral("another one"));
+        a.secure->failWrites = true;
+        syncWait(body->save());
+        QTRY_VERIFY(!guard || !guard->isVisible());
+        const QStringList toasts = toastsIn(&a.window);
+        QCOMPARE(toasts, QStringList{QStringLiteral("Your password was changed. Please sign in again with the new one.")});
+    }
+
+    // Once the write is accepted, a failing reload of the user is no failure of the change.
+    void reloadFailureAfterAcceptedChange_data()
+    {
+        QTest::addColumn<bool>("profile");
+        QTest::newRow("profile") << true;
+        QTest::newRow("email") << false;
+    }
+    void reloadFailureAfterAcceptedChange()
+    {
+        QFETCH(bool, profile);
+        Account a;
+        a.signIn();
+        AppDialog* dialog = profile ? makeEditProfileDialog(a.c, {}) : makeChangeEmailDialog(a.c);
+        QPointer<AppDialog> guard(dialog);
+        openDialog(&a.window, dialog);
+        QTest::qWait(100); // the profile's extras are in
+        dev::Injection fail;
+        fail.method = QStringLiteral("GET");
+        fail.pathContains = QStringLiteral("/users/me");
+        a.backend.inject(fail);
+        if (profile) {
+            syncWait(dialog->findChild<EditProfileScreen*>()->save());
+        } else {
+            auto* body = dialog->findChild<ChangeEmailDialog*>();
+            body->emailField()->setText(QStringLiteral("ada.two@example.com"));
+            body->passwordField()->setText(a.account.password);
+            syncWait(body->save());
+        }
+        QTRY_VERIFY(!guard || !guard->isVisible());
+        QCOMPARE(a.backend.count(QStringLiteral("GET"), QStringLiteral("/users/me")), profile ? 2 : 1);
+    }
+
     void emailChange()
     {
         Account a;
