@@ -35,6 +35,7 @@ QList<GallerySection> allSections()
     sections += kitSections();
     sections += githubSections();
     sections += serversSections();
+    sections += settingsSections();
     return sections;
 }
 

@@ -23,6 +23,8 @@ QList<GallerySection> kitSections();
 // The agent and GitHub views (github_sections.cpp).
 QList<GallerySection> githubSections();
 QList<GallerySection> serversSections();
+// The settings rows and groups (settings_sections.cpp).
+QList<GallerySection> settingsSections();
 
 QList<GallerySection> allSections();
 
