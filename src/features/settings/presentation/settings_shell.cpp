@@ -18,6 +18,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
 
 namespace ostrim {
 
@@ -37,6 +38,7 @@ public:
         if (collapsed) {
             setToolTip(meta.title.toHtmlEscaped());
         }
+        _hover = new detail::Tween(this);
     }
     QSize sizeHint() const override { return {_collapsed ? 40 : 196, 34}; }
 
@@ -46,7 +48,9 @@ protected:
         const HalvoColors& c = HalvoColorsContext::colors(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor bg = _selected ? c.surfaceHigh : (underMouse() ? c.hoverOverlay : QColor(Qt::transparent));
+        QColor clear = c.hoverOverlay;
+        clear.setAlpha(0);
+        const QColor bg = _selected ? c.surfaceHigh : detail::mix(clear, c.hoverOverlay, _hover->value());
         p.setPen(Qt::NoPen);
         p.setBrush(bg);
         p.drawRoundedRect(QRectF(rect()), 6, 6);
@@ -78,16 +82,17 @@ protected:
     }
     void enterEvent(QEnterEvent* e) override
     {
-        update();
+        _hover->animateTo(1);
         QAbstractButton::enterEvent(e);
     }
     void leaveEvent(QEvent* e) override
     {
-        update();
+        _hover->animateTo(0);
         QAbstractButton::leaveEvent(e);
     }
 
 private:
+    detail::Tween* _hover;
     SectionMeta _meta;
     bool _selected;
     bool _collapsed;
