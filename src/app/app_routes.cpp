@@ -9,6 +9,7 @@
 #include "features/friends/presentation/friends_screen.h"
 #include "features/direct_messages/presentation/dm_screen.h"
 #include "features/messages/presentation/channel_screen.h"
+#include "features/settings/presentation/settings_shell.h"
 #include "features/shell/presentation/app_shell.h"
 
 namespace ostrim {
@@ -53,7 +54,7 @@ std::vector<RouteEntry> appRouteTable(state::Container& c)
     table.emplace_back(std::move(shell));
 
     table.emplace_back(route(QStringLiteral("/settings"),
-                             [](const RouteMatch& m) { return new NotBuiltView(QStringLiteral("Settings"), m.path); }, {},
+                             [&c](const RouteMatch&) { return new SettingsShell(c); }, {},
                              PageTransition::none));
     return table;
 }

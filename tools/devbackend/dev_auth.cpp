@@ -122,6 +122,19 @@ QString AuthService::userForRequest(const HttpRequest& request) const {
   return userForAccessToken(bearerToken(request));
 }
 
+void AuthService::setPassword(const QString& userId, const QString& password) {
+  const QByteArray salt = randomBytes(16);
+  credentials_.insert(userId, {salt, derive(password, salt)});
+}
+
+AuthService::Tokens AuthService::rotateSession(const HttpRequest& request) {
+  const auto it = accessTokens_.constFind(bearerToken(request));
+  const QString sessionId = it == accessTokens_.cend() ? QString() : it->sessionId;
+  const QString userId = sessionUsers_.value(sessionId);
+  endSession(sessionId);
+  return openSession(userId);
+}
+
 AuthService::Tokens AuthService::openSession(const QString& userId) {
   const QString sessionId = Store::newId();
   sessionUsers_.insert(sessionId, userId);

@@ -39,6 +39,13 @@ class AuthService {
 
   void addRoutes(Router& router);
 
+  // Profile module: the credential changes of the signed-in user.
+  bool verifyPassword(const QString& userId, const QString& password) const { return checkPassword(userId, password); }
+  void setPassword(const QString& userId, const QString& password);
+  // Ends the session the request's access token belongs to and opens a new one for the
+  // same user: every older token of that session stops working.
+  Tokens rotateSession(const HttpRequest& request);
+
   // Keeps the sessions (their users, and their refresh tokens as SHA-256 hashes) in a file,
   // so that a restarted backend still honours a client's stored pair: the run command
   // restores the session of the previous run this way.

@@ -244,13 +244,16 @@ void FriendsModule::seedDemo(const QDateTime& now) {
                             {"frank", "Frank Osei", 45, 0},
                             {"gwen", "Gwen Ito", 400, 0},
                             {"hugo", "Hugo Brandt", 1, 1},
-                            {"ivy", "Ivy Laine", 10, 2}};
+                            {"ivy", "Ivy Laine", 10, 2},
+                            {"kit", "", 6, 2}};
   for (const Extra& extra : extras) {
     const QString id = user(extra.username);
     ctx.auth.createAccount(QLatin1String(extra.username) + "@ostrim.dev", extra.username,
                            QStringLiteral("ostrim-") + extra.username, extra.displayName, id);
     QJsonObject& record = ctx.store.users[id];
     record.insert("status", 0);
+    // Someone who never set a display name.
+    if (!*extra.displayName) record.insert("display_name", QJsonValue::Null);
     record.insert("last_seen_at", Store::isoTime(now.addDays(-extra.lastSeenDays)));
     if (extra.relation == 0) befriend(user("alice"), id, now.addDays(-extra.lastSeenDays - 30));
     if (extra.relation == 1) addRequest(user("alice"), id, now.addDays(-2));

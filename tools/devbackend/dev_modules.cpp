@@ -19,6 +19,7 @@ std::unique_ptr<DevModule> makeSteamModule(DevContext&);
 std::unique_ptr<DevModule> makeGameRoomModule(DevContext&);
 std::unique_ptr<DevModule> makeMembersModule(DevContext&);
 std::unique_ptr<DevModule> makeMessagesModule(DevContext&);
+std::unique_ptr<DevModule> makeProfileModule(DevContext&);
 
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   std::vector<std::unique_ptr<DevModule>> modules;
@@ -40,6 +41,7 @@ std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context) {
   add(makeGameRoomModule);
   add(makeMembersModule);
   add(makeMessagesModule);
+  add(makeProfileModule);
   return modules;
 }
 

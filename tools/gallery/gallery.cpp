@@ -42,6 +42,7 @@ QList<GallerySection> allSections()
     sections += gameSections();
     sections += membersSections();
     sections += messagesSections();
+    sections += settingsSections();
     return sections;
 }
 

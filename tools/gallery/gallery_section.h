@@ -37,6 +37,8 @@ QList<GallerySection> membersSections();
 // The channel screen, the composer, the emoji picker and every state of a message row
 // (messages_sections.cpp).
 QList<GallerySection> messagesSections();
+// The settings rows and groups (settings_sections.cpp).
+QList<GallerySection> settingsSections();
 
 QList<GallerySection> allSections();
 

@@ -13,7 +13,7 @@
 #include "features/voice/presentation/voice_channel_view.h"
 #include "features/voice/presentation/voice_devices_panel.h"
 #include "features/voice/scripted_devices.h"
-#include "features/settings/presentation/setting_row.h"
+#include "features/settings/presentation/settings_views.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "core/router/dialog_host.h"
-#include "features/settings/presentation/setting_row.h"
+#include "features/settings/presentation/settings_views.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
 #include "shared/widgets/app_dialog.h"
@@ -386,9 +386,7 @@ void VoiceDevicesPanel::rebuild()
     _microphoneSelect = new DesktopSelect<QString>(inputs, _selectedInput,
                                                    [this](const QString& id) { _onInputChanged(id); }, 240,
                                                    QStringLiteral("No microphone"));
-    _microphoneRow = new SettingRow({.icon = QStringLiteral("mic"),
-                                     .label = QStringLiteral("Microphone"),
-                                     .description = _inputs.isEmpty() ? QStringLiteral("No microphone found")
+    _microphoneRow = new SettingRow(QStringLiteral("mic"), QStringLiteral("Microphone"), {.description = _inputs.isEmpty() ? QStringLiteral("No microphone found")
                                                                       : QStringLiteral("What the channel hears"),
                                      .trailing = _microphoneSelect});
     auto* testControl = new QWidget;
@@ -407,8 +405,7 @@ void VoiceDevicesPanel::rebuild()
         }
     });
     testLayout->addWidget(_testButton);
-    _testRow = new SettingRow(
-        {.icon = QStringLiteral("graphic_eq"), .label = QStringLiteral("Test your microphone"), .trailing = testControl});
+    _testRow = new SettingRow(QStringLiteral("graphic_eq"), QStringLiteral("Test your microphone"), {.trailing = testControl});
     column->addWidget(new SettingsGroup(QStringLiteral("Input"), {_microphoneRow, _testRow}));
 
     QList<SelectOption<QString>> outputs;
@@ -423,9 +420,7 @@ void VoiceDevicesPanel::rebuild()
     _speakerSelect = new DesktopSelect<QString>(outputs, shownOutput,
                                                 [this](const QString& id) { _onOutputChanged(id); }, 240,
                                                 QStringLiteral("Select…"));
-    _speakerRow = new SettingRow({.icon = QStringLiteral("headphones"),
-                                  .label = QStringLiteral("Speaker"),
-                                  .description = QStringLiteral("Where everyone else comes out"),
+    _speakerRow = new SettingRow(QStringLiteral("headphones"), QStringLiteral("Speaker"), {.description = QStringLiteral("Where everyone else comes out"),
                                   .trailing = _speakerSelect});
     column->addWidget(new SettingsGroup(QStringLiteral("Output"), {_speakerRow}));
     refreshTest();
@@ -457,9 +452,7 @@ VoiceProcessingGroup::VoiceProcessingGroup(state::Container& container, QWidget*
             toggle->setValue(c->read(holderOf(which).ref()).value());
         }));
         _toggles.append(toggle);
-        rows.append(new SettingRow({.icon = QLatin1String(e.icon),
-                                    .label = QLatin1String(e.label),
-                                    .description = QLatin1String(e.description),
+        rows.append(new SettingRow(QLatin1String(e.icon), QLatin1String(e.label), {.description = QLatin1String(e.description),
                                     .trailing = toggle}));
     }
     auto* layout = new QVBoxLayout(this);

@@ -1,0 +1,551 @@
+#include "features/settings/presentation/profile_editor.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QMovie>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
+#include "core/network/upload_service.h"
+#include "core/platform/image_loader.h"
+#include "core/theme/icons.h"
+#include "core/theme/tokens.h"
+#include "core/router/dialog_host.h"
+#include "features/auth/auth_notifier.h"
+#include "shared/widgets/app_dialog.h"
+#include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/kit_parts.h"
+#include "shared/widgets/segmented_control.h"
+#include "shared/widgets/toast.h"
+#include "shared/widgets/user_avatar.h"
+
+Q_LOGGING_CATEGORY(lcProfile, "ostrim.settings.profile")
+
+namespace ostrim {
+
+namespace {
+
+int statusNumber(UserStatus s)
+{
+    switch (s) {
+    case UserStatus::offline: return 0;
+    case UserStatus::online: return 1;
+    case UserStatus::idle: return 2;
+    case UserStatus::dnd: return 3;
+    }
+    return 1;
+}
+
+detail::TextLabel* sectionLabel(const QString& text)
+{
+    auto* label = new detail::TextLabel(text, TextStyle::labelSmall, &HalvoColors::textSecondary);
+    label->setWeight(600);
+    return label;
+}
+
+// The banner box: the picture scaled to cover, or the accent gradient.
+class BannerView : public QWidget {
+public:
+    explicit BannerView(const QImage* image) : _image(image)
+    {
+        setFixedHeight(96);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 10, 10);
+        p.setClipPath(clip);
+        p.fillRect(rect(), c.surface);
+        if (!_image->isNull()) {
+            const QSize scaled = _image->size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+            p.drawImage(target, *_image);
+        } else {
+            QLinearGradient g(0, 0, width(), 0);
+            g.setColorAt(0, c.accent);
+            g.setColorAt(1, c.surfaceHigh);
+            p.fillRect(rect(), g);
+        }
+    }
+
+private:
+    const QImage* _image;
+};
+
+// A chip of white text on 45 % black.
+class DarkChip : public QWidget {
+public:
+    explicit DarkChip(detail::TextLabel* label)
+    {
+        auto* l = new QHBoxLayout(this);
+        l->setContentsMargins(10, 6, 10, 6);
+        l->addWidget(label);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 115));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+// The camera badge at the avatar's lower right.
+class CameraBadge : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(HalvoColorsContext::colors(this).accent);
+        p.drawEllipse(QRectF(rect()));
+        Icons::paint(p, QRectF(rect()).adjusted(4, 4, -4, -4), QStringLiteral("photo_camera"), Qt::white);
+    }
+};
+
+QString counterText(int used, int limit)
+{
+    return QString::number(used) + QLatin1Char('/') + QString::number(limit);
+}
+
+} // namespace
+
+ImagePicker systemImagePicker()
+{
+    return [](QWidget* parent) -> QCoro::Task<std::optional<PickedFile>> {
+        QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Choose an image"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp)"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+            co_return std::nullopt;
+        }
+        const QString path = dialog->selectedFiles().first();
+        co_return PickedFile{path, QFileInfo(path).fileName()};
+    };
+}
+
+QJsonObject profileBody(const ProfileDraft& draft)
+{
+    QJsonObject body{{"display_name", draft.displayName.trimmed()},
+                     {"status_text", draft.statusText.trimmed()},
+                     {"status", statusNumber(draft.status)},
+                     {"bio", draft.bio.trimmed()}};
+    if (draft.avatarUrl) {
+        body.insert("avatar_url", *draft.avatarUrl);
+    }
+    if (draft.bannerUrl) {
+        body.insert("banner_url", *draft.bannerUrl);
+    }
+    return body;
+}
+
+EditProfileScreen::EditProfileScreen(state::Container& container, ImagePicker picker, QWidget* parent)
+    : QWidget(parent), _container(container), _picker(std::move(picker))
+{
+    setObjectName(QStringLiteral("editProfileScreen"));
+    std::optional<User> user;
+    if (const AuthState* st = _container.read(authStateProvider.ref()).valueOrNull()) {
+        user = st->currentUser;
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(sectionLabel(QStringLiteral("BANNER")));
+    column->addSpacing(8);
+    _banner = new BannerView(&_bannerImage);
+    _banner->setObjectName(QStringLiteral("banner"));
+    _banner->installEventFilter(this);
+    auto* bannerLayout = new QHBoxLayout(_banner);
+    _bannerChip = new detail::TextLabel(TextStyle::bodySmall);
+    _bannerChip->setObjectName(QStringLiteral("bannerChip"));
+    _bannerChip->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
+    bannerLayout->addWidget(new DarkChip(_bannerChip), 0, Qt::AlignCenter);
+    column->addWidget(_banner);
+    column->addSpacing(20);
+
+    _avatarBox = new QWidget;
+    _avatarBox->setObjectName(QStringLiteral("avatarButton"));
+    _avatarBox->setFixedSize(84, 84);
+    _avatarBox->setCursor(Qt::PointingHandCursor);
+    _avatarBox->installEventFilter(this);
+    _avatar = new UserAvatar(user ? user->id : QString(), user ? user->displayName : QStringLiteral("?"),
+                             user ? user->avatarUrl : std::nullopt, 80, user ? std::optional(user->status) : std::nullopt, _avatarBox);
+    _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* camera = new CameraBadge(_avatarBox);
+    camera->setGeometry(60, 60, 22, 22);
+    camera->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(_avatarBox, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+
+    _errorLabel = new detail::TextLabel(TextStyle::bodySmall, &HalvoColors::danger);
+    _errorLabel->setObjectName(QStringLiteral("errorText"));
+    _errorLabel->setWordWrap(true);
+    column->addWidget(_errorLabel);
+
+    column->addWidget(sectionLabel(QStringLiteral("DISPLAY NAME")));
+    column->addSpacing(8);
+    _displayName = new QLineEdit;
+    _displayName->setObjectName(QStringLiteral("displayNameField"));
+    _displayName->setPlaceholderText(QStringLiteral("Your display name"));
+    column->addWidget(_displayName);
+    column->addSpacing(16);
+
+    column->addWidget(sectionLabel(QStringLiteral("STATUS")));
+    column->addSpacing(8);
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    auto* statusControl = new SegmentedControl<UserStatus>(
+        {{UserStatus::offline, QStringLiteral("Invisible"), c.statusOffline},
+         {UserStatus::online, QStringLiteral("Online"), c.statusOnline},
+         {UserStatus::idle, QStringLiteral("Idle"), c.statusIdle},
+         {UserStatus::dnd, QStringLiteral("Do Not Disturb"), c.statusDnd}},
+        UserStatus::online, [this](const UserStatus& s) { setStatus(s); });
+    statusControl->setObjectName(QStringLiteral("statusControl"));
+    _statusControl = statusControl;
+    column->addWidget(statusControl, 0, Qt::AlignLeft);
+    column->addSpacing(16);
+
+    column->addWidget(sectionLabel(QStringLiteral("STATUS TEXT")));
+    column->addSpacing(8);
+    _statusText = new QLineEdit;
+    _statusText->setObjectName(QStringLiteral("statusTextField"));
+    _statusText->setPlaceholderText(QStringLiteral("What are you up to?"));
+    _statusText->setMaxLength(statusTextLimit);
+    column->addWidget(_statusText);
+    _statusCounter = new detail::TextLabel(TextStyle::labelSmall, &HalvoColors::textMuted);
+    column->addWidget(_statusCounter, 0, Qt::AlignRight);
+    column->addSpacing(16);
+
+    column->addWidget(sectionLabel(QStringLiteral("ABOUT ME")));
+    column->addSpacing(8);
+    _bio = new QPlainTextEdit;
+    _bio->setObjectName(QStringLiteral("bioField"));
+    _bio->setPlaceholderText(QStringLiteral("Tell people about yourself"));
+    const int line = _bio->fontMetrics().lineSpacing();
+    _bio->setMinimumHeight(line * 3 + 12);
+    _bio->setMaximumHeight(line * 6 + 12);
+    column->addWidget(_bio);
+    _bioCounter = new detail::TextLabel(TextStyle::labelSmall, &HalvoColors::textMuted);
+    column->addWidget(_bioCounter, 0, Qt::AlignRight);
+
+    connect(_statusText, &QLineEdit::textChanged, this, [this] { redraw(); });
+    // A multi-line field has no length limit of its own: what goes past it is cut, pasted text included.
+    connect(_bio, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = _bio->toPlainText();
+        if (text.size() > bioLimit) {
+            QTextCursor cursor = _bio->textCursor();
+            const int at = std::min<int>(cursor.position(), bioLimit);
+            QSignalBlocker block(_bio);
+            _bio->setPlainText(text.left(bioLimit));
+            cursor = _bio->textCursor();
+            cursor.setPosition(at);
+            _bio->setTextCursor(cursor);
+        }
+        redraw();
+    });
+    connect(_bio, &QPlainTextEdit::textChanged, this, [this] { _bioTouched = true; });
+
+    if (user) {
+        _displayName->setText(user->displayName);
+        _statusText->setText(user->statusText.value_or(QString()));
+        _status = user->status;
+        _avatarUrl = user->avatarUrl;
+    }
+    statusControl->setValue(_status);
+    // The avatar's status dot and picture follow the signed-in user until one is picked here.
+    _auth = _container.watch(authStateProvider.ref(), [this] { redraw(); });
+    redraw();
+    _loadProfileExtras();
+}
+
+void EditProfileScreen::setStatus(UserStatus status)
+{
+    _status = status;
+    static_cast<SegmentedControl<UserStatus>*>(_statusControl)->setValue(status);
+}
+
+ProfileDraft EditProfileScreen::draft() const
+{
+    return ProfileDraft{_displayName->text(), _statusText->text(), _status, _bio->toPlainText(), _avatarUrl, _bannerUrl};
+}
+
+void EditProfileScreen::setSaveAction(AppDialogAction* action)
+{
+    _saveAction = action;
+    redraw();
+}
+
+void EditProfileScreen::redraw()
+{
+    _bannerChip->setText(_uploading ? QStringLiteral("Uploading…") : QStringLiteral("Change banner (GIF works)"));
+    _errorLabel->setText(_error.value_or(QString()));
+    _errorLabel->setVisible(_error.has_value());
+    _statusCounter->setText(counterText(int(_statusText->text().size()), statusTextLimit));
+    _bioCounter->setText(counterText(int(_bio->toPlainText().size()), bioLimit));
+    std::optional<QString> fallback;
+    if (const AuthState* st = _container.read(authStateProvider.ref()).valueOrNull(); st && st->currentUser) {
+        fallback = st->currentUser->avatarUrl;
+    }
+    _avatar->setAvatarUrl(_avatarUrl ? _avatarUrl : fallback);
+    const bool idle = !_uploading;
+    _banner->setCursor(idle ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    _avatarBox->setCursor(idle ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (_saveAction) {
+        _saveAction->setOptions({true, false, _saving});
+        _saveAction->setEnabled(canSave());
+    }
+}
+
+void EditProfileScreen::showBanner()
+{
+    if (_movie) {
+        _movie->stop();
+        _movie->deleteLater();
+        _movie = nullptr;
+    }
+    _bannerImage = QImage();
+    _banner->update();
+    if (!_bannerUrl) {
+        return;
+    }
+    const QUrl url(*_bannerUrl);
+    if (!ImageLoader::isFetchable(url)) {
+        return;
+    }
+    // The bytes themselves, not a decoded image: an animated banner plays through QMovie.
+    if (!_network) {
+        _network = new QNetworkAccessManager(this);
+    }
+    QNetworkReply* reply = _network->get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        if (!_bannerUrl || QUrl(*_bannerUrl) != url || reply->error() != QNetworkReply::NoError) {
+            return;
+        }
+        constexpr qint64 maxBannerBytes = 16 * 1024 * 1024;
+        auto* bytes = new QBuffer(this);
+        bytes->setData(reply->read(maxBannerBytes));
+        bytes->open(QIODevice::ReadOnly);
+        auto* movie = new QMovie(bytes, QByteArray(), this);
+        bytes->setParent(movie);
+        if (movie->isValid() && movie->frameCount() > 1 && !Motion::reducedMotion()) {
+            _movie = movie;
+            connect(movie, &QMovie::frameChanged, this, [this, movie] {
+                if (_movie == movie) {
+                    _bannerImage = movie->currentImage();
+                    _banner->update();
+                }
+            });
+            movie->start();
+            return;
+        }
+        _bannerImage.loadFromData(bytes->data());
+        movie->deleteLater();
+        _banner->update();
+    });
+}
+
+bool EditProfileScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == _banner && !_uploading) {
+            changeBanner();
+            return true;
+        }
+        if (watched == _avatarBox && !_uploading) {
+            changeAvatar();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> EditProfileScreen::_loadProfileExtras()
+{
+    QPointer<EditProfileScreen> self(this);
+    try {
+        const ApiResponse answer = co_await _container.read(apiClientProvider.ref()).value()->get(QStringLiteral("/users/me"));
+        if (!self || !answer.data.isObject()) {
+            co_return;
+        }
+        const QJsonObject body = answer.object();
+        // Late: only what the user has not changed meanwhile.
+        if (!_bioTouched) {
+            QSignalBlocker block(_bio);
+            _bio->setPlainText(body.value("bio").toString().left(bioLimit));
+        }
+        if (!_bannerTouched) {
+            const QJsonValue banner = body.value("banner_url");
+            _bannerUrl = banner.isString() ? std::optional(banner.toString()) : std::nullopt;
+            showBanner();
+        }
+        if (!_avatarTouched && body.value("avatar_url").isString()) {
+            _avatarUrl = body.value("avatar_url").toString();
+        }
+        redraw();
+    } catch (const std::exception& e) {
+        qCDebug(lcProfile) << "profile extras not loaded:" << e.what();
+    }
+}
+
+QCoro::Task<std::optional<QString>> EditProfileScreen::_pickAndUploadImage()
+{
+    QPointer<EditProfileScreen> self(this);
+    const std::optional<PickedFile> file = _picker ? co_await _picker(this) : std::nullopt;
+    if (!self || !file) {
+        co_return std::nullopt;
+    }
+    _uploading = true;
+    redraw();
+    std::optional<QString> address;
+    try {
+        const QString type = QMimeDatabase().mimeTypeForFile(file->name, QMimeDatabase::MatchExtension).name();
+        const QString contentType = type.isEmpty() || type == QLatin1String("application/octet-stream") ? QStringLiteral("image/png") : type;
+        const UploadResult result =
+            co_await _container.read(uploadServiceProvider.ref()).value()->uploadFile(contentType, file->path, file->name);
+        address = result.publicUrl;
+    } catch (const std::exception& e) {
+        qCWarning(lcProfile) << "picture upload failed:" << e.what();
+        if (self) {
+            showToast(window(), QStringLiteral("Upload failed"));
+        }
+    }
+    if (self) {
+        _uploading = false;
+        redraw();
+    }
+    co_return address;
+}
+
+QCoro::Task<> EditProfileScreen::changeBanner()
+{
+    if (_uploading) {
+        co_return;
+    }
+    QPointer<EditProfileScreen> self(this);
+    const std::optional<QString> address = co_await _pickAndUploadImage();
+    if (self && address) {
+        _bannerTouched = true;
+        _bannerUrl = address;
+        showBanner();
+        redraw();
+    }
+}
+
+QCoro::Task<> EditProfileScreen::changeAvatar()
+{
+    if (_uploading) {
+        co_return;
+    }
+    QPointer<EditProfileScreen> self(this);
+    const std::optional<QString> address = co_await _pickAndUploadImage();
+    if (self && address) {
+        _avatarTouched = true;
+        _avatarUrl = address;
+        redraw();
+    }
+}
+
+QCoro::Task<> EditProfileScreen::save()
+{
+    if (!canSave()) {
+        co_return;
+    }
+    QPointer<EditProfileScreen> self(this);
+    _saving = true;
+    _error.reset();
+    redraw();
+    try {
+        co_await _container.read(apiClientProvider.ref()).value()->patch(QStringLiteral("/users/me"), profileBody(draft()));
+    } catch (const std::exception& e) {
+        qCWarning(lcProfile) << "saving the profile failed:" << e.what();
+        if (self) {
+            _error = QStringLiteral("Failed to save changes");
+            _saving = false;
+            redraw();
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    // The profile is saved; a reload that fails leaves the old one showing until the next.
+    try {
+        co_await _container.read(authStateProvider.ref()).refreshUser();
+    } catch (const std::exception& e) {
+        qCWarning(lcProfile) << "reloading the user after saving the profile failed:" << e.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (DialogRoute* route = dialogRouteOf(this)) {
+        route->close();
+    }
+}
+
+AppDialog* makeEditProfileDialog(state::Container& container, ImagePicker picker)
+{
+    auto* body = new EditProfileScreen(container, std::move(picker));
+    auto* cancel = new AppDialogAction(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelAction"));
+    auto* save = new AppDialogAction(QStringLiteral("Save"), [body] { body->save(); }, {true});
+    save->setObjectName(QStringLiteral("saveAction"));
+    QPointer<EditProfileScreen> guard(body);
+    AppDialogOptions options;
+    options.icon = QStringLiteral("edit");
+    options.width = 560;
+    options.scrollable = true;
+    options.footer = QStringLiteral("Changes are visible to everyone.");
+    options.actions = {cancel, save};
+    options.onSubmit = [guard] {
+        if (guard && guard->canSave()) {
+            guard->save();
+        }
+    };
+    auto* dialog = new AppDialog(QStringLiteral("Edit profile"), body, options);
+    cancel->setOnPressed([dialog] {
+        if (DialogRoute* route = dialogRouteOf(dialog)) {
+            route->close();
+        }
+    });
+    body->setSaveAction(save);
+    body->displayNameField()->setFocus();
+    return dialog;
+}
+
+QCoro::Task<> showEditProfileDialog(QWidget* context, state::Container& container)
+{
+    co_await showDialog(context, makeEditProfileDialog(container));
+}
+
+} // namespace ostrim

@@ -1,0 +1,555 @@
+#include "features/settings/presentation/settings_shell.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/router/router_lookup.h"
+#include "core/router/settings_route.h"
+#include "core/theme/icons.h"
+#include "features/auth/auth_notifier.h"
+#include "features/settings/presentation/settings_views.h"
+#include "features/settings/settings_catalogue.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace {
+
+// One section in the navigation column.
+class NavItem : public QAbstractButton {
+public:
+    NavItem(const SectionMeta& meta, bool selected, bool collapsed, std::optional<int> count)
+        : _meta(meta), _selected(selected), _collapsed(collapsed), _count(count)
+    {
+        setObjectName(QStringLiteral("nav:") + meta.title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedHeight(34);
+        setAttribute(Qt::WA_Hover);
+        if (collapsed) {
+            setToolTip(meta.title.toHtmlEscaped());
+        }
+        _hover = new detail::Tween(this);
+    }
+    QSize sizeHint() const override { return {_collapsed ? 40 : 196, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor clear = c.hoverOverlay;
+        clear.setAlpha(0);
+        const QColor bg = _selected ? c.surfaceHigh : detail::mix(clear, c.hoverOverlay, _hover->value());
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        const QColor fg = _selected ? c.textPrimary : c.textSecondary;
+        if (_collapsed) {
+            Icons::paint(p, QRectF(rect()).adjusted(9, 8, -9, -8), _meta.icon, fg);
+            return;
+        }
+        Icons::paint(p, QRectF(10, 8, 18, 18), _meta.icon, fg);
+        QFont f = AppTypography::font(TextStyle::bodyMedium);
+        if (_selected) {
+            f.setWeight(QFont::DemiBold);
+        }
+        p.setFont(f);
+        int right = width() - 10;
+        if (_count) {
+            QFont cf = AppTypography::font(TextStyle::labelSmall);
+            p.setFont(cf);
+            p.setPen(c.accent);
+            const QString digits = QString::number(*_count);
+            const int w = QFontMetrics(cf).horizontalAdvance(digits);
+            p.drawText(QRect(right - w, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, digits);
+            right -= w + 8;
+            p.setFont(f);
+        }
+        p.setPen(fg);
+        const QRect textBox(36, 0, right - 36, height());
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(_meta.title, Qt::ElideRight, textBox.width()));
+    }
+    void enterEvent(QEnterEvent* e) override
+    {
+        _hover->animateTo(1);
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        _hover->animateTo(0);
+        QAbstractButton::leaveEvent(e);
+    }
+
+private:
+    detail::Tween* _hover;
+    SectionMeta _meta;
+    bool _selected;
+    bool _collapsed;
+    std::optional<int> _count;
+};
+
+// The "esc" chip that closes the page.
+class EscChip : public QAbstractButton {
+public:
+    EscChip()
+    {
+        setObjectName(QStringLiteral("escChip"));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Close settings"));
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(32, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c.border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.setPen(c.textSecondary);
+        p.setFont(AppTypography::font(TextStyle::labelSmall));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("esc"));
+    }
+};
+
+// "Log out" as a line of danger-coloured text with its icon.
+class LogOutLine : public QAbstractButton {
+public:
+    LogOutLine()
+    {
+        setObjectName(QStringLiteral("logOut"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedHeight(28);
+    }
+    QSize sizeHint() const override { return {180, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QColor danger = HalvoColorsContext::colors(this).danger;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Icons::paint(p, QRectF(0, 5, 18, 18), QStringLiteral("logout_rounded"), danger);
+        p.setPen(danger);
+        p.setFont(AppTypography::font(TextStyle::labelLarge));
+        p.drawText(QRect(26, 0, width() - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Log out"));
+    }
+};
+
+class NavColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const HalvoColors& c = HalvoColorsContext::colors(this);
+        QPainter p(this);
+        p.fillRect(rect(), c.surface);
+        p.fillRect(QRect(width() - 1, 0, 1, height()), c.border);
+    }
+};
+
+// Clears a widget that may hold the control whose click led here: it goes on the next turn.
+void retire(QWidget*& w)
+{
+    if (w) {
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+        w = nullptr;
+    }
+}
+
+} // namespace
+
+SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWidget(parent), _container(container)
+{
+    setObjectName(QStringLiteral("settingsShell"));
+    setFocusPolicy(Qt::StrongFocus);
+    _onClose = [this] {
+        if (Router* router = routerFor(this)) {
+            closeSettings(*router);
+        }
+    };
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    _nav = new NavColumn;
+    _nav->setObjectName(QStringLiteral("settingsNav"));
+    _navColumn = new QVBoxLayout(_nav);
+    _navColumn->setContentsMargins(0, 0, 1, 0);
+    _navColumn->setSpacing(0);
+
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(14, 12, 12, 12);
+    auto* title = new detail::TextLabel(QStringLiteral("Settings"), TextStyle::titleMedium);
+    _navHeaderTitle = title;
+    headerRow->addWidget(title, 1);
+    auto* esc = new EscChip;
+    connect(esc, &QAbstractButton::clicked, this, [this] { close(); });
+    headerRow->addWidget(esc);
+    _navColumn->addWidget(header);
+    _navColumn->addWidget(new detail::Divider);
+
+    // The search field is built once and never rebuilt, so typing keeps its focus and cursor.
+    _searchBox = new QWidget;
+    auto* searchRow = new QHBoxLayout(_searchBox);
+    searchRow->setContentsMargins(12, 10, 12, 6);
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("settingsSearch"));
+    _search->setPlaceholderText(QStringLiteral("Search settings"));
+    _search->setClearButtonEnabled(false);
+    _search->addAction(Icons::icon(QStringLiteral("search_rounded"), HalvoColorsContext::colors(this).textMuted, 16),
+                       QLineEdit::LeadingPosition);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _query = text;
+        redraw();
+    });
+    searchRow->addWidget(_search);
+    _navColumn->addWidget(_searchBox);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* listHost = new QWidget;
+    listHost->setAutoFillBackground(false);
+    _navList = new QVBoxLayout(listHost);
+    _navList->setContentsMargins(8, 8, 8, 8);
+    _navList->setSpacing(0);
+    _navList->addStretch(1);
+    scroll->setWidget(listHost);
+    _navColumn->addWidget(scroll, 1);
+    _navColumn->addWidget(new detail::Divider);
+    row->addWidget(_nav);
+
+    auto* contentArea = new QWidget;
+    _contentHost = new QVBoxLayout(contentArea);
+    _contentHost->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(contentArea, 1);
+    redraw();
+}
+
+int SettingsShell::matchCountOf(SettingsSection section) const
+{
+    const auto it = _specs.find(section);
+    return it == _specs.end() ? 0 : it->second.matchCount(_query);
+}
+
+void SettingsShell::setQuery(const QString& query)
+{
+    if (_search->text() != query) {
+        _search->setText(query); // its change handler redraws
+    } else if (_query != query) {
+        _query = query;
+        redraw();
+    }
+}
+
+void SettingsShell::selectSection(SettingsSection section)
+{
+    _selected = section;
+    redraw();
+}
+
+void SettingsShell::close()
+{
+    if (auto onClose = _onClose) {
+        onClose();
+    }
+}
+
+void SettingsShell::redraw()
+{
+    _specs.clear();
+    for (const SectionBuilder& b : kSectionBuilders()) {
+        _specs.emplace(b.section, b.build());
+    }
+    _listed.clear();
+    for (const SectionMeta& meta : sectionMetaTable()) {
+        const auto it = _specs.find(meta.section);
+        if (it == _specs.end()) {
+            continue;
+        }
+        if (!_query.isEmpty() && it->second.matchCount(_query) < 1) {
+            continue;
+        }
+        _listed << meta.section;
+    }
+    _effective = _selected;
+    if (!_query.isEmpty() && !_listed.contains(_selected) && !_listed.isEmpty()) {
+        _effective = _listed.first();
+    }
+    rebuildNav();
+    rebuildContent();
+}
+
+void SettingsShell::rebuildNav()
+{
+    _nav->setFixedWidth(_collapsed ? 56 : 220);
+    _navHeaderTitle->setVisible(!_collapsed);
+    _searchBox->setVisible(!_collapsed);
+    retire(_navItems);
+    _navItems = new QWidget;
+    auto* column = new QVBoxLayout(_navItems);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (SettingsNavGroup group : {SettingsNavGroup::user, SettingsNavGroup::app}) {
+        bool headed = false;
+        for (SettingsSection section : _listed) {
+            const SectionMeta& meta = metaFor(section);
+            if (meta.group != group) {
+                continue;
+            }
+            if (!headed && !_collapsed) {
+                auto* heading = new detail::TextLabel(group == SettingsNavGroup::user ? QStringLiteral("USER") : QStringLiteral("APP"),
+                                                      TextStyle::labelSmall, &HalvoColors::textMuted);
+                heading->setObjectName(QStringLiteral("navHeading"));
+                heading->setContentsMargins(10, headed ? 0 : 10, 0, 4);
+                column->addWidget(heading);
+            }
+            headed = true;
+            std::optional<int> count;
+            if (!_query.isEmpty()) {
+                count = matchCountOf(section);
+            }
+            auto* item = new NavItem(meta, section == _effective, _collapsed, _collapsed ? std::nullopt : count);
+            connect(item, &QAbstractButton::clicked, this, [this, section] { selectSection(section); });
+            column->addWidget(item);
+        }
+    }
+    _navList->insertWidget(0, _navItems);
+
+    // The footer: log out and the version.
+    retire(_footer);
+    _footer = new QWidget;
+    auto* footer = new QVBoxLayout(_footer);
+    footer->setContentsMargins(12, 10, 12, 12);
+    footer->setSpacing(4);
+    if (_collapsed) {
+        auto* button = new detail::IconButton(QStringLiteral("logout_rounded"), 18, &HalvoColors::danger, QSize(32, 32), QStringLiteral("Log out"));
+        button->setObjectName(QStringLiteral("logOut"));
+        connect(button, &QAbstractButton::clicked, this, [this] { logOut(); });
+        footer->addWidget(button, 0, Qt::AlignHCenter);
+    } else {
+        auto* button = new LogOutLine;
+        connect(button, &QAbstractButton::clicked, this, [this] { logOut(); });
+        footer->addWidget(button, 0, Qt::AlignLeft);
+        footer->addWidget(new detail::TextLabel(QStringLiteral("Ostrim 1.12.0"), TextStyle::labelSmall, &HalvoColors::textMuted));
+    }
+    _navColumn->addWidget(_footer);
+}
+
+QWidget* SettingsShell::buildRow(const SettingSpec& spec)
+{
+    SettingRowOptions options;
+    options.description = spec.description;
+    options.danger = spec.danger;
+    if (spec.control) {
+        options.trailing = spec.control(this, _container);
+    }
+    if (spec.onTap) {
+        options.onTap = [this, tap = spec.onTap] { tap(this, _container); };
+    }
+    auto* row = new SettingRow(spec.icon, spec.label, options);
+    row->setObjectName(spec.id);
+    if (spec.describe) {
+        const std::optional<QString> fixed = spec.description;
+        keepLive(row, _container, [row, describe = spec.describe, fixed](SettingsAccess& a) {
+            const std::optional<QString> live = describe(a);
+            row->setDescription(live ? live : fixed);
+        });
+    }
+    if (spec.pref) {
+        keepLive(row, _container, [this, row, pref = *spec.pref](SettingsAccess& a) {
+            const bool modified = pref.watchModified(a);
+            row->setModified(modified, modified ? std::function<void()>([this, pref] {
+                try {
+                    pref.reset(_container.read(prefsProvider.ref()));
+                } catch (const std::exception&) {
+                    // The marker stays while the stored value does.
+                }
+            })
+                                                : std::function<void()>());
+        });
+    }
+    return row;
+}
+
+void SettingsShell::rebuildContent()
+{
+    retire(_content);
+    if (_listed.isEmpty()) {
+        _content = new QWidget;
+        _content->setObjectName(QStringLiteral("noResults"));
+        auto* column = new QVBoxLayout(_content);
+        column->addStretch(1);
+        column->addWidget(new detail::GlyphView(QStringLiteral("search_off_rounded"), 40, &HalvoColors::textMuted, QSize(48, 48)), 0,
+                          Qt::AlignHCenter);
+        auto* text = new detail::TextLabel(QStringLiteral("Nothing matches \"") + _query + QLatin1Char('"'), TextStyle::bodyMedium,
+                                           &HalvoColors::textSecondary);
+        text->setObjectName(QStringLiteral("noResultsText"));
+        column->addWidget(text, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        _contentHost->addWidget(_content);
+        return;
+    }
+    const SectionSpec& spec = _specs.at(_effective);
+    const SectionMeta& meta = metaFor(_effective);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("settingsContent"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(40, 32, 40, 32);
+    auto* columnBox = new QWidget;
+    columnBox->setMaximumWidth(700);
+    auto* column = new QVBoxLayout(columnBox);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new SectionHeader(meta.title, meta.subtitle));
+    if (_query.isEmpty()) {
+        for (const SettingPanel& panel : spec.panels) {
+            column->addWidget(panel(this, _container));
+        }
+    }
+    for (const SettingsGroupSpec& group : spec.groups) {
+        const std::vector<SettingSpec> kept = group.visibleMatching(_query);
+        if (kept.empty()) {
+            continue;
+        }
+        QList<QWidget*> rows;
+        std::vector<SettingPref> prefs;
+        for (const SettingSpec& s : kept) {
+            rows << buildRow(s);
+            if (s.pref) {
+                prefs.push_back(*s.pref);
+            }
+        }
+        auto* g = new SettingsGroup(group.title, rows);
+        g->setObjectName(QStringLiteral("group:") + group.title);
+        if (!prefs.empty()) {
+            keepLive(g, _container, [this, g, prefs](SettingsAccess& a) {
+                const bool any = std::any_of(prefs.cbegin(), prefs.cend(), [&a](const SettingPref& p) { return p.watchModified(a); });
+                g->setOnRestore(any ? std::function<void()>([this, prefs] {
+                    PrefsController& controller = _container.read(prefsProvider.ref());
+                    for (const SettingPref& p : prefs) {
+                        try {
+                            p.reset(controller);
+                        } catch (const std::exception&) {
+                            // Each one is tried; what failed keeps its marker.
+                        }
+                    }
+                })
+                                    : std::function<void()>());
+            });
+        }
+        column->addWidget(g);
+    }
+    column->addStretch(1);
+    columnBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addWidget(columnBox, 1);
+    outer->addStretch(0);
+    scroll->setWidget(page);
+    _content = scroll;
+    _contentHost->addWidget(_content);
+}
+
+QCoro::Task<> SettingsShell::logOut()
+{
+    QPointer<SettingsShell> self(this);
+    const bool confirmed = co_await showConfirmDialog(this, QStringLiteral("Log out?"),
+                                                      QStringLiteral("You will need to sign in again to use Ostrim."), QStringLiteral("Log out"));
+    if (!self || !confirmed) {
+        co_return;
+    }
+    co_await _container.read(authStateProvider.ref()).logout();
+}
+
+bool SettingsShell::event(QEvent* event)
+{
+    // Taken before the shortcut map sees them, so a window-wide binding of the same keys
+    // neither fires nor turns both ambiguous while the focus is inside the page.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+        if (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void SettingsShell::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!_query.isEmpty()) {
+            setQuery(QString());
+        } else {
+            close();
+        }
+        return;
+    }
+    if (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier) {
+        if (!_collapsed) {
+            _search->setFocus(Qt::ShortcutFocusReason);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SettingsShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool collapsed = width() < collapseBelow;
+    if (collapsed != _collapsed) {
+        _collapsed = collapsed;
+        if (_collapsed && _search->hasFocus()) {
+            setFocus();
+        }
+        rebuildNav();
+    }
+}
+
+void SettingsShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!focusWidget() || !isAncestorOf(QApplication::focusWidget())) {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SettingsShell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), HalvoColorsContext::colors(this).background);
+}
+
+} // namespace ostrim
