@@ -19,10 +19,12 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
 #include "features/github/github_navigation.h"
+#include "features/messages/presentation/channel_screen.h"
 #include "features/github/presentation/pr_review_screen.h"
 #include "app/shell_wiring.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
+#include "features/servers/selected_server.h"
 #include "features/notifications/presentation/notification_toast_overlay.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
@@ -239,18 +241,35 @@ private Q_SLOTS:
         QTRY_COMPARE(railNames(), (QStringList{QStringLiteral("Ostrim HQ"), QStringLiteral("Night Shift Gaming")}));
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
 
+        // A text channel of one of the demo user's servers that has messages.
         QString channelId;
-        for (auto it = f.backend.store().channels.begin(); it != f.backend.store().channels.end(); ++it) {
-            if (it.value().value(QStringLiteral("type")).toString() == QLatin1String("text")) {
-                channelId = it.key();
-                break;
+        const dev::Store& store = f.backend.store();
+        for (auto it = store.messages.begin(); it != store.messages.end() && channelId.isEmpty(); ++it) {
+            const QJsonObject channel = store.channels.value(it.value().value(QStringLiteral("channel_id")).toString());
+            const QString server = channel.value(QStringLiteral("server_id")).toString();
+            if (channel.value(QStringLiteral("type")).toString() == QLatin1String("text") &&
+                store.members.value(server).contains(demo.id)) {
+                channelId = channel.value(QStringLiteral("id")).toString();
             }
         }
         QVERIFY(!channelId.isEmpty());
+        // Its server is chosen in the rail first, as a user would.
+        const QJsonObject server = store.servers.value(store.channels.value(channelId).value(QStringLiteral("server_id")).toString());
+        for (auto* icon : rail->serverIcons()) {
+            if (icon->toolTip() == server.value(QStringLiteral("name")).toString()) {
+                QTest::mouseClick(icon, Qt::LeftButton);
+            }
+        }
+        QTRY_COMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::optional<QString>(server.value(QStringLiteral("id")).toString()));
         root->router()->go(QStringLiteral("/channel/") + channelId);
         QCOMPARE(root->router()->location().path, QStringLiteral("/channel/") + channelId);
         QVERIFY(shownPage(root)->isVisible());
         QCOMPARE(root->findChild<AppShell*>(), shell); // the shell stays around its content
+        auto* screen = qobject_cast<ChannelScreen*>(shownPage(root));
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->listState(), QStringLiteral("list"));
+        QTRY_COMPARE(screen->body(), ChannelScreen::Body::messages);
+        QTRY_VERIFY(screen->serverId().has_value());
         QTest::qWait(200);
         window.grab().toImage().save(
             QStringLiteral("%1/app_shell_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
