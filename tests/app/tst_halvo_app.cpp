@@ -28,6 +28,7 @@
 #include "features/shell/presentation/connection_banner.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -251,6 +252,7 @@ private Q_SLOTS:
         QCOMPARE(root->router()->location().path, QStringLiteral("/channel/") + channelId);
         QVERIFY(shownPage(root)->isVisible());
         QCOMPARE(root->findChild<AppShell*>(), shell); // the shell stays around its content
+        OSTRIM_VERIFY_NAMED(&window);
         QTest::qWait(200);
         window.grab().toImage().save(
             QStringLiteral("%1/app_shell_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/message_list_view.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -23,6 +24,7 @@
 #include "features/messages/messages_notifier.h"
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_cards.h"
+#include "features/messages/presentation/message_list_accessible.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/user_context_menu.h"
 
@@ -159,6 +161,7 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Messages"));
+    detail::installMessageListAccessibility();
     _longPress.setSingleShot(true);
     _longPress.setInterval(kLongPressMs);
     connect(&_longPress, &QTimer::timeout, this, [this] {
@@ -359,6 +362,7 @@ void MessageListView::afterChange()
     syncScrollBar();
     viewport()->update();
     schedulePagingCheck();
+    announceRows();
 }
 
 // ---- geometry ----
@@ -379,6 +383,11 @@ std::pair<int, int> MessageListView::rowsIn(int from, int to) const
 int MessageListView::topOf(int index) const
 {
     return viewport()->height() + _offset - _bottoms[size_t(index)] - _rows[size_t(index)].height;
+}
+
+std::pair<int, int> MessageListView::visibleRows() const
+{
+    return rowsIn(_offset, _offset + viewport()->height());
 }
 
 int MessageListView::rowAt(QPoint pos) const
@@ -626,6 +635,16 @@ void MessageListView::setOffset(int offset)
         viewport()->update();
     }
     schedulePagingCheck();
+    announceRows();
+}
+
+void MessageListView::announceRows()
+{
+    // The rows a screen reader walks are the ones on screen; tell it they changed.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void MessageListView::scrollToBottom() { setOffset(0); }
