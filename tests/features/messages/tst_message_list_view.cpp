@@ -521,6 +521,14 @@ private Q_SLOTS:
         QCOMPARE(seen.first(), QStringLiteral("a: Message number 299"));
         QVERIFY(!seen.contains(QStringLiteral("b: bold words")));
         OSTRIM_VERIFY_NAMED(f.window.window.get());
+        // A row whose message is gone says so rather than describing whatever took its place.
+        f.list->scrollToBottom();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+        QAccessibleInterface* newest = list->child(list->childCount() - 1);
+        QVERIFY(newest->isValid());
+        f.list->setMessages(messages.mid(1));
+        QVERIFY(!newest->isValid());
+        QVERIFY(newest->text(QAccessible::Name).isEmpty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void sliderAnnouncesValueInItsOwnRange();
     void stepperAnnouncesValueRangeAndButtons();
     void checkFindsEveryUnnamedControl();
+    void rowsAndGlyphsAnnounceWhatTheyAre();
 };
 
 void DesktopControlsTest::toggleReportsNegationWithoutChangingItself_data()
@@ -624,6 +626,31 @@ void DesktopControlsTest::checkFindsEveryUnnamedControl()
     setControlLabel(toggle, QStringLiteral("A"));
     setControlLabel(slider, QStringLiteral("B"));
     setControlLabel(stepper, QStringLiteral("C"));
+    QCOMPARE(unnamedControls(w.window.get()), QStringList());
+}
+
+// A list's row widget is a list item by its name; a field's decorative glyph is a picture,
+// while the field's other buttons stay buttons.
+void DesktopControlsTest::rowsAndGlyphsAnnounceWhatTheyAre()
+{
+    auto* row = new QWidget;
+    markAsListRow(row);
+    row->setAccessibleName(QStringLiteral("general"));
+    row->setFixedSize(100, 20);
+    auto* field = new QLineEdit;
+    field->setAccessibleName(QStringLiteral("Search"));
+    markDecorative(field->addAction(QIcon(), QLineEdit::LeadingPosition));
+    QAction* action = field->addAction(QIcon(), QLineEdit::TrailingPosition);
+    ThemedWindow w;
+    w.add(row);
+    w.add(field);
+    QVERIFY(w.show());
+    QAccessibleInterface* r = QAccessible::queryAccessibleInterface(row);
+    QCOMPARE(r->role(), QAccessible::ListItem);
+    QCOMPARE(r->text(QAccessible::Name), QStringLiteral("general"));
+    // Only the trailing button is left without a name.
+    QCOMPARE(unnamedControls(w.window.get()).size(), 1);
+    action->setText(QStringLiteral("Show password"));
     QCOMPARE(unnamedControls(w.window.get()), QStringList());
 }
 

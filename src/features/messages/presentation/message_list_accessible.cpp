@@ -104,8 +104,7 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (child && child->role() == QAccessible::ListItem && !child->object()) {
-            const auto* row = static_cast<const MessageRowAccessible*>(child);
+        if (const auto* row = dynamic_cast<const MessageRowAccessible*>(child)) {
             const int at = int(visibleIds().indexOf(row->id()));
             return at < 0 ? -1 : QAccessibleWidget::childCount() + at;
         }

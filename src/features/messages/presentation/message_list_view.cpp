@@ -154,6 +154,8 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
       _pictures(std::make_unique<Pictures>(this)),
       _hoverFade(new detail::Tween(viewport(), 0, 80))
 {
+    // Before anything (a name set below) makes the toolkit build this view's interface.
+    detail::installMessageListAccessibility();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -161,7 +163,6 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Messages"));
-    detail::installMessageListAccessibility();
     _longPress.setSingleShot(true);
     _longPress.setInterval(kLongPressMs);
     connect(&_longPress, &QTimer::timeout, this, [this] {
