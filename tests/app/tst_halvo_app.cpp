@@ -30,6 +30,7 @@
 #include "features/shell/presentation/connection_banner.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -270,6 +271,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->listState(), QStringLiteral("list"));
         QTRY_COMPARE(screen->body(), ChannelScreen::Body::messages);
         QTRY_VERIFY(screen->serverId().has_value());
+        OSTRIM_VERIFY_NAMED(&window);
         QTest::qWait(200);
         window.grab().toImage().save(
             QStringLiteral("%1/app_shell_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));

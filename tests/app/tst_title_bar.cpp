@@ -9,6 +9,7 @@
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/command_palette/window_fixture.h"
 #include "features/servers/selected_server.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using detail::Breadcrumb;
@@ -59,6 +60,7 @@ struct FrameFixture : WindowFixture {
     void grab(const QString& name)
     {
         QTest::qWait(30);
+        OSTRIM_VERIFY_NAMED(bar());
         bar()->grab().save(QStringLiteral("%1/title_bar_%2.png").arg(QCoreApplication::applicationDirPath(), name));
     }
 };

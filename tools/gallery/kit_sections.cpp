@@ -21,6 +21,7 @@
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_slider.h"
 #include "shared/widgets/desktop_toggle.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/pane_splitter.h"
 #include "shared/widgets/segmented_control.h"
@@ -77,6 +78,7 @@ AppDialog* sampleDialog(QWidget* toastFrom)
 {
     auto* field = new QLineEdit;
     field->setPlaceholderText("Channel name");
+    field->setAccessibleName(field->placeholderText());
     QPointer<QWidget> from = toastFrom;
     auto self = std::make_shared<QPointer<AppDialog>>();
     auto submit = [self, field, from] {
@@ -237,6 +239,9 @@ QWidget* toggles()
 {
     auto* on = new DesktopToggle(true, {});
     auto* off = new DesktopToggle(false, {});
+    // In the app the setting row passes its label on; the gallery has no rows.
+    setControlLabel(on, "Switch on");
+    setControlLabel(off, "Switch off");
     auto* checked = new DesktopCheckbox(true, {}, "Show link previews");
     auto* unchecked = new DesktopCheckbox(false, {}, "Play sounds");
     for (detail::ToggleButton* b : {static_cast<detail::ToggleButton*>(on), static_cast<detail::ToggleButton*>(off),
@@ -267,6 +272,9 @@ QWidget* sliders()
     auto* stepped = new DesktopSlider(600, 200, 800, 6, {}, 160, [](double v) { return QString::number(v, 'f', 0); });
     stepped->setOnChanged([stepped](double v) { stepped->setValue(v); });
     auto* outside = new DesktopSlider(1.3, 0.5, 1, std::nullopt, {});
+    setControlLabel(volume, "Volume");
+    setControlLabel(stepped, "Six steps");
+    setControlLabel(outside, "Value outside its range");
     // Two rows: three sliders side by side are wider than a panel's column.
     return column({row({volume, stepped}, 16), row({outside}, 16)});
 }
@@ -277,6 +285,9 @@ QWidget* steppers()
     minutes->setOnChanged([minutes](int v) { minutes->setValue(v); });
     auto* atMin = new NumberStepper(1, 1, 60, 1, {}, "min");
     auto* atMax = new NumberStepper(60, 1, 60, 1, {}, "min");
+    setControlLabel(minutes, "Minutes");
+    setControlLabel(atMin, "At its minimum");
+    setControlLabel(atMax, "At its maximum");
     return row({minutes, atMin, atMax}, 16);
 }
 
@@ -288,6 +299,8 @@ QWidget* segments()
     auto* status = new SegmentedControl<int>(
         {{1, "Online", QColor(0x23d160)}, {2, "Idle", QColor(0xf59e0b)}, {3, "Busy", QColor(0xef4444)}}, 1, {});
     status->setOnChanged([status](const int& v) { status->setValue(v); });
+    setControlLabel(density, "Density");
+    setControlLabel(status, "Status");
     return column({density, status});
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -30,6 +31,7 @@ namespace detail {
 
 KitSlider::KitSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
+    installKitAccessibility();
     _keyboardFocus = new KeyboardFocus(this);
     detail::repaintOnThemeChange(this);
     setFocusPolicy(Qt::StrongFocus);
@@ -178,11 +180,17 @@ void DesktopSlider::onAction()
 {
     // The slider proposes a position; the caller decides. The thumb goes back to the value
     // the caller holds, which is the new one when it stored it from onChanged.
-    const int proposed = _slider->sliderPosition();
-    if (proposed != stepFor(_value) && _onChanged) {
-        _onChanged(valueFor(proposed));
-    }
+    propose(_slider->sliderPosition());
     _slider->setSliderPosition(stepFor(_value));
+}
+
+void DesktopSlider::moveTo(double value) { propose(stepFor(value)); }
+
+void DesktopSlider::propose(int step)
+{
+    if (step != stepFor(_value) && _onChanged) {
+        _onChanged(valueFor(step));
+    }
 }
 
 QString DesktopSlider::labelFor(double value) const

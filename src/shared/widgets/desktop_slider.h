@@ -51,6 +51,11 @@ public:
     double value() const { return _value; }
     void setValue(double value);
     void setOnChanged(std::function<void(double)> onChanged) { _onChanged = std::move(onChanged); }
+    double minimum() const { return _min; }
+    double maximum() const { return _max; }
+    std::optional<int> divisions() const { return _divisions; }
+    // Proposes a value as a drag to it would (snapped to the steps), for assistive tools.
+    void moveTo(double value);
 
     // The value label's text for a value.
     QString labelFor(double value) const;
@@ -66,6 +71,7 @@ private:
     int stepFor(double value) const;
     double valueFor(int step) const;
     void onAction();
+    void propose(int step);
 
     double _value;
     double _min;

@@ -9,6 +9,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -56,6 +57,7 @@ NumberStepper::NumberStepper(int value, int min, int max, int step, std::functio
       _unit(unit), _minus(new detail::StepButton(QStringLiteral("remove"), tr("Decrease"), this)),
       _plus(new detail::StepButton(QStringLiteral("add"), tr("Increase"), this))
 {
+    detail::installKitAccessibility();
     detail::repaintOnThemeChange(this);
     connect(_minus, &QAbstractButton::clicked, this, [this] { report(_value - _step); });
     connect(_plus, &QAbstractButton::clicked, this, [this] { report(_value + _step); });

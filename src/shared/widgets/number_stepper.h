@@ -43,6 +43,11 @@ public:
     int value() const { return _value; }
     void setValue(int value);
     void setOnChanged(std::function<void(int)> onChanged) { _onChanged = std::move(onChanged); }
+    int minimum() const { return _min; }
+    int maximum() const { return _max; }
+    int step() const { return _step; }
+    // Proposes a value (kept within min..max), for assistive tools that set it directly.
+    void moveTo(int value) { report(value); }
 
     QString valueText() const;
     detail::StepButton* decreaseButton() const { return _minus; }

@@ -15,6 +15,7 @@
 #include "features/servers/selected_server.h"
 #include "features/voice/voice_session_notifier.h"
 #include "shared/widgets/key_cap.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
@@ -366,6 +367,7 @@ private Q_SLOTS:
         QCOMPARE(caps.at(2), QStringLiteral("Ctrl Alt \u2191 \u2193"));
         QCOMPARE(caps.at(5), QStringLiteral("Ctrl \u21E7 M"));
         QTest::qWait(50);
+        OSTRIM_VERIFY_NAMED(f.window.window.get());
         f.window.window->grab().save(
             QStringLiteral("%1/shortcut_sheet_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
         // A click outside dismisses it.

@@ -26,6 +26,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 
@@ -72,6 +73,7 @@ QWidget* buildGallery()
     auto* tool = new QToolButton;
     tool->setIcon(Icons::icon(QStringLiteral("tune_rounded"), HalvoColors::dark().textSecondary, 16));
     tool->setToolTip(QStringLiteral("Settings"));
+    tool->setAccessibleName(tool->toolTip());
     buttons->addWidget(tool);
     buttons->addStretch();
     column->addLayout(buttons);
@@ -113,6 +115,7 @@ QWidget* buildGallery()
 
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setValue(40);
+    slider->setAccessibleName(QStringLiteral("Volume"));
     column->addWidget(slider);
     auto* progress = new QProgressBar;
     progress->setValue(60);
@@ -136,6 +139,7 @@ QWidget* buildGallery()
     auto* text = new QTextEdit;
     text->setPlainText(QStringLiteral("A text edit with several lines.\nSecond line.\nThird line."));
     text->setFixedHeight(110);
+    text->setAccessibleName(QStringLiteral("Notes"));
     lower->addWidget(text);
     column->addLayout(lower);
 
@@ -154,6 +158,7 @@ QString outputPath(const QString& name) { return QCoreApplication::applicationDi
 
 void grabTo(QWidget* w, const QString& name)
 {
+    OSTRIM_VERIFY_NAMED(w);
     const QPixmap shot = w->grab();
     QVERIFY(!shot.isNull());
     QVERIFY(shot.save(outputPath(name)));

@@ -13,6 +13,7 @@
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_updates.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using Download = dev::UpdatesModule::Download;
@@ -402,6 +403,7 @@ void UpdateDialogTest::grabStates()
             info.length = qint64(84.3 * 1048576);
             UpdateDialog* d = f.open(std::make_shared<bool>(false), info);
             QVERIFY(d);
+            OSTRIM_VERIFY_NAMED(&*f.window);
             QVERIFY(f.window->grab().save(dir + QStringLiteral("/update-dialog-idle-%1.png").arg(theme)));
             f.updates().setDownload(Download::stalled);
             QTest::mouseClick(d->startButton(), Qt::LeftButton);

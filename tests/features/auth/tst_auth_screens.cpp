@@ -16,6 +16,7 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -335,6 +336,7 @@ private Q_SLOTS:
         f.type(form->usernameField(), QStringLiteral("a b"));
         form->submit();
         QTest::qWait(30);
+        OSTRIM_VERIFY_NAMED(f.w.window.get());
         QVERIFY(f.w.window->grab().save(shot(QStringLiteral("register"), light)));
         appRouter(f.c).go(QStringLiteral("/auth/forgot-password"));
         auto* reset = f.screen<ForgotPasswordScreen>();

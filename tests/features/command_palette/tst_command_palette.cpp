@@ -9,6 +9,7 @@
 #include "features/command_palette/window_fixture.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/servers/selected_server.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using detail::CommandPalette;
@@ -147,6 +148,7 @@ private Q_SLOTS:
         for (const bool light : {false, true}) {
             AppTheme::attach(f.window.window.get(), light ? HalvoColors::light() : HalvoColors::dark());
             QTest::qWait(50);
+            OSTRIM_VERIFY_NAMED(f.window.window.get());
             f.window.window->grab().save(QStringLiteral("%1/palette_%2.png")
                                              .arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
         }

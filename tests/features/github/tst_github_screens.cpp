@@ -18,6 +18,7 @@
 #include "shared/widgets/app_dialog.h"
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_store.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -47,6 +48,7 @@ struct Screens : ViewFixture {
             QTest::qWait(30);
             const QString file = QStringLiteral("github-screen-%1-%2.png").arg(name, light ? "light" : "dark");
             const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
+            OSTRIM_VERIFY_NAMED(window.window.get());
             QVERIFY(window.window->grab().save(path));
             qInfo("%s", qPrintable(path));
         }

@@ -18,6 +18,7 @@
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "shared/a11y_check.h"
 #include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
@@ -485,6 +486,49 @@ private Q_SLOTS:
         QTRY_COMPARE(f.list->cardWidgetCount(), 0);
         f.list->scrollToBottom();
         QCOMPARE(f.list->cardWidgetCount(), 1);
+    }
+
+    // A screen reader walks the rows on screen, top to bottom, each named by author and text;
+    // rows scrolled away leave the tree and rows scrolled in join it.
+    void screenReadersSeeTheRowsOnScreen()
+    {
+        QList<Message> messages = history(300);
+        messages[0].content = QStringLiteral("**bold** words");
+        ListFixture f(messages);
+        // Names of the row children; a row whose index or place does not fit is named "misplaced".
+        auto rows = [&f] {
+            QStringList names;
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+            const QRect view(f.list->viewport()->mapToGlobal(QPoint(0, 0)), f.list->viewport()->size());
+            for (int i = 0; i < list->childCount(); ++i) {
+                QAccessibleInterface* child = list->child(i);
+                if (child->role() == QAccessible::ListItem) {
+                    const bool fits = list->indexOfChild(child) == i && view.intersects(child->rect());
+                    names << (fits ? child->text(QAccessible::Name) : QStringLiteral("misplaced"));
+                }
+            }
+            return names;
+        };
+        QStringList seen = rows();
+        QVERIFY(seen.size() > 2 && seen.size() < 40);
+        QVERIFY(!seen.contains(QStringLiteral("misplaced")));
+        // The newest is at the bottom, read last, as the laid-out text rather than the markup.
+        QCOMPARE(seen.last(), QStringLiteral("b: bold words"));
+        QCOMPARE(seen.at(seen.size() - 2), QStringLiteral("a: Message number 1"));
+        f.list->scrollByPixels(f.list->contentHeight());
+        seen = rows();
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), QStringLiteral("a: Message number 299"));
+        QVERIFY(!seen.contains(QStringLiteral("b: bold words")));
+        OSTRIM_VERIFY_NAMED(f.window.window.get());
+        // A row whose message is gone says so rather than describing whatever took its place.
+        f.list->scrollToBottom();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+        QAccessibleInterface* newest = list->child(list->childCount() - 1);
+        QVERIFY(newest->isValid());
+        f.list->setMessages(messages.mid(1));
+        QVERIFY(!newest->isValid());
+        QVERIFY(newest->text(QAccessible::Name).isEmpty());
     }
 };
 

@@ -29,6 +29,7 @@
 #include "shared/widgets/user_context_menu.h"
 #include "shared/widgets/user_profile_dialog.h"
 #include "tools/devbackend/dev_members.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
@@ -107,6 +108,7 @@ struct MembersViewFixture : ostrim::testing::ViewFixture {
     // Saves what the window shows when OSTRIM_SHOT_DIR names a folder, in both themes.
     void shot(const QString& name)
     {
+        OSTRIM_VERIFY_NAMED(window.window.get());
         const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR");
         if (dir.isEmpty()) {
             return;

@@ -22,6 +22,7 @@
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::FriendsFixture;
@@ -364,6 +365,7 @@ private Q_SLOTS:
             AppTheme::attach(&a.window, colors);
             auto save = [&](const QString& name) {
                 QTest::qWait(60);
+                OSTRIM_VERIFY_NAMED(&a.window);
                 const QImage shot = a.window.grab().toImage();
                 QVERIFY(!shot.isNull());
                 if (!dir.isEmpty()) {

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QShortcut>
@@ -216,6 +217,16 @@ private Q_SLOTS:
         hover(&row, false);
         QVERIFY(row.resetAction()->isHidden());
         QCOMPARE(row.backgroundColor().alpha(), 0);
+    }
+
+    // The switch of a row shows no label; a screen reader announces the row's.
+    void rowNamesItsControl()
+    {
+        auto* toggle = new DesktopToggle(true, {});
+        SettingRowOptions o;
+        o.trailing = toggle;
+        SettingRow row(QStringLiteral("link"), QStringLiteral("Show link previews"), o);
+        QCOMPARE(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name), QStringLiteral("Show link previews"));
     }
 
     void dangerRowAndGroups()

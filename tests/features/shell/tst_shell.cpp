@@ -16,6 +16,7 @@
 #include "features/shell/shell_views.h"
 #include "shared/widgets/pane_splitter.h"
 #include "shared/widgets/widget_test_support.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -181,6 +182,7 @@ private Q_SLOTS:
         QCOMPARE(f.w.window->findChild<NarrowFallback*>()->isVisible(), narrow);
         auto* text = f.w.window->findChild<NarrowFallback*>()->findChildren<QLabel*>().last();
         QCOMPARE(text->text(), QStringLiteral("The desktop app needs at least 720px across. Resize the window, or open Ostrim on a larger screen."));
+        OSTRIM_VERIFY_NAMED(f.w.window.get());
         f.w.window->grab().save(QStringLiteral("%1/shell_%2.png").arg(QCoreApplication::applicationDirPath()).arg(width));
     }
 

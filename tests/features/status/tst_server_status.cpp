@@ -11,6 +11,7 @@
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/widget_test_support.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -188,6 +189,7 @@ private Q_SLOTS:
         openDialog(w.window.get(), makeServerStatusDialog(f.c));
         QTRY_VERIFY(shown(w.window.get(), QStringLiteral("statusOverall")));
         QTest::qWait(50);
+        OSTRIM_VERIFY_NAMED(w.window.get());
         const QImage shot = w.window->grab().toImage();
         QVERIFY(shot.save(QStringLiteral("%1/status_dialog_%2.png")
                               .arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark")));

@@ -20,6 +20,7 @@
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 #include "voice_call_fixture.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -63,6 +64,7 @@ struct ViewsFixture : VoiceCallFixture {
     }
     void grab(QWidget* w, const QString& name)
     {
+        OSTRIM_VERIFY_NAMED(w);
         w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
     }
 };

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -11,6 +12,8 @@
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/segmented_control.h"
 #include "shared/widgets/select_menu.h"
+#include "shared/a11y_check.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "widget_test_support.h"
 
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -51,6 +54,14 @@ private Q_SLOTS:
     void segmentSelectionIsInstantUnderReducedMotion();
     void hoverFollowsPointerAndMotion_data();
     void hoverFollowsPointerAndMotion();
+
+    void switchesAnnounceLabelAndState();
+    void selectAnnouncesShownTextAndRowLabel();
+    void sliderAnnouncesValueInItsOwnRange_data();
+    void sliderAnnouncesValueInItsOwnRange();
+    void stepperAnnouncesValueRangeAndButtons();
+    void checkFindsEveryUnnamedControl();
+    void rowsAndGlyphsAnnounceWhatTheyAre();
 };
 
 void DesktopControlsTest::toggleReportsNegationWithoutChangingItself_data()
@@ -473,6 +484,174 @@ void DesktopControlsTest::hoverFollowsPointerAndMotion()
     QCoreApplication::sendEvent(step, &leave);
     QVERIFY(!step->isHovered());
     QTRY_COMPARE(step->hoverProgress(), 0.0);
+}
+
+// The switch has no label of its own: the row it stands in names it. Both report their
+// state from the value the owner holds.
+void DesktopControlsTest::switchesAnnounceLabelAndState()
+{
+    auto* toggle = new DesktopToggle(false, {});
+    setControlLabel(toggle, QStringLiteral("Show link previews"));
+    auto* box = new DesktopCheckbox(true, {}, QStringLiteral("Play sounds"));
+    // A row label never replaces the label the control shows.
+    setControlLabel(box, QStringLiteral("Sounds row"));
+    ThemedWindow w;
+    w.add(toggle);
+    w.add(box);
+    QVERIFY(w.show());
+    QAccessibleInterface* t = QAccessible::queryAccessibleInterface(toggle);
+    QAccessibleInterface* b = QAccessible::queryAccessibleInterface(box);
+    QCOMPARE(t->text(QAccessible::Name), QStringLiteral("Show link previews"));
+    QCOMPARE(b->text(QAccessible::Name), QStringLiteral("Play sounds"));
+    QCOMPARE(t->role(), QAccessible::CheckBox);
+    QVERIFY(t->state().checkable && !t->state().checked);
+    QVERIFY(b->state().checked);
+    toggle->setValue(true);
+    box->setValue(false);
+    QVERIFY(t->state().checked);
+    QVERIFY(!b->state().checked);
+}
+
+void DesktopControlsTest::selectAnnouncesShownTextAndRowLabel()
+{
+    auto* select = new DesktopSelect<QString>({{"dark", "Dark"}, {"light", "Light"}}, QString("dark"), {});
+    setControlLabel(select, QStringLiteral("Theme"));
+    auto* empty = new DesktopSelect<QString>({}, std::nullopt, {}, 140.0, QStringLiteral("No devices"));
+    ThemedWindow w;
+    w.add(select);
+    w.add(empty);
+    QVERIFY(w.show());
+    QAccessibleInterface* s = QAccessible::queryAccessibleInterface(select);
+    QCOMPARE(s->text(QAccessible::Name), QStringLiteral("Dark"));
+    QCOMPARE(s->text(QAccessible::Description), QStringLiteral("Theme"));
+    select->setValue(QStringLiteral("light"));
+    QCOMPARE(s->text(QAccessible::Name), QStringLiteral("Light"));
+    QAccessibleInterface* e = QAccessible::queryAccessibleInterface(empty);
+    QCOMPARE(e->text(QAccessible::Name), QStringLiteral("No devices"));
+    QVERIFY(e->state().disabled);
+}
+
+void DesktopControlsTest::sliderAnnouncesValueInItsOwnRange_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<std::optional<int>>("divisions");
+    QTest::addColumn<double>("reported");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("stepSize");
+    QTest::newRow("fraction") << 0.8 << 0.0 << 1.0 << std::optional<int>() << 0.8 << "80%" << 0.0;
+    QTest::newRow("divided") << 600.0 << 200.0 << 800.0 << std::optional<int>(6) << 600.0 << "600" << 100.0;
+    // The position stays within the range; the text shows what the caller holds.
+    QTest::newRow("above its range") << 1.3 << 0.5 << 1.0 << std::optional<int>() << 1.0 << "130%" << 0.0;
+}
+
+void DesktopControlsTest::sliderAnnouncesValueInItsOwnRange()
+{
+    QFETCH(double, value);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(std::optional<int>, divisions);
+    QList<double> reports;
+    auto* slider = new DesktopSlider(value, min, max, divisions, [&reports](double v) { reports << v; });
+    setControlLabel(slider, QStringLiteral("Input volume"));
+    ThemedWindow w;
+    w.add(slider);
+    QVERIFY(w.show());
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(slider->slider());
+    QCOMPARE(a->role(), QAccessible::Slider);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Input volume"));
+    QTEST(a->text(QAccessible::Value), "text");
+    QAccessibleValueInterface* v = a->valueInterface();
+    QVERIFY(v);
+    QTEST(v->currentValue().toDouble(), "reported");
+    QCOMPARE(v->minimumValue().toDouble(), min);
+    QCOMPARE(v->maximumValue().toDouble(), max);
+    QTEST(v->minimumStepSize().toDouble(), "stepSize");
+    // Set by an assistive tool: proposed to the owner like a drag, snapped, and not shown yet.
+    v->setCurrentValue(min);
+    QCOMPARE(reports, QList<double>{min});
+    QTEST(v->currentValue().toDouble(), "reported");
+}
+
+void DesktopControlsTest::stepperAnnouncesValueRangeAndButtons()
+{
+    QList<int> reports;
+    auto* stepper = new NumberStepper(1, 1, 60, 1, [&reports](int v) { reports << v; }, QStringLiteral("min"));
+    setControlLabel(stepper, QStringLiteral("Grouping window"));
+    ThemedWindow w;
+    w.add(stepper);
+    QVERIFY(w.show());
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(stepper);
+    QCOMPARE(a->role(), QAccessible::SpinBox);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Grouping window"));
+    QCOMPARE(a->text(QAccessible::Value), QStringLiteral("1 min"));
+    QAccessibleValueInterface* v = a->valueInterface();
+    QVERIFY(v);
+    QCOMPARE(v->currentValue().toInt(), 1);
+    QCOMPARE(v->minimumValue().toInt(), 1);
+    QCOMPARE(v->maximumValue().toInt(), 60);
+    QCOMPARE(v->minimumStepSize().toInt(), 1);
+    v->setCurrentValue(99);
+    QCOMPARE(reports, QList<int>{60});
+    QAccessibleInterface* minus = QAccessible::queryAccessibleInterface(stepper->decreaseButton());
+    QAccessibleInterface* plus = QAccessible::queryAccessibleInterface(stepper->increaseButton());
+    QCOMPARE(a->indexOfChild(minus) >= 0 && a->indexOfChild(plus) >= 0, true);
+    QCOMPARE(minus->text(QAccessible::Name), QStringLiteral("Decrease"));
+    QCOMPARE(plus->text(QAccessible::Name), QStringLiteral("Increase"));
+    QVERIFY(minus->state().disabled);
+    QVERIFY(!plus->state().disabled);
+}
+
+// The shared check itself: it must name what lacks a name, hidden controls aside.
+void DesktopControlsTest::checkFindsEveryUnnamedControl()
+{
+    auto* toggle = new DesktopToggle(false, {});
+    auto* slider = new DesktopSlider(0.5, 0, 1, std::nullopt, {});
+    auto* stepper = new NumberStepper(5, 1, 60, 1, {}, QStringLiteral("min"));
+    auto* hidden = new DesktopToggle(false, {});
+    auto* box = new DesktopCheckbox(false, {}, QStringLiteral("Play sounds"));
+    ThemedWindow w;
+    for (QWidget* c : {static_cast<QWidget*>(toggle), static_cast<QWidget*>(slider), static_cast<QWidget*>(stepper),
+                       static_cast<QWidget*>(hidden), static_cast<QWidget*>(box)}) {
+        w.add(c);
+    }
+    QVERIFY(w.show());
+    hidden->hide();
+    const QStringList unnamed = unnamedControls(w.window.get());
+    QCOMPARE(unnamed.size(), 3);
+    QVERIFY(unnamed.at(0).startsWith(QStringLiteral("ostrim::DesktopToggle")));
+    QVERIFY(unnamed.at(1).startsWith(QStringLiteral("ostrim::detail::KitSlider")));
+    QVERIFY(unnamed.at(2).startsWith(QStringLiteral("ostrim::NumberStepper")));
+    setControlLabel(toggle, QStringLiteral("A"));
+    setControlLabel(slider, QStringLiteral("B"));
+    setControlLabel(stepper, QStringLiteral("C"));
+    QCOMPARE(unnamedControls(w.window.get()), QStringList());
+}
+
+// A list's row widget is a list item by its name; a field's decorative glyph is a picture,
+// while the field's other buttons stay buttons.
+void DesktopControlsTest::rowsAndGlyphsAnnounceWhatTheyAre()
+{
+    auto* row = new QWidget;
+    markAsListRow(row);
+    row->setAccessibleName(QStringLiteral("general"));
+    row->setFixedSize(100, 20);
+    auto* field = new QLineEdit;
+    field->setAccessibleName(QStringLiteral("Search"));
+    markDecorative(field->addAction(QIcon(), QLineEdit::LeadingPosition));
+    QAction* action = field->addAction(QIcon(), QLineEdit::TrailingPosition);
+    ThemedWindow w;
+    w.add(row);
+    w.add(field);
+    QVERIFY(w.show());
+    QAccessibleInterface* r = QAccessible::queryAccessibleInterface(row);
+    QCOMPARE(r->role(), QAccessible::ListItem);
+    QCOMPARE(r->text(QAccessible::Name), QStringLiteral("general"));
+    // Only the trailing button is left without a name.
+    QCOMPARE(unnamedControls(w.window.get()).size(), 1);
+    action->setText(QStringLiteral("Show password"));
+    QCOMPARE(unnamedControls(w.window.get()), QStringList());
 }
 
 QTEST_MAIN(DesktopControlsTest)

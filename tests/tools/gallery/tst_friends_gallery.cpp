@@ -13,6 +13,7 @@
 #include "features/friends/presentation/user_search_dialog.h"
 #include "gallery.h"
 #include "servers_demo.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -51,6 +52,7 @@ private Q_SLOTS:
         for (const QString& title : {"Friends: All", "Friends: Online", "Friends: Pending", "Friends: Blocked",
                                      "User search", "Direct messages with unread counts"}) {
             for (bool light : {false, true}) {
+                OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
                 QVERIFY2(grabSection(title, light), qPrintable(title));
             }
         }

@@ -15,6 +15,7 @@
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/toast_host.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -136,6 +137,7 @@ void GalleryTest::everyWidgetUsesTheTypeScaleFamily()
 
 void GalleryTest::grabKit()
 {
+    OSTRIM_VERIFY_NAMED(_gallery.get());
     QVERIFY(save(_gallery.get(), "gallery-kit.png"));
     // Each section alone too, at full size, with a little of the panel around it.
     for (const GallerySection& s : allSections()) {
@@ -169,6 +171,7 @@ void GalleryTest::grabDialogs()
                                      "Remove");
     DialogHost* lightHost = DialogHost::of(_gallery->lightPanel());
     QVERIFY(lightHost && lightHost->topRoute());
+    OSTRIM_VERIFY_NAMED(_gallery.get());
     QTest::qWait(100);
     QVERIFY(save(_gallery.get(), "gallery-dialogs.png"));
     darkHost->topRoute()->close();

@@ -19,6 +19,7 @@
 #include "tools/devbackend/demo_seed.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_steam.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -81,6 +82,7 @@ private Q_SLOTS:
                 settle(&w.window);
                 w.window.resize(w.layout->sizeHint());
                 QTest::qWait(30);
+                OSTRIM_VERIFY_NAMED(&w.window);
                 QVERIFY(w.save(s.title.toLower().replace(' ', '-'), light));
             }
         }
@@ -96,6 +98,7 @@ private Q_SLOTS:
             view->_select(user("erin"));
             settle(&w.window);
             QVERIFY(view->isWide());
+            OSTRIM_VERIFY_NAMED(&w.window);
             QVERIFY(w.save("wide-room", light));
         }
     }

@@ -7,6 +7,7 @@
 
 #include "core/theme/app_theme.h"
 #include "gallery_section.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -35,6 +36,7 @@ private Q_SLOTS:
                 QVERIFY2(content->height() > 0, qPrintable(s.title));
                 const QString name = QStringLiteral("github-%1-%2.png").arg(s.title.toLower().replace(' ', '-'), light ? "light" : "dark");
                 const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+                OSTRIM_VERIFY_NAMED(&window);
                 QVERIFY(window.grab().save(path));
                 qInfo("%s", qPrintable(path));
             }

@@ -16,6 +16,7 @@
 #include "gallery.h"
 #include "servers_demo.h"
 #include "tools/devbackend/dev_backend.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -70,6 +71,7 @@ private Q_SLOTS:
         for (const QString& title :
              {"Channel screen", "Message states", "Direct-message screen", "Composer", "Emoji picker"}) {
             for (bool light : {false, true}) {
+                OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
                 QVERIFY(grabSection(title, light));
             }
         }

@@ -7,6 +7,7 @@
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "gallery.h"
 #include "servers_demo.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -37,6 +38,7 @@ private Q_SLOTS:
                 panel->findChild<QScrollArea*>()->ensureWidgetVisible(content, 8, 8);
                 const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
                 const QString file = QStringLiteral("%1-%2.png").arg(title.toLower().replace(' ', '-'), light ? "light" : "dark");
+                OSTRIM_VERIFY_NAMED(content);
                 QVERIFY(panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file)));
             }
         }

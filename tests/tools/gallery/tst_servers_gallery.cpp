@@ -18,6 +18,7 @@
 #include "gallery.h"
 #include "servers_demo.h"
 #include "shared/widgets/app_dialog.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -47,6 +48,7 @@ private Q_SLOTS:
     {
         for (const QString& title : {"Server rail", "Channel pane", "Add-server dialog", "Direct-message pane"}) {
             for (bool light : {false, true}) {
+                OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
                 QVERIFY(grabSection(title, light));
             }
         }

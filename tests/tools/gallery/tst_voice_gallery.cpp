@@ -11,6 +11,7 @@
 #include "features/voice/voice_session_notifier.h"
 #include "gallery.h"
 #include "voice_demo.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -39,6 +40,7 @@ private Q_SLOTS:
     {
         for (const QString& title : {"Voice channel", "Voice devices"}) {
             for (bool light : {false, true}) {
+                OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
                 QVERIFY(grabSection(title, light));
             }
         }

@@ -9,6 +9,7 @@
 #include "features/command_palette/presentation/command_palette.h"
 #include "gallery.h"
 #include "servers_demo.h"
+#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -50,6 +51,7 @@ private Q_SLOTS:
             QVERIFY(palette->sectionLabels().contains(QStringLiteral("CHANNELS")));
             QTest::qWait(200);
             for (const QString& title : {"Title bar", "Command palette", "Shortcut sheet"}) {
+                OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
                 QVERIFY(grabSection(title, light));
             }
         }

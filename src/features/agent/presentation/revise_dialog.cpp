@@ -45,6 +45,7 @@ AppDialog* makeReviseDialog(const QString& hint)
     auto* field = new QPlainTextEdit;
     field->setObjectName(QStringLiteral("reviseField"));
     field->setPlaceholderText(hint);
+    field->setAccessibleName(hint);
     field->setTabChangesFocus(true);
     field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     fitLines(field, 2, 4);

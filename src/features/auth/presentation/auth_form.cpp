@@ -14,6 +14,7 @@
 #include "core/theme/icons.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim {
 
@@ -126,6 +127,7 @@ AuthField::AuthField(const QString& label, const QString& glyph, QWidget* parent
     _errorLabel->hide();
     column->addWidget(_errorLabel);
     _leading = _edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    markDecorative(_leading);
     refreshGlyphs();
 }
 
@@ -171,6 +173,8 @@ void AuthField::refreshGlyphs()
         _reveal->setIcon(Icons::icon(_hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
                                      c.textMuted, 18));
         _reveal->setToolTip(_hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+        // The button the field draws for the action takes its name from the action's text.
+        _reveal->setText(_reveal->toolTip());
     }
 }
 

@@ -18,6 +18,7 @@
 #include "features/voice/voice_channel_users.h"
 #include "features/voice/voice_levels.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -273,6 +274,7 @@ ChannelTile::ChannelTile(state::Container& container, RouterLink* link, QString 
     : QWidget(parent), _container(container), _link(link), _serverId(std::move(serverId)), _channel(std::move(channel)),
       _branch(branch)
 {
+    markAsListRow(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

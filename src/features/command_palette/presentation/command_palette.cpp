@@ -280,6 +280,7 @@ CommandPalette::CommandPalette(state::Container& container, QWidget* parent) : Q
     searchRow->addSpacing(12);
     _queryController = new QLineEdit(search);
     _queryController->setPlaceholderText(QStringLiteral("Search or jump to"));
+    _queryController->setAccessibleName(_queryController->placeholderText());
     _queryController->setFrame(false);
     _queryController->setTextMargins(0, 0, 0, 0);
     const QFont large = AppTypography::font(TextStyle::bodyLarge);

@@ -22,6 +22,7 @@ SearchField::SearchField(const QString& placeholder, ColorSlot fill, qreal radiu
     row->addWidget(new GlyphView(QStringLiteral("search"), glyph, &HalvoColors::textMuted, QSize(glyph, glyph), this));
     _field = new QLineEdit(this);
     _field->setPlaceholderText(placeholder);
+    _field->setAccessibleName(placeholder);
     _field->setFrame(false);
     // The fill is this widget's: the field itself draws no box of its own.
     _field->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { background: transparent; border: none; padding: 0; }"));

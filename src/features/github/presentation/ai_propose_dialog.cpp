@@ -56,9 +56,11 @@ AiProposeBody::AiProposeBody(state::Container& container, QString serverId, QPoi
     _path = new QLineEdit;
     _path->setObjectName(QStringLiteral("proposePath"));
     _path->setPlaceholderText(QStringLiteral("src/…/network/http_client.cpp"));
+    _path->setAccessibleName(_path->placeholderText());
     _instruction = new QPlainTextEdit;
     _instruction->setObjectName(QStringLiteral("proposeInstruction"));
     _instruction->setPlaceholderText(QStringLiteral("Rename the timeout constant and document why it is 30s"));
+    _instruction->setAccessibleName(_instruction->placeholderText());
     _instruction->setTabChangesFocus(true);
     fitLines(_instruction, 3, 6);
 

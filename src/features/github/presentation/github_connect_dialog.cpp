@@ -113,6 +113,7 @@ GitHubConnectScreen::GitHubConnectScreen(state::Container& container, QWidget* p
     _tokenField->setEchoMode(QLineEdit::Password);
     _tokenField->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     _tokenField->setPlaceholderText(QStringLiteral("ghp_..."));
+    _tokenField->setAccessibleName(QStringLiteral("Use a personal access token"));
     _tokenField->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhHiddenText | Qt::ImhNoPredictiveText
                                      | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
     _tokenField->setContextMenuPolicy(Qt::NoContextMenu);

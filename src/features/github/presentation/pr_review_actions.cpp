@@ -79,6 +79,7 @@ PrReviewActions::PrReviewActions(state::Container& container, QString owner, QSt
     _comment = new QPlainTextEdit;
     _comment->setObjectName(QStringLiteral("reviewComment"));
     _comment->setPlaceholderText(QStringLiteral("Leave a review comment (required to request changes)"));
+    _comment->setAccessibleName(_comment->placeholderText());
     _comment->setTabChangesFocus(true);
     fitLines(_comment, 2, 5);
     layout->addWidget(_comment);

@@ -27,6 +27,7 @@
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim {
 
@@ -152,8 +153,9 @@ ChannelSearch::ChannelSearch(state::Container& container, QString channelId, QWi
     row->setSpacing(8);
     _field = new QLineEdit(this);
     _field->setPlaceholderText(QStringLiteral("Search..."));
-    _field->addAction(Icons::icon(QStringLiteral("search"), HalvoColorsContext::colors(this).textMuted, 16),
-                      QLineEdit::LeadingPosition);
+    _field->setAccessibleName(_field->placeholderText());
+    markDecorative(_field->addAction(Icons::icon(QStringLiteral("search"), HalvoColorsContext::colors(this).textMuted, 16),
+                                     QLineEdit::LeadingPosition));
     row->addWidget(_field, 1);
     _button = new KitButton(QStringLiteral("Search"), ButtonKind::filled, this);
     row->addWidget(_button);

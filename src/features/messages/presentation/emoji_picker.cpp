@@ -1,5 +1,7 @@
 #include "features/messages/presentation/emoji_picker.h"
 
+#include <QAction>
+
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -314,7 +316,12 @@ EmojiPicker::EmojiPicker(state::Container& container, std::function<void(const Q
     bottom->setSpacing(8);
     _search = new QLineEdit(this);
     _search->setPlaceholderText(QStringLiteral("Search"));
+    _search->setAccessibleName(_search->placeholderText());
     _search->setClearButtonEnabled(true);
+    // The toolkit draws its clear button without a name; the action it belongs to gives one.
+    if (auto* clear = _search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("Clear"));
+    }
     bottom->addWidget(_search, 1);
     _toneButton = new ToneButton([this] { return _tone; }, [this] { setTone((_tone + 1) % 6); }, this);
     bottom->addWidget(_toneButton);

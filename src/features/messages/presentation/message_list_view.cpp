@@ -1,5 +1,6 @@
 #include "features/messages/presentation/message_list_view.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -23,6 +24,7 @@
 #include "features/messages/messages_notifier.h"
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_cards.h"
+#include "features/messages/presentation/message_list_accessible.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/user_context_menu.h"
 
@@ -152,6 +154,8 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
       _pictures(std::make_unique<Pictures>(this)),
       _hoverFade(new detail::Tween(viewport(), 0, 80))
 {
+    // Before anything (a name set below) makes the toolkit build this view's interface.
+    detail::installMessageListAccessibility();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -359,6 +363,7 @@ void MessageListView::afterChange()
     syncScrollBar();
     viewport()->update();
     schedulePagingCheck();
+    announceRows();
 }
 
 // ---- geometry ----
@@ -379,6 +384,11 @@ std::pair<int, int> MessageListView::rowsIn(int from, int to) const
 int MessageListView::topOf(int index) const
 {
     return viewport()->height() + _offset - _bottoms[size_t(index)] - _rows[size_t(index)].height;
+}
+
+std::pair<int, int> MessageListView::visibleRows() const
+{
+    return rowsIn(_offset, _offset + viewport()->height());
 }
 
 int MessageListView::rowAt(QPoint pos) const
@@ -626,6 +636,16 @@ void MessageListView::setOffset(int offset)
         viewport()->update();
     }
     schedulePagingCheck();
+    announceRows();
+}
+
+void MessageListView::announceRows()
+{
+    // The rows a screen reader walks are the ones on screen; tell it they changed.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void MessageListView::scrollToBottom() { setOffset(0); }

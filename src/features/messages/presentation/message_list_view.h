@@ -65,6 +65,10 @@ public:
 
     // The row under a point of the viewport, or -1; its rectangle in viewport coordinates.
     int rowAt(QPoint pos) const;
+    // The first and last row that reach into the viewport (first > last when none).
+    std::pair<int, int> visibleRows() const;
+    // The row of a message, or -1.
+    int indexOf(const QString& messageId) const { return _indexById.value(messageId, -1); }
     QRect rowRect(int index) const;
     // The row's layout while it has one (it is near the viewport), else nullptr.
     const detail::MessageRow* rowLayout(int index) const;
@@ -120,6 +124,7 @@ private:
     void picturesArrived();
     void afterChange();
     void schedulePagingCheck();
+    void announceRows();
     int visibleTop() const;
     std::pair<int, int> rowsIn(int from, int to) const; // offsets from the bottom
     int topOf(int index) const; // in viewport coordinates

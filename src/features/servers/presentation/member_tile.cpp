@@ -17,6 +17,7 @@
 #include "features/servers/presentation/member_moderation.h"
 #include "features/servers/roles_notifier.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/user_avatar.h"
@@ -60,6 +61,7 @@ MemberTile::MemberTile(state::Container& container, ServerMemberInfo member, QSt
 {
     repaintOnThemeChange(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    markAsListRow(this);
     setAccessibleName(_member.shownName());
     _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     followGame();

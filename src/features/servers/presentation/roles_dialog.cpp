@@ -137,6 +137,7 @@ RolesDialogBody::RolesDialogBody(state::Container& container, QString serverId, 
     _name->setParent(this);
     _name->hide();
     _name->setPlaceholderText(QStringLiteral("Role name"));
+    _name->setAccessibleName(_name->placeholderText());
     connect(_name, &QLineEdit::textChanged, this, [this] {
         if (const ServerRole* role = selectedRole(); role && _saveButton) {
             _saveButton->setEnabled(!_busy && roleEditsDirty(*role, _name->text(), _editedBits));

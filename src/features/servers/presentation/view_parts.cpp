@@ -9,6 +9,7 @@
 #include "core/router/dialog_host.h"
 #include "core/theme/icons.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim::detail {
 
@@ -44,6 +45,7 @@ LabelledField::LabelledField(const QString& label, const QString& placeholder, Q
     column->setSpacing(6);
     column->addWidget(new TextLabel(label, TextStyle::labelMedium, &HalvoColors::textSecondary, this));
     _field->setPlaceholderText(placeholder);
+    _field->setAccessibleName(label);
     column->addWidget(_field);
     _error->hide();
     column->addWidget(_error);
@@ -55,7 +57,7 @@ void LabelledField::setLeadingGlyph(const QString& glyph, int size)
     for (QAction* a : _field->actions()) {
         _field->removeAction(a);
     }
-    _field->addAction(Icons::icon(glyph, HalvoColorsContext::colors(this).textMuted, size), QLineEdit::LeadingPosition);
+    markDecorative(_field->addAction(Icons::icon(glyph, HalvoColorsContext::colors(this).textMuted, size), QLineEdit::LeadingPosition));
 }
 
 void LabelledField::setError(const QString& error)

@@ -44,6 +44,7 @@ QWidget* labelled(const QString& label, QWidget* field, const QString& hint = {}
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(new detail::TextLabel(label, TextStyle::labelMedium, &HalvoColors::textSecondary));
+    field->setAccessibleName(label);
     column->addWidget(field);
     if (!hint.isEmpty()) {
         column->addWidget(new detail::TextLabel(hint, TextStyle::bodySmall, &HalvoColors::textMuted));

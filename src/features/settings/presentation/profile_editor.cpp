@@ -218,6 +218,7 @@ EditProfileScreen::EditProfileScreen(state::Container& container, ImagePicker pi
     _displayName = new QLineEdit;
     _displayName->setObjectName(QStringLiteral("displayNameField"));
     _displayName->setPlaceholderText(QStringLiteral("Your display name"));
+    _displayName->setAccessibleName(QStringLiteral("DISPLAY NAME"));
     column->addWidget(_displayName);
     column->addSpacing(16);
 
@@ -240,6 +241,7 @@ EditProfileScreen::EditProfileScreen(state::Container& container, ImagePicker pi
     _statusText = new QLineEdit;
     _statusText->setObjectName(QStringLiteral("statusTextField"));
     _statusText->setPlaceholderText(QStringLiteral("What are you up to?"));
+    _statusText->setAccessibleName(QStringLiteral("STATUS TEXT"));
     _statusText->setMaxLength(statusTextLimit);
     column->addWidget(_statusText);
     _statusCounter = new detail::TextLabel(TextStyle::labelSmall, &HalvoColors::textMuted);
@@ -251,6 +253,7 @@ EditProfileScreen::EditProfileScreen(state::Container& container, ImagePicker pi
     _bio = new QPlainTextEdit;
     _bio->setObjectName(QStringLiteral("bioField"));
     _bio->setPlaceholderText(QStringLiteral("Tell people about yourself"));
+    _bio->setAccessibleName(QStringLiteral("ABOUT ME"));
     const int line = _bio->fontMetrics().lineSpacing();
     _bio->setMinimumHeight(line * 3 + 12);
     _bio->setMaximumHeight(line * 6 + 12);

@@ -19,6 +19,7 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim {
 
@@ -31,6 +32,7 @@ public:
         : _meta(meta), _selected(selected), _collapsed(collapsed), _count(count)
     {
         setObjectName(QStringLiteral("nav:") + meta.title);
+        setAccessibleName(meta.title);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setFixedHeight(34);
@@ -107,6 +109,7 @@ public:
         setObjectName(QStringLiteral("escChip"));
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Close settings"));
+        setAccessibleName(QStringLiteral("Close settings"));
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(32, 20);
     }
@@ -132,6 +135,7 @@ public:
     LogOutLine()
     {
         setObjectName(QStringLiteral("logOut"));
+        setAccessibleName(QStringLiteral("Log out"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setFixedHeight(28);
@@ -216,9 +220,10 @@ SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWi
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("settingsSearch"));
     _search->setPlaceholderText(QStringLiteral("Search settings"));
+    _search->setAccessibleName(_search->placeholderText());
     _search->setClearButtonEnabled(false);
-    _search->addAction(Icons::icon(QStringLiteral("search_rounded"), HalvoColorsContext::colors(this).textMuted, 16),
-                       QLineEdit::LeadingPosition);
+    markDecorative(_search->addAction(Icons::icon(QStringLiteral("search_rounded"), HalvoColorsContext::colors(this).textMuted, 16),
+                                      QLineEdit::LeadingPosition));
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _query = text;
         redraw();

@@ -8,6 +8,7 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
 
 namespace ostrim {
@@ -106,6 +107,7 @@ SettingRow::SettingRow(const QString& icon, const QString& label, SettingRowOpti
     });
     row->addWidget(_reset, 0, Qt::AlignVCenter);
     if (_options.trailing) {
+        setControlLabel(_options.trailing, label);
         row->addWidget(_options.trailing, 0, Qt::AlignVCenter);
     } else if (_options.onTap) {
         _chevron = new detail::GlyphView(QStringLiteral("chevron_right_rounded"), 20, &HalvoColors::textMuted, QSize(24, 24));

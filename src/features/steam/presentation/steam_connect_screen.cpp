@@ -81,6 +81,8 @@ SteamConnectScreen::SteamConnectScreen(state::Container& container, SteamLinkFlo
 
     _profileField = new QLineEdit;
     _profileField->setObjectName(QStringLiteral("profileField"));
+    // The field shows no label: its example address is what it asks for.
+    _profileField->setAccessibleName(QStringLiteral("https://") + kCommunityHost + QStringLiteral("/id/yourname"));
     _profileField->setPlaceholderText(QStringLiteral("https://") + kCommunityHost + QStringLiteral("/id/yourname"));
     _profileField->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhUrlCharactersOnly);
     _linkError = words({}, TextStyle::bodySmall, &HalvoColors::danger);
