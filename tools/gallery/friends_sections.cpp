@@ -16,6 +16,8 @@
 #include "features/notifications/notifications_notifier.h"
 #include "gallery_section.h"
 #include "servers_demo.h"
+#include "tools/devbackend/dev_backend.h"
+#include "tools/devbackend/dev_notifications.h"
 
 namespace ostrim::gallery {
 
@@ -72,10 +74,19 @@ QList<GallerySection> friendsSections()
              auto* row = new QWidget;
              // The counts start afresh at the sign-in: they are set once it is through.
              whenDemoReady(row, [&demo] {
+                 const QList<QPair<QString, int>> counts{{demo.channelId("dm-alice-bob"), 3},
+                                                         {demo.channelId("group-weekend"), 120}};
+                 // The backend holds them too: whenever the connection opens, the client checks
+                 // its counts against the backend's and would otherwise clear these.
+                 const QString alice = demo.backend->demoAccounts().first().id;
+                 for (const auto& [channel, count] : counts) {
+                     demo.backend->module<dev::NotificationsModule>().setUnread(alice, channel, count);
+                 }
                  auto& notifications = demo.container->read(notificationsProvider.ref());
                  NotificationsState counted = notifications.value();
-                 counted.unreadDmCounts.insert(demo.channelId("dm-alice-bob"), 3);
-                 counted.unreadDmCounts.insert(demo.channelId("group-weekend"), 120);
+                 for (const auto& [channel, count] : counts) {
+                     counted.unreadDmCounts.insert(channel, count);
+                 }
                  notifications.set(counted);
              });
              auto* layout = new QHBoxLayout(row);

@@ -28,6 +28,12 @@ ApiRequest getOf(const QUrl& url) { return ApiRequest{"GET", url.toString(QUrl::
 const QString kFeed = QStringLiteral("update feed");
 const QString kInstaller = QStringLiteral("installer download");
 
+// The library's own texts repeat the whole address: a failure names the error instead.
+QString errorName(QNetworkReply::NetworkError error)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+}
+
 std::optional<ApiFailure> failureOf(QNetworkReply* reply, const QUrl& url, const QString& purpose)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -39,8 +45,7 @@ std::optional<ApiFailure> failureOf(QNetworkReply* reply, const QUrl& url, const
     if (error == QNetworkReply::NoError) {
         return std::nullopt;
     }
-    // The library's own texts repeat the whole address: name the error instead.
-    const QString name = QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+    const QString name = errorName(error);
     const ApiFailureKind kind =
         error == QNetworkReply::OperationCanceledError ? ApiFailureKind::cancelled : ApiFailureKind::connectionFailed;
     std::optional<ApiFailureResponse> response;
@@ -220,6 +225,15 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
     }
     if (!store(reply->readAll()) || !file->flush()) {
         throw std::runtime_error("cannot write the installer file: " + file->errorString().toStdString());
+    }
+    // When the peer closes before the announced length, the library may end the reply
+    // without an error, depending on which of its handlers notices the close first: a
+    // truncated installer must never pass for a complete one.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && *written < announced.toLongLong()) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        throw ApiFailure(ApiFailureKind::connectionFailed, getOf(url), ApiFailureResponse{status, {}},
+                         errorName(QNetworkReply::RemoteHostClosedError), kInstaller);
     }
     file->close();
     target->complete = true;

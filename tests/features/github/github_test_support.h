@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <memory>
@@ -87,6 +88,14 @@ struct ViewFixture : SessionFixture {
                                              }),
                                  5000);
         QTest::qWait(50);
+    }
+
+    // Every request the client started has been answered and taken in: a finished reply
+    // resumes, on the spot, the coroutines that waited for it.
+    bool answersTakenIn()
+    {
+        const auto replies = c.read(apiClientProvider.ref()).value()->findChildren<QNetworkReply*>();
+        return std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* r) { return r->isFinished(); });
     }
 
     DialogRoute* topDialog() const { return DialogHost::of(window.window.get())->topRoute(); }

@@ -270,7 +270,7 @@ private Q_SLOTS:
         GitHubConnectScreen* s = _f->openConnect();
         QTest::mouseClick(buttonNamed(s, "Continue with GitHub"), Qt::LeftButton);
         QTRY_VERIFY(_f->sent("GET", "/auth-url").size() == 1);
-        QTest::qWait(30);
+        QTRY_VERIFY(_f->answersTakenIn());
         QCOMPARE(_f->launcher->opened.size(), opens ? 1 : 0);
         QCOMPARE(s->error().value_or(QString()), error);
         if (opens) {

@@ -85,11 +85,19 @@ struct ServersFixture : SessionFixture {
     // Lets requests that a handled event started reach the backend before a count is read.
     static void settle() { QTest::qWait(60); }
 
-    // Drops the connection and waits for its return.
+    // Drops the connection and waits for its return. The client may not have noticed the
+    // drop yet when the backend has, and then still shows the old connection as connected:
+    // only its own announcement of a new connection counts.
     void reconnect()
     {
+        QObject scope;
+        bool returned = false;
+        QObject::connect(&realtime(), &RealtimeManager::connectionState, &scope, [&returned](ConnectionState s) {
+            returned = returned || s == ConnectionState::connected;
+        });
         backend.dropAllSockets();
         QTRY_COMPARE(backend.socketCount(), 0);
+        QTRY_VERIFY(returned);
         QTRY_COMPARE(realtime().state(), ConnectionState::connected);
         settle();
     }

@@ -160,7 +160,8 @@ private Q_SLOTS:
         // The owner cannot leave: the list stays as it was.
         const QString own = f.servers().addServer(f.account.id, QStringLiteral("Own"));
         f.reconnect();
-        QCOMPARE(f.loadedServers().size(), 2);
+        // The list the reconnect reloads comes back in its own time.
+        QTRY_COMPARE(f.loadedServers().size(), 2);
         QCOMPARE(failureStatus([&] { syncWait(f.serverList().leaveServer(own)); }), std::optional(403));
         QCOMPARE(ServersFixture::namesOf(f.loadedServers()), (QStringList{"B", "Own"}));
     }

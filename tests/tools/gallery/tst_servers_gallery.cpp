@@ -36,10 +36,11 @@ private Q_SLOTS:
         _gallery->show();
         QVERIFY(QTest::qWaitForWindowExposed(_gallery.get()));
         QTRY_VERIFY_WITH_TIMEOUT(ServersDemo::instance().ready(), 15000);
-        // The pictures and the lounge's occupants have arrived too.
+        // The pictures and the lounge's occupants have arrived too: the two seeded ones and the
+        // demo user, whose join may land before or after the list is first read.
         auto* rail = _gallery->section(false, "Server rail")->findChild<ServerListSidebar*>();
         QTRY_VERIFY_WITH_TIMEOUT(!rail->serverIcons().isEmpty() && rail->serverIcons().first()->showsImage(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(lounge(false) && lounge(false)->occupantCount() == 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(lounge(false) && lounge(false)->occupantCount() == 3, 15000);
         QTest::qWait(300);
     }
     void cleanupTestCase() { _gallery.reset(); }
