@@ -292,11 +292,11 @@ QString RealtimeManager::_scrub(const QWebSocket* socket, QString text) const
 
 // ---- topics ----
 
-void RealtimeManager::_sendJoinFrame(const QString& topic)
+void RealtimeManager::_sendJoinFrame(const QString& topic, bool rejoin)
 {
     ++_refCounter;
     const QString ref = QString::number(_refCounter);
-    _pendingJoins[ref] = topic;
+    _pendingJoins[ref] = PendingJoin{topic, rejoin};
     _send(RealtimeFrame::encode(ref, ref, topic, QStringLiteral("phx_join"), {}));
 }
 
@@ -304,7 +304,7 @@ void RealtimeManager::_resubscribeAll()
 {
     const auto topics = _joinCounts;
     for (const auto& [topic, count] : topics) {
-        _sendJoinFrame(topic);
+        _sendJoinFrame(topic, true);
     }
 }
 
@@ -389,7 +389,8 @@ void RealtimeManager::_onMessage(const QString& text)
         if (frame.event == QLatin1String("phx_reply") && frame.reference) {
             auto pending = _pendingJoins.find(*frame.reference);
             if (pending != _pendingJoins.end()) {
-                const QString joined = pending->second;
+                const QString joined = pending->second.topic;
+                const bool rejoined = pending->second.rejoin;
                 _pendingJoins.erase(pending);
                 if (frame.payload.value(QStringLiteral("status")).toString() == QLatin1String("error")) {
                     const QJsonValue response = frame.payload.value(QStringLiteral("response"));
@@ -398,6 +399,8 @@ void RealtimeManager::_onMessage(const QString& text)
                         throw RealtimeFrameError("join response is not an object");
                     }
                     _deliver({joined, QStringLiteral("join_error"), response.toObject()});
+                } else if (rejoined) {
+                    Q_EMIT topicRejoined(joined);
                 }
             }
         }

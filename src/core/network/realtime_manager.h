@@ -74,6 +74,9 @@ Q_SIGNALS:
     // Every state change, delivered after the current event-loop step (so a listener that
     // sees connected finds the topics already joined again). Not replayed on connecting.
     void connectionState(ostrim::ConnectionState state);
+    // The backend confirmed a join that was sent again after a reconnect. Whatever was
+    // published on the topic while the connection was down is only in the backend's pages.
+    void topicRejoined(const QString& topic);
     // A reconnect was scheduled: its attempt number (from 1) and delay.
     void reconnectScheduled(int attempt, std::chrono::milliseconds delay);
     // Internal: the running attempt has connected or failed.
@@ -97,7 +100,7 @@ private:
     void _startHeartbeat();
     void _stopHeartbeat();
     void _cancelReconnectTimer();
-    void _sendJoinFrame(const QString& topic);
+    void _sendJoinFrame(const QString& topic, bool rejoin = false);
     void _resubscribeAll();
     void _send(const QString& frame);
     void _onMessage(const QString& text);
@@ -115,7 +118,11 @@ private:
     int _reconnectAttempts = 0;
     bool _intentionalDisconnect = false;
     quint64 _refCounter = 0;
-    std::map<QString, QString> _pendingJoins;
+    struct PendingJoin {
+        QString topic;
+        bool rejoin;
+    };
+    std::map<QString, PendingJoin> _pendingJoins;
     std::map<QString, SubscriptionList> _listeners;
     // In the order topics were first joined, for the rejoin after a connect.
     std::vector<std::pair<QString, int>> _joinCounts;

@@ -174,29 +174,27 @@ void MessagesNotifier::_follow()
     const QString topic = QStringLiteral("channel:") + channelId();
     realtime->joinTopic(topic);
     QPointer<MessagesNotifier> self(this);
-    // A join confirmed again after a reconnect is followed by a refetch: a message posted
-    // while the connection was down, up to the moment the new join took effect, reaches this
-    // client through no event, only through the page. Refetching as soon as the socket opens
-    // could read the page before the join took effect and lose such a message for good.
-    // Joined while the socket is down, the first confirmation already comes after a reconnect.
-    auto confirmedJoins = std::make_shared<int>(realtime->state() == ConnectionState::connected ? 0 : 1);
-    const RealtimeManager::Unsubscribe unsubscribe = realtime->subscribe(topic, [self, confirmedJoins](const RealtimeMessage& m) {
-        if (!self || self->_disposed) {
-            return;
+    const RealtimeManager::Unsubscribe unsubscribe = realtime->subscribe(topic, [self](const RealtimeMessage& m) {
+        if (self && !self->_disposed) {
+            self->_onChannelEvent(m);
         }
-        if (m.event == QLatin1String("phx_reply")) {
-            if (m.payload.value(QStringLiteral("status")).toString() == QLatin1String("ok") && (*confirmedJoins)++ > 0) {
-                self->_refetchAndMerge();
-            }
-            return;
-        }
-        self->_onChannelEvent(m);
     });
+    // The refetch after a reconnect waits for the channel's join to be confirmed again: a
+    // message posted while the connection was down, up to the moment the new join took
+    // effect, reaches this client through no event, only through the page. Refetching as soon
+    // as the socket opens could read the page before the join took effect and lose it.
+    const auto connection =
+        connect(realtime.get(), &RealtimeManager::topicRejoined, this, [this, topic](const QString& joined) {
+            if (joined == topic && !_disposed) {
+                _refetchAndMerge();
+            }
+        });
     const QPointer<NotificationsNotifier> notifications = _notifications();
     const QString id = channelId();
-    onDispose([this, realtime, topic, unsubscribe, notifications, id] {
+    onDispose([this, realtime, topic, unsubscribe, connection, notifications, id] {
         unsubscribe();
         realtime->leaveTopic(topic);
+        disconnect(connection);
         _stopTyping();
         if (notifications) {
             notifications->clearActiveChannel(id);
