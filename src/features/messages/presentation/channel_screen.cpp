@@ -168,6 +168,8 @@ void ChannelScreen::rebuildBody()
         break;
     }
     _bodyRow->insertWidget(0, _bodyWidget, 1);
+    // Focusing the screen (a jump from the command palette) puts the caret in the composer.
+    setFocusProxy(_body == Body::messages && _composer ? static_cast<QWidget*>(_composer->field()) : nullptr);
 }
 
 QWidget* ChannelScreen::buildMessageColumn()
