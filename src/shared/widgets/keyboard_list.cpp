@@ -187,18 +187,20 @@ public:
     }
 };
 
+// A button that stays a button keeps the toolkit's own interface; other rows get ours.
+bool takesRowInterface(const QWidget* w)
+{
+    const KeyboardRowHolder* h = KeyboardRowHolder::of(w);
+    return h && !(qobject_cast<const QAbstractButton*>(w) && h->actions.role == QAccessible::PushButton);
+}
+
 QAccessibleInterface* rowFactory(const QString&, QObject* object)
 {
     auto* w = object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
-    KeyboardRowHolder* h = KeyboardRowHolder::of(w);
-    if (!h) {
+    if (!takesRowInterface(w)) {
         return nullptr;
     }
-    // A button that stays a button keeps the toolkit's own interface.
-    if (qobject_cast<QAbstractButton*>(w) && h->actions.role == QAccessible::PushButton) {
-        return nullptr;
-    }
-    return new RowAccessible(w, h->actions.role);
+    return new RowAccessible(w, KeyboardRowHolder::of(w)->actions.role);
 }
 
 // Relative luminance of an opaque colour, as contrast ratios use it.
@@ -245,6 +247,12 @@ void KeyboardList::markRow(QWidget* row, Row actions)
         return;
     }
     new KeyboardRowHolder(row, std::move(actions));
+    // An interface the toolkit made before (when a name was set) would keep the plain role:
+    // it gives way to one from the factory.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(row);
+        made && !dynamic_cast<RowAccessible*>(made) && takesRowInterface(row)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
     row->setFocusPolicy(Qt::StrongFocus);
     if (KeyboardList* list = of(row)) {
         list->scheduleRefresh();
@@ -254,7 +262,7 @@ void KeyboardList::markRow(QWidget* row, Row actions)
 void KeyboardList::rowChanged(QWidget* row)
 {
     if (KeyboardList* list = of(row)) {
-        list->scheduleRefresh();
+        list->refresh();
     }
     if (QAccessible::isActive()) {
         QAccessible::State changed;
@@ -338,9 +346,16 @@ void KeyboardList::refresh()
         return;
     }
     // Rows are often made after the controls that follow the list (they arrive with their
-    // data): the stop takes the list's own place in the Tab chain.
-    if (stop && _region->nextInFocusChain() != stop) {
-        QWidget::setTabOrder(_region, stop);
+    // data): the stop takes the list's own place in the Tab chain, after the last control
+    // before the list (the toolkit orders only widgets that take the focus).
+    if (stop) {
+        QWidget* before = _region->previousInFocusChain();
+        while (before && before != _region && (before->focusPolicy() == Qt::NoFocus || _region->isAncestorOf(before))) {
+            before = before->previousInFocusChain();
+        }
+        if (before && before != _region && before->nextInFocusChain() != stop) {
+            QWidget::setTabOrder(before, stop);
+        }
     }
     for (QWidget* w : _region->findChildren<QWidget*>()) {
         if (KeyboardRowHolder::of(w) && of(w) == this) {

@@ -426,6 +426,8 @@ private Q_SLOTS:
         before->setFocus(Qt::OtherFocusReason);
 
         press(Qt::Key_Tab);
+        QVERIFY(qobject_cast<detail::ServerHeader*>(QApplication::focusWidget())); // the server menu
+        press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.tile("random"));
         QAccessibleInterface* random = test::accessible(f.tile("random"));
         QCOMPARE(random->role(), QAccessible::ListItem);

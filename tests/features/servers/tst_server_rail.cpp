@@ -29,6 +29,15 @@ struct RailFixture : ViewFixture {
                     QSize(ServerListSidebar::kWidth, 600));
     }
     detail::ServerIcon* tile(int i) { return rail->serverIcons().value(i); }
+    detail::ServerIcon* tileNamed(const QString& name)
+    {
+        for (auto* icon : rail->serverIcons()) {
+            if (icon->accessibleName() == name) {
+                return icon;
+            }
+        }
+        return nullptr;
+    }
     void hover(QWidget* w)
     {
         QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)));
@@ -235,14 +244,18 @@ private Q_SLOTS:
         auto* after = f.window.add(new QLineEdit);
         after->show();
         QTRY_COMPARE(f.rail->serverIcons().size(), 2);
+        detail::ServerIcon* alphaTile = f.tileNamed(QStringLiteral("Alpha"));
+        detail::ServerIcon* betaTile = f.tileNamed(QStringLiteral("Beta"));
+        // The arrows follow the rail's order, whichever the list gives.
+        const bool alphaFirst = f.tile(0) == alphaTile;
         before->setFocus(Qt::OtherFocusReason);
 
         press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.tile(1));
-        QVERIFY(KeyboardList::showsFocusMark(f.tile(1)));
+        QCOMPARE(QApplication::focusWidget(), betaTile);
+        QVERIFY(KeyboardList::showsFocusMark(betaTile));
         // The mark on the accent fill of the chosen tile stands out from that fill.
-        QTRY_VERIFY(test::markContrast(f.tile(1), QPoint(5, 24), QPoint(10, 24)) >= 3.0);
-        QAccessibleInterface* tile = test::accessible(f.tile(1));
+        QTRY_VERIFY(test::markContrast(betaTile, QPoint(5, 24), QPoint(10, 24)) >= 3.0);
+        QAccessibleInterface* tile = test::accessible(betaTile);
         QCOMPARE(tile->role(), QAccessible::ListItem);
         QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Beta"));
         QVERIFY(tile->state().selected && tile->state().focused);
@@ -250,13 +263,13 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), after); // past the whole rail
 
         press(Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), f.tile(1));
-        press(Qt::Key_Up);
-        QCOMPARE(QApplication::focusWidget(), f.tile(0));
-        QVERIFY(test::markContrast(f.tile(0), QPoint(5, 24), QPoint(10, 24)) >= 3.0);
+        QCOMPARE(QApplication::focusWidget(), betaTile);
+        press(alphaFirst ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), alphaTile);
+        QVERIFY(test::markContrast(alphaTile, QPoint(5, 24), QPoint(10, 24)) >= 3.0);
         press(Qt::Key_Return);
         QCOMPARE(f.selected, std::optional<std::optional<QString>>(alpha));
-        press(Qt::Key_Up);
+        press(Qt::Key_Home);
         QCOMPARE(QApplication::focusWidget(), f.rail->directMessagesButton());
         press(Qt::Key_Space);
         QVERIFY(f.selected && !*f.selected);

@@ -21,6 +21,7 @@
 #include "shared/widgets/widget_test_support.h"
 #include "voice_call_fixture.h"
 #include "shared/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -272,6 +273,40 @@ private Q_SLOTS:
         }
         QCOMPARE(own.size(), 0);
         QCOMPARE(theirs.size(), 1);
+    }
+
+    // The people are one stop of the Tab chain, walked with the arrows; Return and the Menu
+    // key ask for a person's menu where a right click would, never on the own row.
+    void thePeopleTakeTheKeyboard()
+    {
+        ViewsFixture f;
+        f.voiceState().join(f.other.id, f.lounge);
+        VoiceChannelView* view = f.openLounge();
+        QTRY_VERIFY(tileOf(view, f.account.id) && tileOf(view, f.other.id));
+        QSignalSpy own(tileOf(view, f.account.id), &ostrim::detail::VoiceUserTile::menuRequested);
+        QSignalSpy theirs(tileOf(view, f.other.id), &ostrim::detail::VoiceUserTile::menuRequested);
+        QWidget* mine = tileOf(view, f.account.id);
+        mine->setFocus(Qt::TabFocusReason);
+        QCOMPARE(test::accessible(mine)->role(), QAccessible::ListItem);
+        test::press(Qt::Key_Return);
+        test::press(Qt::Key_Menu);
+        QCOMPARE(own.size(), 0);
+        test::press(view->userTiles().indexOf(tileOf(view, f.account.id)) == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), tileOf(view, f.other.id));
+        test::press(Qt::Key_Return);
+        QCOMPARE(theirs.size(), 1);
+        QTRY_VERIFY(view->userMenu() && view->userMenu()->isVisible());
+        test::press(Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        test::press(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(theirs.size(), 2);
+        test::press(Qt::Key_Escape);
+        // Only one of the rows is a stop of the Tab chain.
+        int stops = 0;
+        for (auto* tile : view->userTiles()) {
+            stops += (tile->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+        }
+        QCOMPARE(stops, 1);
     }
 
     void sharesAndTheirLabels()

@@ -715,7 +715,7 @@ void MessageListView::paintEvent(QPaintEvent* event)
     }
     if (const int current = currentRow(); current >= first && current <= last && hasFocus() && _keyboardFocus) {
         const bool hoveredToo = _rows[size_t(current)].id == _hoveredId;
-        const QColor fill = hoveredToo ? withAlphaScaled(c.surfaceRaised, 0.4 * _hoverFade->value()) : QColor(Qt::transparent);
+        const QColor fill = hoveredToo ? detail::withAlphaScaled(c.surfaceRaised, 0.4 * _hoverFade->value()) : QColor(Qt::transparent);
         paintFocusMark(p, QRectF(rowRect(current)).adjusted(4, 1, -4, -1), 6, focusMarkColor(c, fill, c.background));
     }
     const int hovered = int(_indexById.value(_hoveredId, -1));
@@ -1022,6 +1022,11 @@ void MessageListView::setCurrentRow(int index)
 
 void MessageListView::scrollRowIntoView(int index)
 {
+    // On the newest row the list rests at the bottom, where it follows new messages.
+    if (index == 0) {
+        scrollToBottom();
+        return;
+    }
     // Heights settle once rows near the viewport are laid out: a second pass corrects the first.
     for (int pass = 0; pass < 2; ++pass) {
         const QRect r = rowRect(index);
