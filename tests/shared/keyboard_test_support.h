@@ -22,6 +22,9 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
         target = QApplication::focusWidget();
     }
     if (!target) {
+        target = QApplication::activeWindow(); // nothing focused yet: the window takes the key
+    }
+    if (!target) {
         qWarning("no widget has the keyboard focus for key 0x%x", int(key));
         return;
     }

@@ -420,6 +420,25 @@ bool KeyboardList::handleKey(QWidget* row, int key, Qt::KeyboardModifiers mods)
     return false;
 }
 
+namespace {
+constexpr char kJumpTarget[] = "ostrimJumpTarget";
+} // namespace
+
+void markJumpTarget(QWidget* field) { field->setProperty(kJumpTarget, true); }
+
+QWidget* jumpTargetIn(const QWidget* page)
+{
+    if (!page) {
+        return nullptr;
+    }
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->property(kJumpTarget).toBool() && w->isVisibleTo(page) && w->isEnabled()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 QColor focusMarkColor(const HalvoColors& c, const QColor& fill, const QColor& behind)
 {
     // 3:1 is what a mark that is not text needs to be made out against what it touches.

@@ -75,6 +75,11 @@ private:
     QTimer _refresh;
 };
 
+// The field a screen puts the keyboard in when the user jumps to it (the composer of a
+// channel), and the one of a page, nullptr when it has none shown.
+void markJumpTarget(QWidget* field);
+QWidget* jumpTargetIn(const QWidget* page);
+
 // The colour of a focus mark drawn on `fill` (composited over `behind` when translucent):
 // the accent where it stands out from the fill enough to be seen, else the text colour or
 // the background, whichever stands out more.

@@ -26,6 +26,7 @@
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/widgets/key_cap.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 
@@ -72,7 +73,7 @@ void goTo(const QPointer<state::Container>& container, const std::optional<QStri
     }
 }
 
-// A jump to a conversation: the screen shown then takes the focus where it hands it on (the
+// A jump to a conversation: the keyboard goes where the screen shown then wants it (the
 // composer of a channel), so the user can type at once.
 void goToConversation(const QPointer<state::Container>& container, const std::optional<QString>& location)
 {
@@ -82,8 +83,8 @@ void goToConversation(const QPointer<state::Container>& container, const std::op
     }
     Router& router = appRouter(*container);
     Navigator* navigator = router.shellNavigator() ? router.shellNavigator() : router.navigator();
-    if (QWidget* page = navigator ? navigator->top() : nullptr; page && page->focusProxy()) {
-        page->setFocus(Qt::OtherFocusReason);
+    if (QWidget* target = jumpTargetIn(navigator ? navigator->top() : nullptr)) {
+        target->setFocus(Qt::OtherFocusReason);
     }
 }
 

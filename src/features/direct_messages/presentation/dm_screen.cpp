@@ -13,8 +13,6 @@ DmScreen::DmScreen(state::Container& container, QString dmChannelId, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     _screen = new ChannelScreen(container, _dmChannelId, this);
     column->addWidget(_screen);
-    // Focusing the conversation focuses its composer, as the channel screen hands it on.
-    setFocusProxy(_screen);
 }
 
 } // namespace ostrim
