@@ -592,7 +592,7 @@ private Q_SLOTS:
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
         QStringList focused;
         for (int i = 0; i < list->childCount(); ++i) {
-            if (list->child(i)->state().focused) {
+            if (list->child(i)->role() == QAccessible::ListItem && list->child(i)->state().focused) {
                 focused << list->child(i)->text(QAccessible::Name);
             }
         }
