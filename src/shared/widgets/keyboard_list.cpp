@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QScrollBar>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>

@@ -56,6 +56,16 @@ struct ViewsFixture : VoiceCallFixture {
         }
         return view;
     }
+    // The lounge with Bo in it too, both rows shown.
+    VoiceChannelView* openLoungeWithOther()
+    {
+        voiceState().join(other.id, lounge);
+        VoiceChannelView* view = openLounge();
+        if (!QTest::qWaitFor([view] { return view->userTiles().size() == 2; }, 10000)) {
+            qFatal("the rows did not show");
+        }
+        return view;
+    }
     QStringList sounds() { return c.read(notificationSoundServiceProvider.ref()).value()->voiceSounds(); }
     QList<ostrim::detail::ToastHost*> toasts() { return rootOverlay(window.window.get())->findChildren<ostrim::detail::ToastHost*>(); }
     ostrim::detail::ToastHost* lastToast()
@@ -262,9 +272,7 @@ private Q_SLOTS:
     void aSecondaryClickOnlyOnOthersRows()
     {
         ViewsFixture f;
-        f.voiceState().join(f.other.id, f.lounge);
-        VoiceChannelView* view = f.openLounge();
-        QTRY_VERIFY(tileOf(view, f.account.id) && tileOf(view, f.other.id));
+        VoiceChannelView* view = f.openLoungeWithOther();
         QSignalSpy own(tileOf(view, f.account.id), &ostrim::detail::VoiceUserTile::menuRequested);
         QSignalSpy theirs(tileOf(view, f.other.id), &ostrim::detail::VoiceUserTile::menuRequested);
         for (auto* tile : {tileOf(view, f.account.id), tileOf(view, f.other.id)}) {
@@ -280,9 +288,7 @@ private Q_SLOTS:
     void thePeopleTakeTheKeyboard()
     {
         ViewsFixture f;
-        f.voiceState().join(f.other.id, f.lounge);
-        VoiceChannelView* view = f.openLounge();
-        QTRY_VERIFY(tileOf(view, f.account.id) && tileOf(view, f.other.id));
+        VoiceChannelView* view = f.openLoungeWithOther();
         QSignalSpy own(tileOf(view, f.account.id), &ostrim::detail::VoiceUserTile::menuRequested);
         QSignalSpy theirs(tileOf(view, f.other.id), &ostrim::detail::VoiceUserTile::menuRequested);
         QWidget* mine = tileOf(view, f.account.id);

@@ -50,7 +50,7 @@ protected:
 // The own avatar as a control: the focus mark rings the picture, which paints itself.
 class AvatarButton : public QWidget {
 public:
-    explicit AvatarButton(QWidget* parent = nullptr) : QWidget(parent)
+    explicit AvatarButton(std::function<void()> onTap, QWidget* parent = nullptr) : QWidget(parent), _onTap(std::move(onTap))
     {
         detail::repaintOnThemeChange(this);
         // Room for the status dot beyond the circle, and for the mark around it.
@@ -63,6 +63,12 @@ public:
     }
 
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) {
+            _onTap();
+        }
+    }
     void paintEvent(QPaintEvent*) override
     {
         if (KeyboardList::showsFocusMark(this)) {
@@ -72,6 +78,9 @@ protected:
             paintFocusMark(p, ring, ring.height() / 2, focusMarkColor(c, c.background, c.background));
         }
     }
+
+private:
+    std::function<void()> _onTap;
 };
 
 detail::ServerIcon::Content contentOf(const Server& server)
@@ -131,10 +140,9 @@ ServerListSidebar::ServerListSidebar(state::Container& container, std::optional<
     _bell->setFixedSize(48, 40);
     column->addWidget(_bell, 0, Qt::AlignHCenter);
     column->addSpacing(0);
-    _avatarButton = new AvatarButton(this);
+    _avatarButton = new AvatarButton([this] { openOwnSettings(); }, this);
     _avatar = new UserAvatar(QString(), QStringLiteral("?"), std::nullopt, kAvatar, std::nullopt);
-    _avatar->setCursor(Qt::PointingHandCursor);
-    _avatar->installEventFilter(this);
+    _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     _avatarButton->layout()->addWidget(_avatar);
     column->addWidget(_avatarButton, 0, Qt::AlignHCenter);
     column->addSpacing(8);
@@ -245,8 +253,7 @@ void ServerListSidebar::refreshUser()
         auto* layout = _avatarButton->layout();
         auto* fresh = new UserAvatar(user->id, user->displayName, user->avatarUrl, kAvatar, user->status);
         fresh->setProperty("ostrimUserId", user->id);
-        fresh->setCursor(Qt::PointingHandCursor);
-        fresh->installEventFilter(this);
+        fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
         delete layout->replaceWidget(_avatar, fresh);
         delete _avatar;
         _avatar = fresh;
@@ -257,16 +264,6 @@ void ServerListSidebar::refreshUser()
     _avatar->setName(user->displayName);
     _avatar->setAvatarUrl(user->avatarUrl);
     _avatar->setStatus(user->status);
-}
-
-bool ServerListSidebar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == _avatar && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        openOwnSettings();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ServerListSidebar::openOwnSettings()
