@@ -380,6 +380,8 @@ private Q_SLOTS:
         QVERIFY(shell);
         auto* rail = qobject_cast<ServerListSidebar*>(shell->rail());
         QTRY_COMPARE(rail->serverIcons().size(), 2);
+        // Tiles that arrive with the list are shown a moment later, as the layout gets to them.
+        QTRY_VERIFY(rail->serverIcons().first()->isVisible() && rail->serverIcons().last()->isVisible());
 
         // A text channel with messages on one of the demo user's servers.
         QString channelId;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -298,6 +299,8 @@ QList<QWidget*> KeyboardList::rows() const
     if (!_region) {
         return out;
     }
+    // Rows that just arrived take their places first: the order is where they are shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QWidget* w : _region->findChildren<QWidget*>()) {
         if (KeyboardRowHolder::of(w) && w->isVisibleTo(_region) && of(w) == this) {
             out << w;

@@ -246,6 +246,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.rail->serverIcons().size(), 2);
         detail::ServerIcon* alphaTile = f.tileNamed(QStringLiteral("Alpha"));
         detail::ServerIcon* betaTile = f.tileNamed(QStringLiteral("Beta"));
+        // Tiles that arrive with the list are shown a moment later, as the layout gets to them.
+        QTRY_VERIFY(alphaTile->isVisible() && betaTile->isVisible());
         // The arrows follow the rail's order, whichever the list gives.
         const bool alphaFirst = f.tile(0) == alphaTile;
         before->setFocus(Qt::OtherFocusReason);

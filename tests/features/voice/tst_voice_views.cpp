@@ -61,7 +61,11 @@ struct ViewsFixture : VoiceCallFixture {
     {
         voiceState().join(other.id, lounge);
         VoiceChannelView* view = openLounge();
-        if (!QTest::qWaitFor([view] { return view->userTiles().size() == 2; }, 10000)) {
+        const auto shown = [view] {
+            const auto tiles = view->userTiles();
+            return tiles.size() == 2 && tiles.first()->isVisible() && tiles.last()->isVisible();
+        };
+        if (!QTest::qWaitFor(shown, 10000)) {
             qFatal("the rows did not show");
         }
         return view;
@@ -289,24 +293,23 @@ private Q_SLOTS:
     {
         ViewsFixture f;
         VoiceChannelView* view = f.openLoungeWithOther();
-        QSignalSpy own(tileOf(view, f.account.id), &ostrim::detail::VoiceUserTile::menuRequested);
-        QSignalSpy theirs(tileOf(view, f.other.id), &ostrim::detail::VoiceUserTile::menuRequested);
-        QWidget* mine = tileOf(view, f.account.id);
-        mine->setFocus(Qt::TabFocusReason);
-        QCOMPARE(test::accessible(mine)->role(), QAccessible::ListItem);
+        tileOf(view, f.account.id)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(test::accessible(tileOf(view, f.account.id))->role(), QAccessible::ListItem);
         test::press(Qt::Key_Return);
         test::press(Qt::Key_Menu);
-        QCOMPARE(own.size(), 0);
+        QVERIFY(!view->userMenu());
         test::press(view->userTiles().indexOf(tileOf(view, f.account.id)) == 0 ? Qt::Key_Down : Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), tileOf(view, f.other.id));
-        test::press(Qt::Key_Return);
-        QCOMPARE(theirs.size(), 1);
-        QTRY_VERIFY(view->userMenu() && view->userMenu()->isVisible());
-        test::press(Qt::Key_Escape);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
-        test::press(Qt::Key_F10, Qt::ShiftModifier);
-        QCOMPARE(theirs.size(), 2);
-        test::press(Qt::Key_Escape);
+        for (const auto& [key, mods] : {std::pair{Qt::Key_Return, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+            test::press(key, mods);
+            QTRY_VERIFY(view->userMenu() && view->userMenu()->isVisible());
+            test::press(Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            // The offscreen platform leaves no window active after a menu; a desktop does.
+            f.window.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(f.window.window.get()));
+            QCOMPARE(QApplication::focusWidget(), tileOf(view, f.other.id));
+        }
         // Only one of the rows is a stop of the Tab chain.
         int stops = 0;
         for (auto* tile : view->userTiles()) {

@@ -729,16 +729,25 @@ void VoiceChannelView::refreshUsers()
         sameRows = _tiles[i]->info().userId == infos[i].userId;
     }
     if (!sameRows) {
+        // The keyboard stays on the person it was on when the rows are made again.
+        QString focusedId;
+        for (VoiceUserTile* tile : std::as_const(_tiles)) {
+            if (tile->hasFocus()) {
+                focusedId = tile->info().userId;
+            }
+        }
         qDeleteAll(_tiles);
         _tiles.clear();
         for (const VoiceUserInfo& info : infos) {
             auto* tile = new VoiceUserTile(info, 500, _usersPanel);
-            const QString id = info.userId;
             connect(tile, &VoiceUserTile::menuRequested, this, [this, tile](QPoint at) {
                 _showUserContextMenu(at, tile->info().userId, tile->info().name);
             });
             _usersLayout->insertWidget(_usersLayout->count() - 1, tile);
             _tiles.append(tile);
+            if (!focusedId.isEmpty() && info.userId == focusedId) {
+                tile->setFocus(Qt::OtherFocusReason);
+            }
         }
         return;
     }
