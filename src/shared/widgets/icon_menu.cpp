@@ -87,7 +87,8 @@ IconMenu::IconMenu(const QList<Entry>& entries, Look look, std::function<void(co
 {
     detail::repaintOnThemeChange(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: the menu closes before its choice is reported, and going with
+    // the close would report nothing chosen. It goes once it has reported (finish).
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setFont(AppTypography::font(TextStyle::bodyMedium));
     // Only the geometry comes from the style sheet; paintEvent draws every entry.
@@ -158,6 +159,7 @@ void IconMenu::finish()
     }
     _finished = true;
     Q_EMIT finished(_chosen);
+    deleteLater();
 }
 
 QCoro::Task<QVariant> IconMenu::choose(IconMenu* menu, const QWidget* context, QPoint globalPos)
@@ -167,11 +169,7 @@ QCoro::Task<QVariant> IconMenu::choose(IconMenu* menu, const QWidget* context, Q
     if (!watched) {
         co_return QVariant();
     }
-    const QVariant value = co_await qCoro(menu, &IconMenu::finished);
-    if (watched) {
-        watched->deleteLater();
-    }
-    co_return value;
+    co_return co_await qCoro(menu, &IconMenu::finished);
 }
 
 QAction* IconMenu::actionFor(const QVariant& value) const

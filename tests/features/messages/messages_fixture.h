@@ -51,6 +51,18 @@ struct MessagesFixtureOn : Base {
         }
         return *list().valueOrNull();
     }
+    // The list once its channel is joined and the page fetched after that first join has
+    // arrived: nothing of the opening is still on its way.
+    QList<Message> opened()
+    {
+        loaded();
+        const QString pages = QStringLiteral("/channels/") + channelId + QStringLiteral("/messages");
+        if (!QTest::qWaitFor([&] { return joined() && requests(QStringLiteral("GET"), pages) >= 2 && this->allAnswered(); },
+                             10000)) {
+            qFatal("the channel was not joined and fetched again");
+        }
+        return current();
+    }
     QList<Message> current() { return list().valueOrNull() ? *list().valueOrNull() : QList<Message>{}; }
     QStringList contents()
     {
