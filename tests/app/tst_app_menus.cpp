@@ -12,7 +12,6 @@
 #include "app/shell_wiring.h"
 #include "core/network/realtime_providers.h"
 #include "core/router/dialog_host.h"
-#include "core/router/root_overlay.h"
 #include "core/router/router.h"
 #include "core/settings/preference_store.h"
 #include "core/settings/prefs_controller.h"
@@ -102,20 +101,31 @@ struct RunningClient : testing::SessionFixture {
     // The shown menu whose entries include `value`.
     IconMenu* menuWith(const QString& value) const
     {
-        for (auto* menu : root->findChildren<IconMenu*>()) {
+        for (auto* menu : window.findChildren<IconMenu*>()) {
             if (menu->isVisible() && menu->actionFor(value)) {
                 return menu;
             }
         }
         return nullptr;
     }
+    // The dialog on top, whichever host it went to.
     AppDialog* topDialog() const
     {
-        DialogHost* host = DialogHost::forContext(root);
-        DialogRoute* route = host ? host->topRoute() : nullptr;
-        return route ? qobject_cast<AppDialog*>(route->content()) : nullptr;
+        for (DialogHost* host : window.findChildren<DialogHost*>()) {
+            if (DialogRoute* route = host->topRoute()) {
+                if (auto* dialog = qobject_cast<AppDialog*>(route->content())) {
+                    return dialog;
+                }
+            }
+        }
+        return nullptr;
     }
-    detail::ProfileCardLoader* card() const { return root->findChild<detail::ProfileCardLoader*>(); }
+    bool allAnswered() const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
+    }
+    detail::ProfileCardLoader* card() const { return window.findChild<detail::ProfileCardLoader*>(); }
     QStringList toasts() const
     {
         QStringList texts;
@@ -149,10 +159,15 @@ bool choose(RunningClient& f, Menu menu, How how, const QString& value)
             }
             test::clickMenuEntry(f.menuWith(QStringLiteral("profile")),
                                  f.menuWith(QStringLiteral("profile"))->actionFor(QStringLiteral("profile")));
-            if (!QTest::qWaitFor([&] { return f.card() && !f.card()->isLoading(); }, 10000)) {
+            // The card is drawn anew as what it shows arrives: its button once all is in.
+            if (!QTest::qWaitFor([&] { return f.card() && !f.card()->isLoading() && f.allAnswered(); }, 10000)) {
                 return false;
             }
-            QTest::mouseClick(f.card()->content()->moreButton(), Qt::LeftButton);
+            QWidget* more = f.card()->content()->moreButton();
+            if (!QTest::qWaitFor([&] { return more->isVisible(); }, 5000)) {
+                return false;
+            }
+            QTest::mouseClick(more, Qt::LeftButton);
         }
         break;
     }

@@ -159,17 +159,26 @@ void IconMenu::finish()
     }
     _finished = true;
     Q_EMIT finished(_chosen);
-    deleteLater();
+    // A caller waiting in choose() deletes the menu once it has the value: the report reaches
+    // it queued, and would be lost with the menu.
+    if (!_awaited) {
+        deleteLater();
+    }
 }
 
 QCoro::Task<QVariant> IconMenu::choose(IconMenu* menu, const QWidget* context, QPoint globalPos)
 {
     QPointer<IconMenu> watched(menu);
+    menu->_awaited = true;
     menu->popupInside(context, globalPos);
     if (!watched) {
         co_return QVariant();
     }
-    co_return co_await qCoro(menu, &IconMenu::finished);
+    const QVariant value = co_await qCoro(menu, &IconMenu::finished);
+    if (watched) {
+        watched->deleteLater();
+    }
+    co_return value;
 }
 
 QAction* IconMenu::actionFor(const QVariant& value) const

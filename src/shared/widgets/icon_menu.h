@@ -52,7 +52,7 @@ public:
     // `context` where it would stand out of it (up and to the left first).
     void popupInside(const QWidget* context, QPoint globalPos);
     // Shows the menu at `globalPos` and completes once it has closed: with the chosen entry's
-    // value, or an invalid value when it was dismissed.
+    // value, or an invalid value when it was dismissed; the menu is deleted then.
     static QCoro::Task<QVariant> choose(IconMenu* menu, const QWidget* context, QPoint globalPos);
 
     QList<Entry> entries() const { return _entries; }
@@ -73,6 +73,7 @@ private:
     Look _look;
     QVariant _chosen;
     bool _finished = false;
+    bool _awaited = false;
 };
 
 } // namespace ostrim

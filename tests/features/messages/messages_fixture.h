@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/network/realtime_frame.h"
@@ -55,10 +56,16 @@ struct MessagesFixtureOn : Base {
     // arrived: nothing of the opening is still on its way.
     QList<Message> opened()
     {
-        loaded();
+        QSignalSpy published(&list(), &state::Holder::changed);
+        const bool shown = list().state().isData();
         const QString pages = QStringLiteral("/channels/") + channelId + QStringLiteral("/messages");
-        if (!QTest::qWaitFor([&] { return joined() && requests(QStringLiteral("GET"), pages) >= 2 && this->allAnswered(); },
-                             10000)) {
+        // Both pages answered, and both shown (the answer reaches the list a moment later).
+        if (!QTest::qWaitFor(
+                [&] {
+                    return joined() && requests(QStringLiteral("GET"), pages) >= 2 && this->allAnswered()
+                           && published.count() >= (shown ? 1 : 2);
+                },
+                10000)) {
             qFatal("the channel was not joined and fetched again");
         }
         return current();

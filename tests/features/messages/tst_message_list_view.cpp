@@ -279,6 +279,41 @@ private Q_SLOTS:
         QVERIFY(!detail::MessageDocument::needsMarkdown(QStringLiteral("just words, nothing else")));
     }
 
+    // Emphasis reads as emphasis, with underscores as with asterisks; only links are underlined.
+    void emphasisIsItalicOrBold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("_word_") << "an _important_ word" << "important" << true << false;
+        QTest::newRow("*word*") << "an *important* word" << "important" << true << false;
+        QTest::newRow("__word__") << "a __strong__ word" << "strong" << false << true;
+        QTest::newRow("**word**") << "a **strong** word" << "strong" << false << true;
+        QTest::newRow("inside a name") << "call snake_case_name now" << "snake_case_name" << false << false;
+    }
+    void emphasisIsItalicOrBold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(bool, italic);
+        QFETCH(bool, bold);
+        detail::MessageDocument doc(text, style());
+        QVERIFY(doc.isMarkdown());
+        bool found = false;
+        for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.text().contains(word)) {
+                found = true;
+                const QTextCharFormat f = fragment.charFormat();
+                QCOMPARE(f.fontItalic(), italic);
+                QCOMPARE(f.fontWeight() >= QFont::Bold, bold);
+                QVERIFY(!f.fontUnderline());
+            }
+        }
+        QVERIFY2(found, qPrintable(doc.toPlainText()));
+    }
+
     // Images load only from the web: a file, an absolute path or a relative name is never read.
     void bodyImagesNeverComeFromDisk()
     {

@@ -196,7 +196,6 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(eachOnce(reader.messages(channel.id), texts), 15000);
         QVERIFY(channel.pageRequests() >= pagesBefore + 2);
-        QTRY_VERIFY(channel.allAnswered());
         QCOMPARE(reader.messages(channel.id).size(), 4);
         QCOMPARE(idsOf(reader.messages(channel.id)), channel.backend.module<dev::MessagesModule>().channelMessageIds(channel.id));
     }
