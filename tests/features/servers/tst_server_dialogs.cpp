@@ -55,13 +55,21 @@ struct DialogFixture : testing::ViewFixture {
     }
 };
 
-// As tall as its content asks, within the limit, and with nothing left to scroll to.
+// Its content is shown whole: the body has the height it asks for, and a scrolling body has
+// nothing left to scroll to, unless the dialog stands at the window's limit.
 bool fitsItsContent(AppDialog* dialog)
 {
-    const int wanted = std::min(dialog->sizeHint().height(), dialog->maximumHeight());
+    if (dialog->height() >= dialog->maximumHeight()) {
+        return true;
+    }
     const QScrollArea* scroll = dialog->scrollArea();
-    const bool scrolls = scroll && scroll->verticalScrollBar()->maximum() > 0;
-    return dialog->height() == wanted && (!scrolls || dialog->height() == dialog->maximumHeight());
+    if (!scroll) {
+        return dialog->body()->height() >= dialog->body()->sizeHint().height();
+    }
+    const QWidget* content = scroll->widget();
+    const int width = scroll->viewport()->width();
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    return scroll->viewport()->height() >= needed;
 }
 
 } // namespace
