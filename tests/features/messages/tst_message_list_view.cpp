@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -68,6 +70,7 @@ detail::BodyStyle style()
     s.mono = QFont(QStringLiteral("monospace"));
     s.codeBackground = QColor(1, 2, 3);
     s.link = QColor(4, 5, 6);
+    s.text = QColor(220, 221, 222);
     return s;
 }
 
@@ -312,6 +315,29 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(found, qPrintable(doc.toPlainText()));
+    }
+
+    // A done task and an open one look different in a row of the list: the box of the done one
+    // is marked, the open one's is empty.
+    void taskItemsShowWhetherTheyAreDone()
+    {
+        const MessageRow r = row(message("1", "u", QStringLiteral("- [x] done\n- [ ] open")));
+        const QImage image = paint(r, 0);
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            image.save(dir + QStringLiteral("/task-row.png"));
+        }
+        // The marker of each item: the space left of its text, in the row's picture.
+        const detail::MessageDocument* body = r.body();
+        QVERIFY(body);
+        QList<QImage> markers;
+        for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
+            const QRectF b = body->documentLayout()->blockBoundingRect(block);
+            const QPointF at = r.bodyOrigin() + b.topLeft();
+            const qreal textLeft = block.layout()->lineAt(0).x();
+            markers << image.copy(QRectF(at.x() - 4, at.y(), textLeft + 4, b.height()).toRect());
+        }
+        QCOMPARE(markers.size(), 2);
+        QVERIFY(markers[0] != markers[1]);
     }
 
     // Images load only from the web: a file, an absolute path or a relative name is never read.

@@ -258,6 +258,10 @@ void MessageDocument::paint(QPainter& painter, QPointF origin, qreal opacity, in
     painter.translate(origin);
     painter.setOpacity(painter.opacity() * opacity);
     paintBlockBackgrounds(painter);
+    // The layout draws a task item's box with the painter's pen and brush: left as the row
+    // set them, a done task and an open one came out as the same filled square.
+    painter.setPen(_style.text);
+    painter.setBrush(Qt::NoBrush);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, _style.text);
     if (selectionStart >= 0 && selectionEnd >= 0 && selectionStart != selectionEnd) {
