@@ -87,7 +87,6 @@ IconMenu::IconMenu(const QList<Entry>& entries, Look look, std::function<void(co
 {
     detail::repaintOnThemeChange(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setFont(AppTypography::font(TextStyle::bodyMedium));
     // Only the geometry comes from the style sheet; paintEvent draws every entry.
@@ -158,6 +157,9 @@ void IconMenu::finish()
     }
     _finished = true;
     Q_EMIT finished(_chosen);
+    // Gone only once the report has been delivered: deleted on close, a menu closed by taking
+    // an entry went before its queued report of the choice reached anyone.
+    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 QCoro::Task<QVariant> IconMenu::choose(IconMenu* menu, const QWidget* context, QPoint globalPos)
