@@ -164,8 +164,15 @@ private Q_SLOTS:
         QTRY_COMPARE(f.tileOf(panel, f.userIds.at(0))->game(), QString());
     }
 
+    void aConversationWithSomeoneWhoBlockedUsIsRefusedPlainly_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("mouse") << true;
+        QTest::newRow("keyboard") << false;
+    }
     void aConversationWithSomeoneWhoBlockedUsIsRefusedPlainly()
     {
+        QFETCH(bool, byMouse);
         MembersViewFixture f;
         f.backend.module<dev::FriendsModule>().addBlock(f.other.id, f.account.id);
         f.signIn();
@@ -174,13 +181,19 @@ private Q_SLOTS:
         tile->_showContextMenu(tile->mapToGlobal(QPoint(20, 10)));
         IconMenu* menu = nullptr;
         QTRY_VERIFY((menu = tile->findChild<IconMenu*>()) && menu->isVisible());
-        // "Send a message", taken with the keyboard as a user would.
+        // "Send a message", taken as a user takes it.
         QAction* message = menu->actionFor(QStringLiteral("dm"));
-        for (int i = 0; i < 10 && menu->activeAction() != message; ++i) {
-            QTest::keyClick(menu, Qt::Key_Down);
+        if (byMouse) {
+            const QPoint at = menu->actionGeometry(message).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        } else {
+            for (int i = 0; i < 10 && menu->activeAction() != message; ++i) {
+                QTest::keyClick(menu, Qt::Key_Down);
+            }
+            QCOMPARE(menu->activeAction(), message);
+            QTest::keyClick(menu, Qt::Key_Return);
         }
-        QCOMPARE(menu->activeAction(), message);
-        QTest::keyClick(menu, Qt::Key_Return);
         QTRY_VERIFY(f.toasts().contains(QStringLiteral("Could not open a DM with this user")));
         QCOMPARE(f.location(), QStringLiteral("/home"));
         QCOMPARE(f.count("POST", QStringLiteral("/dms")), 1);
