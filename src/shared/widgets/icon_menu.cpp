@@ -87,6 +87,8 @@ IconMenu::IconMenu(const QList<Entry>& entries, Look look, std::function<void(co
 {
     detail::repaintOnThemeChange(this);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Not deleted on close: the menu closes before its choice is reported, and going with
+    // the close would report nothing chosen. It goes once it has reported (finish).
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setFont(AppTypography::font(TextStyle::bodyMedium));
     // Only the geometry comes from the style sheet; paintEvent draws every entry.
@@ -157,14 +159,17 @@ void IconMenu::finish()
     }
     _finished = true;
     Q_EMIT finished(_chosen);
-    // Gone only once the report has been delivered: deleted on close, a menu closed by taking
-    // an entry went before its queued report of the choice reached anyone.
-    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
+    // A caller waiting in choose() deletes the menu once it has the value: the report reaches
+    // it queued, and would be lost with the menu.
+    if (!_awaited) {
+        deleteLater();
+    }
 }
 
 QCoro::Task<QVariant> IconMenu::choose(IconMenu* menu, const QWidget* context, QPoint globalPos)
 {
     QPointer<IconMenu> watched(menu);
+    menu->_awaited = true;
     menu->popupInside(context, globalPos);
     if (!watched) {
         co_return QVariant();
