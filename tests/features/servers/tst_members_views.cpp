@@ -28,6 +28,7 @@
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/user_context_menu.h"
 #include "shared/widgets/user_profile_dialog.h"
+#include "tools/devbackend/dev_friends.h"
 #include "tools/devbackend/dev_members.h"
 #include "shared/a11y_check.h"
 #include "shared/keyboard_test_support.h"
@@ -200,6 +201,42 @@ private Q_SLOTS:
         menu->close();
         games.set({});
         QTRY_COMPARE(f.tileOf(panel, f.userIds.at(0))->game(), QString());
+    }
+
+    void aConversationWithSomeoneWhoBlockedUsIsRefusedPlainly_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("mouse") << true;
+        QTest::newRow("keyboard") << false;
+    }
+    void aConversationWithSomeoneWhoBlockedUsIsRefusedPlainly()
+    {
+        QFETCH(bool, byMouse);
+        MembersViewFixture f;
+        f.backend.module<dev::FriendsModule>().addBlock(f.other.id, f.account.id);
+        f.signIn();
+        MembersPanel* panel = f.showPanel();
+        detail::MemberTile* tile = f.tileOf(panel, f.other.id);
+        tile->_showContextMenu(tile->mapToGlobal(QPoint(20, 10)));
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = tile->findChild<IconMenu*>()) && menu->isVisible());
+        // "Send a message", taken as a user takes it.
+        QAction* message = menu->actionFor(QStringLiteral("dm"));
+        if (byMouse) {
+            const QPoint at = menu->actionGeometry(message).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        } else {
+            for (int i = 0; i < 10 && menu->activeAction() != message; ++i) {
+                QTest::keyClick(menu, Qt::Key_Down);
+            }
+            QCOMPARE(menu->activeAction(), message);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Could not open a DM with this user")));
+        QCOMPARE(f.location(), QStringLiteral("/home"));
+        QCOMPARE(f.count("POST", QStringLiteral("/dms")), 1);
+        f.shot(QStringLiteral("dm-refused"));
     }
 
     void rolePickerSendsOnlyAChange()
