@@ -353,6 +353,7 @@ private Q_SLOTS:
         QTest::mouseClick(rail->serverIcons().first(), Qt::LeftButton);
         QTRY_VERIFY(f.c.read(selectedServerIdProvider.ref()).value().has_value());
         const QString serverId = *f.c.read(selectedServerIdProvider.ref()).value();
+        QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("user:") + demo.id));
         f.backend.publish(QStringLiteral("user:") + demo.id, QStringLiteral("friend_request"),
                           {{"from", QJsonObject{{"display_name", "Bo"}}}});
         QTRY_COMPARE(root->findChild<AppShell*>()->findChild<NotificationToastOverlay*>()->items().size(), 1);
@@ -378,6 +379,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
+        window.grab().toImage().save(QCoreApplication::applicationDirPath() + QStringLiteral("/app_next_account.png"));
         window.setRoot(nullptr);
     }
 

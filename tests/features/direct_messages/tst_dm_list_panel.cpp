@@ -91,6 +91,20 @@ private Q_SLOTS:
         }
         QVERIFY(error && error->isVisible());
         QVERIFY(!error->retryButton());
+
+        // A conversation opened now whose follow-up fetch of the rest fails too: the pane
+        // still says the list could not load, and the next connection brings it back.
+        f.backend.inject(failure);
+        const DmInfo dm = syncWait(f.c.read(dmsProvider.ref()).openDm(f.other.id));
+        QTRY_COMPARE(f.backend.count(QStringLiteral("GET"), QStringLiteral("/dms")), 2);
+        QTRY_VERIFY(f.allAnswered());
+        f.settle();
+        QVERIFY(panel->shownArea() != panel->list());
+        QVERIFY(panel->shownArea()->findChild<ApiErrorView*>() || qobject_cast<ApiErrorView*>(panel->shownArea()));
+        panel->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/dm-list-error.png"));
+        f.reconnect();
+        QTRY_COMPARE(panel->builtTiles().size(), 1);
+        QCOMPARE(panel->builtTiles().first()->dm().id, dm.id);
     }
 
     void bothButtonsOpenTheUserSearch()

@@ -160,6 +160,7 @@ private Q_SLOTS:
         f.c.overrideProvider(voiceEngineProblemProvider.ref(), [problem] {
             return std::make_unique<state::StateHolder<QString>>([problem](auto&) { return problem; });
         });
+        f.script->failNext(QStringLiteral("connect"), problem); // as a room on no engine would
         f.backend.clearRequests();
         auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
         QTRY_VERIFY(f.lastToast());
