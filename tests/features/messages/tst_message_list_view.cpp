@@ -2,10 +2,13 @@
 // body may load and open, and how the list keeps what the user sees while rows change.
 
 #include <QDir>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -68,6 +71,7 @@ detail::BodyStyle style()
     s.mono = QFont(QStringLiteral("monospace"));
     s.codeBackground = QColor(1, 2, 3);
     s.link = QColor(4, 5, 6);
+    s.text = QColor(220, 221, 222);
     return s;
 }
 
@@ -277,6 +281,64 @@ private Q_SLOTS:
         QVERIFY(sawCode);
         QVERIFY(sawLink);
         QVERIFY(!detail::MessageDocument::needsMarkdown(QStringLiteral("just words, nothing else")));
+    }
+
+    // Emphasis reads as emphasis, with underscores as with asterisks; only links are underlined.
+    void emphasisIsItalicOrBold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("_word_") << "an _important_ word" << "important" << true << false;
+        QTest::newRow("*word*") << "an *important* word" << "important" << true << false;
+        QTest::newRow("__word__") << "a __strong__ word" << "strong" << false << true;
+        QTest::newRow("**word**") << "a **strong** word" << "strong" << false << true;
+        QTest::newRow("inside a name") << "call snake_case_name now" << "snake_case_name" << false << false;
+    }
+    void emphasisIsItalicOrBold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(bool, italic);
+        QFETCH(bool, bold);
+        detail::MessageDocument doc(text, style());
+        QVERIFY(doc.isMarkdown());
+        bool found = false;
+        for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.text().contains(word)) {
+                found = true;
+                const QTextCharFormat f = fragment.charFormat();
+                QCOMPARE(f.fontItalic(), italic);
+                QCOMPARE(f.fontWeight() >= QFont::Bold, bold);
+                QVERIFY(!f.fontUnderline());
+            }
+        }
+        QVERIFY2(found, qPrintable(doc.toPlainText()));
+    }
+
+    // A done task and an open one look different in a row of the list: the box of the done one
+    // is marked, the open one's is empty.
+    void taskItemsShowWhetherTheyAreDone()
+    {
+        const MessageRow r = row(message("1", "u", QStringLiteral("- [x] done\n- [ ] open")));
+        const QImage image = paint(r, 0);
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            image.save(dir + QStringLiteral("/task-row.png"));
+        }
+        // The marker of each item: the space left of its text, in the row's picture.
+        const detail::MessageDocument* body = r.body();
+        QVERIFY(body);
+        QList<QImage> markers;
+        for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
+            const QRectF b = body->documentLayout()->blockBoundingRect(block);
+            const QPointF at = r.bodyOrigin() + b.topLeft();
+            const qreal textLeft = block.layout()->lineAt(0).x();
+            markers << image.copy(QRectF(at.x() - 4, at.y(), textLeft + 4, b.height()).toRect());
+        }
+        QCOMPARE(markers.size(), 2);
+        QVERIFY(markers[0] != markers[1]);
     }
 
     // Images load only from the web: a file, an absolute path or a relative name is never read.

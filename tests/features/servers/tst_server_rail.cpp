@@ -117,17 +117,26 @@ private Q_SLOTS:
         f.showRail(std::nullopt);
         QTRY_VERIFY(f.tile(0));
         QCOMPARE(f.tile(0)->content().initial, initial);
-        QCOMPARE(f.tile(0)->toolTip(), name.toHtmlEscaped());
+        QCOMPARE(test::shownToolTip(f.tile(0)), name);
     }
 
+    // What the tooltip that comes up shows is the name as written.
+    void tooltipsArePlainText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ampersand and quotes, no tag") << "R&D \"Lab\"";
+        QTest::newRow("apostrophe and entity-like text") << "Tom's &amp; <3";
+        QTest::newRow("markup") << "<b>Bold</b> & co";
+    }
     void tooltipsArePlainText()
     {
+        QFETCH(QString, name);
         RailFixture f;
-        f.servers().addServer(f.account.id, QStringLiteral("<b>Bold</b> & co"));
+        f.servers().addServer(f.account.id, name);
         f.signIn();
         f.showRail(std::nullopt);
         QTRY_VERIFY(f.tile(0));
-        QCOMPARE(f.tile(0)->toolTip(), QStringLiteral("&lt;b&gt;Bold&lt;/b&gt; &amp; co"));
+        QCOMPARE(test::shownToolTip(f.tile(0)), name);
     }
 
     void failedLoadShowsNoTilesAndAFailedReloadKeepsThem()

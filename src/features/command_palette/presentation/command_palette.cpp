@@ -126,9 +126,13 @@ QList<PaletteItem> paletteItems(state::Container& container)
                           c->read(paneLayoutProvider.ref()).toggleMembers();
                       }
                   }});
-    items.append({PaletteItemKind::command, QStringLiteral("Open settings"), QStringLiteral("Ctrl ,"), QStringLiteral("tune"),
-                  settings});
-    items.append({PaletteItemKind::command, QStringLiteral("Edit profile"), {}, QStringLiteral("person_outline"), settings});
+    // The sign-in screens offer no settings page (and no profile to edit).
+    if (settingsReachable(appRouter(container))) {
+        items.append({PaletteItemKind::command, QStringLiteral("Open settings"), QStringLiteral("Ctrl ,"),
+                      QStringLiteral("tune"), settings});
+        items.append({PaletteItemKind::command, QStringLiteral("Edit profile"), {}, QStringLiteral("person_outline"),
+                      settings});
+    }
     return items;
 }
 

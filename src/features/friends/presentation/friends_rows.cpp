@@ -65,7 +65,7 @@ RowAction::RowAction(const QString& glyph, const QString& toolTip, bool danger, 
     setFixedSize(24, 24);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setToolTip(toolTip.toHtmlEscaped());
+    setToolTip(detail::plainToolTip(toolTip));
     setAccessibleName(toolTip);
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed) {

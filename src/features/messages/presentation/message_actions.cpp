@@ -71,8 +71,9 @@ void showMessageContextMenu(QWidget* context, state::Container& container, const
                 break;
             case MenuChoice::remove:
                 if (!isConfirmed(message)) {
+                    // Still on its way: the send goes on, and what it leaves at the backend is deleted.
                     if (message.nonce) {
-                        c->read(messagesProvider(channelId)).dismissFailedMessage(*message.nonce);
+                        c->read(messagesProvider(channelId)).withdrawMessage(*message.nonce);
                     }
                     break;
                 }

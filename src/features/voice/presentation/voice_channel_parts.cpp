@@ -45,7 +45,7 @@ void VoiceControlButton::set(const QString& glyph, const QString& label, bool ac
         _active = active;
         _activeTween->animateTo(active ? 1 : 0);
     }
-    setToolTip(label.toHtmlEscaped());
+    setToolTip(detail::plainToolTip(label));
     setAccessibleName(label);
     update();
 }
@@ -85,7 +85,7 @@ OverlayGlyphButton::OverlayGlyphButton(const QString& glyph, int glyphSize, QCol
 void OverlayGlyphButton::setGlyph(const QString& glyph, const QString& tip)
 {
     _glyph = glyph;
-    setToolTip(tip.toHtmlEscaped());
+    setToolTip(detail::plainToolTip(tip));
     setAccessibleName(tip);
     update();
 }
