@@ -170,7 +170,7 @@ private Q_SLOTS:
         const int before = shown();
         const QJsonObject stale = syncWait(f.api().get(path)).object();
         dev::Injection late{QStringLiteral("GET"), path, 1, 200, QJsonDocument(stale).toJson(QJsonDocument::Compact)};
-        late.delayMs = 1500;
+        late.delayMs = holder == u"members" ? 3000 : 1500; // two reconnects fit in before it answers
         f.backend.inject(late);
         load();
         change();

@@ -326,7 +326,7 @@ private Q_SLOTS:
                         menu->isVisible());
             QAction* block = menu->actionFor(QStringLiteral("block"));
             QVERIFY(block);
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(block).center());
+            test::clickMenuEntry(menu, block);
             QTRY_VERIFY(f.topDialog() && f.topDialog()->title() == QStringLiteral("Block Bo?"));
         };
         chooseBlock();
