@@ -8,8 +8,10 @@
 
 #include "core/router/dialog_host.h"
 #include "features/messages/composer_commands.h"
+#include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_input.h"
 #include "messages_fixture.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 
@@ -71,6 +73,32 @@ class MessageInputTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The emoji grid takes the keys: the arrows move the cell (a row is eight), Return picks
+    // it; Return in the search picks the best match.
+    void theEmojiPickerTakesTheKeys()
+    {
+        MessagesFixture f;
+        test::ThemedWindow window{HalvoColors::dark(), QSize(400, 460)};
+        QStringList picked;
+        auto* picker = window.add(new EmojiPicker(f.c, [&picked](const QString& emoji) { picked << emoji; }));
+        QVERIFY(window.show());
+        picker->setCategory(1);
+        picker->grid()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(picker->grid()->currentCell(), 0);
+        test::press(Qt::Key_Right);
+        test::press(Qt::Key_Right);
+        test::press(Qt::Key_Down);
+        QCOMPARE(picker->grid()->currentCell(), 2 + ostrim::detail::EmojiGrid::kColumns);
+        test::press(Qt::Key_Return);
+        QCOMPARE(picked, QStringList{picker->grid()->shownAt(2 + ostrim::detail::EmojiGrid::kColumns)});
+        picker->searchField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(picker->searchField(), QStringLiteral("thumbs up"));
+        const QString best = picker->grid()->shownAt(0);
+        QVERIFY(!best.isEmpty());
+        test::press(Qt::Key_Return);
+        QCOMPARE(picked.last(), best);
+    }
+
     // What Send hands on and which backend call follows, by the text's prefix and by whether
     // the composer is editing (an edit is saved as written, never run as a command).
     void sendByPrefix_data()
