@@ -3,8 +3,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include "core/network/api_access.h"
 #include "core/network/api_client.h"
-#include "features/github/api_access.h"
 #include "core/network/api_path.h"
 
 namespace ostrim {

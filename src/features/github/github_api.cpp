@@ -3,8 +3,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "core/network/api_access.h"
 #include "core/network/api_client.h"
-#include "features/github/api_access.h"
 #include "core/network/api_path.h"
 #include "features/github/pull_actions.h"
 #include "shared/models/json_read.h"
