@@ -1,4 +1,4 @@
-#include "features/voice/media_devices.h"
+#include "core/media/system_media.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -113,6 +113,6 @@ public:
 
 } // namespace
 
-std::shared_ptr<MediaDevices> systemMediaDevices() { return std::make_shared<SystemMediaDevices>(); }
+std::shared_ptr<MediaDevices> createSystemMediaDevices() { return std::make_shared<SystemMediaDevices>(); }
 
 } // namespace ostrim

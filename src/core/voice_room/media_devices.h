@@ -1,5 +1,7 @@
 #pragma once
 
+// The platform's audio devices, as the devices panel and the microphone test use them.
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/state/state_holder.h"
+#include "core/voice_room/voice_api.h"
 
 namespace ostrim {
 
@@ -39,7 +41,7 @@ public:
 };
 
 // An open microphone. Its level follows what it picks up until it is stopped.
-class CaptureStream : public QObject {
+class OSTRIM_VOICE_API CaptureStream : public QObject {
     Q_OBJECT
 public:
     // Stops its capture and gives the device back; nothing is reported afterwards.
@@ -60,11 +62,5 @@ public:
     virtual QCoro::Task<QList<MediaDevice>> enumerateDevices() = 0;
     virtual QCoro::Task<std::shared_ptr<CaptureStream>> getUserMedia(AudioConstraints constraints) = 0;
 };
-
-// The system's devices through Qt Multimedia.
-std::shared_ptr<MediaDevices> systemMediaDevices();
-
-inline const state::StateProvider<std::shared_ptr<MediaDevices>> mediaDevicesProvider{
-    [](auto&) { return systemMediaDevices(); }};
 
 } // namespace ostrim
