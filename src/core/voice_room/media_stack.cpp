@@ -1,6 +1,5 @@
 #include "core/voice_room/media_stack.h"
 
-#include "core/voice_room/voice_room_factory.h"
 
 #include <QCoreApplication>
 #include <QDebug>

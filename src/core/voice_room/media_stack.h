@@ -36,6 +36,10 @@ OSTRIM_VOICE_API MediaStack* mediaStack(QString* why = nullptr);
 // Whether the library has been opened in this process.
 OSTRIM_VOICE_API bool mediaStackLoaded();
 
+// A room from the stack, or, where the library cannot be opened, one whose joining fails
+// with why.
+OSTRIM_VOICE_API std::unique_ptr<VoiceRoom> createSystemVoiceRoom(const RoomOptions& options);
+
 // The voice engine's state through the stack: empty when voice can be used, else the reason.
 OSTRIM_VOICE_API QString voiceEngineProblem();
 

@@ -15,9 +15,7 @@ namespace ostrim::voice {
 using VoiceRoomFactory = std::function<std::unique_ptr<VoiceRoom>(const RoomOptions&)>;
 
 // Rooms on the voice engine with the system's audio devices and screens, from the media
-// library, opened by the first room. Without that library a room fails to connect, with why.
-OSTRIM_VOICE_API std::unique_ptr<VoiceRoom> createSystemVoiceRoom(const RoomOptions& options);
-
+// library, opened by the first room (createSystemVoiceRoom).
 inline const state::StateProvider<VoiceRoomFactory> voiceRoomFactoryProvider{
     [](auto&) -> VoiceRoomFactory { return [](const RoomOptions& options) { return createSystemVoiceRoom(options); }; }};
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <QToolTip>
 
 #include "core/platform/image_loader.h"
