@@ -285,5 +285,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ImageLoaderTest)
+QTEST_MAIN(ImageLoaderTest)
 #include "tst_image_loader.moc"
