@@ -186,6 +186,18 @@ void DevBackend::onRequest(HttpRequest request, std::shared_ptr<Reply> reply) {
       break;
     }
   }
+  if (injection && injection->delayMs > 0 && injection->answerFirst && injection->status == 0 &&
+      !injection->dropConnection) {
+    HttpRequest routed = request;
+    const HttpResponse response = route(routed);
+    QTimer::singleShot(injection->delayMs, this, [this, method = request.method, path = request.path, reply, serial,
+                                                  response] {
+      reply->send(response);
+      qCInfo(lcDevBackend).noquote() << method << loggedPath(path) << response.status;
+      finishRecord(serial, method, pathUnderApi(path), response.status);
+    });
+    return;
+  }
   if (injection && injection->delayMs > 0) {
     QTimer::singleShot(injection->delayMs, this, [this, request = std::move(request), reply, serial, injection] {
       answer(request, reply, &*injection, serial);

@@ -66,6 +66,8 @@ struct Injection {                  // applied to the next `count` requests that
   QByteArray body = R"({"error":"Injected failure"})";
   QByteArray contentType = "application/json";
   int delayMs = 0;                  // answer only after this delay (the server stays responsive meanwhile)
+  bool answerFirst = false;         // with delayMs: the answer is made at once and only sent late (a page read
+                                    // now, on the wire for a while), so changes meanwhile are not in it
   bool dropConnection = false;      // close the socket without answering
 };
 

@@ -30,6 +30,7 @@
 #include "shared/widgets/user_profile_dialog.h"
 #include "tools/devbackend/dev_members.h"
 #include "shared/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
@@ -128,6 +129,44 @@ struct MembersViewFixture : ostrim::testing::ViewFixture {
 class MembersViewsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The members are one stop of the Tab chain: the arrows walk them (past the section
+    // titles), and Return or the Menu key opens the user menu a right click opens.
+    void keyboardWalksTheMembers_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("shift F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void keyboardWalksTheMembers()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        MembersViewFixture f;
+        f.setStatus(f.account.id, 1);
+        f.setStatus(f.other.id, 0);
+        f.signIn();
+        auto* before = f.window.add(new QLineEdit);
+        MembersPanel* panel = f.showPanel();
+        QTRY_COMPARE(panel->tiles().size(), 2);
+        before->setFocus(Qt::OtherFocusReason);
+        test::press(Qt::Key_Tab);
+        detail::MemberTile* first = panel->tiles().at(0);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(test::accessible(first)->role(), QAccessible::ListItem);
+        QVERIFY(test::markContrast(first, QPoint(9, first->height() / 2), QPoint(12, first->height() / 2)) >= 3.0);
+        test::press(Qt::Key_Down);
+        detail::MemberTile* second = panel->tiles().at(1);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QCOMPARE(second->member().userId, f.other.id);
+        test::press(Qt::Key(key), Qt::KeyboardModifiers(mods));
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = second->findChild<IconMenu*>()) && menu->isVisible());
+        test::press(Qt::Key_Escape);
+        QTRY_VERIFY(!second->findChild<IconMenu*>() || !second->findChild<IconMenu*>()->isVisible());
+    }
+
     void paneSectionsAndGames()
     {
         MembersViewFixture f;
