@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,6 +64,16 @@ QWidget* shownPage(HalvoApp* app)
         return shell->top();
     }
     return r->navigator()->top();
+}
+
+// Types the account into the sign-in form and submits it, as a user does.
+void submitSignIn(HalvoApp* root, const dev::DevBackend::Account& who)
+{
+    QTRY_VERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
+    auto* login = qobject_cast<LoginScreen*>(shownPage(root));
+    QTest::keyClicks(login->emailField()->edit(), who.email);
+    QTest::keyClicks(login->passwordField()->edit(), who.password);
+    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
 }
 
 // Records every text the banner comes up with, however briefly it is shown.
@@ -231,11 +243,7 @@ private Q_SLOTS:
         auto* root = new HalvoApp(f.c);
         window.setRoot(root);
 
-        QTRY_VERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
-        auto* login = qobject_cast<LoginScreen*>(shownPage(root));
-        QTest::keyClicks(login->emailField()->edit(), demo.email);
-        QTest::keyClicks(login->passwordField()->edit(), demo.password);
-        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+        submitSignIn(root, demo);
         QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
         auto* shell = root->findChild<AppShell*>();
         QVERIFY(shell && shell->isVisible());
@@ -320,6 +328,68 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
         QVERIFY(!f.accessToken());
         QTRY_COMPARE(f.backend.socketCount(), 0);
+        window.setRoot(nullptr);
+    }
+
+    // One account signs out and another signs in within the same run: the second starts at
+    // the direct-message home, sees none of the toasts raised for the first and asks
+    // nothing about the first one's server.
+    void theNextAccountStartsAfresh()
+    {
+        installShellViews();
+        freshStore();
+        SessionFixture f({}, {}, demoBackend());
+        const dev::DevBackend::Account demo = f.backend.demoAccounts().first();
+        const dev::DevBackend::Account newcomer =
+            f.backend.createUser(QStringLiteral("nia@example.com"), QStringLiteral("nia"), QStringLiteral("correct horse"),
+                                 QStringLiteral("Nia"));
+        f.c.read(prefsProvider.ref()).load();
+        HalvoAppWindow window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* root = new HalvoApp(f.c);
+        window.setRoot(root);
+        const auto signInAs = [&](const dev::DevBackend::Account& who) {
+            submitSignIn(root, who);
+            QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
+            QTRY_VERIFY(root->findChild<AppShell*>());
+        };
+
+        signInAs(demo);
+        auto* rail = qobject_cast<ServerListSidebar*>(root->findChild<AppShell*>()->rail());
+        QVERIFY(rail);
+        QTRY_VERIFY(!rail->serverIcons().isEmpty());
+        QTest::mouseClick(rail->serverIcons().first(), Qt::LeftButton);
+        QTRY_VERIFY(f.c.read(selectedServerIdProvider.ref()).value().has_value());
+        const QString serverId = *f.c.read(selectedServerIdProvider.ref()).value();
+        QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("user:") + demo.id));
+        f.backend.publish(QStringLiteral("user:") + demo.id, QStringLiteral("friend_request"),
+                          {{"from", QJsonObject{{"display_name", "Bo"}}}});
+        QTRY_COMPARE(root->findChild<AppShell*>()->findChild<NotificationToastOverlay*>()->items().size(), 1);
+
+        testing::syncWait(f.auth().logout());
+        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/auth/login"));
+        f.backend.clearRequests();
+        signInAs(newcomer);
+        auto* shell = root->findChild<AppShell*>();
+        QTRY_VERIFY(f.c.read(connectionStateProvider.ref()).value() == ConnectionState::connected);
+        const auto allAnswered = [&f] {
+            const QList<dev::RecordedRequest> requests = f.backend.requests();
+            return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
+        };
+        QTRY_VERIFY(f.backend.count(QStringLiteral("GET"), QStringLiteral("/servers")) > 0 && allAnswered());
+        QTest::qWait(100); // what the shown screens ask for on their first turns
+        QCOMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::nullopt);
+        QVERIFY(shell->findChild<NotificationToastOverlay*>()->items().isEmpty());
+        QStringList strays;
+        for (const dev::RecordedRequest& request : f.backend.requests()) {
+            if (request.path.contains(serverId) || request.status >= 400) {
+                strays << request.method + QLatin1Char(' ') + request.path + QLatin1Char(' ') + QString::number(request.status);
+            }
+        }
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
+        window.grab().toImage().save(QCoreApplication::applicationDirPath() + QStringLiteral("/app_next_account.png"));
         window.setRoot(nullptr);
     }
 

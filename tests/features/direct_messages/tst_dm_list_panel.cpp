@@ -8,6 +8,7 @@
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/view_fixture.h"
 #include "shared/keyboard_test_support.h"
+#include "tools/devbackend/dev_store.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/user_avatar.h"
@@ -123,6 +124,28 @@ private Q_SLOTS:
         }
         QVERIFY(error && error->isVisible());
         QVERIFY(!error->retryButton());
+
+        // A conversation the backend already has, opened now, whose follow-up fetch of the
+        // rest fails too: the pane still says the list could not load, and the next
+        // connection brings it back.
+        const QString earlier = dev::Store::newId();
+        f.backend.store().channels.insert(earlier, {{"id", earlier}, {"server_id", QJsonValue::Null}, {"type", "dm"}});
+        f.backend.store().recipients.insert(earlier, {f.account.id, f.other.id});
+        failure.count = 10;
+        f.backend.inject(failure);
+        const DmInfo dm = syncWait(f.c.read(dmsProvider.ref()).openDm(f.other.id));
+        QTRY_VERIFY(f.backend.count(QStringLiteral("GET"), QStringLiteral("/dms")) >= 2);
+        QTRY_VERIFY(f.allAnswered() && !f.c.read(dmsProvider.ref()).state().isLoading());
+        f.settle();
+        QVERIFY(f.allAnswered() && f.c.read(dmsProvider.ref()).state().hasError());
+        QVERIFY(panel->shownArea() != panel->list());
+        QVERIFY(panel->shownArea()->findChild<ApiErrorView*>() || qobject_cast<ApiErrorView*>(panel->shownArea()));
+        panel->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/dm-list-error.png"));
+        f.backend.clearInjections();
+        f.reconnect();
+        QTRY_COMPARE(panel->builtTiles().size(), 1);
+        QCOMPARE(panel->builtTiles().first()->dm().id, earlier);
+        QCOMPARE(dm.id, earlier);
     }
 
     void bothButtonsOpenTheUserSearch()

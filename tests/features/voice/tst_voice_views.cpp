@@ -166,6 +166,28 @@ private Q_SLOTS:
         QTRY_VERIFY(view->isConnectedHere());
     }
 
+    // With no voice engine in this run a join says why at once, and nobody sees a join and
+    // a leave of this user.
+    void aMissingEngineIsToldWithoutAnnouncing()
+    {
+        ViewsFixture f;
+        const QString problem = QStringLiteral("Voice is unavailable: the voice engine library is missing (x.so)");
+        f.c.overrideProvider(voiceEngineProblemProvider.ref(), [problem] {
+            return std::make_unique<state::StateHolder<QString>>([problem](auto&) { return problem; });
+        });
+        f.script->failNext(QStringLiteral("connect"), problem); // as a room on no engine would
+        f.backend.clearRequests();
+        auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
+        QTRY_VERIFY(f.lastToast());
+        QCOMPARE(f.lastToast()->message(), QStringLiteral("Failed to join voice: ") + problem);
+        QVERIFY(!view->isJoining());
+        QVERIFY(view->joinBar()->isVisible());
+        QCOMPARE(f.posts("/voice/token"), 0);
+        QCOMPARE(f.posts("/voice/join"), 0);
+        QCOMPARE(f.posts("/voice/leave"), 0);
+        QVERIFY(f.script->rooms.isEmpty());
+    }
+
     void theBadgeCountsThePeople_data()
     {
         QTest::addColumn<int>("others");
