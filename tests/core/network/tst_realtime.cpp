@@ -1,7 +1,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "core/network/backend_fixture.h"
 #include "core/network/log_capture.h"
@@ -28,6 +32,18 @@ struct RealtimeFixture : testing::BackendFixture {
         signIn();
         syncWait(manager->connect());
         QCOMPARE(manager->state(), ConnectionState::connected);
+    }
+
+    // Connected, with the account's own topic joined on the backend; the topic.
+    QString connectAndJoinOwnTopic()
+    {
+        connectSignedIn();
+        const QString topic = QStringLiteral("user:") + account.id;
+        manager->joinTopic(topic);
+        if (!QTest::qWaitFor([&] { return backend.joinedTopics().contains(topic); }, 5000)) {
+            qFatal("the topic was not joined");
+        }
+        return topic;
     }
 
     // Frames the backend received with this event, in order.
@@ -188,10 +204,7 @@ private Q_SLOTS:
     void listenersChangingDuringDelivery()
     {
         RealtimeFixture f;
-        f.connectSignedIn();
-        const QString topic = QStringLiteral("user:") + f.account.id;
-        f.manager->joinTopic(topic);
-        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+        const QString topic = f.connectAndJoinOwnTopic();
 
         QStringList calls;
         RealtimeManager::Unsubscribe first, second, third, late;
@@ -251,10 +264,7 @@ private Q_SLOTS:
         RealtimeFixture f;
         f.manager = std::make_unique<RealtimeManager>(
             f.storage, RealtimeOptions{f.backend.websocketUrl(), 10ms, 80ms, 30000ms, 64 * 1024});
-        f.connectSignedIn();
-        const QString topic = QStringLiteral("user:") + f.account.id;
-        f.manager->joinTopic(topic);
-        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+        const QString topic = f.connectAndJoinOwnTopic();
         QStringList heard;
         auto unsubscribe = f.manager->subscribe(topic, [&](const RealtimeMessage& m) { heard << m.event; });
         QSignalSpy scheduled(f.manager.get(), &RealtimeManager::reconnectScheduled);
@@ -413,6 +423,60 @@ private Q_SLOTS:
         QTRY_COMPARE(states, (QList<ConnectionState>{ConnectionState::connecting, ConnectionState::connected}));
         f.manager->disconnect();
         QTRY_COMPARE(states.last(), ConnectionState::disconnected);
+    }
+
+    // A burst read from the socket in one go reaches the listeners in the order it was sent,
+    // each frame once, and in turns: the thread is free for other work between a few frames
+    // of it. A drop in the middle loses none of what was already read, and the rejoin is
+    // heard only after it.
+    void aBurstIsTakenInTurnsInOrderOnce()
+    {
+        RealtimeFixture f;
+        const QString topic = f.connectAndJoinOwnTopic();
+
+        // Other work of the thread: how many frames came between two of its turns at most.
+        int sinceTurn = 0;
+        int mostInOneTurn = 0;
+        QTimer otherWork;
+        otherWork.setInterval(0);
+        QObject::connect(&otherWork, &QTimer::timeout, &otherWork, [&] { sinceTurn = 0; });
+        otherWork.start();
+
+        constexpr int kBurst = 200;
+        constexpr int kDropAt = 20;
+        QStringList heard;
+        auto unsub = f.manager->subscribe(topic, [&](const RealtimeMessage& m) {
+            if (m.event != QLatin1String("n")) {
+                return;
+            }
+            const int n = m.payload.value(QStringLiteral("n")).toInt();
+            heard << QString::number(n);
+            mostInOneTurn = std::max(mostInOneTurn, ++sinceTurn);
+            if (n == kDropAt) {
+                f.backend.dropAllSockets();
+            }
+            // A listener with real work to do: a millisecond a frame.
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.nsecsElapsed() < 1'000'000) {
+            }
+        });
+        QObject::connect(f.manager.get(), &RealtimeManager::topicRejoined, f.manager.get(),
+                         [&](const QString& t) { heard << QStringLiteral("rejoined ") + t; });
+        QStringList sent;
+        for (int n = 1; n <= kBurst; ++n) {
+            f.backend.publish(topic, QStringLiteral("n"), {{QStringLiteral("n"), n}});
+            sent << QString::number(n);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), kBurst + 1, 20000);
+        QCOMPARE(heard.mid(0, kBurst), sent);
+        QCOMPARE(heard.last(), QStringLiteral("rejoined ") + topic);
+        QVERIFY2(mostInOneTurn < kBurst / 4, qPrintable(QString::number(mostInOneTurn)));
+
+        // After the rejoin the connection carries the next frames as before, once each.
+        heard.clear();
+        f.backend.publish(topic, QStringLiteral("n"), {{QStringLiteral("n"), kBurst + 1}});
+        QTRY_COMPARE(heard, QStringList{QString::number(kBurst + 1)});
     }
 
     void pushFrame()
