@@ -10,6 +10,9 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <memory>
 
 #include "bench_support.h"
@@ -69,6 +72,8 @@ void BM_RealtimeBurst(benchmark::State& state)
     double before = 0;
     double after = 0;
     for (auto _ : state) {
+        // What the allocator holds free is no part of either figure.
+        malloc_trim(0);
         before = bench::residentMb();
         QElapsedTimer clock;
         QElapsedTimer burst;
@@ -107,6 +112,7 @@ void BM_RealtimeBurst(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         tick.stop();
+        malloc_trim(0);
         after = bench::residentMb();
     }
     state.counters["longest_stall_ms"] = stallMs;
