@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QEvent>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -156,14 +157,16 @@ protected:
 // One frame: the scroll, then everything the event loop has for it (network answers,
 // finished pictures, the paint of what the scroll uncovered and its flush). False when the
 // frame held no paint of the list.
-bool frame(MessageListView& view, const PaintCounter& paints, int dy, double& ms)
+bool frame(MessageListView& view, const PaintCounter& paints, int dy, double& ms, double& cpuMs)
 {
     const int before = paints.count;
+    const double cpu = bench::threadCpuMs();
     QElapsedTimer t;
     t.start();
     view.scrollByPixels(dy);
     QCoreApplication::processEvents();
     ms = double(t.nsecsElapsed()) / 1e6;
+    cpuMs = bench::threadCpuMs() - cpu;
     return paints.count > before;
 }
 
@@ -180,6 +183,7 @@ void BM_ScrollFrames(benchmark::State& state)
     const PaintCounter paints(s.view.viewport());
     const int step = int(state.range(0));
     std::vector<double> frames;
+    std::vector<double> cpu;
     int unpainted = 0;
     int oldestSeen = 0;
     bool reachedTop = false;
@@ -193,9 +197,11 @@ void BM_ScrollFrames(benchmark::State& state)
                 }
                 const bool timed = step >= 60 || counted++ % 400 < 100;
                 double ms = 0;
-                const bool painted = frame(s.view, paints, direction * (timed ? step : 60), ms);
+                double cpuMs = 0;
+                const bool painted = frame(s.view, paints, direction * (timed ? step : 60), ms, cpuMs);
                 if (timed) {
                     frames.push_back(ms);
+                    cpu.push_back(cpuMs);
                     unpainted += !painted;
                 }
                 oldestSeen = std::max(oldestSeen, s.view.visibleRows().second);
@@ -216,6 +222,8 @@ void BM_ScrollFrames(benchmark::State& state)
     state.counters["p50_ms"] = percentile(frames, 0.50);
     state.counters["p99_ms"] = percentile(frames, 0.99);
     state.counters["max_ms"] = worst(frames);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = worst(cpu);
     state.counters["over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; }));
     state.counters["frames"] = double(frames.size());
     state.counters["unpainted"] = unpainted;
@@ -345,6 +353,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+    // The backend's request log would bury the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrim.devbackend.debug=false\nostrim.devbackend.info=false"));
     AppTheme::applyToApplication(HalvoColors::dark());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -129,6 +130,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+    // The backend's request log would bury the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrim.devbackend.debug=false\nostrim.devbackend.info=false"));
     AppTheme::applyToApplication(HalvoColors::dark());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
