@@ -19,9 +19,14 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
 #include "features/messages/presentation/channel_screen.h"
+#include "features/servers/presentation/server_icon.h"
+#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/servers/selected_server.h"
+#include "features/shell/presentation/app_shell.h"
 #include "features/voice/presentation/voice_channel_view.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
+#include "tools/devbackend/dev_voice.h"
 
 using namespace ostrim;
 
@@ -43,12 +48,24 @@ QWidget* shownPage(HalvoApp* app)
     return r->navigator()->top();
 }
 
-// The first channel of `type` in a server the account is a member of.
-QString channelOf(const dev::Store& store, const QString& userId, const QString& type)
+// The first channel of `type` in `server`.
+QString channelOf(const dev::Store& store, const QString& server, const QString& type)
 {
     for (auto it = store.channels.begin(); it != store.channels.end(); ++it) {
-        const QString server = it.value().value(QStringLiteral("server_id")).toString();
-        if (it.value().value(QStringLiteral("type")).toString() == type && store.members.value(server).contains(userId)) {
+        if (it.value().value(QStringLiteral("type")).toString() == type &&
+            it.value().value(QStringLiteral("server_id")).toString() == server) {
+            return it.key();
+        }
+    }
+    return {};
+}
+
+// A server of `userId` that holds a text and a voice channel.
+QString serverWithVoice(const dev::Store& store, const QString& userId)
+{
+    for (auto it = store.servers.begin(); it != store.servers.end(); ++it) {
+        if (store.members.value(it.key()).contains(userId) && !channelOf(store, it.key(), QStringLiteral("text")).isEmpty() &&
+            !channelOf(store, it.key(), QStringLiteral("voice")).isEmpty()) {
             return it.key();
         }
     }
@@ -85,24 +102,44 @@ private Q_SLOTS:
         QTest::mouseClick(login->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
-        const QString text = channelOf(f.backend.store(), demo.id, QStringLiteral("text"));
-        QVERIFY(!text.isEmpty());
-        root->router()->go(QStringLiteral("/channel/") + text);
+        // Its server is chosen in the rail, as a user would.
+        const dev::Store& data = f.backend.store();
+        const QString server = serverWithVoice(data, demo.id);
+        QVERIFY(!server.isEmpty());
+        auto* shell = root->findChild<AppShell*>();
+        QVERIFY(shell);
+        auto* rail = qobject_cast<ServerListSidebar*>(shell->rail());
+        QVERIFY(rail);
+        const QString serverName = data.servers.value(server).value(QStringLiteral("name")).toString();
+        const auto railIcon = [&]() -> detail::ServerIcon* {
+            for (detail::ServerIcon* icon : rail->serverIcons()) {
+                if (icon->toolTip() == serverName) {
+                    return icon;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(railIcon());
+        QTest::mouseClick(railIcon(), Qt::LeftButton);
+        QTRY_COMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::optional<QString>(server));
+        root->router()->go(QStringLiteral("/channel/") + channelOf(data, server, QStringLiteral("text")));
         auto* screen = qobject_cast<ChannelScreen*>(shownPage(root));
         QVERIFY(screen);
-        QTRY_COMPARE(screen->listState(), QStringLiteral("list"));
+        // Some demo channels hold no messages yet.
+        QTRY_VERIFY(screen->listState() == QLatin1String("list") || screen->listState() == QLatin1String("empty"));
 
         QVERIFY(!voice::mediaStackLoaded());
         QVERIFY(!mapped("libostrim_media"));
         QVERIFY(!mapped("libQt6Multimedia"));
 
-        // Joining a voice channel opens it, whether or not the call then connects.
-        const QString voiceChannel = channelOf(f.backend.store(), demo.id, QStringLiteral("voice"));
-        QVERIFY(!voiceChannel.isEmpty());
-        root->router()->go(QStringLiteral("/channel/") + voiceChannel);
+        // Opening a voice channel joins it, and the join opens the library, whether or not
+        // the call then connects.
+        // A voice server nobody listens on: the call is given a token and then fails to connect.
+        f.backend.module<dev::VoiceModule>().configure(QStringLiteral("ws://127.0.0.1:1"), QStringLiteral("key"),
+                                                      QStringLiteral("secret"));
+        root->router()->go(QStringLiteral("/channel/") + channelOf(data, server, QStringLiteral("voice")));
         VoiceChannelView* view = nullptr;
-        QTRY_VERIFY((view = root->findChild<VoiceChannelView*>()) && view->joinButton() && view->joinButton()->isVisible());
-        QTest::mouseClick(view->joinButton(), Qt::LeftButton);
+        QTRY_VERIFY((view = root->findChild<VoiceChannelView*>()) && view->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(mapped("libostrim_media"), 15000);
         QVERIFY(voice::mediaStackLoaded());
         QVERIFY(mapped("libQt6Multimedia"));
