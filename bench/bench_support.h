@@ -21,6 +21,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -50,6 +52,16 @@ inline double percentile(std::vector<double> v, double p)
 }
 
 inline double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+// CPU time this thread has used, in ms. Beside a frame's wall time it tells the work of the
+// frame from the time the thread waited for a core, which on a loaded machine is most of a
+// slow frame.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Resident memory in MB, 0 where /proc is not there.
 inline double residentMb()

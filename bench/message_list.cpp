@@ -7,11 +7,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QEvent>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -136,15 +140,34 @@ struct ServedPictures {
     }
 };
 
+// Counts the paints a widget gets, so that a frame is known to hold one.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // One frame: the scroll, then everything the event loop has for it (network answers,
-// finished pictures, the paint of what the scroll uncovered).
-double frame(MessageListView& view, int dy)
+// finished pictures, the paint of what the scroll uncovered and its flush). False when the
+// frame held no paint of the list.
+bool frame(MessageListView& view, const PaintCounter& paints, int dy, double& ms, double& cpuMs)
 {
+    const int before = paints.count;
+    const double cpu = bench::threadCpuMs();
     QElapsedTimer t;
     t.start();
     view.scrollByPixels(dy);
     QCoreApplication::processEvents();
-    return double(t.nsecsElapsed()) / 1e6;
+    ms = double(t.nsecsElapsed()) / 1e6;
+    cpuMs = bench::threadCpuMs() - cpu;
+    return paints.count > before;
 }
 
 int topEnd(const MessageListView& view) { return view.contentHeight() - view.viewport()->height(); }
@@ -157,9 +180,13 @@ void BM_ScrollFrames(benchmark::State& state)
 {
     ServedPictures pictures;
     Shown s(channel(10000, pictures.addresses()));
+    const PaintCounter paints(s.view.viewport());
     const int step = int(state.range(0));
     std::vector<double> frames;
+    std::vector<double> cpu;
+    int unpainted = 0;
     int oldestSeen = 0;
+    bool reachedTop = false;
     bool returned = false;
     for (auto _ : state) {
         for (const int direction : {1, -1}) {
@@ -169,22 +196,38 @@ void BM_ScrollFrames(benchmark::State& state)
                     break;
                 }
                 const bool timed = step >= 60 || counted++ % 400 < 100;
-                const double ms = frame(s.view, direction * (timed ? step : 60));
+                double ms = 0;
+                double cpuMs = 0;
+                const bool painted = frame(s.view, paints, direction * (timed ? step : 60), ms, cpuMs);
                 if (timed) {
                     frames.push_back(ms);
+                    cpu.push_back(cpuMs);
+                    unpainted += !painted;
                 }
                 oldestSeen = std::max(oldestSeen, s.view.visibleRows().second);
+            }
+            if (direction > 0) {
+                reachedTop = s.view.offset() >= topEnd(s.view);
             }
         }
         returned = s.view.isAtBottom();
     }
-    if (oldestSeen != 9999 || !returned) {
+    if (oldestSeen != 9999 || !reachedTop || !returned) {
         state.SkipWithError("the scroll did not travel through every row and back");
+    } else if (pictures.server.served() == 0 || pictures.arrived == 0) {
+        state.SkipWithError("no picture came from the server");
+    } else if (unpainted > int(frames.size()) / 100) {
+        state.SkipWithError("frames went by without a paint of the list");
     }
     state.counters["p50_ms"] = percentile(frames, 0.50);
     state.counters["p99_ms"] = percentile(frames, 0.99);
     state.counters["max_ms"] = worst(frames);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = worst(cpu);
+    state.counters["over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; }));
     state.counters["frames"] = double(frames.size());
+    state.counters["unpainted"] = unpainted;
+    state.counters["served"] = pictures.server.served();
     state.counters["pictures"] = pictures.arrived;
     state.counters["oldest_row"] = oldestSeen;
 }
@@ -310,6 +353,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+    // The backend's request log would bury the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrim.devbackend.debug=false\nostrim.devbackend.info=false"));
     AppTheme::applyToApplication(HalvoColors::dark());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

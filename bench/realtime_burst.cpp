@@ -7,9 +7,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QJsonObject>
 #include <QTimer>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <memory>
 
 #include "bench_support.h"
@@ -69,6 +73,8 @@ void BM_RealtimeBurst(benchmark::State& state)
     double before = 0;
     double after = 0;
     for (auto _ : state) {
+        // What the allocator holds free is no part of either figure.
+        malloc_trim(0);
         before = bench::residentMb();
         QElapsedTimer clock;
         QElapsedTimer burst;
@@ -107,6 +113,7 @@ void BM_RealtimeBurst(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         tick.stop();
+        malloc_trim(0);
         after = bench::residentMb();
     }
     state.counters["longest_stall_ms"] = stallMs;
@@ -123,6 +130,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+    // The backend's request log would bury the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrim.devbackend.debug=false\nostrim.devbackend.info=false"));
     AppTheme::applyToApplication(HalvoColors::dark());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

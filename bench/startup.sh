@@ -39,7 +39,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$display"
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
 settle_ms=2000
@@ -99,7 +99,9 @@ for i in $(seq "$runs"); do
     fi
   done
   home=$(grep '^home' "$work/client$i" || true)
-  [ -n "$home" ] || { echo "run $i did not sign in:" >&2; cat "$work/client$i" >&2; tail -n 20 "$work/client$i.log" >&2; exit 1; }
+  # Signed in by the probe itself: a session restored from somewhere would mean the run was
+  # not a fresh start.
+  [[ "$home" == *"by=probe"* ]] || { echo "run $i did not sign in afresh:" >&2; cat "$work/client$i" >&2; tail -n 20 "$work/client$i.log" >&2; exit 1; }
   bare_ms+=("$(frame_ms "$work/bare$i")")
   client_ms+=("$(frame_ms "$work/client$i")")
   bare_rss+=("$(field rss_kb "$(grep '^sign_in_screen' "$work/bare$i")")")
