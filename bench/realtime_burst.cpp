@@ -1,6 +1,7 @@
 // A realtime burst into an open channel: 10,000 "new_message" events sent by the local
 // backend as fast as it can, while the channel's screen is shown. Reported: the longest
-// stall of the UI thread (how late a 1 ms timer fired at worst), how long the client took
+// stall of the UI thread (how late a 1 ms timer fired at worst, and the thread's own CPU
+// time in it and at most between two ticks), how long the client took
 // to take in the whole burst, and the resident memory before and after.
 #include <benchmark/benchmark.h>
 
@@ -69,6 +70,8 @@ void BM_RealtimeBurst(benchmark::State& state)
     }
 
     double stallMs = 0;
+    double stallCpuMs = 0;
+    double cpuStallMs = 0;
     double takenMs = 0;
     double before = 0;
     double after = 0;
@@ -81,8 +84,18 @@ void BM_RealtimeBurst(benchmark::State& state)
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
+        // Beside the worst lateness, what the UI thread itself ran during it: a stall with
+        // little of its own time in it is the machine's load, not the client's work.
+        double cpuAtTick = bench::threadCpuMs();
         QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-            stallMs = std::max(stallMs, double(clock.nsecsElapsed()) / 1e6 - 1.0);
+            const double late = double(clock.nsecsElapsed()) / 1e6 - 1.0;
+            const double cpuNow = bench::threadCpuMs();
+            if (late > stallMs) {
+                stallMs = late;
+                stallCpuMs = cpuNow - cpuAtTick;
+            }
+            cpuStallMs = std::max(cpuStallMs, cpuNow - cpuAtTick);
+            cpuAtTick = cpuNow;
             clock.restart();
         });
         clock.start();
@@ -117,6 +130,8 @@ void BM_RealtimeBurst(benchmark::State& state)
         after = bench::residentMb();
     }
     state.counters["longest_stall_ms"] = stallMs;
+    state.counters["longest_stall_cpu_ms"] = stallCpuMs;
+    state.counters["longest_cpu_between_ticks_ms"] = cpuStallMs;
     state.counters["burst_ms"] = takenMs;
     state.counters["rss_before_MB"] = before;
     state.counters["rss_after_MB"] = after;

@@ -34,13 +34,14 @@ struct RealtimeFixture : testing::BackendFixture {
         QCOMPARE(manager->state(), ConnectionState::connected);
     }
 
-    // Connected, with the account's own topic joined on the backend; the topic.
+    // Connected, with the account's own topic joined and the join's reply heard; the topic.
     QString connectAndJoinOwnTopic()
     {
         connectSignedIn();
         const QString topic = QStringLiteral("user:") + account.id;
+        QSignalSpy joined(manager.get(), &RealtimeManager::topicJoined);
         manager->joinTopic(topic);
-        if (!QTest::qWaitFor([&] { return backend.joinedTopics().contains(topic); }, 5000)) {
+        if (!QTest::qWaitFor([&] { return joined.count() == 1 && backend.joinedTopics().contains(topic); }, 5000)) {
             qFatal("the topic was not joined");
         }
         return topic;
