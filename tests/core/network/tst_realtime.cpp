@@ -267,13 +267,37 @@ private Q_SLOTS:
             f.storage, RealtimeOptions{f.backend.websocketUrl(), 10ms, 80ms, 30000ms, 64 * 1024});
         const QString topic = f.connectAndJoinOwnTopic();
         QStringList heard;
-        auto unsubscribe = f.manager->subscribe(topic, [&](const RealtimeMessage& m) { heard << m.event; });
+        // The reply to the join sent again after the drop may come before the check below.
+        auto unsubscribe = f.manager->subscribe(topic, [&](const RealtimeMessage& m) {
+            if (m.event != QLatin1String("phx_reply")) {
+                heard << m.event;
+            }
+        });
         QSignalSpy scheduled(f.manager.get(), &RealtimeManager::reconnectScheduled);
         f.backend.publish(topic, QStringLiteral("small"), {});
         QTRY_COMPARE(heard, QStringList{QStringLiteral("small")});
         f.backend.publish(topic, QStringLiteral("big"), {{QStringLiteral("blob"), QString(100 * 1024, QLatin1Char('x'))}});
         QTRY_COMPARE(scheduled.count(), 1);
         QCOMPARE(heard, QStringList{QStringLiteral("small")});
+    }
+
+    // The socket is read a slice at a time; a message larger than a slice, under the cap,
+    // still arrives whole, and the ones after it too.
+    void aMessageLargerThanOneReadArrivesWhole()
+    {
+        RealtimeFixture f;
+        const QString topic = f.connectAndJoinOwnTopic();
+        QStringList heard;
+        auto unsubscribe = f.manager->subscribe(topic, [&](const RealtimeMessage& m) {
+            if (m.event != QLatin1String("phx_reply")) {
+                heard << m.event + QLatin1Char(':') + QString::number(m.payload.value(QStringLiteral("blob")).toString().size());
+            }
+        });
+        const int big = 900 * 1024;
+        f.backend.publish(topic, QStringLiteral("big"), {{QStringLiteral("blob"), QString(big, QLatin1Char('x'))}});
+        f.backend.publish(topic, QStringLiteral("after"), {});
+        QTRY_COMPARE(heard, (QStringList{QStringLiteral("big:%1").arg(big), QStringLiteral("after:0")}));
+        QCOMPARE(f.manager->state(), ConnectionState::connected);
     }
 
     // An address the socket refuses before trying (not a websocket scheme) settles the
