@@ -406,12 +406,17 @@ void RealtimeManager::_drainFrames()
     // About a quarter of a frame at 60 Hz; the rest waits for the next turn.
     constexpr qint64 budgetNs = 4'000'000;
     _drainQueued = false;
+    // A listener may end the session, and with it this manager.
+    const QPointer<RealtimeManager> self(this);
     QElapsedTimer clock;
     clock.start();
     while (!_incoming.empty()) {
         const QString text = std::move(_incoming.front());
         _incoming.pop_front();
         _onMessage(text);
+        if (!self) {
+            return;
+        }
         if (!_incoming.empty() && clock.nsecsElapsed() >= budgetNs) {
             if (!_drainQueued) {
                 _drainQueued = true;

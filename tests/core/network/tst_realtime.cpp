@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/network/backend_fixture.h"
 #include "core/network/log_capture.h"
@@ -45,6 +46,17 @@ struct RealtimeFixture : testing::BackendFixture {
             qFatal("the topic was not joined");
         }
         return topic;
+    }
+
+    // Listens to the topic's frames other than join replies (one comes with every join made
+    // again after a drop, whenever the reconnect is through).
+    [[nodiscard]] RealtimeManager::Unsubscribe hear(const QString& topic, std::function<void(const RealtimeMessage&)> listener)
+    {
+        return manager->subscribe(topic, [listener = std::move(listener)](const RealtimeMessage& m) {
+            if (m.event != QLatin1String("phx_reply")) {
+                listener(m);
+            }
+        });
     }
 
     // Frames the backend received with this event, in order.
@@ -267,12 +279,7 @@ private Q_SLOTS:
             f.storage, RealtimeOptions{f.backend.websocketUrl(), 10ms, 80ms, 30000ms, 64 * 1024});
         const QString topic = f.connectAndJoinOwnTopic();
         QStringList heard;
-        // The reply to the join sent again after the drop may come before the check below.
-        auto unsubscribe = f.manager->subscribe(topic, [&](const RealtimeMessage& m) {
-            if (m.event != QLatin1String("phx_reply")) {
-                heard << m.event;
-            }
-        });
+        auto unsubscribe = f.hear(topic, [&](const RealtimeMessage& m) { heard << m.event; });
         QSignalSpy scheduled(f.manager.get(), &RealtimeManager::reconnectScheduled);
         f.backend.publish(topic, QStringLiteral("small"), {});
         QTRY_COMPARE(heard, QStringList{QStringLiteral("small")});
@@ -281,17 +288,36 @@ private Q_SLOTS:
         QCOMPARE(heard, QStringList{QStringLiteral("small")});
     }
 
-    // The socket is read a slice at a time; a message larger than a slice, under the cap,
-    // still arrives whole, and the ones after it too.
+    // A listener that ends the manager in the middle of a burst (the session is over) hears
+    // no more of it, and the rest of the burst touches nothing of the manager.
+    void aListenerEndingTheManagerStopsTheBurst()
+    {
+        RealtimeFixture f;
+        const QString topic = f.connectAndJoinOwnTopic();
+        QStringList heard;
+        auto unsub = f.hear(topic, [&](const RealtimeMessage& m) {
+            heard << m.event;
+            if (m.event == QLatin1String("3")) {
+                f.manager.reset();
+            }
+        });
+        for (int n = 1; n <= 10; ++n) {
+            f.backend.publish(topic, QString::number(n), {});
+        }
+        QTRY_VERIFY(!f.manager);
+        QTRY_COMPARE(f.backend.socketCount(), 0);
+        QCOMPARE(heard, (QStringList{"1", "2", "3"}));
+    }
+
+    // A message far larger than one socket read, under the cap, arrives whole, and the ones
+    // after it too.
     void aMessageLargerThanOneReadArrivesWhole()
     {
         RealtimeFixture f;
         const QString topic = f.connectAndJoinOwnTopic();
         QStringList heard;
-        auto unsubscribe = f.manager->subscribe(topic, [&](const RealtimeMessage& m) {
-            if (m.event != QLatin1String("phx_reply")) {
-                heard << m.event + QLatin1Char(':') + QString::number(m.payload.value(QStringLiteral("blob")).toString().size());
-            }
+        auto unsubscribe = f.hear(topic, [&](const RealtimeMessage& m) {
+            heard << m.event + QLatin1Char(':') + QString::number(m.payload.value(QStringLiteral("blob")).toString().size());
         });
         const int big = 900 * 1024;
         f.backend.publish(topic, QStringLiteral("big"), {{QStringLiteral("blob"), QString(big, QLatin1Char('x'))}});
