@@ -20,7 +20,6 @@
 namespace ostrim {
 
 namespace {
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString voiceStatePath = QStringLiteral("/voice/state");
 const QString voiceLeavePath = QStringLiteral("/voice/leave");
 const QString voiceJoinPath = QStringLiteral("/voice/join");
