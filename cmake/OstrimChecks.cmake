@@ -19,6 +19,9 @@ if(OSTRIM_SANITIZE)
     message(FATAL_ERROR "OSTRIM_SANITIZE needs clang or gcc")
   endif()
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Line tables name the file and line in every report and build far faster than full
+  # debug information (a later -g level replaces the build type's -g).
+  add_compile_options(-gline-tables-only)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # clang 14 cannot emit the check of calls through function pointers together with
     # AddressSanitizer in coroutine code ("Cannot represent a difference across sections").

@@ -214,7 +214,8 @@ QCoro::Task<> MessagesNotifier::_sendAck(QString messageId)
 {
     const QString path = QStringLiteral("/channels/") + pathSegment(channelId()) + QStringLiteral("/ack");
     try {
-        co_await _api()->post(path, QJsonObject{{QStringLiteral("last_message_id"), messageId}});
+        const QJsonObject body{{QStringLiteral("last_message_id"), messageId}};
+        co_await _api()->post(path, body);
     } catch (...) {
         // A lost acknowledgement only leaves the channel counted unread; the next one mends it.
     }

@@ -9,6 +9,7 @@
 #include "core/state/container.h"
 #include "features/command_palette/palette_items.h"
 
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 
@@ -67,8 +68,8 @@ private:
     QScrollArea* _scrollController;
     PaletteResultList* _list;
     QWidget* _empty;
-    class QLabel* _emptyLabel;
-    class QLabel* _count;
+    QLabel* _emptyLabel;
+    QLabel* _count;
     QString _query;
     int _selectedIndex = 0;
     QList<PaletteItem> _shown;

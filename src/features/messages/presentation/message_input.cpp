@@ -587,8 +587,8 @@ QCoro::Task<> MessageInput::askAi(QString prompt)
     const auto api = _container.read(apiClientProvider.ref()).value();
     std::exception_ptr failure;
     try {
-        co_await api->post(QStringLiteral("/ai/ask"),
-                           QJsonObject{{QStringLiteral("prompt"), prompt}, {QStringLiteral("channel_id"), _channelId}});
+        const QJsonObject body{{QStringLiteral("prompt"), prompt}, {QStringLiteral("channel_id"), _channelId}};
+        co_await api->post(QStringLiteral("/ai/ask"), body);
     } catch (...) {
         failure = std::current_exception();
     }

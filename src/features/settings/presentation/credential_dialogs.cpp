@@ -198,9 +198,8 @@ QCoro::Task<> ChangePasswordDialog::save()
     const quint64 session = storage->session();
     ApiResponse answer;
     try {
-        answer = co_await _container.read(apiClientProvider.ref()).value()->post(
-            QStringLiteral("/users/me/password"),
-            QJsonObject{{"current_password", current}, {"password", password}, {"password_confirmation", repeated}});
+        const QJsonObject body{{"current_password", current}, {"password", password}, {"password_confirmation", repeated}};
+        answer = co_await _container.read(apiClientProvider.ref()).value()->post(QStringLiteral("/users/me/password"), body);
     } catch (...) {
         if (self) {
             _busy = false;
