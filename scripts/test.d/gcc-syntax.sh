@@ -27,7 +27,8 @@ def gcc_flags(command):
         if a in ("-o", "-c", "-Xclang"):  # -Xclang brings the precompiled header, nothing else
             i += 2
             continue
-        if not (a.startswith("-fsanitize") or a == "-Winvalid-pch"):
+        # Code generation only (sanitizers, debug information), or clang's alone.
+        if not (a.startswith(("-fsanitize", "-fno-sanitize", "-g")) or a == "-Winvalid-pch"):
             out.append("-fcoroutines" if a == "-fcoroutines-ts" else a)
         i += 1
     return out
@@ -37,7 +38,7 @@ def resolve(name, beside):
         if os.path.exists(candidate):
             return candidate
     return None
-flags_of_dir, covered = {}, set()
+flags_of_dir, flags_of_includer, covered = {}, {}, set()
 for e in json.load(open(db)):
     f = os.path.realpath(os.path.join(e["directory"], e["file"]))
     if not ours(f):
@@ -45,23 +46,26 @@ for e in json.load(open(db)):
     flags = gcc_flags(e["command"])
     flags_of_dir.setdefault(os.path.dirname(f), flags)
     print(shlex.join(["g++"] + flags + ["-fsyntax-only", f]))
-    # A header that a source file includes first is checked with that file.
+    # A header that a source file includes first is checked with that file; the others
+    # alone, with the flags of a source file that includes them.
+    first = True
     with open(f, errors="replace") as src:
         for line in src:
             m = re.match(r'\s*#\s*include\s*"([^"]+)"', line)
             if m:
-                covered.add(resolve(m.group(1), os.path.dirname(f)))
-                break
+                h = resolve(m.group(1), os.path.dirname(f))
+                flags_of_includer.setdefault(h, flags)
+                if first:
+                    covered.add(h)
             if re.match(r"\s*#\s*include", line):
-                break
+                first = False
 for top in tops:
     for d, _, files in os.walk(top):
         for name in sorted(files):
             h = os.path.realpath(os.path.join(d, name))
             if not name.endswith(".h") or h in covered or not ours(h):
                 continue
-            # The flags of a source file beside it, or in the nearest folder above.
-            look, flags = d, None
+            flags, look = flags_of_includer.get(h), d
             while flags is None and look.startswith(root):
                 flags = flags_of_dir.get(look)
                 look = os.path.dirname(look)

@@ -389,7 +389,8 @@ QCoro::Task<> MessagesNotifier::editMessage(QString content, QString messageId)
 {
     requireConfirmedId(messageId);
     const QString path = messagePath(messageId);
-    co_await _api()->patch(path, QJsonObject{{QStringLiteral("content"), content}});
+    const QJsonObject body{{QStringLiteral("content"), content}};
+    co_await _api()->patch(path, body);
 }
 
 QCoro::Task<> MessagesNotifier::deleteMessage(QString messageId)
@@ -403,7 +404,8 @@ QCoro::Task<> MessagesNotifier::toggleReaction(QString emoji, QString messageId)
 {
     requireConfirmedId(messageId);
     const QString path = messagePath(messageId) + QStringLiteral("/reactions");
-    co_await _api()->post(path, QJsonObject{{QStringLiteral("emoji"), emoji}});
+    const QJsonObject body{{QStringLiteral("emoji"), emoji}};
+    co_await _api()->post(path, body);
 }
 
 void MessagesNotifier::sendTyping()

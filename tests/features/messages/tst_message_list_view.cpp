@@ -2,6 +2,7 @@
 // body may load and open, and how the list keeps what the user sees while rows change.
 
 #include <QDir>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -625,9 +625,10 @@ QCoro::Task<> MessageInput::runServerCommand(QString serverId, QString text)
     std::exception_ptr failure;
     try {
         const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/commands");
-        co_await api->post(path, QJsonObject{{QStringLiteral("command"), command.command},
-                                             {QStringLiteral("args"), QJsonArray::fromStringList(command.args)},
-                                             {QStringLiteral("channel_id"), _channelId}});
+        const QJsonObject body{{QStringLiteral("command"), command.command},
+                               {QStringLiteral("args"), QJsonArray::fromStringList(command.args)},
+                               {QStringLiteral("channel_id"), _channelId}};
+        co_await api->post(path, body);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -281,8 +281,8 @@ QCoro::Task<> ChangeEmailDialog::save()
     _error.reset();
     redraw();
     try {
-        co_await _container.read(apiClientProvider.ref()).value()->patch(
-            QStringLiteral("/users/me/email"), QJsonObject{{"email", _email->text().trimmed()}, {"current_password", _password->text()}});
+        const QJsonObject body{{"email", _email->text().trimmed()}, {"current_password", _password->text()}};
+        co_await _container.read(apiClientProvider.ref()).value()->patch(QStringLiteral("/users/me/email"), body);
     } catch (...) {
         if (self) {
             _busy = false;
