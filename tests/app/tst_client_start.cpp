@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "core/network/backend_fixture.h"
 #include "core/settings/preference_store.h"
+#include "tools/devbackend/dev_backend.h"
 
 using namespace ostrim;
 
@@ -36,7 +36,8 @@ private Q_SLOTS:
         QFETCH(QString, window);
         QFETCH(QString, normal);
         QFETCH(QString, states);
-        testing::BackendFixture backend;
+        dev::DevBackend backend;
+        QVERIFY(backend.start());
         QTemporaryDir home;
         const QString screen = home.filePath(QStringLiteral("screen.json"));
         QFile config(screen);
@@ -71,7 +72,7 @@ private Q_SLOTS:
         // A desktop in another language: the client is English (United States) all the same.
         env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        env.insert(QStringLiteral("OSTRIM_DEV_BACKEND"), backend.backend.baseUrl().toString());
+        env.insert(QStringLiteral("OSTRIM_DEV_BACKEND"), backend.baseUrl().toString());
         env.insert(QStringLiteral("OSTRIM_PROBE"), home.filePath(QStringLiteral("probe")));
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);

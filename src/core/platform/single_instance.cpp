@@ -219,7 +219,7 @@ SingleInstanceGuard* ensureSingleInstance(const QStringList& arguments, SingleIn
             return nullptr;
         }
     }
-    auto* guard = new SingleInstanceGuard(options.socketName, qApp);
+    auto* guard = new SingleInstanceGuard(options.socketName, QCoreApplication::instance());
     if (guard->listen()) {
         return guard;
     }

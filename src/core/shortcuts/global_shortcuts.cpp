@@ -52,7 +52,7 @@ GlobalShortcuts::GlobalShortcuts(state::Container& container, QWidget* child, QW
     }
     // Every key press of the application passes here first, so that a global key is taken
     // before the focused widget can act on it.
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 GlobalShortcuts::~GlobalShortcuts()

@@ -1,9 +1,11 @@
 #include "core/theme/desktop_animations.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDebug>
 #include <QVariant>
 
 namespace ostrim {
@@ -23,8 +25,12 @@ DesktopAnimations::DesktopAnimations(QDBusConnection bus, QObject* parent) : QOb
     if (!bus.isConnected()) {
         return;
     }
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument type must be known by name before the bus can connect to it.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(settingChanged(QString, QString, QDBusVariant)))) {
+        qWarning().noquote() << "[Theme] cannot follow the desktop's animation setting:" << bus.lastError().message();
+    }
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kGroup << kKey;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, kReadTimeoutMs), this);

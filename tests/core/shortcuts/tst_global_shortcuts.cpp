@@ -335,7 +335,8 @@ private Q_SLOTS:
         int patches = 0;
         for (const Qt::Key voiceKey : {Qt::Key_D, Qt::Key_H}) {
             f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier);
-            QTRY_COMPARE(f.voicePatches(), ++patches);
+            ++patches;
+            QTRY_COMPARE(f.voicePatches(), patches);
             f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier, true);
             f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier, true);
             QTest::qWait(100);

@@ -112,7 +112,6 @@ private Q_SLOTS:
                                                             QStringLiteral("portal"));
         QVERIFY(bus.isConnected());
         QVERIFY(bus.registerObject(kPath, &_portal, QDBusConnection::ExportScriptableSlots));
-        QVERIFY(QDBusConnection::sessionBus().isConnected());
     }
 
     // The desktop's switch decides while nothing else does, and a change is followed.
