@@ -186,7 +186,7 @@ IconButton::IconButton(const QString& glyph, int iconSize, ColorSlot color, QSiz
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     if (!toolTip.isEmpty()) {
-        setToolTip(toolTip.toHtmlEscaped());
+        setToolTip(plainToolTip(toolTip));
         setAccessibleName(toolTip);
     }
 }
