@@ -14,12 +14,15 @@
 #include "core/shortcuts/app_intents.h"
 #include "core/shortcuts/global_shortcuts.h"
 #include "core/shortcuts/shortcut_sheet.h"
+#include "core/storage/sync_wait.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/command_palette/window_fixture.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/servers/selected_server.h"
+#include "features/voice/scripted_room.h"
 #include "features/voice/voice_session_notifier.h"
 #include "shared/widgets/key_cap.h"
+#include "tools/devbackend/dev_voice.h"
 #include "shared/a11y_check.h"
 
 using namespace ostrim;
@@ -327,10 +330,16 @@ private Q_SLOTS:
         f.press(Qt::Key_B, Qt::ControlModifier, true);
         QCOMPARE(f.layout().sidebarCollapsed, before.sidebarCollapsed);
 
-        VoiceSession inVoice;
-        inVoice.channelId = QStringLiteral("voice-1");
-        inVoice.connected = true;
-        f.c.read(voiceSessionProvider.ref()).set(inVoice);
+        // In a call (a scripted room: muting needs one).
+        const std::shared_ptr<testing::RoomScript> rooms = testing::useScriptedRooms(f.c, f.account.id);
+        f.backend.module<dev::VoiceModule>().configure(QStringLiteral("wss://voice.test/rtc"), QStringLiteral("key"),
+                                                       QStringLiteral("secret"));
+        const QString voiceCategory = f.servers().addCategory(server.serverId, QStringLiteral("Voice"));
+        const QString lounge =
+            f.servers().addChannel(server.serverId, voiceCategory, QStringLiteral("Lounge"), QStringLiteral("voice"));
+        VoiceSessionNotifier& voice = f.c.read(voiceSessionProvider.ref());
+        QCOMPARE(testing::syncWait(voice.join(lounge, QStringLiteral("Lounge"))), VoiceSessionNotifier::JoinOutcome::joined);
+        QVERIFY(voice.room());
         // Mute and deafen: one toggle per press, however long the keys are held.
         int patches = 0;
         for (const Qt::Key voiceKey : {Qt::Key_D, Qt::Key_H}) {
