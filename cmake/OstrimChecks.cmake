@@ -1,7 +1,7 @@
 # The build the test command runs the suite on (scripts/test.sh): optimised as the shipped
-# client is (RelWithDebInfo), with assertions kept, under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Faults that only optimised code shows (a lifetime cut short,
-# undefined behaviour the optimiser exploits, an order it changes) then fail a test
+# client is (RelWithDebInfo), with assertions kept, and on request under AddressSanitizer
+# and UndefinedBehaviorSanitizer. Faults that only optimised code shows (a lifetime cut
+# short, undefined behaviour the optimiser exploits, an order it changes) then fail a test
 # instead of hiding in a Debug build.
 option(OSTRIM_ASSERTIONS "Keep Q_ASSERT, assert and the standard library's checks in an optimised build" OFF)
 option(OSTRIM_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
@@ -12,6 +12,13 @@ set(OSTRIM_TEST_ENVIRONMENT "")
 if(OSTRIM_ASSERTIONS)
   # The build type's NDEBUG and Qt's QT_NO_DEBUG come before these on the command line.
   add_compile_options(-UNDEBUG -UQT_NO_DEBUG -D_GLIBCXX_ASSERTIONS)
+  # Line tables name the file and line in every report and build far faster than full
+  # debug information (a later -g level replaces the build type's -g).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-gline-tables-only)
+  else()
+    add_compile_options(-g1)
+  endif()
 endif()
 
 if(OSTRIM_SANITIZE)
@@ -19,9 +26,6 @@ if(OSTRIM_SANITIZE)
     message(FATAL_ERROR "OSTRIM_SANITIZE needs clang or gcc")
   endif()
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
-  # Line tables name the file and line in every report and build far faster than full
-  # debug information (a later -g level replaces the build type's -g).
-  add_compile_options(-gline-tables-only)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # clang 14 cannot emit the check of calls through function pointers together with
     # AddressSanitizer in coroutine code ("Cannot represent a difference across sections").
