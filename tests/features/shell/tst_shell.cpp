@@ -73,13 +73,10 @@ struct ShellFixture : SessionFixture {
         : w(HalvoColors::dark(), QSize(width, 700))
     {
         if (backoff) {
-            NetworkTimings timings = c.read(networkTimingsProvider.ref()).value();
+            NetworkTimings timings = testTimings();
             timings.reconnectBase = *backoff;
             timings.reconnectCap = *backoff;
-            c.overrideProvider(networkTimingsProvider.ref(), [timings] {
-                return std::make_unique<state::StateHolder<NetworkTimings>>([timings](auto&) { return timings; });
-            });
-            c.invalidate(networkTimingsProvider.ref());
+            useTimings(timings);
         }
         w.layout->setContentsMargins(0, 0, 0, 0);
         c.read(routeTableProvider.ref()).set([](state::Container& c) {
