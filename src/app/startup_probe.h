@@ -15,7 +15,9 @@ class Container;
 //   OSTRIM_DEV_BACKEND   a local backend's address (loopback only) instead of the build's,
 //                        for REST, realtime and the update feed alike
 //   OSTRIM_PROBE         a file that gets one line per milestone, then the client quits:
-//                        "first_frame ...", then "home by=restore|probe ..." or
+//                        "first_frame ..." (once the first frame is on the window), then
+//                        "sign_in_screen rss_kb=..." after OSTRIM_PROBE_SETTLE_MS (0), then
+//                        "home by=restore|probe ..." or
 //                        "sign_in_failed message=...", or "timeout"; the first frame's line
 //                        tells the locale and the window's size, normal size and the order
 //                        in which it was shown and maximised
