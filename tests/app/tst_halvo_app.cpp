@@ -7,6 +7,7 @@
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
+#include "app/startup_probe.h"
 #include "app/window_setup.h"
 #include "core/network/realtime_providers.h"
 #include "core/router/router.h"
@@ -17,6 +18,7 @@
 #include "core/theme/system_appearance.h"
 #include "core/theme/theme_transition.h"
 #include "core/theme/tokens.h"
+#include "core/update/update_checker.h"
 #include "features/auth/presentation/auth_form.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
@@ -184,6 +186,23 @@ private Q_SLOTS:
         PrefsRef(f.c).setPref(Prefs::reducedMotion, false);
         QTRY_COMPARE(Motion::of(&window), Motion::standardMs);
         window.setRoot(nullptr);
+    }
+
+    // A local backend on another port serves all three: REST, realtime and the update feed.
+    void developmentBackendServesRestRealtimeAndTheFeed()
+    {
+        dev::DevBackend backend{testing::BackendFixture::makeOptions()};
+        QVERIFY(backend.start());
+        qputenv("OSTRIM_DEV_BACKEND", backend.baseUrl().toString().toUtf8());
+        state::Container c;
+        applyDevelopmentBackend(c);
+        qunsetenv("OSTRIM_DEV_BACKEND");
+        const Endpoints endpoints = c.read(endpointsProvider.ref()).value();
+        QCOMPARE(endpoints.apiBaseUrl, backend.apiBase());
+        QCOMPARE(endpoints.websocketUrl, backend.websocketUrl());
+        const UpdateCheckResult result = testing::syncWait(c.read(updateCheckerProvider.ref()).check());
+        QCOMPARE(result.status, UpdateCheckStatus::upToDate);
+        QCOMPARE(backend.count(QStringLiteral("GET"), QStringLiteral("/downloads/appcast.xml")), 1);
     }
 
     // The restore runs while the first (signed-out) router shows the sign-in form; the

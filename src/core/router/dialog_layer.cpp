@@ -40,6 +40,12 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
 
 DialogLayer::~DialogLayer()
 {
+    // The content goes with this layer's children, after this body: neither its destroyed()
+    // nor its last events may call back into a layer that is no longer one.
+    if (_content) {
+        _content->removeEventFilter(this);
+        disconnect(_content, &QObject::destroyed, this, nullptr);
+    }
     // The area went away under an open dialog: that is a dismissal.
     if (_route && _route->isOpen()) {
         _route->_open = false;

@@ -180,7 +180,8 @@ QCoro::Task<> SteamLinkFlow::linkProfile(QString profile)
     Q_EMIT changed();
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        co_await api->post(QStringLiteral("/steam/link"), QJsonObject{{QStringLiteral("profile"), trimmed}});
+        const QJsonObject body{{QStringLiteral("profile"), trimmed}};
+        co_await api->post(QStringLiteral("/steam/link"), body);
     } catch (...) {
         if (self && !_closed) {
             _error = friendlyApiError(std::current_exception(), QStringLiteral("Could not link that profile. Please try again."));

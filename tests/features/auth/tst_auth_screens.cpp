@@ -177,19 +177,24 @@ private Q_SLOTS:
         QCOMPARE(signInFailureText(e), text);
     }
 
-    // A wrong password is the backend's answer: its message in a toast, nothing else.
+    // A wrong password is the backend's answer: its message in a toast, nothing else. Its
+    // 401 is no expired token: even with an old pair still stored (a refresh is possible),
+    // nothing is refreshed and the session is never declared expired.
     void wrongPasswordShowsTheBackendsMessage()
     {
         Forms f;
         QTRY_VERIFY(f.screen<LoginScreen>());
         auto* login = f.screen<LoginScreen>();
+        testing::syncWait(f.storage->saveTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh")));
+        // The router resets the flag as soon as it is raised: any change at all is a raise.
+        QSignalSpy expiry(&f.c.read(sessionExpiredProvider.ref()), &state::Holder::changed);
         f.type(login->emailField(), f.account.email);
         f.type(login->passwordField(), QStringLiteral("not it at all"));
         QTest::mouseClick(login->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(f.toasts(), QStringList{QStringLiteral("Invalid email or password.")});
         QCOMPARE(f.posts(QStringLiteral("/auth/login")), 1);
         QCOMPARE(f.posts(QStringLiteral("/auth/refresh")), 0);
-        QVERIFY(!f.sessionExpired());
+        QCOMPARE(expiry.count(), 0);
         QCOMPARE(f.path(), QStringLiteral("/auth/login"));
         QCOMPARE(login->passwordField()->text(), QStringLiteral("not it at all"));
         QVERIFY(!login->submitButton()->isBusy());

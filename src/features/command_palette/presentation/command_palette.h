@@ -68,8 +68,8 @@ private:
     QScrollArea* _scrollController;
     PaletteResultList* _list;
     QWidget* _empty;
-    class QLabel* _emptyLabel;
-    class QLabel* _count;
+    QLabel* _emptyLabel;
+    QLabel* _count;
     QString _query;
     int _selectedIndex = 0;
     QList<PaletteItem> _shown;

@@ -597,8 +597,8 @@ QCoro::Task<> MessageInput::askAi(QString prompt)
     const auto api = _container.read(apiClientProvider.ref()).value();
     std::exception_ptr failure;
     try {
-        co_await api->post(QStringLiteral("/ai/ask"),
-                           QJsonObject{{QStringLiteral("prompt"), prompt}, {QStringLiteral("channel_id"), _channelId}});
+        const QJsonObject body{{QStringLiteral("prompt"), prompt}, {QStringLiteral("channel_id"), _channelId}};
+        co_await api->post(QStringLiteral("/ai/ask"), body);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -635,9 +635,10 @@ QCoro::Task<> MessageInput::runServerCommand(QString serverId, QString text)
     std::exception_ptr failure;
     try {
         const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/commands");
-        co_await api->post(path, QJsonObject{{QStringLiteral("command"), command.command},
-                                             {QStringLiteral("args"), QJsonArray::fromStringList(command.args)},
-                                             {QStringLiteral("channel_id"), _channelId}});
+        const QJsonObject body{{QStringLiteral("command"), command.command},
+                               {QStringLiteral("args"), QJsonArray::fromStringList(command.args)},
+                               {QStringLiteral("channel_id"), _channelId}};
+        co_await api->post(path, body);
     } catch (...) {
         failure = std::current_exception();
     }
