@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QAccessibleInterface;
@@ -11,13 +18,18 @@ namespace ostrim {
 
 // Gives a kit control that shows no label of its own (a switch, a slider, a stepper, a
 // segmented control) the label of the row or field it stands in, so a screen reader
-// announces what it is for. A control that shows its own text keeps it as its name: a
-// select still announces the option it shows and takes the label as its description.
+// announces what it is for. A control that shows its own text keeps it as its name; a
+// select takes the label as its name and announces the option it shows as its value.
 void setControlLabel(QWidget* control, const QString& label);
 
 // Announces a widget that stands for one row of a list (a channel, a member) as a list
 // item, named by its accessible name. Call it before the widget is shown.
 void markAsListRow(QWidget* row);
+
+// A field's action button (the eye that shows a password): the toolkit draws it as a button
+// the keyboard cannot reach. This lets Tab reach it, makes Space and Return trigger it and
+// draws the kit's focus mark on it. Call it right after the action is added to its field.
+void makeFieldActionFocusable(QAction* action);
 
 // A field's icon that only decorates (a search glyph) is drawn by the toolkit as a button;
 // this announces it as a picture, so a screen reader does not offer a button without a
@@ -25,6 +37,71 @@ void markAsListRow(QWidget* row);
 void markDecorative(QAction* glyph);
 
 namespace detail {
+
+// The accessible interfaces of items a widget paints itself (the tiles of a painted list, the
+// files and lines of a diff): each is made on first request for its key and kept, so a
+// screen reader meets the same item each time it asks, until the owner drops them (its items
+// changed) or goes.
+class PaintedItems {
+public:
+    PaintedItems() = default;
+    ~PaintedItems();
+    PaintedItems(const PaintedItems&) = delete;
+    PaintedItems& operator=(const PaintedItems&) = delete;
+
+    QAccessibleInterface* item(quint64 key, const std::function<QAccessibleInterface*()>& make);
+    void clear();
+
+private:
+    QHash<quint64, QAccessible::Id> _ids;
+};
+
+// Tells a screen reader that the focus is on a painted item.
+void announceFocus(QAccessibleInterface* item);
+
+// What every painted item shares: it belongs to the widget that paints it (read afresh on
+// every question, so it follows that widget's state), has no object or text of its own to
+// set, finds its children by asking for each, and is placed on the screen from the area it
+// is painted in. Items that can be pressed or folded offer their actions.
+class PaintedItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit PaintedItemAccessible(QWidget* owner) : _owner(owner) {}
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType t) override;
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    QWidget* owner() const { return _owner.data(); }
+    // `r` in the coordinates of `area` (a scroll area's viewport), on the screen.
+    static QRect onScreen(const QWidget* area, const QRect& r);
+    virtual bool hasActions() const { return !actionNames().isEmpty(); }
+
+private:
+    QPointer<QWidget> _owner;
+};
+
+// The interface of a widget that paints its items: its children are those items, asked for
+// by index, and the focused child is the item the keyboard is on while it has the focus.
+class PaintedListAccessible : public QAccessibleWidget {
+public:
+    PaintedListAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+
+    virtual QAccessibleInterface* item(int index) const = 0;
+    virtual QAccessibleInterface* currentItem() const = 0;
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return index >= 0 && index < childCount() ? item(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override { return widget()->hasFocus() ? currentItem() : nullptr; }
+};
 
 // Lets the painted controls report their value and range (what the toolkit cannot know for
 // a slider mapped to another range, or a stepper drawn by hand). Installed by the controls

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -8,6 +10,7 @@
 #include "features/github/github_test_support.h"
 #include "features/github/presentation/card_parts.h"
 #include "features/github/presentation/diff_lines.h"
+#include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -185,6 +188,26 @@ private Q_SLOTS:
             QVERIFY(buttonNamed<AgentActionButton>(rebuilt, label)->isEnabled());
         }
         QCOMPARE(_f->sent("POST", "/actions").size(), 1);
+    }
+
+    // Pressed from the keyboard, the button is built anew while it runs and again when it is
+    // done: the keyboard follows it and lands on the new "Approve" once it can be pressed.
+    void pressedActionKeepsTheFocus()
+    {
+        _f->backend.inject({QStringLiteral("POST"), QStringLiteral("/actions"), 1, 500, R"({"error":"Agent is busy"})", "application/json", 200});
+        auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", plan(_f->account.id))));
+        AgentActionButton* approve = buttonNamed<AgentActionButton>(card, "Approve");
+        // Reached by the keyboard (the window gave it the focus when it opened).
+        approve->clearFocus();
+        approve->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(approve, Qt::Key_Space);
+        QTRY_VERIFY(buttonNamed<AgentActionButton>(card, "Approve")->isBusy());
+        QTRY_COMPARE(_f->toastTexts(), QStringList{"Agent is busy"});
+        QTRY_VERIFY(!buttonNamed<AgentActionButton>(card, "Approve")->isBusy());
+        QTRY_VERIFY(buttonNamed<AgentActionButton>(card, "Approve")->hasFocus());
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-agent-approve"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(buttonNamed<AgentActionButton>(card, "Revise…")));
     }
 
     // A running decision belongs to the account that made it: the next one sees none, and
@@ -444,6 +467,20 @@ private Q_SLOTS:
         QTest::mouseClick(rows.at(2), Qt::LeftButton); // no address: nothing opens
         QTest::mouseClick(card->findChild<LinkText*>("compareLink"), Qt::LeftButton);
         QCOMPARE(_f->launcher->opened, (QList<QUrl>{QUrl("https://ci.example/1"), QUrl("https://github.com/o/r/compare/main...agent/x")}));
+        // From the keyboard: a check with a page is a link Tab reaches, one without is text
+        // Tab passes by, and the compare link follows.
+        QCOMPARE(QAccessible::queryAccessibleInterface(rows.at(0))->role(), QAccessible::Link);
+        QCOMPARE(rows.at(2)->focusPolicy(), Qt::NoFocus);
+        rows.at(0)->setFocus(Qt::TabFocusReason);
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-check-row"));
+        QTest::keyClick(rows.at(0), Qt::Key_Return);
+        QTest::keyClick(rows.at(0), Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QCOMPARE(next, static_cast<QWidget*>(card->findChild<LinkText*>("compareLink")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(next)->role(), QAccessible::Link);
+        QTest::keyClick(next, Qt::Key_Space);
+        QCOMPARE(_f->launcher->opened.mid(2),
+                 (QList<QUrl>{QUrl("https://ci.example/1"), QUrl("https://github.com/o/r/compare/main...agent/x")}));
     }
 
     void prCard_data()
