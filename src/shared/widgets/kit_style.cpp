@@ -91,10 +91,12 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
+// What a rebuilt control has in common with the one it replaces: its kind and its object name,
+// or its accessible name when it has no object name (a link's text may change as it is used).
 QString identityOf(const QWidget* w)
 {
-    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('\n') + w->objectName() + QLatin1Char('\n')
-           + w->accessibleName();
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('\n')
+           + (w->objectName().isEmpty() ? w->accessibleName() : w->objectName());
 }
 
 bool usable(const QWidget* w) { return w->isVisible() && w->isEnabled(); }
@@ -120,12 +122,13 @@ void FocusParking::park()
 
 QWidget* FocusParking::twin() const
 {
-    // The control itself when it is usable again, else a usable one built in its place.
-    if (_parked && usable(_parked)) {
-        return _parked;
+    // The control itself once it is usable again; after a rebuild, the usable one built in
+    // its place.
+    if (_parked) {
+        return usable(_parked) ? _parked.data() : nullptr;
     }
     for (QWidget* w : _view->findChildren<QWidget*>()) {
-        if (w != _parked && usable(w) && identityOf(w) == _identity) {
+        if (usable(w) && identityOf(w) == _identity) {
             return w;
         }
     }
@@ -150,7 +153,7 @@ void FocusParking::restore()
     // waits.
     bool waits = !_parked.isNull();
     for (QWidget* w : _view->findChildren<QWidget*>()) {
-        waits = waits || (w != _parked && w->isVisible() && identityOf(w) == _identity);
+        waits = waits || (w->isVisible() && identityOf(w) == _identity);
     }
     if (waits) {
         return;

@@ -80,13 +80,17 @@ private:
 // for a while (a button that waits for its answer, a list reloading): the focus waits on the
 // view itself and goes back to the control once it is usable again, with its ring if it had
 // one. A view that rebuilds its controls gets the focus back on the new control of the same
-// kind, object name and accessible name; when there is none, on its first usable control. If
+// kind and object name (or accessible name, without one); when there is none, on its first
+// usable control. If
 // the user moved the focus elsewhere meanwhile, nothing is taken back.
 class FocusParking {
 public:
     explicit FocusParking(QWidget* view) : _view(view) {}
     // Before disabling or hiding: parks the focus when it is inside the view.
     void park();
+    // The view built its controls anew: the parked one is gone for good, and its successor is
+    // the new control of the same kind and name.
+    void replaced() { _parked = nullptr; }
     // After a change: gives the focus back once the control is usable (call it after every
     // change; until then the focus keeps waiting).
     void restore();

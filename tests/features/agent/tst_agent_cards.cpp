@@ -360,6 +360,24 @@ private Q_SLOTS:
         QCOMPARE(labels(card), (QStringList{"Approve", "Revise…", "Deny"}));
     }
 
+    // "Show all" from the keyboard: the card is built anew with "Show less", and the keyboard
+    // lands on it, so Space folds the preview again.
+    void expandLinkKeepsTheFocus()
+    {
+        auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", diff(_f->account.id, "proposed", "diff_review", patchOf(25), false))));
+        auto* link = card->findChild<LinkText*>("expandLink");
+        link->clearFocus();
+        link->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(link, Qt::Key_Return);
+        QTRY_COMPARE(texts<LinkText>(card, "expandLink").value(0), QStringLiteral("Show less"));
+        QWidget* again = QApplication::focusWidget();
+        QVERIFY(again && again != link);
+        QCOMPARE(again->objectName(), QStringLiteral("expandLink"));
+        QVERIFY(static_cast<LinkText*>(again)->showsFocusRing());
+        QTest::keyClick(again, Qt::Key_Space);
+        QTRY_COMPARE(texts<LinkText>(card, "expandLink").value(0), QStringLiteral("Show all 25 lines"));
+    }
+
     void diffStates_data()
     {
         QTest::addColumn<QString>("status");

@@ -185,6 +185,7 @@ void AgentCard::rebuild()
         // Shown now, not on the next turn, so that the focus can move on to it.
         built->show();
     }
+    _parking->replaced();
     _parking->restore();
 }
 
