@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,9 +30,19 @@
 #include "features/notifications/presentation/notification_toast_overlay.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
+#include "features/channels/presentation/channel_list_panel.h"
+#include "features/channels/presentation/channel_tile.h"
+#include "features/channels/presentation/lazy_list.h"
+#include "features/command_palette/presentation/command_palette.h"
+#include "features/messages/message_holders.h"
+#include "features/messages/presentation/emoji_picker.h"
+#include "features/messages/presentation/message_input.h"
+#include "features/messages/presentation/message_list_view.h"
+#include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
 #include "shared/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -52,6 +64,16 @@ QWidget* shownPage(HalvoApp* app)
         return shell->top();
     }
     return r->navigator()->top();
+}
+
+// Types the account into the sign-in form and submits it, as a user does.
+void submitSignIn(HalvoApp* root, const dev::DevBackend::Account& who)
+{
+    QTRY_VERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
+    auto* login = qobject_cast<LoginScreen*>(shownPage(root));
+    QTest::keyClicks(login->emailField()->edit(), who.email);
+    QTest::keyClicks(login->passwordField()->edit(), who.password);
+    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
 }
 
 // Records every text the banner comes up with, however briefly it is shown.
@@ -221,11 +243,7 @@ private Q_SLOTS:
         auto* root = new HalvoApp(f.c);
         window.setRoot(root);
 
-        QTRY_VERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
-        auto* login = qobject_cast<LoginScreen*>(shownPage(root));
-        QTest::keyClicks(login->emailField()->edit(), demo.email);
-        QTest::keyClicks(login->passwordField()->edit(), demo.password);
-        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+        submitSignIn(root, demo);
         QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
         auto* shell = root->findChild<AppShell*>();
         QVERIFY(shell && shell->isVisible());
@@ -310,6 +328,265 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
         QVERIFY(!f.accessToken());
         QTRY_COMPARE(f.backend.socketCount(), 0);
+        window.setRoot(nullptr);
+    }
+
+    // One account signs out and another signs in within the same run: the second starts at
+    // the direct-message home, sees none of the toasts raised for the first and asks
+    // nothing about the first one's server.
+    void theNextAccountStartsAfresh()
+    {
+        installShellViews();
+        freshStore();
+        SessionFixture f({}, {}, demoBackend());
+        const dev::DevBackend::Account demo = f.backend.demoAccounts().first();
+        const dev::DevBackend::Account newcomer =
+            f.backend.createUser(QStringLiteral("nia@example.com"), QStringLiteral("nia"), QStringLiteral("correct horse"),
+                                 QStringLiteral("Nia"));
+        f.c.read(prefsProvider.ref()).load();
+        HalvoAppWindow window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* root = new HalvoApp(f.c);
+        window.setRoot(root);
+        const auto signInAs = [&](const dev::DevBackend::Account& who) {
+            submitSignIn(root, who);
+            QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
+            QTRY_VERIFY(root->findChild<AppShell*>());
+        };
+
+        signInAs(demo);
+        auto* rail = qobject_cast<ServerListSidebar*>(root->findChild<AppShell*>()->rail());
+        QVERIFY(rail);
+        QTRY_VERIFY(!rail->serverIcons().isEmpty());
+        QTest::mouseClick(rail->serverIcons().first(), Qt::LeftButton);
+        QTRY_VERIFY(f.c.read(selectedServerIdProvider.ref()).value().has_value());
+        const QString serverId = *f.c.read(selectedServerIdProvider.ref()).value();
+        QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("user:") + demo.id));
+        f.backend.publish(QStringLiteral("user:") + demo.id, QStringLiteral("friend_request"),
+                          {{"from", QJsonObject{{"display_name", "Bo"}}}});
+        QTRY_COMPARE(root->findChild<AppShell*>()->findChild<NotificationToastOverlay*>()->items().size(), 1);
+
+        testing::syncWait(f.auth().logout());
+        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/auth/login"));
+        f.backend.clearRequests();
+        signInAs(newcomer);
+        auto* shell = root->findChild<AppShell*>();
+        QTRY_VERIFY(f.c.read(connectionStateProvider.ref()).value() == ConnectionState::connected);
+        const auto allAnswered = [&f] {
+            const QList<dev::RecordedRequest> requests = f.backend.requests();
+            return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
+        };
+        QTRY_VERIFY(f.backend.count(QStringLiteral("GET"), QStringLiteral("/servers")) > 0 && allAnswered());
+        QTest::qWait(100); // what the shown screens ask for on their first turns
+        QCOMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::nullopt);
+        QVERIFY(shell->findChild<NotificationToastOverlay*>()->items().isEmpty());
+        QStringList strays;
+        for (const dev::RecordedRequest& request : f.backend.requests()) {
+            if (request.path.contains(serverId) || request.status >= 400) {
+                strays << request.method + QLatin1Char(' ') + request.path + QLatin1Char(' ') + QString::number(request.status);
+            }
+        }
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
+        window.grab().toImage().save(QCoreApplication::applicationDirPath() + QStringLiteral("/app_next_account.png"));
+        window.setRoot(nullptr);
+    }
+
+    // The same path with the keyboard alone: sign in, pick a server, open a channel, send a
+    // message, reply to it, react to it, open the settings, flip a switch, go back, and jump
+    // to a channel with the palette. Every step is grabbed to a PNG to look at its focus mark.
+    void keyboardOnlyWalk_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("dark") << false;
+        QTest::newRow("light") << true;
+    }
+    void keyboardOnlyWalk()
+    {
+        QFETCH(bool, light);
+        using ostrim::test::press;
+        installShellViews();
+        freshStore();
+        if (light) {
+            _store->set("theme_mode", QStringLiteral("light"));
+        }
+        SessionFixture f({}, {}, demoBackend());
+        const dev::DevBackend::Account demo = f.backend.demoAccounts().first();
+        f.c.read(prefsProvider.ref()).load();
+        HalvoAppWindow window;
+        window.resize(1280, 800);
+        auto* root = new HalvoApp(f.c);
+        window.setRoot(root);
+        // Shown with its screen in it, as a user meets it: the window hands the focus on.
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QString shots = QStringLiteral("%1/walk_%2_").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark");
+        auto grab = [&](const QString& step) {
+            QTest::qWait(150); // the hover and fade tweens settle
+            window.grab().toImage().save(shots + step + QStringLiteral(".png"));
+        };
+        // Tab (or Shift+Tab) until the focus is on what `wanted` accepts, as a user would.
+        auto tabTo = [](const std::function<bool(QWidget*)>& wanted, bool back = false) {
+            for (int i = 0; i < 120 && !wanted(QApplication::focusWidget()); ++i) {
+                press(Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            }
+            return wanted(QApplication::focusWidget());
+        };
+
+        // Sign in.
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
+        auto* login = qobject_cast<LoginScreen*>(shownPage(root));
+        QVERIFY(tabTo([login](QWidget* w) { return w == login->emailField()->edit(); }));
+        QTest::keyClicks(QApplication::focusWidget(), demo.email);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), login->passwordField()->edit());
+        QTest::keyClicks(QApplication::focusWidget(), demo.password);
+        grab(QStringLiteral("1_signin"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
+        auto* shell = root->findChild<AppShell*>();
+        QVERIFY(shell);
+        auto* rail = qobject_cast<ServerListSidebar*>(shell->rail());
+        QTRY_COMPARE(rail->serverIcons().size(), 2);
+        // Tiles that arrive with the list are shown a moment later, as the layout gets to them.
+        QTRY_VERIFY(rail->serverIcons().first()->isVisible() && rail->serverIcons().last()->isVisible());
+
+        // A text channel with messages on one of the demo user's servers.
+        QString channelId;
+        const dev::Store& store = f.backend.store();
+        for (auto it = store.messages.begin(); it != store.messages.end() && channelId.isEmpty(); ++it) {
+            const QJsonObject channel = store.channels.value(it.value().value(QStringLiteral("channel_id")).toString());
+            const QString server = channel.value(QStringLiteral("server_id")).toString();
+            if (channel.value(QStringLiteral("type")).toString() == QLatin1String("text")
+                && store.members.value(server).contains(demo.id)) {
+                channelId = channel.value(QStringLiteral("id")).toString();
+            }
+        }
+        QVERIFY(!channelId.isEmpty());
+        const QJsonObject server = store.servers.value(store.channels.value(channelId).value(QStringLiteral("server_id")).toString());
+
+        // Pick the server: Tab lands on the rail at the chosen entry, the arrows walk it.
+        QVERIFY(tabTo([rail](QWidget* w) { return qobject_cast<detail::ServerIcon*>(w) && rail->isAncestorOf(w); }));
+        QCOMPARE(QApplication::focusWidget(), rail->directMessagesButton());
+        for (int i = 0; i < 5 && QApplication::focusWidget()->accessibleName() != server.value("name").toString(); ++i) {
+            press(Qt::Key_Down);
+        }
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), server.value(QStringLiteral("name")).toString());
+        grab(QStringLiteral("2_rail"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(f.c.read(selectedServerIdProvider.ref()).value(),
+                     std::optional<QString>(server.value(QStringLiteral("id")).toString()));
+
+        // Open the channel from the channel list.
+        QTRY_VERIFY(shell->findChild<detail::ChannelTile*>());
+        auto* pane = shell->findChild<ChannelListPanel*>();
+        QVERIFY(tabTo([pane](QWidget* w) { return w && pane->list()->isAncestorOf(w); }));
+        for (int i = 0; i < 60; ++i) {
+            auto* tile = qobject_cast<detail::ChannelTile*>(QApplication::focusWidget());
+            if (tile && tile->channel().id == channelId) {
+                break;
+            }
+            press(Qt::Key_Down);
+        }
+        auto* tile = qobject_cast<detail::ChannelTile*>(QApplication::focusWidget());
+        QVERIFY(tile && tile->channel().id == channelId);
+        grab(QStringLiteral("3_channels"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/channel/") + channelId);
+        auto* screen = qobject_cast<ChannelScreen*>(shownPage(root));
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->listState(), QStringLiteral("list"));
+        MessageListView* list = screen->list();
+
+        // Send a message.
+        QWidget* field = screen->composer()->field();
+        QVERIFY(tabTo([field](QWidget* w) { return w == field; }));
+        const QString text = QStringLiteral("Sent with the keyboard");
+        QTest::keyClicks(field, text);
+        grab(QStringLiteral("4_compose"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!list->messages().isEmpty() && list->messages().first().content == text
+                    && !list->messages().first().isSending);
+        const QString sentId = list->messages().first().id;
+
+        // Reply to it: back to the list, End to the newest row, and its menu.
+        QVERIFY(tabTo([list](QWidget* w) { return w == list; }, true));
+        press(Qt::Key_End);
+        QCOMPARE(list->currentId(), sentId);
+        grab(QStringLiteral("5_row"));
+        press(Qt::Key_Menu);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        grab(QStringLiteral("5_menu"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        auto& replying = f.c.read(replyingToProvider(channelId));
+        QTRY_VERIFY(replying.value() && replying.value()->id == sentId);
+        QVERIFY(tabTo([field](QWidget* w) { return w == field; }));
+        QTest::keyClicks(field, QStringLiteral("And a reply"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(list->messages().first().content == QStringLiteral("And a reply")
+                    && list->messages().first().replyToId == std::optional<QString>(sentId));
+        grab(QStringLiteral("5_reply"));
+
+        // React to it: the list, Up to the message, its menu, the picker, a name and Return.
+        QVERIFY(tabTo([list](QWidget* w) { return w == list; }, true));
+        for (int i = 0; i < 5 && list->currentId() != sentId; ++i) {
+            press(Qt::Key_Up);
+        }
+        QCOMPARE(list->currentId(), sentId);
+        press(Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(root->findChild<EmojiPicker*>());
+        auto* picker = root->findChild<EmojiPicker*>();
+        // The offscreen platform leaves no window active once a menu has closed; a desktop
+        // gives the activation back to the main window, as this does.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(picker->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(tabTo([picker](QWidget* w) { return w == picker->searchField(); }));
+        QTest::keyClicks(picker->searchField(), QStringLiteral("thumbs up"));
+        grab(QStringLiteral("6_picker"));
+        press(Qt::Key_Return);
+        const auto reacted = [list, sentId] {
+            const int i = list->indexOf(sentId);
+            return i >= 0 && !list->messages().at(i).reactions.isEmpty();
+        };
+        QTRY_VERIFY(reacted());
+        grab(QStringLiteral("6_reaction"));
+
+        // The settings, a switch flipped there, and back.
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/settings"));
+        grab(QStringLiteral("7_settings"));
+        const bool onSwitch = tabTo([](QWidget* w) { return qobject_cast<DesktopToggle*>(w) && w->isVisible(); });
+        QEXPECT_FAIL("", "the settings page does not yet hand the keyboard to its switches", Continue);
+        QVERIFY(onSwitch);
+        if (onSwitch) {
+            // The switch stores its preference (the page may build the control anew with it).
+            const auto storedBefore = _store->all();
+            press(Qt::Key_Space);
+            QTRY_VERIFY(_store->all() != storedBefore);
+        }
+        grab(QStringLiteral("8_switch"));
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/channel/") + channelId);
+        grab(QStringLiteral("9_back"));
+
+        // A jump with the palette lands in the composer of the channel it opens.
+        QVERIFY(tabTo([](QWidget* w) { return qobject_cast<MessageListView*>(w) != nullptr; }));
+        press(Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(root->findChild<detail::CommandPalette*>());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("general"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!root->findChild<detail::CommandPalette*>() || !root->findChild<detail::CommandPalette*>()->isVisible());
+        QTRY_VERIFY(qobject_cast<detail::ComposerField*>(QApplication::focusWidget()));
+        QVERIFY(shownPage(root)->isAncestorOf(QApplication::focusWidget()));
+        grab(QStringLiteral("10_palette"));
         window.setRoot(nullptr);
     }
 

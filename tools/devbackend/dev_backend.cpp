@@ -22,10 +22,14 @@ QString pathUnderApi(const QString& path) {
   return path.startsWith(QLatin1String("/api/")) ? path.mid(4) : path;
 }
 
-// Upload addresses carry a one-time token in the path; it stays out of the log.
+// Upload and webhook addresses carry their secret in the path; it stays out of the log.
 QString loggedPath(const QString& path) {
   const QLatin1String prefix(UploadStore::kUploadPrefix);
-  return path.startsWith(prefix) ? prefix + QStringLiteral("<token>") : path;
+  if (path.startsWith(prefix)) return prefix + QStringLiteral("<token>");
+  const QLatin1String webhooks("/api/webhooks/");
+  const qsizetype token = path.indexOf(u'/', webhooks.size());
+  if (path.startsWith(webhooks) && token > 0) return path.left(token + 1) + QStringLiteral("<token>");
+  return path;
 }
 
 bool isTestControlPath(const QString& path) {
@@ -47,7 +51,7 @@ DevBackend::DevBackend(DevBackendOptions options, QObject* parent)
       [this](HttpRequest request, std::shared_ptr<Reply> reply) { onRequest(std::move(request), std::move(reply)); },
       this);
   realtime_ = new RealtimeHub(*store_, *auth_, this);
-  context_ = std::make_unique<DevContext>(DevContext{*store_, *auth_, *realtime_, *uploads_, options_});
+  context_ = std::make_unique<DevContext>(DevContext{*store_, *auth_, *realtime_, *uploads_, options_, QUrl(), &modules_});
   modules_ = makeDevModules(*context_);
   realtime_->setModules(moduleList());
   server_->setWebSocketGate([this](const QUrl& url) {
@@ -82,6 +86,7 @@ bool DevBackend::start() {
   if (!port_) return false;
   uptime_.start();
   uploads_->setBaseUrl(baseUrl());
+  context_->baseUrl = baseUrl();
   if (options_.demoData) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     seedDemo(*store_, *auth_, *uploads_, now);
@@ -185,6 +190,18 @@ void DevBackend::onRequest(HttpRequest request, std::shared_ptr<Reply> reply) {
       if (--it->count <= 0) injections_.erase(it);
       break;
     }
+  }
+  if (injection && injection->delayMs > 0 && injection->answerFirst && injection->status == 0 &&
+      !injection->dropConnection) {
+    HttpRequest routed = request;
+    const HttpResponse response = route(routed);
+    QTimer::singleShot(injection->delayMs, this, [this, method = request.method, path = request.path, reply, serial,
+                                                  response] {
+      reply->send(response);
+      qCInfo(lcDevBackend).noquote() << method << loggedPath(path) << response.status;
+      finishRecord(serial, method, pathUnderApi(path), response.status);
+    });
+    return;
   }
   if (injection && injection->delayMs > 0) {
     QTimer::singleShot(injection->delayMs, this, [this, request = std::move(request), reply, serial, injection] {

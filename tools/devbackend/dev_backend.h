@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "dev_module.h"
+
 #include <memory>
 #include <vector>
 
@@ -33,7 +35,6 @@ class Store;
 class UploadStore;
 struct HttpRequest;
 struct HttpResponse;
-struct DevContext;
 
 struct DevBackendOptions {
   QHostAddress host = QHostAddress::LocalHost;
@@ -66,6 +67,8 @@ struct Injection {                  // applied to the next `count` requests that
   QByteArray body = R"({"error":"Injected failure"})";
   QByteArray contentType = "application/json";
   int delayMs = 0;                  // answer only after this delay (the server stays responsive meanwhile)
+  bool answerFirst = false;         // with delayMs: the answer is made at once and only sent late (a page read
+                                    // now, on the wire for a while), so changes meanwhile are not in it
   bool dropConnection = false;      // close the socket without answering
 };
 
@@ -93,9 +96,7 @@ class DevBackend : public QObject {
   // A feature module (dev_module.h) by type, for its own fixtures and test controls.
   template <class M>
   M& module() const {
-    for (DevModule* m : moduleList())
-      if (auto* typed = dynamic_cast<M*>(m)) return *typed;
-    qFatal("devbackend: no such module");
+    return context_->module<M>();
   }
   QList<DevModule*> moduleList() const;
   // Sessions survive a restart through this file (see AuthService::keepSessionsIn).

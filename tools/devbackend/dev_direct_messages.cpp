@@ -5,6 +5,7 @@
 // message routes, this one serves them for conversations.
 
 #include "dev_auth.h"
+#include "dev_friends.h"
 #include "dev_http.h"
 #include "dev_module.h"
 #include "dev_realtime.h"
@@ -58,6 +59,7 @@ class DirectMessagesModule : public DevModule {
       const QString other = request.jsonObject().value_or(QJsonObject{}).value("user_id").toString();
       if (!ctx.store.users.contains(other)) return HttpResponse::error(404, "User not found");
       if (other == viewer) return HttpResponse::error(422, "You cannot message yourself.");
+      if (auto refused = ctx.module<FriendsModule>().refuseDirectMessage(viewer, other)) return *refused;
       for (auto it = ctx.store.recipients.cbegin(); it != ctx.store.recipients.cend(); ++it) {
         const bool pair = it->size() == 2 && it->contains(viewer) && it->contains(other);
         if (pair && ctx.store.channels.value(it.key()).value("type").toString() == u"dm")

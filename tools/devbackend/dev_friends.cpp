@@ -38,6 +38,12 @@ bool FriendsModule::blocks(const QString& blocker, const QString& blocked) const
   return blocked_.value(blocker).contains(blocked);
 }
 
+std::optional<HttpResponse> FriendsModule::refuseDirectMessage(const QString& sender, const QString& recipient) const {
+  if (blocks(sender, recipient)) return HttpResponse::error(403, "Unblock them first.");
+  if (blocks(recipient, sender)) return HttpResponse::error(403, "You cannot message this user.");
+  return std::nullopt;
+}
+
 QString FriendsModule::relation(const QString& viewer, const QString& other) const {
   const Friendship* f = between(viewer, other);
   if (!f) return QStringLiteral("none");

@@ -3,14 +3,18 @@
 // Friends, friend requests and blocks ("/api/friends/..."), and the user search
 // ("/api/users/search") that shows how each hit relates to the viewer. A request reaches
 // the addressee as "friend_request", an acceptance the requester as "friend_accepted",
-// each on that user's own topic.
+// each on that user's own topic. A block, either way round, also ends direct messages
+// between the two.
 
+#include "dev_http.h"
 #include "dev_module.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+
+#include <optional>
 
 namespace ostrim::dev {
 
@@ -28,6 +32,8 @@ class FriendsModule : public DevModule {
 
   // "none", "friends", "pending_outgoing" (the viewer asked) or "pending_incoming".
   QString relation(const QString& viewer, const QString& other) const;
+  // The refusal of a direct message from `sender` to `recipient` when one blocked the other.
+  std::optional<HttpResponse> refuseDirectMessage(const QString& sender, const QString& recipient) const;
 
  private:
   struct Friendship {

@@ -111,11 +111,6 @@ void GameRoomModule::joined(const QString&, const QString& topic, const SendToJo
       send("game_activity", {{"user_id", it.key()}, {"game", game}});
 }
 
-bool GameRoomModule::clientEvent(const QString&, const QString&, const QString& event, const QJsonObject&) {
-  // Only the backend says who plays what; a client's claim is dropped, not relayed.
-  return event == u"game_activity";
-}
-
 // ---- rosters ----
 
 void GameRoomModule::setSources(const QString& serverId, bool steam, bool leetify, bool faceit) {
@@ -240,7 +235,7 @@ void GameRoomModule::addRoutes(Router& router) {
     QString token = trackingToken(viewer, channelId);
     if (token.isEmpty()) {
       token = randomToken();
-      tracking_.insert(token, {viewer, channelId, {}});
+      tracking_.insert(token, {viewer, channelId, {}, {}, false});
     }
     const QString url = QStringLiteral("http://") + QString::fromLatin1(request.header("host")) +
                         QStringLiteral("/api/steam/gsi/ingest?token=") + token;
@@ -259,15 +254,22 @@ void GameRoomModule::addRoutes(Router& router) {
 
 QJsonObject GameRoomModule::ingest(Tracking& tracking, const QJsonObject& state) {
   const QJsonObject map = state.value("map").toObject();
-  // In the menus the game reports no map: nothing to show.
-  if (map.isEmpty()) return {{"ok", true}};
-  setActivity(tracking.userId, kCs2);
+  // In the menus the game reports no map: the match, if any, has ended there.
+  if (map.isEmpty()) {
+    endMatch(tracking);
+    return {{"ok", true}};
+  }
   const QJsonObject player = state.value("player").toObject();
   const QJsonObject stats = player.value("match_stats").toObject();
   const QString team = player.value("team").toString();
   const int ct = map.value("team_ct").toObject().value("score").toInt();
   const int t = map.value("team_t").toObject().value("score").toInt();
   const bool over = map.value("phase").toString() == u"gameover";
+  const QString mapName = map.value("name").toString();
+  // The game goes on reporting a finished match until the map unloads; a report of play
+  // after that, or on another map, is the next match.
+  if (!tracking.messageId.isEmpty() && ((tracking.over && !over) || tracking.map != mapName)) endMatch(tracking);
+  setActivity(tracking.userId, kCs2);
   QJsonObject meta{{"kind", "cs2_match"},
                    {"status", over ? "over" : "live"},
                    {"map", map.value("name")},
@@ -287,19 +289,36 @@ QJsonObject GameRoomModule::ingest(Tracking& tracking, const QJsonObject& state)
     const int theirs = team == u"CT" ? t : ct;
     meta.insert("result", mine > theirs ? "win" : mine < theirs ? "loss" : "tie");
   }
-  const QString mapName = map.value("name").toString();
   const QString content = over ? QStringLiteral("Match over on %1: %2 %3 : %4").arg(mapName, meta.value("result").toString()).arg(ct).arg(t)
                                : QStringLiteral("Live on %1: %2 : %3").arg(mapName).arg(ct).arg(t);
-  if (!tracking.messageId.isEmpty() && ctx.store.messages.contains(tracking.messageId)) {
-    updateBotMessage(ctx.store, &ctx.realtime, tracking.messageId, meta, content);
+  const QJsonObject card = ctx.store.messages.value(tracking.messageId);
+  if (!card.isEmpty()) {
+    // The same report again changes nothing the card shows.
+    if (card.value("metadata").toObject() != meta || card.value("content").toString() != content)
+      updateBotMessage(ctx.store, &ctx.realtime, tracking.messageId, meta, content);
   } else {
     const QJsonObject user = ctx.store.users.value(tracking.userId);
     const BotAuthor author{tracking.userId, user.value("username").toString(), user.value("display_name").toString()};
     tracking.messageId = postBotMessage(ctx.store, &ctx.realtime, author, tracking.channelId, content, meta);
   }
-  const QString messageId = tracking.messageId;
-  if (over) tracking.messageId.clear();
-  return {{"ok", true}, {"message_id", messageId}};
+  tracking.map = mapName;
+  tracking.over = over;
+  return {{"ok", true}, {"message_id", tracking.messageId}};
+}
+
+// A match left before its end keeps no live card: it shows as over, without a result.
+void GameRoomModule::endMatch(Tracking& tracking) {
+  const QJsonObject card = ctx.store.messages.value(tracking.messageId);
+  QJsonObject meta = card.value("metadata").toObject();
+  if (!card.isEmpty() && meta.value("status").toString() != u"over") {
+    meta.insert("status", "over");
+    updateBotMessage(ctx.store, &ctx.realtime, tracking.messageId, meta,
+                     QStringLiteral("Match ended on %1").arg(meta.value("map").toString()));
+  }
+  tracking.messageId.clear();
+  tracking.map.clear();
+  tracking.over = false;
+  setActivity(tracking.userId, {});
 }
 
 void GameRoomModule::addTestRoutes(Router& router) {

@@ -23,7 +23,6 @@ class GameRoomModule : public DevModule {
   void seedDemo(const QDateTime& now) override;
   std::optional<QString> refuseJoin(const QString& userId, const QString& topic) override;
   void joined(const QString& userId, const QString& topic, const SendToJoiner& send) override;
-  bool clientEvent(const QString& userId, const QString& topic, const QString& event, const QJsonObject& payload) override;
 
   // Fixtures.
   // What the user plays now (empty: nothing); announced at once.
@@ -44,12 +43,15 @@ class GameRoomModule : public DevModule {
   struct Tracking {
     QString userId;
     QString channelId;
-    QString messageId;  // the card of the match now being played, empty between matches
+    QString messageId;  // the card of the match now being played or just over, empty between matches
+    QString map;        // that match's map
+    bool over = false;  // the game reported that match's end
   };
 
   QJsonObject sourcesOf(const QString& serverId) const;
   QString statusOf(const QString& userId, const QJsonObject& stats) const;
   QJsonObject ingest(Tracking& tracking, const QJsonObject& state);
+  void endMatch(Tracking& tracking);
   void seedStats();
   void seedMatches(const QDateTime& now);
 

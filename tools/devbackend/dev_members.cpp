@@ -4,6 +4,7 @@
 #include "dev_auth.h"
 #include "dev_http.h"
 #include "dev_realtime.h"
+#include "dev_servers.h"
 #include "dev_store.h"
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ostrim::dev {
 
@@ -64,15 +66,52 @@ void MembersModule::giveRole(const QString& serverId, const QString& userId, con
   ctx.store.members[serverId][userId].insert("role_id", roleId.isEmpty() ? QJsonValue::Null : QJsonValue(roleId));
 }
 
-bool MembersModule::may(const QString& userId, const QString& serverId, qint64 permission) {
-  const QJsonObject server = ctx.store.servers.value(serverId);
-  if (server.isEmpty() || !ctx.store.members.value(serverId).contains(userId)) return false;
-  if (server.value("owner_id").toString() == userId) return true;
+void MembersModule::ban(const QString& serverId, const QString& userId) {
+  bans_[serverId].insert(userId);
+  ctx.module<ServersModule>().removeMember(serverId, userId);
+}
+
+bool MembersModule::isOwner(const QString& userId, const QString& serverId) const {
+  return ctx.store.servers.value(serverId).value("owner_id").toString() == userId;
+}
+
+qint64 MembersModule::permissionsOf(const QString& userId, const QString& serverId) {
+  constexpr qint64 kEverything = ~qint64(0);
+  if (!ctx.store.servers.contains(serverId) || !ctx.store.members.value(serverId).contains(userId)) return 0;
+  if (isOwner(userId, serverId)) return kEverything;
   qint64 bits = qint64(roles_.value(defaultRole(serverId)).value("permissions").toDouble());
   const QString roleId = ctx.store.members.value(serverId).value(userId).value("role_id").toString();
   if (roles_.value(roleId).value("server_id").toString() == serverId)
     bits |= qint64(roles_.value(roleId).value("permissions").toDouble());
-  return (bits & kAdministrator) || (bits & permission) == permission;
+  return (bits & kAdministrator) ? kEverything : bits;
+}
+
+bool MembersModule::may(const QString& userId, const QString& serverId, qint64 permission) {
+  return (permissionsOf(userId, serverId) & permission) == permission;
+}
+
+int MembersModule::rankOf(const QString& userId, const QString& serverId) const {
+  if (isOwner(userId, serverId)) return std::numeric_limits<int>::max();
+  const QJsonObject role = roles_.value(ctx.store.members.value(serverId).value(userId).value("role_id").toString());
+  // The default role stands at 0, below every other.
+  return role.value("server_id").toString() == serverId ? role.value("position").toInt() : 0;
+}
+
+std::optional<HttpResponse> MembersModule::refuseAbove(const QString& userId, const QString& serverId,
+                                                      int position) const {
+  if (isOwner(userId, serverId) || position < rankOf(userId, serverId)) return std::nullopt;
+  return forbidden("You can only manage roles below your own.");
+}
+
+std::optional<HttpResponse> MembersModule::refuseGrant(const QString& userId, const QString& serverId, qint64 bits) {
+  if ((bits & ~permissionsOf(userId, serverId)) == 0) return std::nullopt;
+  return forbidden("You cannot grant permissions you do not have.");
+}
+
+std::optional<QJsonObject> MembersModule::webhookFor(const QString& id, const QString& token) const {
+  const auto it = webhooks_.constFind(id);
+  if (it == webhooks_.cend() || token.isEmpty() || it->value("token").toString() != token) return std::nullopt;
+  return *it;
 }
 
 int MembersModule::webhookCount(const QString& serverId) const {
@@ -128,12 +167,15 @@ void MembersModule::addRoutes(Router& router) {
     if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
     if (store.servers.value(a.serverId).value("owner_id").toString() != a.viewer)
       return forbidden("Only the owner can delete the server.");
+    // Nothing goes out for the server itself: its members' lists learn of it when they reload.
+    const QStringList topics = store.topicsOfServer(a.serverId);
     store.servers.remove(a.serverId);
     store.members.remove(a.serverId);
     store.categories.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
     store.channels.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
     roles_.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
     webhooks_.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
+    ctx.realtime.closeTopics(topics);
     return HttpResponse::empty(204);
   });
 
@@ -159,8 +201,14 @@ void MembersModule::addRoutes(Router& router) {
     if (!body.contains("role_id"))
       return HttpResponse::error(422, "The role could not be given.", {{"role_id", QJsonArray{"is missing"}}});
     const QJsonValue roleId = body.value("role_id");
-    if (!roleId.isNull() && roles_.value(roleId.toString()).value("server_id").toString() != a.serverId)
+    const QJsonObject role = roles_.value(roleId.toString());
+    if (!roleId.isNull() && role.value("server_id").toString() != a.serverId)
       return HttpResponse::error(422, "The role could not be given.", {{"role_id", QJsonArray{"is invalid"}}});
+    if (auto refused = refuseAbove(a.viewer, a.serverId, rankOf(target, a.serverId))) return *refused;
+    if (!roleId.isNull()) {
+      if (auto refused = refuseAbove(a.viewer, a.serverId, role.value("position").toInt())) return *refused;
+      if (auto refused = refuseGrant(a.viewer, a.serverId, qint64(role.value("permissions").toDouble()))) return *refused;
+    }
     giveRole(a.serverId, target, roleId.isNull() ? QString() : roleId.toString());
     return HttpResponse::json(QJsonObject{{"member", memberFor(a.serverId, store.members.value(a.serverId).value(target))}});
   });
@@ -174,24 +222,23 @@ void MembersModule::addRoutes(Router& router) {
     return std::nullopt;
   };
 
-  router.add("DELETE", "/api/servers/*/members/*", [this, &store, asker, removable](const HttpRequest& request) {
+  router.add("DELETE", "/api/servers/*/members/*", [this, asker, removable](const HttpRequest& request) {
     Asker a;
     if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
     if (!may(a.viewer, a.serverId, kKickMembers)) return forbidden();
     const QString target = request.params.value(1);
     if (auto refused = removable(a, target)) return *refused;
-    store.members[a.serverId].remove(target);
+    ctx.module<ServersModule>().removeMember(a.serverId, target);
     return HttpResponse::empty(204);
   });
 
-  router.add("POST", "/api/servers/*/bans", [this, &store, asker, removable](const HttpRequest& request) {
+  router.add("POST", "/api/servers/*/bans", [this, asker, removable](const HttpRequest& request) {
     Asker a;
     if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
     if (!may(a.viewer, a.serverId, kBanMembers)) return forbidden();
     const QString target = request.jsonObject().value_or(QJsonObject{}).value("user_id").toString();
     if (auto refused = removable(a, target)) return *refused;
-    store.members[a.serverId].remove(target);
-    bans_[a.serverId].insert(target);
+    ban(a.serverId, target);
     return HttpResponse::empty(204);
   });
 
@@ -215,6 +262,8 @@ void MembersModule::addRoutes(Router& router) {
     int position = 0;
     for (const QJsonObject& role : std::as_const(roles_))
       if (role.value("server_id").toString() == a.serverId) position = std::max(position, role.value("position").toInt() + 1);
+    // On top, but under its maker's own role: above it, the new role would be out of their reach.
+    if (!isOwner(a.viewer, a.serverId)) position = std::max(1, std::min(rankOf(a.viewer, a.serverId) - 1, position));
     const QString id = addRole(a.serverId, name, 0, position);
     return HttpResponse::json(QJsonObject{{"role", roles_.value(id)}}, 201);
   });
@@ -228,7 +277,7 @@ void MembersModule::addRoutes(Router& router) {
     }
     if (auto refused = asker(request, role.value("server_id").toString(), a)) return *refused;
     if (!may(a->viewer, a->serverId, kManageRoles)) return forbidden();
-    return std::nullopt;
+    return refuseAbove(a->viewer, a->serverId, role.value("position").toInt());
   };
 
   router.add("PATCH", "/api/roles/*", [this, roleOf](const HttpRequest& request) {
@@ -239,9 +288,13 @@ void MembersModule::addRoutes(Router& router) {
     const QString name = body.value("name").toString().trimmed();
     if (name.isEmpty())
       return HttpResponse::error(422, "The role could not be saved.", {{"name", QJsonArray{"can't be blank"}}});
+    if (body.value("permissions").isDouble()) {
+      const qint64 bits = qint64(std::trunc(body.value("permissions").toDouble()));
+      const qint64 held = qint64(roles_.value(id).value("permissions").toDouble());
+      if (auto refused = refuseGrant(a.viewer, a.serverId, bits & ~held)) return *refused;
+      roles_[id].insert("permissions", bits);
+    }
     roles_[id].insert("name", name);
-    if (body.value("permissions").isDouble())
-      roles_[id].insert("permissions", qint64(std::trunc(body.value("permissions").toDouble())));
     return HttpResponse::json(QJsonObject{{"role", roles_.value(id)}});
   });
 
@@ -291,7 +344,7 @@ void MembersModule::addRoutes(Router& router) {
                         {"name", name},
                         {"created_at", Store::isoTime(QDateTime::currentDateTimeUtc())},
                         {"token", token},
-                        {"url", QStringLiteral("http://127.0.0.1:4000/api/webhooks/%1/%2").arg(id, token)}};
+                        {"url", ctx.baseUrl.toString() + QStringLiteral("/api/webhooks/%1/%2").arg(id, token)}};
     webhooks_.insert(id, webhook);
     return HttpResponse::json(QJsonObject{{"webhook", webhook}}, 201);
   });

@@ -3,7 +3,9 @@
 #include "demo_seed.h"
 #include "dev_auth.h"
 #include "dev_bot_messages.h"
+#include "dev_friends.h"
 #include "dev_http.h"
+#include "dev_members.h"
 #include "dev_realtime.h"
 #include "dev_store.h"
 
@@ -163,6 +165,11 @@ void MessagesModule::addRoutes(Router& router) {
     QString viewer;
     if (auto refused = visibleChannel(request, &viewer)) return *refused;
     const QString channelId = request.params.value(0);
+    if (store.channels.value(channelId).value("type").toString() == u"dm") {
+      for (const QString& other : store.recipients.value(channelId))
+        if (other != viewer)
+          if (auto refused = ctx.module<FriendsModule>().refuseDirectMessage(viewer, other)) return *refused;
+    }
     const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
     if (const auto error = contentError(body.value("content")))
       return invalidContent("The message could not be sent.", *error);
@@ -179,6 +186,22 @@ void MessagesModule::addRoutes(Router& router) {
     const QJsonObject answer = store.messageFor(id, viewer);
     announceNew(message);
     return HttpResponse::json(answer, 201);
+  });
+
+  // What an outside program posts to a webhook's address: a message in the webhook's channel
+  // under the webhook's own name. The address itself is the credential.
+  router.add("POST", "/api/webhooks/*/*", [this, &store](const HttpRequest& request) {
+    const auto webhook = ctx.module<MembersModule>().webhookFor(request.params.value(0), request.params.value(1));
+    const QString channelId = webhook ? webhook->value("channel_id").toString() : QString();
+    if (!store.channels.contains(channelId)) return HttpResponse::error(404, "Unknown webhook");
+    const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
+    if (const auto error = contentError(body.value("content")))
+      return invalidContent("The message could not be sent.", *error);
+    const QString name = webhook->value("name").toString();
+    announceNew(create(channelId, webhook->value("id").toString(), body.value("content").toString(), QJsonValue::Null,
+                       QJsonValue::Null, QStringLiteral("defaultMsg"), QDateTime::currentDateTimeUtc(),
+                       {{"author_username", name}, {"author_display_name", name}, {"author_avatar_url", QJsonValue::Null}}));
+    return HttpResponse::empty(204);
   });
 
   router.add("GET", "/api/channels/*/messages/search", [this, &store, visibleChannel](const HttpRequest& request) {

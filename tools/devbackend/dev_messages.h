@@ -2,8 +2,9 @@
 
 // Messages of channels and direct conversations: pages ("before", "has_more"), sending with
 // the client's nonce echoed back, edits and deletions by their author only, reactions,
-// acknowledgements, search, "/ai/ask" and the servers' slash commands. Every change goes out
-// on the channel's topic; only those who may see a channel read or write in it.
+// acknowledgements, search, "/ai/ask", the servers' slash commands and the posts to webhook
+// addresses. Every change goes out on the channel's topic; only those who may see a channel
+// read or write in it, and nobody writes to someone who blocked them or whom they blocked.
 
 #include "dev_module.h"
 

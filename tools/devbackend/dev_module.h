@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QUrl>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@ class Router;
 class Store;
 class UploadStore;
 struct DevBackendOptions;
+class DevModule;
 
 // What a module may use of the backend. Everything outlives every module.
 struct DevContext {
@@ -28,6 +31,14 @@ struct DevContext {
   RealtimeHub& realtime;
   UploadStore& uploads;
   const DevBackendOptions& options;
+  // The backend's own address ("http://127.0.0.1:4000"), set once it listens.
+  QUrl baseUrl;
+  // Every module, for the rules that span two of them (rights, bans, blocks).
+  const std::vector<std::unique_ptr<DevModule>>* modules = nullptr;
+
+  // A module by type.
+  template <class M>
+  M& module() const;
 };
 
 class DevModule {
@@ -49,15 +60,17 @@ class DevModule {
   // Called after a join was accepted; `send` reaches only the socket that joined.
   using SendToJoiner = std::function<void(const QString& event, const QJsonObject& payload)>;
   virtual void joined(const QString& userId, const QString& topic, const SendToJoiner& send) {}
-  // A client's own event on a joined topic. True: this module took it (nothing is relayed).
-  virtual bool clientEvent(const QString& userId, const QString& topic, const QString& event,
-                           const QJsonObject& payload) {
-    return false;
-  }
 
  protected:
   DevContext& ctx;
 };
+
+template <class M>
+M& DevContext::module() const {
+  for (const auto& m : *modules)
+    if (auto* typed = dynamic_cast<M*>(m.get())) return *typed;
+  qFatal("devbackend: no such module");
+}
 
 // Builds every feature module, in the order in which their demo data is seeded.
 std::vector<std::unique_ptr<DevModule>> makeDevModules(DevContext& context);

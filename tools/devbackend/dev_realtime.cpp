@@ -96,7 +96,7 @@ void RealtimeHub::handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& 
     if (refusal) {
       reply(errorReply(*refusal));
     } else {
-      peer.topics.insert(topic);
+      peer.topics.insert(topic, joinRef);
       reply(kOk);
       const QString userId = peer.userId;
       const QPointer<QWebSocket> joiner(socket);
@@ -110,20 +110,33 @@ void RealtimeHub::handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& 
     reply(kOk);
   } else if (!peer.topics.contains(topic)) {
     reply(errorReply("unmatched topic"));
-  } else {
-    for (DevModule* m : modules_)
-      if (m->clientEvent(peer.userId, topic, event, frame[4].toObject())) return;
-    // Relayed to the others on the topic, stamped with who sent it.
-    QJsonObject payload = frame[4].toObject();
-    payload.insert("user_id", peer.userId);
-    payload.insert("username", store_.users.value(peer.userId).value("username"));
+  } else if (event == u"typing" && topic.startsWith(QLatin1String("channel:"))) {
+    // The one event clients send each other. Who types is the socket's own user: whatever
+    // the payload claims is dropped, not passed on.
+    const QJsonObject payload{{"user_id", peer.userId},
+                              {"username", store_.users.value(peer.userId).value("username")}};
     broadcast(topic, {QJsonValue::Null, QJsonValue::Null, topic, event, payload}, socket);
+  } else {
+    // Messages, deletions, presence and the rest are the backend's to announce.
+    reply(errorReply("unmatched event"));
   }
 }
 
 void RealtimeHub::publish(const QString& topic, const QString& event, const QJsonObject& payload) {
   broadcast(topic, {QJsonValue::Null, QJsonValue::Null, topic, event, payload});
   Q_EMIT published(topic, event, payload);
+}
+
+void RealtimeHub::closeTopics(const QStringList& topics, const QString& userId) {
+  for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+    if (!userId.isEmpty() && it->userId != userId) continue;
+    for (const QString& topic : topics) {
+      const auto joined = it->topics.constFind(topic);
+      if (joined == it->topics.cend()) continue;
+      send(it.key(), {*joined, *joined, topic, "phx_close", QJsonObject{}});
+      it->topics.erase(joined);
+    }
+  }
 }
 
 void RealtimeHub::publishToUser(const QString& userId, const QString& topic, const QString& event,
@@ -171,7 +184,8 @@ int RealtimeHub::onlineUserCount() const {
 
 QStringList RealtimeHub::joinedTopics() const {
   QSet<QString> topics;
-  for (const Peer& peer : peers_) topics.unite(peer.topics);
+  for (const Peer& peer : peers_)
+    for (auto it = peer.topics.cbegin(); it != peer.topics.cend(); ++it) topics.insert(it.key());
   QStringList list(topics.begin(), topics.end());
   list.sort();
   return list;

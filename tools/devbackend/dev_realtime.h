@@ -30,9 +30,13 @@ class RealtimeHub : public QObject {
   void accept(QWebSocket* socket);
 
   void publish(const QString& topic, const QString& event, const QJsonObject& payload);
+  // Ends these joins, as a server does when the right to them ends (a kick, a ban, a leave,
+  // a deleted server): the sockets hear "phx_close" and nothing more of the topics. An empty
+  // user id ends everyone's joins.
+  void closeTopics(const QStringList& topics, const QString& userId = {});
   void refuseJoins(const QString& topic, bool refuse);
   void dropAll();
-  // The feature modules' realtime rules (join refusals, join replays, client events).
+  // The feature modules' realtime rules (join refusals, join replays).
   void setModules(QList<DevModule*> modules) { modules_ = std::move(modules); }
   // Frames to one user's sockets only (every socket of that user that joined the topic).
   void publishToUser(const QString& userId, const QString& topic, const QString& event, const QJsonObject& payload);
@@ -53,7 +57,7 @@ class RealtimeHub : public QObject {
  private:
   struct Peer {
     QString userId;
-    QSet<QString> topics;
+    QHash<QString, QJsonValue> topics;  // joined topic → the join's reference
   };
 
   void onText(QWebSocket* socket, const QString& text);

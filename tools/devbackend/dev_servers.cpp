@@ -3,6 +3,7 @@
 #include "dev_auth.h"
 #include "demo_seed.h"
 #include "dev_http.h"
+#include "dev_members.h"
 #include "dev_realtime.h"
 #include "dev_store.h"
 
@@ -31,6 +32,10 @@ std::optional<QString> nameError(const QString& name) {
 
 bool ServersModule::isMember(const QString& userId, const QString& serverId) const {
   return ctx.store.members.value(serverId).contains(userId);
+}
+
+bool ServersModule::mayManageChannels(const QString& userId, const QString& serverId) const {
+  return ctx.module<MembersModule>().may(userId, serverId, MembersModule::kManageChannels);
 }
 
 bool ServersModule::canSee(const QString& userId, const QString& channelId) const {
@@ -85,6 +90,11 @@ void ServersModule::addMember(const QString& serverId, const QString& userId) {
                                               {"nickname", QJsonValue::Null},
                                               {"role_id", QJsonValue::Null},
                                               {"joined_at", Store::isoTime(QDateTime::currentDateTimeUtc())}});
+}
+
+void ServersModule::removeMember(const QString& serverId, const QString& userId) {
+  ctx.store.members[serverId].remove(userId);
+  ctx.realtime.closeTopics(ctx.store.topicsOfServer(serverId), userId);
 }
 
 QString ServersModule::addCategory(const QString& serverId, const QString& name) {
@@ -206,6 +216,7 @@ void ServersModule::addRoutes(Router& router) {
     if (server == store.servers.cend()) return HttpResponse::error(404, "Invalid invite code");
     const QString id = server.key();
     if (isMember(viewer, id)) return HttpResponse::error(409, "You are already a member of this server");
+    if (ctx.module<MembersModule>().isBanned(id, viewer)) return HttpResponse::error(403, "You are banned from this server.");
     addMember(id, viewer);
     return HttpResponse::json(QJsonObject{{"server", store.serverFor(id, viewer)}});
   });
@@ -217,7 +228,7 @@ void ServersModule::addRoutes(Router& router) {
     if (!store.servers.contains(id) || !isMember(viewer, id)) return HttpResponse::error(404, "Server not found");
     if (store.servers.value(id).value("owner_id").toString() == viewer)
       return HttpResponse::error(403, "The owner cannot leave their own server; delete it instead.");
-    store.members[id].remove(viewer);
+    removeMember(id, viewer);
     return HttpResponse::empty(204);
   });
 
@@ -235,8 +246,7 @@ void ServersModule::addRoutes(Router& router) {
     if (viewer.isEmpty()) return unauthorized();
     const QString id = request.params.value(0);
     if (!store.servers.contains(id)) return HttpResponse::error(404, "Server not found");
-    if (store.servers.value(id).value("owner_id").toString() != viewer)
-      return HttpResponse::error(403, "Only the owner can manage channels.");
+    if (!mayManageChannels(viewer, id)) return HttpResponse::error(403, "You may not manage the channels of this server.");
     const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
     const QString name = body.value("name").toString().trimmed();
     QJsonObject details;
@@ -256,23 +266,23 @@ void ServersModule::addRoutes(Router& router) {
     return HttpResponse::json(QJsonObject{{"channel", channel}}, 201);
   });
 
-  // Renaming and deleting: only the owner of the channel's server.
-  auto ownedChannel = [this, &store](const HttpRequest& request, QString* serverIdOut) -> std::optional<HttpResponse> {
+  // Renaming and deleting: whoever may manage the channels of the channel's server.
+  auto managedChannel = [this, &store](const HttpRequest& request, QString* serverIdOut) -> std::optional<HttpResponse> {
     const QString viewer = ctx.auth.userForRequest(request);
     if (viewer.isEmpty()) return unauthorized();
     const QString id = request.params.value(0);
     const QJsonObject channel = store.channels.value(id);
     if (channel.isEmpty() || !canSee(viewer, id)) return HttpResponse::error(404, "Channel not found");
     const QString serverId = channel.value("server_id").toString();
-    if (serverId.isEmpty() || store.servers.value(serverId).value("owner_id").toString() != viewer)
-      return HttpResponse::error(403, "Only the owner can manage channels.");
+    if (serverId.isEmpty() || !mayManageChannels(viewer, serverId))
+      return HttpResponse::error(403, "You may not manage the channels of this server.");
     *serverIdOut = serverId;
     return std::nullopt;
   };
 
-  router.add("PATCH", "/api/channels/*", [&store, ownedChannel, this](const HttpRequest& request) {
+  router.add("PATCH", "/api/channels/*", [&store, managedChannel, this](const HttpRequest& request) {
     QString serverId;
-    if (auto refused = ownedChannel(request, &serverId)) return *refused;
+    if (auto refused = managedChannel(request, &serverId)) return *refused;
     const QString id = request.params.value(0);
     const QString name = request.jsonObject().value_or(QJsonObject{}).value("name").toString().trimmed();
     if (const auto error = nameError(name))
@@ -283,9 +293,9 @@ void ServersModule::addRoutes(Router& router) {
     return HttpResponse::json(QJsonObject{{"channel", channel}});
   });
 
-  router.add("DELETE", "/api/channels/*", [&store, ownedChannel, this](const HttpRequest& request) {
+  router.add("DELETE", "/api/channels/*", [&store, managedChannel, this](const HttpRequest& request) {
     QString serverId;
-    if (auto refused = ownedChannel(request, &serverId)) return *refused;
+    if (auto refused = managedChannel(request, &serverId)) return *refused;
     const QString id = request.params.value(0);
     store.channels.remove(id);
     store.messages.removeIf([&](auto it) { return it.value().value("channel_id").toString() == id; });

@@ -1,8 +1,9 @@
 #pragma once
 
-// Servers and channels: the server list, creating and joining servers, leaving them, the
-// channel lists with creating, renaming and deleting channels, and who may join which
-// "server:" and "channel:" topic.
+// Servers and channels: the server list, creating and joining servers (never while banned),
+// leaving them, the channel lists with creating, renaming and deleting channels (for whoever
+// may manage channels), and who may join which "server:" and "channel:" topic; a membership
+// that ends takes the user's joins of those topics with it.
 
 #include "dev_module.h"
 
@@ -23,6 +24,8 @@ class ServersModule : public DevModule {
   // Fixtures. Each returns the new id.
   QString addServer(const QString& ownerId, const QString& name, const QString& inviteCode = {});
   void addMember(const QString& serverId, const QString& userId);
+  // Ends a membership (a leave, a kick, a ban): the user's sockets leave the server's topics.
+  void removeMember(const QString& serverId, const QString& userId);
   QString addCategory(const QString& serverId, const QString& name);
   QString addChannel(const QString& serverId, const QString& categoryId, const QString& name,
                      const QString& type = QStringLiteral("text"));
@@ -35,6 +38,7 @@ class ServersModule : public DevModule {
   bool isMember(const QString& userId, const QString& serverId) const;
 
  private:
+  bool mayManageChannels(const QString& userId, const QString& serverId) const;
   QJsonArray categoriesFor(const QString& serverId, const QString& viewerId) const;
   void seedTemplate(const QString& serverId, const QString& templateKey, bool withRepository);
   QString uniqueInviteCode() const;

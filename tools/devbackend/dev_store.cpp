@@ -38,6 +38,13 @@ QStringList Store::serverIdsOf(const QString& userId) const {
   return ids;
 }
 
+QStringList Store::topicsOfServer(const QString& serverId) const {
+  QStringList topics{"server:" + serverId};
+  for (auto it = channels.cbegin(); it != channels.cend(); ++it)
+    if (it->value("server_id").toString() == serverId) topics << "channel:" + it.key();
+  return topics;
+}
+
 QJsonObject Store::serverFor(const QString& serverId, const QString& viewerId) const {
   QJsonObject server = servers.value(serverId);
   if (server.isEmpty()) return server;

@@ -34,6 +34,8 @@ class Store {
   QString userIdByEmail(const QString& email) const;        // letter case ignored
   QString userIdByUsername(const QString& username) const;  // letter case ignored
   QStringList serverIdsOf(const QString& userId) const;
+  // The realtime topics that belong to a server: its own and each of its channels'.
+  QStringList topicsOfServer(const QString& serverId) const;
 
   QJsonObject serverFor(const QString& serverId, const QString& viewerId) const;
   QJsonArray categoriesOf(const QString& serverId) const;  // by position, channels nested by position

@@ -34,6 +34,7 @@ Injection injectionFromJson(const QJsonObject& json) {
   if (contentType.isString()) injection.contentType = contentType.toString().toUtf8();
   injection.delayMs = pick(json, "delayMs", "delay_ms").toInt(0);
   injection.dropConnection = pick(json, "dropConnection", "drop_connection").toBool(false);
+  injection.answerFirst = pick(json, "answerFirst", "answer_first").toBool(false);
   return injection;
 }
 

@@ -1,6 +1,8 @@
 // The window's own views in the gallery: the title bar over the demo session at a channel,
 // the command palette with the session's channels, servers and conversations, and the
 // shortcut sheet.
+#include <optional>
+
 #include <QVBoxLayout>
 
 #include "app/window_title_bar.h"
@@ -26,7 +28,16 @@ ServersDemo& demoWithRouter()
         demo.container->overrideProvider(routerProvider.ref(), [router] {
             return std::make_unique<state::StateHolder<std::shared_ptr<Router>>>([router](auto&) { return router; });
         });
-        demo.container->read(selectedServerIdProvider.ref()).set(demo.serverId("hq"));
+        // Built with the choice, so the sign-in still under way (a change of user, which
+        // takes the choice home) keeps it.
+        const std::optional<QString> hq = demo.serverId("hq");
+        if (demo.container->exists(selectedServerIdProvider.ref())) {
+            demo.container->read(selectedServerIdProvider.ref()).set(hq);
+        } else {
+            demo.container->overrideProvider(selectedServerIdProvider.ref(), [hq] {
+                return std::make_unique<state::StateHolder<std::optional<QString>>>([hq](auto&) { return hq; });
+            });
+        }
     }
     return demo;
 }

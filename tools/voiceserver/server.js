@@ -194,22 +194,26 @@ class PublishedTrack {
   }
 }
 
-// One published track written to one subscriber.
+// One published track written to one subscriber. `reused`: the transceiver carried another
+// track before, so the first packet continues that sender's numbering.
 class DownTrack {
-  constructor(subscriber, track, transceiver) {
+  constructor(subscriber, track, transceiver, reused) {
     this.subscriber = subscriber;
     this.track = track;
     this.transceiver = transceiver;
     this.lastRid = null;
-    transceiver.sender.onPictureLossIndication.subscribe(() => track.requestKeyframe());
+    this.rebase = reused;
+    this.pli = transceiver.sender.onPictureLossIndication.subscribe(() => track.requestKeyframe());
   }
 
   write(rtp, rid) {
     const sender = this.transceiver.sender;
     const packet = werift.RtpPacket.deSerialize(rtp.serialize());
-    if (this.lastRid !== null && rid !== this.lastRid) {
-      // A layer switch: keep sequence numbers and timestamps running on for the receiver.
+    if (this.rebase || (this.lastRid !== null && rid !== this.lastRid)) {
+      // A layer switch or a new track on the sender: keep sequence numbers and timestamps
+      // running on for the receiver.
       sender.replaceRTP(packet.header, true);
+      this.rebase = false;
     }
     this.lastRid = rid;
     // Extension ids are chosen per connection: translate them, drop what the subscriber
@@ -220,6 +224,10 @@ class DownTrack {
       .map((ext) => ({ id: toId[fromUri[ext.id]], payload: ext.payload }))
       .filter((ext) => ext.id !== undefined);
     sender.sendRtp(packet).catch(() => {});
+  }
+
+  close() {
+    this.pli.unSubscribe();
   }
 }
 
@@ -237,6 +245,7 @@ class Participant {
     this.tracks = new Map(); // track sid -> PublishedTrack
     this.pendingByCid = new Map(); // cid -> PublishedTrack announced but without media yet
     this.downTracks = new Map(); // published track sid -> DownTrack
+    this.idleTransceivers = []; // subscriber transceivers whose track has gone, for the next of their kind
     this.negotiating = null;
     this.renegotiate = false;
     this.answerWaiter = null;
@@ -434,26 +443,33 @@ class Participant {
   subscribe(track) {
     if (this.closed || this.downTracks.has(track.info.sid)) return;
     const kind = track.isAudio ? 'audio' : 'video';
-    const transceiver = this.subscriber.addTransceiver(kind, { direction: 'sendonly' });
+    const idle = this.idleTransceivers.findIndex((t) => t.kind === kind);
+    const transceiver = idle >= 0
+      ? this.idleTransceivers.splice(idle, 1)[0]
+      : this.subscriber.addTransceiver(kind, { direction: 'sendonly' });
+    transceiver.setDirection('sendonly');
     // The receiving client finds the publication from "participant sid|track sid".
     transceiver.sender.trackId = track.info.sid;
     transceiver.sender.streamIds = [`${track.owner.sid}|${track.info.sid}`];
-    const down = new DownTrack(this, track, transceiver);
+    const down = new DownTrack(this, track, transceiver, idle >= 0);
     this.downTracks.set(track.info.sid, down);
     track.downTracks.add(down);
     this.negotiate().then(() => track.requestKeyframe());
   }
 
+  // The track's media section stops sending but stays in the offer, for the next track of
+  // its kind. Taking it out rejects it, and once the client's answer has no media section
+  // left in the bundle, the client closes the shared transport: nothing sent later reaches
+  // it. Receive-only rather than inactive, which this engine offers as rejected too.
   unsubscribe(track) {
     const down = this.downTracks.get(track.info.sid);
     if (!down) return;
     this.downTracks.delete(track.info.sid);
     track.downTracks.delete(down);
-    try {
-      this.subscriber.removeTrack(down.transceiver.sender);
-    } catch (e) {
-      // already gone with its connection
-    }
+    down.close();
+    if (this.closed) return;
+    down.transceiver.setDirection('recvonly');
+    this.idleTransceivers.push(down.transceiver);
     this.negotiate();
   }
 
@@ -491,7 +507,10 @@ class Participant {
     for (const other of this.room.participants.values()) {
       for (const track of this.tracks.values()) other.unsubscribe(track);
     }
-    for (const down of this.downTracks.values()) down.track.downTracks.delete(down);
+    for (const down of this.downTracks.values()) {
+      down.track.downTracks.delete(down);
+      down.close();
+    }
     const gone = new lk.SignalResponse({
       message: { case: 'update', value: new lk.ParticipantUpdate({ participants: [this.info(lk.ParticipantInfo_State.DISCONNECTED)] }) },
     });

@@ -60,4 +60,21 @@ ApiFailure ApiFailure::refusal(ApiRequest request, const QString& reason, const 
     return failure;
 }
 
+int failedStatus(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure& f) {
+        return f.kind() == ApiFailureKind::httpStatus ? f.status() : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool mayPassWhenRepeated(const std::exception_ptr& failure)
+{
+    const int status = failedStatus(failure);
+    return status < 400 || status >= 500 || status == 408 || status == 429;
+}
+
 } // namespace ostrim

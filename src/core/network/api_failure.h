@@ -74,4 +74,10 @@ private:
     std::string _what;
 };
 
+// The status of the answer a failed call got: 0 when it got none, or failed otherwise.
+int failedStatus(const std::exception_ptr& failure);
+// Whether the same request may pass when it is sent again later: every failure but an
+// answer that refuses the request itself (a 4xx status other than 408 and 429).
+bool mayPassWhenRepeated(const std::exception_ptr& failure);
+
 } // namespace ostrim

@@ -174,8 +174,7 @@ void RealtimeManager::_onDisconnect()
     if (_intentionalDisconnect) {
         return;
     }
-    const std::chrono::milliseconds doubled = _options.backoffBase * (qint64(1) << std::min(_reconnectAttempts, 10));
-    const std::chrono::milliseconds delay = std::min(doubled, _options.backoffCap);
+    const std::chrono::milliseconds delay = backoff(_reconnectAttempts);
     qDebug().noquote() << QStringLiteral("[WS] Reconnecting in %1s (attempt %2)")
                               .arg(delay.count() / 1000)
                               .arg(_reconnectAttempts + 1);
@@ -184,6 +183,12 @@ void RealtimeManager::_onDisconnect()
     _cancelReconnectTimer();
     _reconnectTimer->start(delay);
     Q_EMIT reconnectScheduled(_reconnectAttempts, delay);
+}
+
+std::chrono::milliseconds RealtimeManager::backoff(int attempt) const
+{
+    const std::chrono::milliseconds doubled = _options.backoffBase * (qint64(1) << std::clamp(attempt, 0, 10));
+    return std::min(doubled, _options.backoffCap);
 }
 
 QCoro::Task<> RealtimeManager::_reconnect()
@@ -401,6 +406,8 @@ void RealtimeManager::_onMessage(const QString& text)
                     _deliver({joined, QStringLiteral("join_error"), response.toObject()});
                 } else if (rejoined) {
                     Q_EMIT topicRejoined(joined);
+                } else {
+                    Q_EMIT topicJoined(joined);
                 }
             }
         }

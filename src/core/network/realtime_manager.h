@@ -59,6 +59,9 @@ public:
     void dispose();
     // Reconnects now instead of after the backoff.
     void retryNow();
+    // The wait before try number `attempt` (from 0) of anything that follows this
+    // connection's pace: base × 2^min(attempt, 10), at most the cap.
+    std::chrono::milliseconds backoff(int attempt) const;
 
     void joinTopic(const QString& topic);
     void leaveTopic(const QString& topic);
@@ -74,6 +77,9 @@ Q_SIGNALS:
     // Every state change, delivered after the current event-loop step (so a listener that
     // sees connected finds the topics already joined again). Not replayed on connecting.
     void connectionState(ostrim::ConnectionState state);
+    // The backend confirmed the first join of a topic on an open connection. Whatever was
+    // published on the topic before the join took effect is only in the backend's pages.
+    void topicJoined(const QString& topic);
     // The backend confirmed a join that was sent again after a reconnect. Whatever was
     // published on the topic while the connection was down is only in the backend's pages.
     void topicRejoined(const QString& topic);

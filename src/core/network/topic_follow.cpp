@@ -26,7 +26,9 @@ void followTopic(state::Holder& holder, const QString& topic, RealtimeManager::L
         unsubscribe();
         realtime->leaveTopic(topic);
     });
-    followReconnects(holder, std::move(onReconnect));
+    if (onReconnect) {
+        followReconnects(holder, std::move(onReconnect));
+    }
 }
 
 } // namespace ostrim

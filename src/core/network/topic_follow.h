@@ -14,8 +14,8 @@ namespace ostrim {
 void followReconnects(state::Holder& holder, std::function<void()> onReconnect);
 
 // Follows one realtime topic for the holder until its next disposal: a counted join, a
-// listener for the topic's events and the reconnect callback, undone in that order.
+// listener for the topic's events and the reconnect callback (when given), undone in that order.
 void followTopic(state::Holder& holder, const QString& topic, RealtimeManager::Listener onEvent,
-                 std::function<void()> onReconnect);
+                 std::function<void()> onReconnect = {});
 
 } // namespace ostrim

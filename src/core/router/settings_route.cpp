@@ -28,12 +28,13 @@ void openSettings(Router& router)
     router.push(kSettings);
 }
 
+bool settingsReachable(const Router& router) { return !_currentPath(&router).startsWith(QLatin1String("/auth")); }
+
 void openSettingsUnlessSigningIn(Router& router)
 {
-    if (_currentPath(&router).startsWith(QLatin1String("/auth"))) {
-        return;
+    if (settingsReachable(router)) {
+        openSettings(router);
     }
-    openSettings(router);
 }
 
 void closeSettings(Router& router)

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <exception>
+#include <type_traits>
+#include <utility>
+
 #include <QPointer>
 #include <QtGlobal>
 
@@ -32,21 +37,31 @@ private:
 };
 
 // Runs one fetch of `holder` and hands its result to `publish` when the holder is still in
-// the build that started it and no later fetch has published; failures are swallowed (the
-// holder keeps what it shows).
-template <class H, class T, class Publish>
-QCoro::Task<> publishLatest(H& holder, FetchSequence& sequence, QCoro::Task<T> fetch, Publish publish)
+// the build that started it and no later fetch has published. Given `fail`, a failure goes
+// to it under the same rule; without, it is swallowed (the holder keeps what it shows, and
+// an older fetch still under way may publish).
+template <class H, class T, class Publish, class Fail = std::nullptr_t>
+QCoro::Task<> publishLatest(H& holder, FetchSequence& sequence, QCoro::Task<T> fetch, Publish publish,
+                            Fail fail = nullptr)
 {
     QPointer<H> self(&holder);
     const quint64 generation = holder.generation();
     const quint64 ticket = sequence.start();
+    std::exception_ptr failure;
     try {
         T value = co_await std::move(fetch);
         // `sequence` lives in the holder: looked at only once the holder is known alive.
         if (self && self->generation() == generation && sequence.claim(ticket)) {
             publish(*self, std::move(value));
         }
+        co_return;
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if constexpr (!std::is_null_pointer_v<Fail>) {
+        if (self && self->generation() == generation && sequence.claim(ticket)) {
+            fail(*self, failure);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/storage/token_storage.h"
 #include "core/storage/token_storage_provider.h"
 #include "features/auth/presence_event.h"
+#include "features/auth/sign_out_steps.h"
 
 namespace ostrim {
 
@@ -134,6 +135,8 @@ QCoro::Task<> AuthNotifier::logout()
     const auto storage = _storage();
     const auto api = _api();
     const auto realtime = _realtime();
+    // What others must tell the backend goes first, while the session can still say it.
+    co_await read(signOutStepsProvider.ref()).run();
     try {
         // While the tokens are still stored, so the request carries the bearer.
         co_await api->post(logoutPath);

@@ -13,7 +13,7 @@
 #include "core/network/answer_list.h"
 #include "core/network/api_path.h"
 #include "core/network/topic_follow.h"
-#include "features/servers/servers_notifier.h"
+#include "features/servers/server_topics.h"
 
 namespace ostrim {
 
@@ -22,17 +22,6 @@ namespace {
 QString channelsPath(const QString& serverId)
 {
     return QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/channels");
-}
-
-// Whether the server list says the user is no longer in this server. Unknown while the list
-// has not arrived: a pane shown during the first load still loads its channels.
-bool departed(ServersNotifier& servers, const QString& serverId)
-{
-    const QList<Server>* list = servers.valueOrNull();
-    if (!list) {
-        return false;
-    }
-    return std::none_of(list->cbegin(), list->cend(), [&](const Server& s) { return s.id == serverId; });
 }
 
 } // namespace
@@ -60,10 +49,11 @@ int ChannelsNotifier::wireNumber(ChannelType type)
 QCoro::Task<QList<ChannelCategory>> ChannelsNotifier::buildSignedIn()
 {
     _fetches.supersedeAll();
-    const QString id = serverId();
-    if (watchSelect(serversProvider.ref(), [id](ServersNotifier& s) { return departed(s, id); })) {
+    // A pane shown during the first load of the list still loads its channels.
+    if (watchServerListing(*this, serverId(), _servedUser && _servedUser != userId()) != ServerListing::listed) {
         co_return QList<ChannelCategory>{};
     }
+    _servedUser = userId();
     _listenForServerChanges();
     co_return co_await _fetch();
 }

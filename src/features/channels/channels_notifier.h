@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QList>
 #include <QString>
@@ -17,7 +18,8 @@ namespace ostrim {
 // One server's categories with their channels, in the backend's order. Kept current
 // through the server's topic (any channel change reloads the whole list) and after every
 // return of the realtime connection. A server that leaves the list leaves its topic and
-// shows no channels; a change of the signed-in user loads afresh.
+// shows no channels; a change of the signed-in user loads afresh once that user's list
+// names the server.
 class ChannelsNotifier : public SignedInAsyncHolder<QList<ChannelCategory>> {
 public:
     // `name` is already trimmed. The list is built again afterwards; the new channel shows
@@ -43,6 +45,8 @@ private:
     QCoro::Task<> _reload();
 
     state::FetchSequence _fetches;
+    // The account the list was last loaded for.
+    std::optional<QString> _servedUser;
 };
 
 // Keyed by the server id; kept for the whole run once created.

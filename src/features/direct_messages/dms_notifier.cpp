@@ -1,6 +1,7 @@
 #include "features/direct_messages/dms_notifier.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 #include <QJsonArray>
@@ -47,8 +48,12 @@ QCoro::Task<QList<DmInfo>> DmsNotifier::_fetch()
 
 QCoro::Task<> DmsNotifier::_reload()
 {
-    return state::publishLatest(*this, _fetches, _fetch(),
-                                [](DmsNotifier& self, QList<DmInfo> dms) { self.setData(self._withOpened(std::move(dms))); });
+    // A failure is shown, so the list never passes for whole while it lacks the backend's
+    // part, and comes back with the next connection.
+    return state::publishLatest(
+        *this, _fetches, _fetch(),
+        [](DmsNotifier& self, QList<DmInfo> dms) { self.setData(self._withOpened(std::move(dms))); },
+        [](DmsNotifier& self, const std::exception_ptr& failure) { self.setError(failure); });
 }
 
 QList<DmInfo> DmsNotifier::_withOpened(QList<DmInfo> loaded) const

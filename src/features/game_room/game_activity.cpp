@@ -1,11 +1,13 @@
 #include "features/game_room/game_activity.h"
 
-#include <memory>
-#include <vector>
+#include <optional>
 
-#include "core/network/realtime_providers.h"
+#include <QJsonValue>
+#include <QPointer>
+
+#include "core/network/topic_follow.h"
 #include "features/auth/signed_in_user.h"
-#include "features/servers/servers_notifier.h"
+#include "features/servers/server_topics.h"
 
 namespace ostrim {
 
@@ -18,44 +20,14 @@ void GameActivityNotifier::build()
     if (!userId) {
         return;
     }
-    const std::shared_ptr<RealtimeManager> realtime = read(realtimeManagerProvider.ref()).value();
-    struct Joined {
-        QStringList topics;
-        std::vector<RealtimeManager::Unsubscribe> unsubscribes;
-    };
-    auto joined = std::make_shared<Joined>();
     QPointer<GameActivityNotifier> self(this);
-    auto join = [self, realtime, joined](const QString& topic) {
-        if (joined->topics.contains(topic)) {
-            return;
+    const RealtimeManager::Listener onEvent = [self](const RealtimeMessage& m) {
+        if (self) {
+            self->_onEvent(m);
         }
-        realtime->joinTopic(topic);
-        joined->topics << topic;
-        joined->unsubscribes.push_back(realtime->subscribe(topic, [self](const RealtimeMessage& m) {
-            if (self) {
-                self->_onEvent(m);
-            }
-        }));
     };
-    // Registered before anything is joined, so a failure below still undoes what was done.
-    onDispose([realtime, joined] {
-        for (const auto& unsubscribe : joined->unsubscribes) {
-            unsubscribe();
-        }
-        for (const QString& topic : joined->topics) {
-            realtime->leaveTopic(topic);
-        }
-        joined->topics.clear();
-        joined->unsubscribes.clear();
-    });
-    listen(serversProvider.ref(), [join](ServersNotifier& servers) {
-        if (const QList<Server>* list = servers.valueOrNull()) {
-            for (const Server& server : *list) {
-                join(QStringLiteral("server:") + server.id);
-            }
-        }
-    }, true);
-    join(QStringLiteral("user:") + *userId);
+    followServerTopics(*this, onEvent);
+    followTopic(*this, QStringLiteral("user:") + *userId, onEvent);
 }
 
 void GameActivityNotifier::_onEvent(const RealtimeMessage& message)

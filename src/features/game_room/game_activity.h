@@ -10,9 +10,9 @@ namespace ostrim {
 
 // User id to the game that user plays now, as the backend announces it on the signed-in
 // user's topic and on every topic of the user's servers. It starts empty for each signed-in
-// user (a game started before is missing until its next announcement) and follows servers
-// that join the list while it runs; servers that leave it are still heard until the next
-// change of user.
+// user (a game started before is missing until its next announcement) and follows the list
+// as it changes: a server that joins it is heard without a restart, one that leaves it is
+// left at once.
 using GameActivityMap = QMap<QString, QString>;
 
 class GameActivityNotifier : public state::StateHolder<GameActivityMap> {

@@ -1,5 +1,7 @@
 #include "features/game_room/match_card_model.h"
 
+#include <limits>
+
 #include <QJsonArray>
 
 #include "features/game_room/lenient_json.h"
@@ -35,7 +37,10 @@ MatchCardModel MatchCardModel::fromMetadata(const QJsonObject& m)
     if (card.live) {
         card.edge = Tint::of(&HalvoColors::statusOnline);
         card.badge = QStringLiteral("LIVE");
-        card.roundText = QStringLiteral("Round ") + QString::number(integer(m, "round") + 1);
+        // Counted from 0 on the wire, from 1 on the card; the largest number stays as it is.
+        const qint64 round = integer(m, "round");
+        card.roundText = QStringLiteral("Round ")
+                         + QString::number(round < std::numeric_limits<qint64>::max() ? round + 1 : round);
     } else {
         card.edge = game::resultColor(result);
         card.badge = result.value_or(QStringLiteral("final")).toUpper();

@@ -7,9 +7,12 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <qcoro/qcorotimer.h>
+
 #include "core/network/answer_list.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
+#include "core/network/api_failure.h"
 #include "core/network/api_path.h"
 #include "core/network/realtime_manager.h"
 #include "core/network/realtime_providers.h"
@@ -101,6 +104,8 @@ void MessagesNotifier::build()
     ++_pageEpoch;
     _flights.clear();
     _fetches.supersedeAll();
+    ++_catchUps;
+    _withdrawn.clear();
     // What one build showed never shows under the next (another account's messages above all).
     _state = state::AsyncValue<QList<Message>>::loading();
     _typing = &read(typingUsersProvider(channelId()));
@@ -159,7 +164,7 @@ QCoro::Task<> MessagesNotifier::_load(quint64 generation)
     _hasMore = page->second;
     ++_pageEpoch;
     // A message sent while the page was on its way stays on top of it.
-    _publish(mergeFreshPage(_current(), page->first, *flight));
+    _publish(mergeFreshPage(_current(), _withoutWithdrawn(page->first), *flight));
     _follow();
     // Only the channel on screen is read: a rebuild after a sign-in must not mark every
     // channel that was open before as read.
@@ -179,22 +184,26 @@ void MessagesNotifier::_follow()
             self->_onChannelEvent(m);
         }
     });
-    // The refetch after a reconnect waits for the channel's join to be confirmed again: a
-    // message posted while the connection was down, up to the moment the new join took
-    // effect, reaches this client through no event, only through the page. Refetching as soon
-    // as the socket opens could read the page before the join took effect and lose it.
-    const auto connection =
-        connect(realtime.get(), &RealtimeManager::topicRejoined, this, [this, topic](const QString& joined) {
-            if (joined == topic && !_disposed) {
-                _refetchAndMerge();
-            }
-        });
+    // Each confirmed join of the channel is followed by a fresh first page: a message posted
+    // before the join took effect reaches this client through no event, only through a page.
+    // That holds for the first join, made once the first page is shown (a message posted
+    // between that page and the join), and for every join sent again after a reconnect (the
+    // messages of the outage). Refetching as soon as the socket opens could read the page
+    // before the join took effect and lose one.
+    auto refetch = [this, topic](const QString& joined) {
+        if (joined == topic && !_disposed) {
+            _refetchAndMerge();
+        }
+    };
+    const auto joinedFirst = connect(realtime.get(), &RealtimeManager::topicJoined, this, refetch);
+    const auto joinedAgain = connect(realtime.get(), &RealtimeManager::topicRejoined, this, refetch);
     const QPointer<NotificationsNotifier> notifications = _notifications();
     const QString id = channelId();
-    onDispose([this, realtime, topic, unsubscribe, connection, notifications, id] {
+    onDispose([this, realtime, topic, unsubscribe, joinedFirst, joinedAgain, notifications, id] {
         unsubscribe();
         realtime->leaveTopic(topic);
-        disconnect(connection);
+        disconnect(joinedFirst);
+        disconnect(joinedAgain);
         _stopTyping();
         if (notifications) {
             notifications->clearActiveChannel(id);
@@ -264,34 +273,54 @@ QCoro::Task<> MessagesNotifier::loadMore()
         co_return;
     }
     _hasMore = page.second;
-    _publish(withOlderPage(_current(), page.first));
+    _publish(withOlderPage(_current(), _withoutWithdrawn(page.first)));
 }
 
 QCoro::Task<> MessagesNotifier::_refetchAndMerge()
 {
     QPointer<MessagesNotifier> self(this);
     const quint64 generation = this->generation();
-    const quint64 ticket = _fetches.start();
-    auto flight = std::make_shared<FlightJournal>();
-    _flights.push_back(flight);
-    std::optional<Page> page;
-    try {
-        page = co_await _fetchPage(std::nullopt);
-    } catch (...) {
-    }
-    if (!self || !self->_stillCurrent(generation) || self->_disposed) {
-        co_return;
-    }
-    std::erase(_flights, flight);
-    if (!page || !_fetches.claim(ticket)) {
-        co_return;
-    }
-    _hasMore = page->second;
-    ++_pageEpoch;
-    _publish(mergeFreshPage(_current(), page->first, *flight));
-    // What arrived while the connection was away is read too when the channel is on screen.
-    if (const auto newest = newestConfirmedId(_current()); newest && _isActiveChannel()) {
-        _ackChannel(*newest);
+    const quint64 catchUp = ++_catchUps;
+    const std::shared_ptr<RealtimeManager> realtime = _realtime();
+    // What was posted during the outage is only in this page: a failed fetch is tried again at
+    // the connection's pace, until one succeeds, a later catch-up takes over, or the list is
+    // rebuilt or gone.
+    for (int attempt = 0;; ++attempt) {
+        const quint64 ticket = _fetches.start();
+        auto flight = std::make_shared<FlightJournal>();
+        _flights.push_back(flight);
+        std::optional<Page> page;
+        std::exception_ptr failure;
+        try {
+            page = co_await _fetchPage(std::nullopt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !self->_stillCurrent(generation) || self->_disposed) {
+            co_return;
+        }
+        std::erase(_flights, flight);
+        if (page) {
+            if (!_fetches.claim(ticket)) {
+                co_return;
+            }
+            _hasMore = page->second;
+            ++_pageEpoch;
+            const std::optional<QString> newestBefore = newestConfirmedId(_current());
+            _publish(mergeFreshPage(_current(), _withoutWithdrawn(page->first), *flight));
+            // What arrived while the connection was away is read too when the channel is on screen.
+            if (const auto newest = newestConfirmedId(_current()); newest && newest != newestBefore && _isActiveChannel()) {
+                _ackChannel(*newest);
+            }
+            co_return;
+        }
+        if (catchUp != _catchUps || !mayPassWhenRepeated(failure)) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(realtime->backoff(attempt));
+        if (!self || !self->_stillCurrent(generation) || self->_disposed || catchUp != self->_catchUps) {
+            co_return;
+        }
     }
 }
 
@@ -371,6 +400,9 @@ void MessagesNotifier::_applyPostResponse(const QString& nonce, const QJsonValue
         qDebug().noquote() << QStringLiteral("[Messages] unreadable send answer: ") + QString::fromUtf8(e.what());
         return;
     }
+    if (_takeWithdrawn(confirmed)) {
+        return;
+    }
     if (auto list = withPostAnswer(_current(), nonce, confirmed)) {
         _note(&FlightJournal::arrived, confirmed.id);
         _publish(std::move(*list));
@@ -382,6 +414,64 @@ void MessagesNotifier::dismissFailedMessage(const QString& nonce)
     QList<Message> list = _current();
     list.removeIf([&](const Message& m) { return m.nonce == nonce; });
     _publish(std::move(list));
+}
+
+void MessagesNotifier::withdrawMessage(const QString& nonce)
+{
+    QList<Message> list = _current();
+    // The backend's copy may have replaced the entry since the user chose.
+    std::optional<Message> confirmed;
+    for (const Message& m : list) {
+        if (m.nonce == nonce && isConfirmed(m)) {
+            confirmed = m;
+        }
+    }
+    list.removeIf([&](const Message& m) { return m.nonce == nonce; });
+    _withdrawn.insert(nonce, false);
+    _publish(std::move(list));
+    if (confirmed) {
+        _takeWithdrawn(*confirmed);
+    }
+}
+
+bool MessagesNotifier::_takeWithdrawn(const Message& message)
+{
+    if (!message.nonce || !_withdrawn.contains(*message.nonce)) {
+        return false;
+    }
+    if (!_withdrawn.value(*message.nonce)) {
+        _withdrawn.insert(*message.nonce, true);
+        _deleteWithdrawn(message);
+    }
+    return true;
+}
+
+QList<Message> MessagesNotifier::_withoutWithdrawn(QList<Message> page)
+{
+    if (!_withdrawn.isEmpty()) {
+        page.removeIf([this](const Message& m) { return _takeWithdrawn(m); });
+    }
+    return page;
+}
+
+QCoro::Task<> MessagesNotifier::_deleteWithdrawn(Message copy)
+{
+    QPointer<MessagesNotifier> self(this);
+    const quint64 generation = this->generation();
+    std::exception_ptr failure;
+    try {
+        co_await _api()->del(messagePath(copy.id));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Gone already, or nobody left to tell.
+    if (!failure || failedStatus(failure) == 404 || !self || !self->_stillCurrent(generation)) {
+        co_return;
+    }
+    // The backend keeps it: listed again, so the user sees that it is still there.
+    qDebug().noquote() << QStringLiteral("[Messages] a withdrawn message could not be deleted");
+    _withdrawn.remove(*copy.nonce);
+    _publish(withIncoming(_current(), copy));
 }
 
 QCoro::Task<> MessagesNotifier::editMessage(QString content, QString messageId)
@@ -429,6 +519,9 @@ void MessagesNotifier::_onChannelEvent(const RealtimeMessage& message)
 void MessagesNotifier::_handleNewMessage(const QJsonObject& payload)
 {
     const Message incoming = Message::fromJson(payload);
+    if (_takeWithdrawn(incoming)) {
+        return;
+    }
     bool added = false;
     _publish(withIncoming(_current(), incoming, &added));
     _note(&FlightJournal::arrived, incoming.id);

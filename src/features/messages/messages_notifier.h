@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -58,6 +59,11 @@ public:
     QCoro::Task<> sendMessage(QString content, std::optional<QString> replyToId = std::nullopt);
     QCoro::Task<> retryMessage(QString nonce);
     void dismissFailedMessage(const QString& nonce);
+    // Deletes a message of this client that the backend has not confirmed yet (still sending,
+    // or refused): its entry goes at once, and should the backend hold the message after all,
+    // its copy is deleted there as soon as it shows up (the send's answer, the realtime event
+    // or a page) and is never listed.
+    void withdrawMessage(const QString& nonce);
     // Requests only: the list changes when the backend's event arrives. Failures reach the caller.
     QCoro::Task<> editMessage(QString content, QString messageId);
     QCoro::Task<> deleteMessage(QString messageId);
@@ -75,6 +81,10 @@ private:
     QCoro::Task<> _refetchAndMerge();
     QCoro::Task<> _post(QString nonce, QString content, std::optional<QString> replyToId);
     void _applyPostResponse(const QString& nonce, const QJsonValue& body);
+    // A copy of a withdrawn message: true when `message` is one (it is then deleted once).
+    bool _takeWithdrawn(const Message& message);
+    QList<Message> _withoutWithdrawn(QList<Message> page);
+    QCoro::Task<> _deleteWithdrawn(Message copy);
     void _ackChannel(const QString& messageId);
     QCoro::Task<> _sendAck(QString messageId);
     void _follow();
@@ -104,6 +114,11 @@ private:
     // Advances with every publish of a fresh first page: an older page asked for before it
     // would leave a gap under it, so its answer is dropped.
     quint64 _pageEpoch = 0;
+    // Advances with every catch-up started: a failed one retries only while no later one runs.
+    quint64 _catchUps = 0;
+    // Nonces of this client's messages withdrawn before the backend confirmed them, and
+    // whether the backend's copy has been seen (and its deletion sent).
+    QHash<QString, bool> _withdrawn;
     std::map<QString, QTimer*> _typingTimers;
     std::vector<std::shared_ptr<FlightJournal>> _flights;
     state::FetchSequence _fetches;

@@ -8,7 +8,6 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
-#include "core/network/realtime_providers.h"
 #include "core/network/topic_follow.h"
 #include "core/settings/prefs_controller.h"
 #include "features/auth/auth_notifier.h"
@@ -17,9 +16,8 @@
 #include "features/friends/friends_notifier.h"
 #include "features/notifications/native_notification_service.h"
 #include "features/notifications/notification_sound_service.h"
-#include "features/notifications/server_topic_set.h"
 #include "features/notifications/toast_queue.h"
-#include "features/servers/servers_notifier.h"
+#include "features/servers/server_topics.h"
 #include "features/voice/voice_session_notifier.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -96,25 +94,11 @@ void NotificationsNotifier::_setupListeners(const QString& userId)
 void NotificationsNotifier::_setupServerActivityListeners(const QString& userId)
 {
     QPointer<NotificationsNotifier> self(this);
-    auto servers = std::make_shared<ServerTopicSet>(read(realtimeManagerProvider.ref()).value(),
-                                                    [self, userId](const RealtimeMessage& m) {
-                                                        if (self) {
-                                                            self->_onServerActivity(userId, m);
-                                                        }
-                                                    });
-    onDispose([servers] { servers->clear(); });
-    // The previous list stays readable while the list reloads, so a reload leaves nothing.
-    listen(serversProvider.ref(), [servers](ServersNotifier& list) {
-        const QList<Server>* current = list.valueOrNull();
-        if (!current) {
-            return;
+    followServerTopics(*this, [self, userId](const RealtimeMessage& m) {
+        if (self) {
+            self->_onServerActivity(userId, m);
         }
-        QStringList ids;
-        for (const Server& server : *current) {
-            ids << server.id;
-        }
-        servers->follow(ids);
-    }, true);
+    });
 }
 
 void NotificationsNotifier::_onUserEvent(const RealtimeMessage& message)

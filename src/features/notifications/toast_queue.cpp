@@ -1,6 +1,14 @@
 #include "features/notifications/toast_queue.h"
 
+#include "features/auth/signed_in_user.h"
+
 namespace ostrim {
+
+void ToastQueueNotifier::build()
+{
+    StateHolder::build();
+    watchSignedInUserId(*this);
+}
 
 void ToastQueueNotifier::push(const AppNotification& notification)
 {

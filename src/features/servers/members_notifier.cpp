@@ -1,6 +1,7 @@
 #include "features/servers/members_notifier.h"
 
 #include <cmath>
+#include <memory>
 
 #include <QPointer>
 
@@ -10,6 +11,7 @@
 #include "core/network/api_path.h"
 #include "core/network/topic_follow.h"
 #include "features/auth/signed_in_user.h"
+#include "features/servers/server_topics.h"
 
 namespace ostrim {
 
@@ -55,6 +57,16 @@ void MembersNotifier::build()
         _state = state::AsyncValue<MemberList>::data({});
         return;
     }
+    switch (watchServerListing(*this, serverId(), _servedUser && _servedUser != _userId)) {
+    case ServerListing::awaited:
+        return; // loading, emptied when the user changed
+    case ServerListing::departed:
+        _state = state::AsyncValue<MemberList>::data({});
+        return;
+    case ServerListing::listed:
+        break;
+    }
+    _servedUser = _userId;
     _listenForPresence();
     _state = _state.asLoading();
     _load(true);
@@ -62,9 +74,15 @@ void MembersNotifier::build()
 
 void MembersNotifier::_listenForPresence()
 {
-    followTopic(
-        *this, QStringLiteral("server:") + serverId(), [this](const RealtimeMessage& m) { _onServerEvent(m); },
-        [this] { _reload(); });
+    const QString id = serverId();
+    const std::shared_ptr<const ServerTopicSet> topics =
+        followServerTopics(*this, [this](const RealtimeMessage& m) { _onServerEvent(m); }, id);
+    // A server the user has left is asked for its members no more.
+    followReconnects(*this, [this, topics, id] {
+        if (topics->follows(id)) {
+            _reload();
+        }
+    });
 }
 
 QCoro::Task<MemberList> MembersNotifier::_fetch()

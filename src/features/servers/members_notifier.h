@@ -21,7 +21,9 @@ using MemberList = QList<ServerMemberInfo>;
 // One server's members, in the backend's order, with live presence from the server's topic.
 // Loaded when first read, again on every return of the realtime connection (keeping the list
 // on screen), and afresh when the signed-in user changes (the list empties at once, so the
-// next account never sees it). Callers that change membership invalidate it.
+// next account never sees it; it loads once that account's list names the server). A server
+// that leaves the user's list is left and asked about no more, and shows no members.
+// Callers that change membership invalidate it.
 //
 // Loads may overlap: only the newest to finish publishes, and every presence change that
 // arrives while a load runs is applied to that load's answer as well as to the list shown.
@@ -52,6 +54,8 @@ private:
 
     state::AsyncValue<MemberList> _state;
     std::optional<QString> _userId;
+    // The account the list was last loaded for.
+    std::optional<QString> _servedUser;
     bool _built = false;
     state::FetchSequence _fetches;
     // Presence changes heard while at least one fetch runs, for the answers still to come.

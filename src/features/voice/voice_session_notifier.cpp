@@ -13,6 +13,7 @@
 #include "core/network/topic_follow.h"
 #include "core/voice_room/voice_room_factory.h"
 #include "features/auth/auth_notifier.h"
+#include "features/auth/sign_out_steps.h"
 #include "features/auth/signed_in_user.h"
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_settings.h"
@@ -115,7 +116,38 @@ void VoiceSessionNotifier::build()
             _reannounceVoiceState();
         }
     });
+    QPointer<VoiceSessionNotifier> self(this);
+    read(signOutStepsProvider.ref()).add(*this, [self]() -> QCoro::Task<> {
+        if (self) {
+            co_await self->_leaveBeforeSignOut();
+        }
+    });
     onDispose([this] { _resetCall(); });
+}
+
+QCoro::Task<> VoiceSessionNotifier::_leaveBeforeSignOut()
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const bool held = value().connected || _room || _announced;
+    // A join still running gives its room back; the microphone and a share stop now.
+    ++_epoch;
+    _releaseRoom();
+    // After the command under way, so a join that was being announced is settled first.
+    const detail::CommandTurns::Turn turn = co_await _turns.next();
+    if (!self) {
+        co_return;
+    }
+    if (held || _announced) {
+        const auto api = read(apiClientProvider.ref()).value();
+        try {
+            co_await api->post(voiceLeavePath);
+        } catch (...) {
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    self->_resetCall();
 }
 
 void VoiceSessionNotifier::_onUserChanged(const std::optional<QString>& userId)
@@ -141,6 +173,7 @@ void VoiceSessionNotifier::endCall()
 
 void VoiceSessionNotifier::_resetCall()
 {
+    _announced = false;
     _releaseRoom();
     read(voiceAudioLevelProvider.ref()).set(0.0);
     read(activeSpeakersProvider.ref()).set({});
@@ -260,6 +293,10 @@ QCoro::Task<> VoiceSessionNotifier::pollLevel()
 
 QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QString channelId, QString channelName)
 {
+    // Without an engine no call can start: nobody is told of a join that would be withdrawn.
+    if (const QString problem = read(voiceEngineProblemProvider.ref()).value(); !problem.isEmpty()) {
+        throw VoiceJoinError(problem);
+    }
     QPointer<VoiceSessionNotifier> self(this);
     const quint64 mine = ++_epoch;
     const auto current = [self, mine] { return self && self->_epoch == mine; };
@@ -284,6 +321,10 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
         throw VoiceJoinError(QStringLiteral("the server gave no usable voice address."));
     }
     co_await api->post(voiceJoinPath, channelBody(channelId));
+    if (!self) {
+        co_return JoinOutcome::superseded;
+    }
+    self->_announced = true;
     if (!current()) {
         co_return JoinOutcome::superseded;
     }
@@ -324,6 +365,9 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
             co_await api->post(voiceLeavePath);
         } catch (...) {
         }
+        if (self) {
+            self->_announced = false;
+        }
         throw joinError(failure, url, token);
     }
     onConnected(channelId, channelName, std::move(room));
@@ -363,6 +407,7 @@ QCoro::Task<> VoiceSessionNotifier::_leave()
     if (!self) {
         co_return;
     }
+    self->_announced = false;
     self->read(voiceAudioLevelProvider.ref()).set(0.0);
     self->read(activeSpeakersProvider.ref()).set({});
     self->set(VoiceSession{});

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/state_holder.h"
+#include "core/voice_room/engine_room.h"
 #include "core/voice_room/voice_room.h"
 #include "features/voice/command_turns.h"
 #include "features/voice/screen_share_quality.h"
@@ -37,7 +38,9 @@ public:
 // disconnect supersedes a join still running, which then gives back its own room. While a
 // call is held the session feeds the own level and the speaker set, and plays every remote
 // track at its user's gain (deafened or locally muted: 0, else the user's volume), also the
-// tracks that arrive later. A change of the signed-in user ends the call at once.
+// tracks that arrive later. Signing out ends the call at once and tells the backend before
+// the session ends; any other change of the signed-in user (an expiry, when nothing can be
+// sent any more) ends it here only.
 class VoiceSessionNotifier : public state::StateHolder<VoiceSession> {
     Q_OBJECT
 public:
@@ -65,7 +68,8 @@ public:
     QCoro::Task<> switchAudioOutput(QString deviceId);
     void setUserVolume(const QString& userId, double volume);
     void toggleUserLocalMute(const QString& userId);
-    // Ends the call here at once without a word to anyone (the user signed out).
+    // Ends the call here at once without a word to anyone (the session expired, or another
+    // user signed in).
     void endCall();
 
     // The room of the call, or nullptr; valid until the next callChanged().
@@ -95,6 +99,8 @@ private:
     void _resetCall();
     void _onUserChanged(const std::optional<QString>& userId);
     QCoro::Task<> _leave();
+    // Signing out: the call ends at once, and the backend hears of it while it still can.
+    QCoro::Task<> _leaveBeforeSignOut();
     QCoro::Task<> _publishScreenShare(std::optional<QString> sourceId);
     QCoro::Task<> _reannounceVoiceState();
     voice::AudioCaptureOptions _currentCaptureOptions();
@@ -111,9 +117,16 @@ private:
     QTimer _levelTimer;
     bool _polling = false;
     std::optional<QString> _userId;
+    // The backend was told of a join and not yet of its leave.
+    bool _announced = false;
 };
 
 inline const state::Provider<VoiceSessionNotifier> voiceSessionProvider{
     [] { return std::make_unique<VoiceSessionNotifier>(); }};
+
+// Why no call can work in this run ("Voice is unavailable: ..."), or nothing when one can.
+// The engine is looked for once, at start-up; a test with scripted rooms sets it empty.
+inline const state::StateProvider<QString> voiceEngineProblemProvider{
+    [](auto&) { return voice::voiceEngineProblem(); }};
 
 } // namespace ostrim

@@ -45,6 +45,24 @@ public:
     QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
     bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
     int heightForWidth(int w) const override { return widget()->heightForWidth(w); }
+
+    void watchContent()
+    {
+        if (widget()) {
+            widget()->installEventFilter(this);
+        }
+    }
+
+protected:
+    // A scroll area keeps the size it was given when its content changes (a spinner that
+    // gives way to a form): told here, the dialog around it asks for the new height.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 } // namespace
@@ -73,8 +91,10 @@ AppDialog::AppDialog(const QString& title, QWidget* body, AppDialogOptions optio
         insetLayout->addWidget(_body);
     }
     if (_options.scrollable) {
-        _scroll = new BodyScroll(this);
-        _scroll->setWidget(inset);
+        auto* scroll = new BodyScroll(this);
+        scroll->setWidget(inset);
+        scroll->watchContent();
+        _scroll = scroll;
         // setWidget turns the fill on; the frame paints the dialog's colour.
         inset->setAutoFillBackground(false);
         column->addWidget(_scroll, 1);

@@ -87,7 +87,8 @@ IconMenu::IconMenu(const QList<Entry>& entries, Look look, std::function<void(co
 {
     detail::repaintOnThemeChange(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: the menu closes before its choice is reported, and going with
+    // the close would report nothing chosen. It goes once it has reported (finish).
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setFont(AppTypography::font(TextStyle::bodyMedium));
     // Only the geometry comes from the style sheet; paintEvent draws every entry.
@@ -158,11 +159,17 @@ void IconMenu::finish()
     }
     _finished = true;
     Q_EMIT finished(_chosen);
+    // A caller waiting in choose() deletes the menu once it has the value: the report reaches
+    // it queued, and would be lost with the menu.
+    if (!_awaited) {
+        deleteLater();
+    }
 }
 
 QCoro::Task<QVariant> IconMenu::choose(IconMenu* menu, const QWidget* context, QPoint globalPos)
 {
     QPointer<IconMenu> watched(menu);
+    menu->_awaited = true;
     menu->popupInside(context, globalPos);
     if (!watched) {
         co_return QVariant();

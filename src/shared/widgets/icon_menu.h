@@ -13,7 +13,8 @@ namespace ostrim {
 
 // A pop-up menu of glyph-and-label entries drawn in the kit's look (the channel menu, the
 // status menu, the user and server menus). Each entry carries a value; `onChosen` gets the
-// value of the entry taken, after the menu has closed. Dismissing it reports nothing.
+// value of the entry taken, after the menu has closed. Dismissing it reports nothing. The
+// menu deletes itself once it has reported.
 class IconMenu : public QMenu {
     Q_OBJECT
 public:
@@ -51,7 +52,7 @@ public:
     // `context` where it would stand out of it (up and to the left first).
     void popupInside(const QWidget* context, QPoint globalPos);
     // Shows the menu at `globalPos` and completes once it has closed: with the chosen entry's
-    // value, or an invalid value when it was dismissed. The menu deletes itself.
+    // value, or an invalid value when it was dismissed; the menu is deleted then.
     static QCoro::Task<QVariant> choose(IconMenu* menu, const QWidget* context, QPoint globalPos);
 
     QList<Entry> entries() const { return _entries; }
@@ -72,6 +73,7 @@ private:
     Look _look;
     QVariant _chosen;
     bool _finished = false;
+    bool _awaited = false;
 };
 
 } // namespace ostrim

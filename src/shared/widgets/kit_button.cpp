@@ -195,7 +195,7 @@ IconButton::IconButton(const QString& glyph, int iconSize, ColorSlot color, QSiz
     setFocusPolicy(Qt::TabFocus);
     clickOnReturn(this);
     if (!toolTip.isEmpty()) {
-        setToolTip(toolTip.toHtmlEscaped());
+        setToolTip(plainToolTip(toolTip));
         setAccessibleName(toolTip);
     }
 }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -433,6 +434,16 @@ void drawTabularText(QPainter& p, const QRectF& rect, Qt::Alignment align, const
 }
 
 QString escapeMnemonic(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
+
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    // Escaped inside a tag it is read as rich text whose entities stand for what was written,
+    // spaces and line breaks included.
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">%1</span>").arg(text.toHtmlEscaped());
+}
 
 QPainterPath roundedPath(const QRectF& rect, qreal radius)
 {

@@ -34,8 +34,6 @@ constexpr int kDot = 15;
 
 bool hasText(const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); }
 
-QString plainTip(const QString& text) { return QStringLiteral("<span>%1</span>").arg(text.toHtmlEscaped()); }
-
 // The picture under the name: the banner image cover-fitted, or the diagonal gradient, with
 // the line under it; its top corners follow the card's.
 class Banner : public QWidget {
@@ -160,7 +158,7 @@ public:
         setFixedSize(26, 26);
         setCursor(Qt::PointingHandCursor);
         detail::clickOnReturn(this);
-        setToolTip(plainTip(tip));
+        setToolTip(detail::plainToolTip(tip));
         setAccessibleName(tip);
     }
 
@@ -294,7 +292,7 @@ public:
     {
         detail::repaintOnThemeChange(this);
         setFixedSize(24, 24);
-        setToolTip(plainTip(tip));
+        setToolTip(detail::plainToolTip(tip));
         if (iconUrl && ImageLoader::isFetchable(QUrl(*iconUrl))) {
             ImageLoader::shared().fetch(QUrl(*iconUrl), this, [this](const QImage& image) {
                 _image = image;

@@ -154,6 +154,27 @@ private Q_SLOTS:
         QVERIFY(room.activeSpeakers().contains(ourIdentity()));
     }
 
+    void whoJoinsAfterSomeoneLeftIsHeard()
+    {
+        // We and a first peer talk; it leaves; a second joins: the second and we hear each other.
+        auto call = join(440, 660);
+        QVERIFY(call);
+        VoiceRoom& room = *call->room;
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms > 0.05, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->audio->heard().hz - 440) < 15, kWait);
+        call->peer->command("leave");
+        QTRY_VERIFY_WITH_TIMEOUT(!room.remoteParticipant(kPeer), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(call->audio->heard().rms < 0.01, kWait);
+
+        const QString later = QStringLiteral("later-user");
+        Peer second(_server->url, voiceModule().mintToken(later, QStringLiteral("Later"), _channel), 550);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(second.heardFrom(ourIdentity()).hz - 660) < 15 &&
+                                     second.heardFrom(ourIdentity()).rms > 0.05,
+                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->audio->heard().hz - 550) < 15 && call->audio->heard().rms > 0.05, kWait);
+        QVERIFY(room.remoteParticipant(later));
+    }
+
     void muteStopsOurSoundAndDeafenSilencesTheirs()
     {
         auto call = join(440, 660);

@@ -19,7 +19,10 @@
 #include "features/servers/presentation/view_parts.h"
 #include "features/servers/view_fixture.h"
 #include "features/voice/voice_levels.h"
+#include "shared/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/app_dialog.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/toast_host.h"
 #include "tools/devbackend/dev_voice_state.h"
@@ -27,6 +30,7 @@
 using namespace ostrim;
 using ostrim::testing::ServersFixture;
 using ostrim::testing::ViewFixture;
+using ostrim::test::press;
 
 namespace {
 
@@ -399,6 +403,77 @@ private Q_SLOTS:
         QCOMPARE(f.backend.count("POST", "/servers/" + f.serverId + "/channels"), 2);
         QTRY_VERIFY(f.tile("Stage"));
         QVERIFY(f.tile("Stage")->channel().type == ChannelType::voice);
+    }
+
+    // The pane's list is one stop of the Tab chain: Tab lands on the open channel, the arrows
+    // walk headers, plus buttons and tiles, Return opens or folds, the Menu key opens the menu.
+    void keyboardWalksThePane_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("dark") << false;
+        QTest::newRow("light") << true;
+    }
+    void keyboardWalksThePane()
+    {
+        QFETCH(bool, light);
+        PaneFixture f;
+        AppTheme::attach(f.window.window.get(), light ? HalvoColors::light() : HalvoColors::dark());
+        auto* before = f.window.add(new QLineEdit);
+        f.showPane();
+        QTRY_VERIFY(f.tile("Lounge"));
+        f.router->go(QStringLiteral("/channel/") + f.random);
+        QTRY_VERIFY(f.tile("random")->isSelected());
+        before->setFocus(Qt::OtherFocusReason);
+
+        press(Qt::Key_Tab);
+        QVERIFY(qobject_cast<detail::ServerHeader*>(QApplication::focusWidget())); // the server menu
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.tile("random"));
+        QAccessibleInterface* random = test::accessible(f.tile("random"));
+        QCOMPARE(random->role(), QAccessible::ListItem);
+        QVERIFY(random->state().selected && random->state().focused);
+        // The mark stands out from the selected tile's fill.
+        QTRY_VERIFY(test::markContrast(f.tile("random")->row(), QPoint(9, 12), QPoint(13, 4)) >= 3.0);
+        press(Qt::Key_Tab);
+        QVERIFY(!f.panel->list()->isAncestorOf(QApplication::focusWidget())); // one stop for the whole list
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), f.tile("random"));
+
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), f.tile("general"));
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), f.section("Chat")->plusButton());
+        QCOMPARE(f.section("Chat")->plusButton()->accessibleName(), QStringLiteral("Create channel in Chat"));
+        QCOMPARE(f.section("Voice")->plusButton()->accessibleName(), QStringLiteral("Create channel in Voice"));
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), f.section("Chat")->header());
+        QAccessibleInterface* header = test::accessible(f.section("Chat")->header());
+        QCOMPARE(header->role(), QAccessible::PushButton);
+        QVERIFY(header->state().expanded);
+        press(Qt::Key_Return);
+        QVERIFY(!f.section("Chat")->isExpanded());
+        QVERIFY(header->state().collapsed);
+        QCOMPARE(QApplication::focusWidget(), f.section("Chat")->header());
+        press(Qt::Key_Down);
+        press(Qt::Key_Down); // the folded tiles are skipped
+        QCOMPARE(QApplication::focusWidget(), f.section("Voice")->header());
+        press(Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), f.tile("Lounge"));
+        press(Qt::Key_Return);
+        QCOMPARE(f.location(), QStringLiteral("/channel/") + f.lounge);
+        QCOMPARE(QApplication::focusWidget(), f.tile("Lounge"));
+
+        press(Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = f.tile("Lounge")->findChild<IconMenu*>();
+        QTRY_VERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->entries().size(), 2);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!menu || !menu->isVisible());
+        press(Qt::Key_Home);
+        QCOMPARE(QApplication::focusWidget(), f.section("Chat")->header());
+        press(Qt::Key_Space);
+        QTRY_VERIFY(f.tile("general"));
+        OSTRIM_VERIFY_NAMED(f.panel);
     }
 
     void headerNamesTheServer()

@@ -245,17 +245,21 @@ private Q_SLOTS:
         QVERIFY(!f.c.read(paletteOpenProvider.ref()).value());
     }
 
-    // On a sign-in screen the router's redirect would stack another sign-in page.
-    void settingsFromTheSignInScreenPushesNothing()
+    // The sign-in screens have no settings page to open (the router's redirect would stack
+    // another sign-in page), so the palette there offers neither settings nor the profile.
+    void theSignInScreenListsOnlyWhatWorksThere()
     {
         WindowFixture f;
         f.router->go(QStringLiteral("/auth/login"));
         f.showNavigator();
         CommandPalette* palette = openPalette(f);
         QVERIFY(palette);
+        QCOMPARE(titles(palette->results()), (QStringList{"Toggle sidebar", "Toggle members panel"}));
         QTest::keyClicks(palette->searchField(), QStringLiteral("Open settings"));
+        QVERIFY(palette->results().isEmpty());
         key(palette, Qt::Key_Return);
-        QTRY_COMPARE(openPalettes(f), 0);
+        QTest::qWait(50);
+        QCOMPARE(openPalettes(f), 1);
         QCOMPARE(f.router->history().size(), 1);
         QCOMPARE(f.location(), QStringLiteral("/auth/login"));
     }

@@ -153,6 +153,42 @@ private Q_SLOTS:
         QCOMPARE(dms.valueOrNull()->size(), 1);
     }
 
+    // A conversation opened while the list loads or after its load failed: when the fetch
+    // of the rest fails as well, the list says so, and the next connection brings it all.
+    void openingWhileTheListIsMissingThenFailingAgain_data()
+    {
+        QTest::addColumn<bool>("firstLoadFails");
+        QTest::newRow("during the first load") << false;
+        QTest::newRow("after a failed load") << true;
+    }
+    void openingWhileTheListIsMissingThenFailingAgain()
+    {
+        QFETCH(bool, firstLoadFails);
+        ServersFixture f;
+        const auto third = f.backend.createUser("cy@example.com", "cy", "correct horse", "Cy");
+        const QString earlier = existingConversation(f.backend.store(), {f.account.id, third.id});
+        dev::Injection first{QStringLiteral("GET"), QStringLiteral("/dms"), 1, firstLoadFails ? 502 : 0};
+        first.delayMs = firstLoadFails ? 0 : 300;
+        f.backend.inject(first);
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/dms"), 1, 502});
+        f.signIn();
+        auto& dms = f.c.read(dmsProvider.ref());
+        if (firstLoadFails) {
+            QTRY_VERIFY(dms.state().hasError());
+        }
+        const DmInfo opened = syncWait(dms.openDm(f.other.id));
+        QTRY_COMPARE(f.backend.count("GET", "/dms"), 2);
+        QTRY_VERIFY(f.allAnswered());
+        ServersFixture::settle();
+        QVERIFY(dms.state().hasError());
+        QCOMPARE(idsOf(*dms.valueOrNull()), QStringList{opened.id});
+        f.reconnect();
+        QTRY_VERIFY(dms.state().isData());
+        QCOMPARE(idsOf(*dms.valueOrNull()).size(), 2);
+        QVERIFY(idsOf(*dms.valueOrNull()).contains(opened.id));
+        QVERIFY(idsOf(*dms.valueOrNull()).contains(earlier));
+    }
+
     void openingPutsANewConversationFirstAndAKnownOneNowhereNew()
     {
         ServersFixture f;

@@ -7,6 +7,8 @@
 #include "features/friends/presentation/user_search_dialog.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/view_fixture.h"
+#include "shared/keyboard_test_support.h"
+#include "tools/devbackend/dev_store.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/user_avatar.h"
@@ -35,6 +37,37 @@ private Q_SLOTS:
         QCOMPARE(f.location(), QStringLiteral("/friends"));
         QVERIFY(panel->friendsRow()->isActive());
         QVERIFY(!panel->builtTiles().first()->isActive());
+    }
+
+    // The Friends entry and the conversations are one stop after the header's button: the
+    // arrows walk them, Return opens, the open one is reported as selected.
+    void keyboardWalksTheConversations()
+    {
+        using test::press;
+        ViewFixture f;
+        f.signIn();
+        auto* panel = f.show(new DmListPanel(f.c), QSize(240, 400));
+        const DmInfo dm = syncWait(f.c.read(dmsProvider.ref()).openDm(f.other.id));
+        QTRY_COMPARE(panel->builtTiles().size(), 1);
+        auto* newDm = panel->findChild<QWidget*>(QStringLiteral("newDmButton"));
+        newDm->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), panel->friendsRow());
+        press(Qt::Key_Down);
+        detail::DmTile* tile = panel->builtTiles().first();
+        QCOMPARE(QApplication::focusWidget(), tile);
+        QVERIFY(test::markContrast(tile, QPoint(9, tile->height() / 2), QPoint(12, tile->height() / 2)) >= 3.0);
+        press(Qt::Key_Return);
+        QCOMPARE(f.location(), "/dm/" + dm.id);
+        QAccessibleInterface* row = test::accessible(tile);
+        QCOMPARE(row->role(), QAccessible::ListItem);
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Bo"));
+        QTRY_VERIFY(row->state().selected);
+        press(Qt::Key_Up);
+        press(Qt::Key_Space);
+        QCOMPARE(f.location(), QStringLiteral("/friends"));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), newDm);
     }
 
     void aTileShowsItsUnreadCountUntilItIsOpened()
@@ -91,6 +124,28 @@ private Q_SLOTS:
         }
         QVERIFY(error && error->isVisible());
         QVERIFY(!error->retryButton());
+
+        // A conversation the backend already has, opened now, whose follow-up fetch of the
+        // rest fails too: the pane still says the list could not load, and the next
+        // connection brings it back.
+        const QString earlier = dev::Store::newId();
+        f.backend.store().channels.insert(earlier, {{"id", earlier}, {"server_id", QJsonValue::Null}, {"type", "dm"}});
+        f.backend.store().recipients.insert(earlier, {f.account.id, f.other.id});
+        failure.count = 10;
+        f.backend.inject(failure);
+        const DmInfo dm = syncWait(f.c.read(dmsProvider.ref()).openDm(f.other.id));
+        QTRY_VERIFY(f.backend.count(QStringLiteral("GET"), QStringLiteral("/dms")) >= 2);
+        QTRY_VERIFY(f.allAnswered() && !f.c.read(dmsProvider.ref()).state().isLoading());
+        f.settle();
+        QVERIFY(f.allAnswered() && f.c.read(dmsProvider.ref()).state().hasError());
+        QVERIFY(panel->shownArea() != panel->list());
+        QVERIFY(panel->shownArea()->findChild<ApiErrorView*>() || qobject_cast<ApiErrorView*>(panel->shownArea()));
+        panel->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/dm-list-error.png"));
+        f.backend.clearInjections();
+        f.reconnect();
+        QTRY_COMPARE(panel->builtTiles().size(), 1);
+        QCOMPARE(panel->builtTiles().first()->dm().id, earlier);
+        QCOMPARE(dm.id, earlier);
     }
 
     void bothButtonsOpenTheUserSearch()

@@ -6,6 +6,7 @@
 #include "features/friends/presentation/friends_screen.h"
 #include "features/friends/presentation/search_field.h"
 #include "features/friends/presentation/user_search_dialog.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
@@ -45,7 +46,7 @@ struct ScreenFixture : FriendsViewFixture {
         detail::TableRow* r = row(username);
         QVERIFY(r);
         for (detail::RowAction* a : r->actions()) {
-            if (a->accessibleName() == action) {
+            if (a->toolTipText() == action) {
                 QTest::mouseClick(a, Qt::LeftButton);
                 return;
             }
@@ -104,11 +105,62 @@ private Q_SLOTS:
 
         QTest::mouseClick(f.table()->segmentButtons().at(2), Qt::LeftButton);
         QCOMPARE(f.row(QStringLiteral("dee"))->actions().size(), 1);
-        QCOMPARE(f.row(QStringLiteral("dee"))->actions().first()->accessibleName(), QStringLiteral("Cancel"));
+        QCOMPARE(f.row(QStringLiteral("dee"))->actions().first()->toolTipText(), QStringLiteral("Cancel"));
+        QCOMPARE(f.row(QStringLiteral("dee"))->actions().first()->accessibleName(), QStringLiteral("Cancel Dee"));
         QCOMPARE(f.row(QStringLiteral("cy"))->actions().size(), 2);
         QTest::keyClicks(f.table()->filterField()->field(), QStringLiteral("zz"));
         QCOMPARE(f.table()->emptyState()->title(), QStringLiteral("Nothing pending"));
         QCOMPARE(f.table()->segmentButtons().at(2)->count(), 2);
+    }
+
+    // The segments are tabs, one stop walked with Left and Right; the rows and their actions
+    // are another, walked with Up and Down; every action names the person it acts on, and
+    // Return on a friend opens the conversation.
+    void keyboardWalksTheSegmentsAndTheRows()
+    {
+        using test::press;
+        ScreenFixture f;
+        f.open();
+        QWidget* add = nullptr;
+        for (auto* b : f.screen->findChildren<detail::KitButton*>()) {
+            if (b->label() == QLatin1String("Add friend")) {
+                add = b;
+            }
+        }
+        QVERIFY(add);
+        add->setFocus(Qt::TabFocusReason);
+        const QList<detail::SegmentButton*> segments = f.table()->segmentButtons();
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), segments.at(0));
+        QCOMPARE(test::accessible(segments.at(0))->role(), QAccessible::PageTab);
+        QVERIFY(test::accessible(segments.at(0))->state().selected);
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), segments.at(3));
+        press(Qt::Key_Space);
+        QCOMPARE(f.table()->segment(), FriendsSegment::blocked);
+        press(Qt::Key_Home);
+        press(Qt::Key_Return);
+        QCOMPARE(f.table()->segment(), FriendsSegment::all);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.table()->filterField()->field());
+        press(Qt::Key_Tab);
+        detail::TableRow* cy = f.row(QStringLiteral("cy"));
+        QCOMPARE(QApplication::focusWidget(), cy);
+        QCOMPARE(test::accessible(cy)->text(QAccessible::Name), QStringLiteral("Cy"));
+        QVERIFY(test::markContrast(cy, QPoint(3, cy->height() / 2), QPoint(6, cy->height() / 2)) >= 3.0);
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Accept Cy"));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Decline Cy"));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.row(QStringLiteral("bo")));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Message Bo"));
+        press(Qt::Key_Up);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(f.location().startsWith(QStringLiteral("/dm/")));
     }
 
     void removingAFriendAsksFirst_data()
@@ -178,7 +230,7 @@ private Q_SLOTS:
         f.open();
         f.press(QStringLiteral("cy"), QStringLiteral("Accept"));
         QTRY_VERIFY(f.row(QStringLiteral("cy")) && f.row(QStringLiteral("cy"))->actions().size() == 2 &&
-                    f.row(QStringLiteral("cy"))->actions().first()->accessibleName() == QStringLiteral("Message"));
+                    f.row(QStringLiteral("cy"))->actions().first()->toolTipText() == QStringLiteral("Message"));
         f.table()->setSegment(FriendsSegment::blocked);
         f.press(QStringLiteral("eve"), QStringLiteral("Unblock"));
         QTRY_COMPARE(toastMessages(f.screen), QStringList{"Unblocked Eve"});

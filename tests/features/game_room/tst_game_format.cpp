@@ -234,6 +234,9 @@ private Q_SLOTS:
         QTest::newRow("loose numbers") << QByteArray(R"({"score_ct":7.9,"score_t":"7","round":"3","kills":true,"mvps":1.5})")
                                        << true << "LIVE" << slot(&HalvoColors::statusOnline) << "unknown map" << "Round 1"
                                        << "7:0" << "0 / 0 / 0" << "K / D / A · 1 MVP";
+        QTest::newRow("a round past the largest number")
+            << QByteArray(R"({"kind":"cs2_match","round":1e30})") << true << "LIVE" << slot(&HalvoColors::statusOnline)
+            << "unknown map" << "Round 9223372036854775807" << "0:0" << "0 / 0 / 0" << "K / D / A";
         QTest::newRow("empty map and mode") << QByteArray(R"({"map":"","mode":"","status":"OVER"})") << true << "LIVE"
                                             << slot(&HalvoColors::statusOnline) << "unknown map" << "Round 1" << "0:0"
                                             << "0 / 0 / 0" << "K / D / A";

@@ -474,6 +474,23 @@ private Q_SLOTS:
         QVERIFY(!single->findChild<Sparkline*>());
     }
 
+    // A value that reads as "NaN" or "Infinity" is no point of the line: those matches count
+    // as having none, for the caption too.
+    void theTrendLeavesOutWhatNoLineRunsThrough()
+    {
+        RoomFixture f;
+        const GameRoomPlayerDetail faceit = detailFrom(parse(R"({"faceit":{"matches":[
+            {"kd":0.9},{"kd":"NaN"},{"kd":"Infinity"},{"kd":1.2},{"kd":"-Infinity"}]}})"));
+        Section* fromFaceit = f.show(makeRecentMatches(f.c, faceit.player.sources, faceit.leetify, faceit.faceit));
+        QCOMPARE(fromFaceit->findChild<Sparkline*>()->values(), (QList<double>{1.2, 0.9}));
+        QCOMPARE(fromFaceit->findChild<GameText*>("trendCaption")->text(), QStringLiteral("K/D over the last 2"));
+        const GameRoomPlayerDetail leetify = detailFrom(parse(R"({"leetify":{"recent_matches":[
+            {"leetify_rating":"NaN"},{"leetify_rating":0.05}]}})"));
+        Section* fromLeetify = f.show(makeRecentMatches(f.c, leetify.player.sources, leetify.leetify, leetify.faceit));
+        QVERIFY(!fromLeetify->findChild<Sparkline*>());
+        QCOMPARE(fromLeetify->findChildren<LeetifyMatchRow*>().size(), 2);
+    }
+
     // Links from the statistics services open only when they are http or https.
     void linksOpenOnlyOnTheWeb()
     {

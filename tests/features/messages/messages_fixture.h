@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/network/realtime_frame.h"
@@ -50,6 +51,24 @@ struct MessagesFixtureOn : Base {
             qFatal("the first page did not arrive");
         }
         return *list().valueOrNull();
+    }
+    // The list once its channel is joined and the page fetched after that first join has
+    // arrived: nothing of the opening is still on its way.
+    QList<Message> opened()
+    {
+        QSignalSpy published(&list(), &state::Holder::changed);
+        const bool shown = list().state().isData();
+        const QString pages = QStringLiteral("/channels/") + channelId + QStringLiteral("/messages");
+        // Both pages answered, and both shown (the answer reaches the list a moment later).
+        if (!QTest::qWaitFor(
+                [&] {
+                    return joined() && requests(QStringLiteral("GET"), pages) >= 2 && this->allAnswered()
+                           && published.count() >= (shown ? 1 : 2);
+                },
+                10000)) {
+            qFatal("the channel was not joined and fetched again");
+        }
+        return current();
     }
     QList<Message> current() { return list().valueOrNull() ? *list().valueOrNull() : QList<Message>{}; }
     QStringList contents()

@@ -6,9 +6,11 @@
 #include "features/channels/channel_cache.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "features/messages/presentation/message_input.h"
+#include "features/messages/presentation/message_list_view.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/selected_server.h"
 #include "messages_fixture.h"
+#include "shared/widgets/icon_menu.h"
 #include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
@@ -113,6 +115,49 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(s.f.requests("POST", "/messages"), 2);
         QCOMPARE(s.f.requests("POST", "/ai/ask"), 0);
+    }
+
+    // "Delete message" on a message of one's own that is still on its way: the row goes at once,
+    // and what the send leaves at the backend is deleted there and never shows, neither by
+    // the send's answer, nor by its event, nor by the page after a reconnect.
+    void deletingAMessageStillSendingDeletesWhatArrives_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("deletes");
+        QTest::newRow("the send goes through") << 0 << 1;
+        QTest::newRow("the send is refused") << 500 << 0;
+    }
+    void deletingAMessageStillSendingDeletesWhatArrives()
+    {
+        QFETCH(int, status);
+        QFETCH(int, deletes);
+        Screen s;
+        s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("hello"));
+        s.f.opened();
+        dev::Injection slow;
+        slow.method = QStringLiteral("POST");
+        slow.pathContains = QStringLiteral("/messages");
+        slow.status = status;
+        slow.delayMs = 400;
+        s.f.backend.inject(slow);
+        auto sending = s.f.list().sendMessage(QStringLiteral("oops"));
+        MessageListView* list = s.screen->list();
+        const int row = list->indexOf(s.f.current().first().id);
+        QTRY_VERIFY(list->rowRect(row).isValid());
+        const QRect rect = list->rowRect(row);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(rect.right() - 40, rect.center().y()));
+        IconMenu* menu = list->findChild<IconMenu*>();
+        QVERIFY(menu && menu->isVisible());
+        test::clickMenuEntry(menu, menu->actions().last());
+        QTRY_COMPARE(s.f.contents(), QStringList{"hello"});
+        testing::syncWait(std::move(sending));
+        QTRY_COMPARE(s.f.requests("DELETE", "/messages/"), deletes);
+        QTRY_VERIFY(s.f.allAnswered());
+        QCOMPARE(s.f.messages().channelMessageIds(s.f.channelId).size(), 1);
+        s.f.reconnect();
+        QTRY_VERIFY(s.f.allAnswered());
+        QCOMPARE(s.f.contents(), QStringList{"hello"});
+        QCOMPARE(s.f.requests("DELETE", "/messages/"), deletes);
     }
 
     // Open, the channel is the active one; closed, it is no longer, unless another took over.

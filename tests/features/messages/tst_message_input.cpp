@@ -1,13 +1,17 @@
 // The composer over a signed-in session on the local backend: what a press of Send hands on
 // and asks of the backend, the typing notices, the length limit and the uploads.
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
 #include "features/messages/composer_commands.h"
+#include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_input.h"
 #include "messages_fixture.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 
@@ -15,6 +19,8 @@ using namespace ostrim;
 using namespace ostrim::testing;
 
 namespace {
+
+enum class Entry { paste, key, edit };
 
 struct Sent {
     QString text;
@@ -61,10 +67,38 @@ struct Composer {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Entry)
+
 class MessageInputTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The emoji grid takes the keys: the arrows move the cell (a row is eight), Return picks
+    // it; Return in the search picks the best match.
+    void theEmojiPickerTakesTheKeys()
+    {
+        MessagesFixture f;
+        test::ThemedWindow window{HalvoColors::dark(), QSize(400, 460)};
+        QStringList picked;
+        auto* picker = window.add(new EmojiPicker(f.c, [&picked](const QString& emoji) { picked << emoji; }));
+        QVERIFY(window.show());
+        picker->setCategory(1);
+        picker->grid()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(picker->grid()->currentCell(), 0);
+        test::press(Qt::Key_Right);
+        test::press(Qt::Key_Right);
+        test::press(Qt::Key_Down);
+        QCOMPARE(picker->grid()->currentCell(), 2 + ostrim::detail::EmojiGrid::kColumns);
+        test::press(Qt::Key_Return);
+        QCOMPARE(picked, QStringList{picker->grid()->shownAt(2 + ostrim::detail::EmojiGrid::kColumns)});
+        picker->searchField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(picker->searchField(), QStringLiteral("thumbs up"));
+        const QString best = picker->grid()->shownAt(0);
+        QVERIFY(!best.isEmpty());
+        test::press(Qt::Key_Return);
+        QCOMPARE(picked.last(), best);
+    }
+
     // What Send hands on and which backend call follows, by the text's prefix and by whether
     // the composer is editing (an edit is saved as written, never run as a command).
     void sendByPrefix_data()
@@ -134,20 +168,62 @@ private Q_SLOTS:
         QVERIFY(since.elapsed() >= throttle.count());
     }
 
+    // What is put in past the limit is cut from its own end, never through a character of two
+    // units (an emoji), and the text already there stays whole.
+    void theFieldHoldsAtMostTheLimit_data()
+    {
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<Entry>("how");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("a paste at the start runs over")
+            << kMaxMessageLength - 10 << true << Entry::paste << QString(60, QLatin1Char('p')) << QString(10, QLatin1Char('p'));
+        QTest::newRow("an emoji typed one unit before the limit") << kMaxMessageLength - 1 << false << Entry::key << emoji << "";
+        QTest::newRow("emoji pasted across the limit")
+            << kMaxMessageLength - 5 << false << Entry::paste << emoji + emoji + emoji << emoji + emoji;
+        QTest::newRow("a letter and an emoji pasted at the start, two units left")
+            << kMaxMessageLength - 2 << true << Entry::paste << QStringLiteral("a") + emoji << "a";
+        QTest::newRow("a message to edit longer than the limit")
+            << 0 << false << Entry::edit << QString(kMaxMessageLength + 5, QLatin1Char('e'))
+            << QString(kMaxMessageLength, QLatin1Char('e'));
+    }
     void theFieldHoldsAtMostTheLimit()
     {
+        QFETCH(int, before);
+        QFETCH(bool, atStart);
+        QFETCH(Entry, how);
+        QFETCH(QString, added);
+        QFETCH(QString, kept);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
         Composer k;
-        k.input->field()->setFocus();
-        k.input->field()->insertPlainText(QString(kMaxMessageLength - 10, QLatin1Char('x')));
-        k.input->field()->moveCursor(QTextCursor::Start);
-        k.input->field()->insertPlainText(QString(60, QLatin1Char('p'))); // a paste that runs over
-        QCOMPARE(k.input->field()->toPlainText().count(QLatin1Char('p')), 10);
-        QCOMPARE(k.input->field()->toPlainText().size(), kMaxMessageLength);
+        QPlainTextEdit* field = k.input->field();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->insertPlainText(QString(before, QLatin1Char('x')));
+        field->moveCursor(atStart ? QTextCursor::Start : QTextCursor::End);
+        switch (how) {
+        case Entry::paste: field->insertPlainText(added); break;
+        case Entry::key: QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, added, Qt::NoModifier); break;
+        case Entry::edit: {
+            Message m;
+            m.id = QStringLiteral("m1");
+            m.content = added;
+            k.input->setEditing(m);
+            break;
+        }
+        }
+        const QString old(before, QLatin1Char('x'));
+        const QString text = field->toPlainText();
+        QCOMPARE(text, atStart ? kept + old : old + kept);
+        QVERIFY(text.size() <= kMaxMessageLength);
+        QVERIFY(text.isValidUtf16());
         k.type(QStringLiteral("y"));
-        QCOMPARE(k.input->field()->toPlainText().size(), kMaxMessageLength);
+        QVERIFY(field->toPlainText().size() <= kMaxMessageLength);
         k.press();
         QCOMPARE(k.sent.size(), 1);
-        QCOMPARE(k.sent.first().text.size(), kMaxMessageLength);
+        QVERIFY(k.sent.first().text.isValidUtf16());
     }
 
     // Files go up one after the other, each adding its link on a line of its own; one above

@@ -2,10 +2,14 @@
 // body may load and open, and how the list keeps what the user sees while rows change.
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -19,6 +23,7 @@
 #include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/message_list_view.h"
 #include "shared/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
@@ -68,6 +73,7 @@ detail::BodyStyle style()
     s.mono = QFont(QStringLiteral("monospace"));
     s.codeBackground = QColor(1, 2, 3);
     s.link = QColor(4, 5, 6);
+    s.text = QColor(220, 221, 222);
     return s;
 }
 
@@ -277,6 +283,64 @@ private Q_SLOTS:
         QVERIFY(sawCode);
         QVERIFY(sawLink);
         QVERIFY(!detail::MessageDocument::needsMarkdown(QStringLiteral("just words, nothing else")));
+    }
+
+    // Emphasis reads as emphasis, with underscores as with asterisks; only links are underlined.
+    void emphasisIsItalicOrBold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("_word_") << "an _important_ word" << "important" << true << false;
+        QTest::newRow("*word*") << "an *important* word" << "important" << true << false;
+        QTest::newRow("__word__") << "a __strong__ word" << "strong" << false << true;
+        QTest::newRow("**word**") << "a **strong** word" << "strong" << false << true;
+        QTest::newRow("inside a name") << "call snake_case_name now" << "snake_case_name" << false << false;
+    }
+    void emphasisIsItalicOrBold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(bool, italic);
+        QFETCH(bool, bold);
+        detail::MessageDocument doc(text, style());
+        QVERIFY(doc.isMarkdown());
+        bool found = false;
+        for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.text().contains(word)) {
+                found = true;
+                const QTextCharFormat f = fragment.charFormat();
+                QCOMPARE(f.fontItalic(), italic);
+                QCOMPARE(f.fontWeight() >= QFont::Bold, bold);
+                QVERIFY(!f.fontUnderline());
+            }
+        }
+        QVERIFY2(found, qPrintable(doc.toPlainText()));
+    }
+
+    // A done task and an open one look different in a row of the list: the box of the done one
+    // is marked, the open one's is empty.
+    void taskItemsShowWhetherTheyAreDone()
+    {
+        const MessageRow r = row(message("1", "u", QStringLiteral("- [x] done\n- [ ] open")));
+        const QImage image = paint(r, 0);
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            image.save(dir + QStringLiteral("/task-row.png"));
+        }
+        // The marker of each item: the space left of its text, in the row's picture.
+        const detail::MessageDocument* body = r.body();
+        QVERIFY(body);
+        QList<QImage> markers;
+        for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
+            const QRectF b = body->documentLayout()->blockBoundingRect(block);
+            const QPointF at = r.bodyOrigin() + b.topLeft();
+            const qreal textLeft = block.layout()->lineAt(0).x();
+            markers << image.copy(QRectF(at.x() - 4, at.y(), textLeft + 4, b.height()).toRect());
+        }
+        QCOMPARE(markers.size(), 2);
+        QVERIFY(markers[0] != markers[1]);
     }
 
     // Images load only from the web: a file, an absolute path or a relative name is never read.
@@ -529,6 +593,87 @@ private Q_SLOTS:
         f.list->setMessages(messages.mid(1));
         QVERIFY(!newest->isValid());
         QVERIFY(newest->text(QAccessible::Name).isEmpty());
+    }
+
+    // While another page covers the list (the settings over a channel), a screen reader finds
+    // none of its rows showing.
+    void rowsOfAHiddenListAreNotShowing()
+    {
+        ListFixture f(history(30));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+        auto shownRows = [list] {
+            int n = 0;
+            for (int i = 0; i < list->childCount(); ++i) {
+                QAccessibleInterface* child = list->child(i);
+                n += child->role() == QAccessible::ListItem && !child->state().invisible ? 1 : 0;
+            }
+            return n;
+        };
+        QVERIFY(shownRows() > 2);
+        QAccessibleInterface* newest = list->child(list->childCount() - 1);
+        QCOMPARE(newest->role(), QAccessible::ListItem);
+        f.list->parentWidget()->hide();
+        QVERIFY(newest->state().invisible);
+        QCOMPARE(shownRows(), 0);
+    }
+
+    // From the keyboard the list is one stop of the Tab chain: the arrows move the current row
+    // (kept in view, marked, announced), and the Menu key or Shift+F10 opens its menu, which
+    // offers the hover bar's actions too, taken with the keys.
+    void keyboardMovesTheCurrentRowAndOpensItsMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("shift F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void keyboardMovesTheCurrentRowAndOpensItsMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        ListFixture f(history(300));
+        auto* field = new QLineEdit(f.window.window.get());
+        field->show();
+        field->setFocus(Qt::OtherFocusReason);
+        test::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.list);
+        QCOMPARE(f.list->currentRow(), 0);
+        const QRect newest = f.list->rowRect(0);
+        QVERIFY(test::markContrast(f.list->viewport(), QPoint(5, newest.center().y()), QPoint(1, newest.center().y())) >= 3.0);
+        test::press(Qt::Key_Up);
+        test::press(Qt::Key_Up);
+        test::press(Qt::Key_Up);
+        QCOMPARE(f.list->currentRow(), 3);
+        test::press(Qt::Key_Home);
+        QCOMPARE(f.list->currentRow(), 299);
+        QVERIFY(f.list->viewport()->rect().intersects(f.list->rowRect(299)));
+        test::press(Qt::Key_End);
+        QCOMPARE(f.list->currentRow(), 0);
+        QVERIFY(f.list->isAtBottom());
+        test::press(Qt::Key_Up);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+        QStringList focused;
+        for (int i = 0; i < list->childCount(); ++i) {
+            if (list->child(i)->role() == QAccessible::ListItem && list->child(i)->state().focused) {
+                focused << list->child(i)->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(focused, QStringList{QStringLiteral("a: Message number 1")});
+
+        test::press(Qt::Key(key), Qt::KeyboardModifiers(mods));
+        auto* menu = f.list->findChild<IconMenu*>();
+        QTRY_VERIFY(menu && menu->isVisible());
+        QStringList labels;
+        for (const IconMenu::Entry& e : menu->entries()) {
+            labels << e.label;
+        }
+        QCOMPARE(labels, (QStringList{"Add reaction", "Reply", "Copy text"}));
+        test::press(Qt::Key_Down);
+        test::press(Qt::Key_Down);
+        test::press(Qt::Key_Return);
+        auto& replying = f.c.read(replyingToProvider(QStringLiteral("c1")));
+        QTRY_VERIFY(replying.value().has_value());
+        QCOMPARE(replying.value()->id, QStringLiteral("1"));
     }
 };
 

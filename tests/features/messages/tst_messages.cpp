@@ -55,11 +55,10 @@ private Q_SLOTS:
     {
         MessagesFixture f;
         f.messages().addHistory(f.channelId, f.other.id, 120);
-        const QList<Message> first = f.loaded();
+        const QList<Message> first = f.opened();
         QCOMPARE(first.size(), 50);
         QCOMPARE(first.first().content, QStringLiteral("Message 120"));
         QVERIFY(f.list().hasMore());
-        QTRY_VERIFY(f.joined());
         syncWait(f.list().loadMore());
         QCOMPARE(f.current().size(), 100);
         QCOMPARE(f.current().last().content, QStringLiteral("Message 21"));
@@ -84,7 +83,7 @@ private Q_SLOTS:
         QFETCH(int, requests);
         MessagesFixture f;
         f.messages().addHistory(f.channelId, f.other.id, history);
-        f.loaded();
+        f.opened();
         f.backend.inject(delayed("GET", 100));
         std::vector<QCoro::Task<>> running;
         for (int i = 0; i < calls; ++i) {
@@ -252,8 +251,7 @@ private Q_SLOTS:
     {
         MessagesFixture f;
         f.messages().addHistory(f.channelId, f.other.id, 120);
-        f.loaded();
-        QTRY_VERIFY(f.joined());
+        f.opened();
         syncWait(f.list().loadMore());
         QCOMPARE(f.current().size(), 100);
         f.backend.inject(refused("POST"));
@@ -265,7 +263,8 @@ private Q_SLOTS:
         f.messages().addMessage(f.channelId, f.account.id, QStringLiteral("answer lost"), 0, {{"nonce", lostNonce}});
         f.backend.inject(delayed("GET", 300));
         f.backend.dropAllSockets();
-        QTRY_VERIFY(f.requests("GET", "/messages") == 3);
+        // The first page, the page after the first join, the older page and the catch-up.
+        QTRY_VERIFY(f.requests("GET", "/messages") == 4);
         f.deliver("new_message", f.wire("live", "arrived meanwhile"));
         QTRY_COMPARE(f.current().size(), 1 + 1 + 50);
         QCOMPARE(f.contents().mid(0, 3), (QStringList{"arrived meanwhile", "refused", "answer lost"}));
@@ -278,12 +277,11 @@ private Q_SLOTS:
     {
         MessagesFixture f;
         f.messages().addHistory(f.channelId, f.other.id, 120);
-        f.loaded();
-        QTRY_VERIFY(f.joined());
+        f.opened();
         f.backend.inject(delayed("GET", 400));
         auto older = f.list().loadMore();
         f.backend.dropAllSockets();
-        QTRY_VERIFY(f.requests("GET", "/messages") == 3);
+        QTRY_VERIFY(f.requests("GET", "/messages") == 4);
         syncWait(std::move(older));
         QCOMPARE(f.current().size(), 50);
         QVERIFY(!f.list().isLoadingMore());
@@ -394,6 +392,8 @@ private Q_SLOTS:
     void aRebuildDropsTheAnswerOfTheBuildBefore()
     {
         MessagesFixture f;
+        // Only the two first pages: no page after a join.
+        f.backend.refuseJoins(f.topic());
         f.messages().addHistory(f.channelId, f.other.id, 2);
         f.backend.inject(delayed("GET", 300));
         f.list();

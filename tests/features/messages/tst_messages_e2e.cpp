@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 #include "core/network/api_client_provider.h"
 #include "core/network/network_config.h"
@@ -29,7 +30,9 @@ struct Client {
         std::make_shared<TokenStorage>(std::make_unique<MemorySecureStore>(), [this]() -> PlainStore& { return plain; });
     state::Container c;
 
-    Client(dev::DevBackend& backend, const dev::DevBackend::Account& account)
+    // `reconnectPace` is the first wait before a reconnect, and so of each catch-up retry.
+    Client(dev::DevBackend& backend, const dev::DevBackend::Account& account,
+           std::chrono::milliseconds reconnectPace = std::chrono::milliseconds(10))
     {
         using namespace std::chrono_literals;
         auto tokens = storage;
@@ -41,8 +44,8 @@ struct Client {
             return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
         });
         NetworkTimings timings;
-        timings.reconnectBase = 10ms;
-        timings.reconnectCap = 40ms;
+        timings.reconnectBase = reconnectPace;
+        timings.reconnectCap = std::max(reconnectPace, 40ms);
         c.overrideProvider(networkTimingsProvider.ref(), [timings] {
             return std::make_unique<state::StateHolder<NetworkTimings>>([timings](auto&) { return timings; });
         });
@@ -55,6 +58,45 @@ struct Client {
     {
         const QList<Message>* l = list(channelId).valueOrNull();
         return l ? *l : QList<Message>{};
+    }
+    // Posts as this account over REST alone: no list of the channel, no topic joined.
+    void post(const QString& channelId, const QString& content)
+    {
+        const auto api = c.read(apiClientProvider.ref()).value();
+        syncWait(api->post(QStringLiteral("/channels/") + channelId + QStringLiteral("/messages"),
+                           QJsonObject{{"content", content}, {"nonce", QUuid::createUuid().toString(QUuid::WithoutBraces)}}));
+    }
+};
+
+// Two accounts in one text channel of a backend without demo data.
+struct Room {
+    dev::DevBackend backend{[] {
+        dev::DevBackendOptions options;
+        options.demoData = false;
+        return options;
+    }()};
+    dev::DevBackend::Account ada;
+    dev::DevBackend::Account bo;
+    QString id;
+
+    Room()
+    {
+        if (!backend.start()) {
+            qFatal("the local backend did not start");
+        }
+        ada = backend.createUser("ada@example.com", "ada", "correct horse", "Ada");
+        bo = backend.createUser("bo@example.com", "bo", "battery staple", "Bo");
+        auto& servers = backend.module<dev::ServersModule>();
+        const QString server = servers.addServer(ada.id, "Team");
+        servers.addMember(server, bo.id);
+        id = servers.addChannel(server, servers.addCategory(server, "Text"), "general");
+    }
+    QString pagePath() const { return QStringLiteral("/channels/") + id + QStringLiteral("/messages"); }
+    int pageRequests() const { return backend.count(QStringLiteral("GET"), pagePath()); }
+    bool allAnswered() const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
     }
 };
 
@@ -87,6 +129,77 @@ class MessagesEndToEndTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The first page leaves the backend, another account posts, and only then is the channel
+    // joined: that message reaches the list through no event, only through a later page.
+    void aMessagePostedWhileTheFirstPageTravelsShowsOnce()
+    {
+        Room channel;
+        Client sender(channel.backend, channel.ada);
+        dev::Injection late;
+        late.method = QStringLiteral("GET");
+        late.pathContains = channel.pagePath();
+        late.status = 0;
+        late.delayMs = 600;
+        late.answerFirst = true;
+        channel.backend.inject(late);
+        Client reader(channel.backend, channel.bo);
+        reader.list(channel.id);
+        QTRY_COMPARE(channel.pageRequests(), 1);
+        sender.post(channel.id, QStringLiteral("posted while the page travels"));
+        QTRY_VERIFY(reader.list(channel.id).state().isData());
+        QTRY_VERIFY_WITH_TIMEOUT(eachOnce(reader.messages(channel.id), {"posted while the page travels"}), 10000);
+        // Joined by now: the next one comes by its event, once.
+        sender.post(channel.id, QStringLiteral("posted after the join"));
+        QTRY_VERIFY(eachOnce(reader.messages(channel.id), {"posted while the page travels", "posted after the join"}));
+        QTRY_VERIFY(channel.allAnswered());
+        QCOMPARE(reader.messages(channel.id).size(), 2);
+    }
+
+    // The connection drops, messages are posted while it is down, and the catch-up after the
+    // reconnect is refused once: the catch-up is tried again until the messages are there.
+    void messagesOfAnOutageArriveOnceThoughTheCatchUpFailedOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("502") << 502 << false;
+        QTest::newRow("no answer") << 0 << true;
+    }
+    void messagesOfAnOutageArriveOnceThoughTheCatchUpFailedOnce()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, dropped);
+        using namespace std::chrono_literals;
+        Room channel;
+        Client sender(channel.backend, channel.ada);
+        // The reader comes back only after the messages are in.
+        Client reader(channel.backend, channel.bo, 400ms);
+        const QString topic = QStringLiteral("channel:") + channel.id;
+        QTRY_VERIFY(reader.list(channel.id).state().isData());
+        QTRY_VERIFY(channel.backend.joinedTopics().contains(topic));
+        // The first page and the one after the first join.
+        QTRY_COMPARE(channel.pageRequests(), 2);
+        QTRY_VERIFY(channel.allAnswered());
+        sender.post(channel.id, QStringLiteral("before"));
+        QTRY_VERIFY(eachOnce(reader.messages(channel.id), {"before"}));
+
+        const int pagesBefore = channel.pageRequests();
+        dev::Injection refused;
+        refused.method = QStringLiteral("GET");
+        refused.pathContains = channel.pagePath();
+        refused.status = status;
+        refused.dropConnection = dropped;
+        channel.backend.inject(refused);
+        channel.backend.dropAllSockets();
+        const QStringList texts{"before", "during 1", "during 2", "during 3"};
+        for (const QString& text : texts.mid(1)) {
+            sender.post(channel.id, text);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(eachOnce(reader.messages(channel.id), texts), 15000);
+        QVERIFY(channel.pageRequests() >= pagesBefore + 2);
+        QCOMPARE(reader.messages(channel.id).size(), 4);
+        QCOMPARE(idsOf(reader.messages(channel.id)), channel.backend.module<dev::MessagesModule>().channelMessageIds(channel.id));
+    }
+
     void aBurstArrivesOnceInBothClientsAcrossDrops()
     {
         dev::DevBackendOptions options;

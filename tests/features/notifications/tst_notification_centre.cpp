@@ -359,6 +359,11 @@ private Q_SLOTS:
         QVERIFY(f.serverList().valueOrNull() && f.serverList().valueOrNull()->isEmpty());
         syncWait(f.serverList().joinServer(code));
         QCOMPARE(f.serverList().valueOrNull()->size(), 1);
+        // Leaving ended the socket's join on the backend; the topic, still counted, is
+        // joined again with the next connection.
+        QVERIFY(!f.backend.joinedTopics().contains(topic));
+        f.backend.dropAllSockets();
+        QTRY_VERIFY_WITH_TIMEOUT(f.backend.joinedTopics().contains(topic), 10000);
         f.publishAndSettle(topic, QStringLiteral("channel_activity"), {{"channel_id", "c1"}, {"server_id", serverId}});
         QCOMPARE(f.state().unreadChannelCounts, (Counts{{"c1", 1}}));
     }

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "tools/devbackend/dev_github_repos.h"
+#include "tools/devbackend/dev_members.h"
 
 using namespace ostrim;
 using ostrim::testing::ServersFixture;
@@ -195,6 +197,25 @@ private Q_SLOTS:
         QCOMPARE(f.join()->error(), error);
         QCOMPARE(f.join()->codeField()->text(), QStringLiteral(" abc "));
         QCOMPARE(f.backend.requests().first().body.toObject(), (QJsonObject{{"invite_code", "abc"}}));
+    }
+
+    void aBannedUserIsToldWhyTheJoinIsRefused()
+    {
+        DialogFixture f;
+        const QString theirs = f.servers().addServer(f.other.id, QStringLiteral("Theirs"), QStringLiteral("door"));
+        f.servers().addMember(theirs, f.account.id);
+        f.backend.module<dev::MembersModule>().ban(theirs, f.account.id);
+        f.open();
+        QTest::mouseClick(f.choice()->joinCard(), Qt::LeftButton);
+        f.join()->codeField()->field()->setText(QStringLiteral("door"));
+        QTest::keyClick(f.join()->codeField()->field(), Qt::Key_Return);
+        QTRY_VERIFY(!f.join() || !f.join()->isJoining());
+        QVERIFY2(f.join(), "the join went through");
+        QCOMPARE(f.join()->error(), QStringLiteral("You are banned from this server."));
+        QVERIFY(ServersFixture::namesOf(f.loadedServers()).isEmpty());
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            f.window.window->grab().save(QDir(dir).filePath(QStringLiteral("join-banned.png")));
+        }
     }
 
     void joiningClosesAndBackStartsTheChoiceAfresh()

@@ -1,10 +1,15 @@
+#include <QJsonDocument>
 #include <QObject>
 #include <QTest>
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/api_failure.h"
+#include "features/auth/user_presence.h"
 #include "features/bots/webhooks_notifier.h"
+#include "features/channels/channels_notifier.h"
+#include "features/game_room/game_activity.h"
+#include "features/notifications/notifications_notifier.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/roles_notifier.h"
 #include "features/servers/servers_fixture.h"
@@ -123,6 +128,98 @@ private Q_SLOTS:
         QCOMPARE(f.count("GET", f.membersPath()), before + 1);
     }
 
+    // Two loads overlap and the older one is answered last, with what the backend held
+    // before a change: the list keeps the change.
+    void onlyTheNewestLoadPublishes_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("roles") << "roles";
+        QTest::newRow("webhooks") << "webhooks";
+        QTest::newRow("members") << "members";
+    }
+    void onlyTheNewestLoadPublishes()
+    {
+        QFETCH(QString, holder);
+        MembersFixture f;
+        f.signIn();
+        const QString path = QStringLiteral("/servers/") + f.serverId + QLatin1Char('/') + holder;
+        std::function<void()> load;
+        std::function<void()> change;
+        std::function<int()> shown;
+        if (holder == u"roles") {
+            load = [&] { f.roles().refresh(); };
+            change = [&] { f.rules().addRole(f.serverId, QStringLiteral("Late"), 0, 5); };
+            shown = [&] { return f.roles().valueOrNull() ? int(f.roles().valueOrNull()->roles.size()) : -1; };
+        } else if (holder == u"webhooks") {
+            load = [&] { f.webhooks().refresh(); };
+            change = [&] {
+                syncWait(f.api().post(path, QJsonObject{{"channel_id", f.channelId}, {"name", "Late"}}));
+            };
+            shown = [&] { return f.webhooks().valueOrNull() ? int(f.webhooks().valueOrNull()->size()) : -1; };
+        } else {
+            // The member list loads again whenever the connection comes back.
+            load = [&] { f.reconnect(); };
+            change = [&] {
+                f.servers().addMember(f.serverId, f.backend.createUser(QStringLiteral("cy@example.com"), QStringLiteral("cy"),
+                                                                       QStringLiteral("battery staple")).id);
+            };
+            shown = [&] { return f.members().valueOrNull() ? int(f.members().valueOrNull()->size()) : -1; };
+        }
+        QTRY_VERIFY(shown() >= 0);
+        QTRY_VERIFY(f.allAnswered());
+        const int before = shown();
+        const QJsonObject stale = syncWait(f.api().get(path)).object();
+        dev::Injection late{QStringLiteral("GET"), path, 1, 200, QJsonDocument(stale).toJson(QJsonDocument::Compact)};
+        late.delayMs = holder == u"members" ? 3000 : 1500; // two reconnects fit in before it answers
+        f.backend.inject(late);
+        load();
+        change();
+        load();
+        QTRY_COMPARE(shown(), before + 1);
+        QVERIFY(!f.allAnswered()); // the older load is still under way
+        QTRY_VERIFY(f.allAnswered());
+        f.settle();
+        QCOMPARE(shown(), before + 1);
+    }
+
+    // A server the user leaves is left by everything that followed its topic, and its
+    // members are not asked for again when the connection comes back.
+    void aServerLeftIsNeitherJoinedNorFetchedAgain()
+    {
+        MembersFixture f;
+        const QString theirs = f.servers().addServer(f.other.id, QStringLiteral("Theirs"));
+        f.servers().addMember(theirs, f.account.id);
+        const QString topic = QStringLiteral("server:") + theirs;
+        const QString theirMembers = QStringLiteral("/servers/") + theirs + QStringLiteral("/members");
+        f.signIn();
+        QCOMPARE(f.loadedServers().size(), 2);
+        f.c.read(userPresenceProvider.ref());
+        f.c.read(gameActivityProvider.ref());
+        f.c.read(notificationsProvider.ref());
+        f.loadedMembers();
+        QTRY_VERIFY(f.c.read(membersProvider(theirs)).state().isData());
+        QTRY_VERIFY(f.c.read(channelsProvider(theirs)).state().isData());
+        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+
+        syncWait(f.serverList().leaveServer(theirs));
+        QTRY_VERIFY(!f.backend.joinedTopics().contains(topic));
+        const qsizetype framesBefore = f.backend.receivedFrames().size();
+        const int fetchesBefore = f.count("GET", theirMembers);
+        const int ownFetchesBefore = f.count("GET", f.membersPath());
+        f.reconnect();
+        QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("server:") + f.serverId));
+        QTRY_COMPARE(f.count("GET", f.membersPath()), ownFetchesBefore + 1);
+        f.settle();
+        int joins = 0;
+        const QList<QJsonArray> frames = f.backend.receivedFrames();
+        for (qsizetype i = framesBefore; i < frames.size(); ++i) {
+            joins += frames.at(i).at(2).toString() == topic && frames.at(i).at(3).toString() == u"phx_join";
+        }
+        QCOMPARE(joins, 0);
+        QCOMPARE(f.count("GET", theirMembers), fetchesBefore);
+        QVERIFY(!f.backend.joinedTopics().contains(topic));
+    }
+
     void anotherUserSeesNoneOfTheList()
     {
         MembersFixture f;
@@ -130,10 +227,15 @@ private Q_SLOTS:
         f.signIn();
         QVERIFY(QTest::qWaitFor([&] { return f.c.read(membersProvider(own)).state().isData(); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return f.roles().state().isData(); }, 5000));
+        const QString ownMembers = QStringLiteral("/servers/") + own + QStringLiteral("/members");
+        const int asked = f.count("GET", ownMembers);
         f.switchTo(f.other);
-        QVERIFY(!f.c.read(membersProvider(own)).state().isData());
+        QVERIFY(!f.c.read(membersProvider(own)).valueOrNull() || f.c.read(membersProvider(own)).valueOrNull()->isEmpty());
         QTRY_VERIFY(!f.c.read(membersProvider(own)).state().isLoading());
         QVERIFY(!f.c.read(membersProvider(own)).valueOrNull() || f.c.read(membersProvider(own)).valueOrNull()->isEmpty());
+        // Nor does it ask about a server that is not its own.
+        f.settle();
+        QCOMPARE(f.count("GET", ownMembers), asked);
         // Presence keeps flowing for the new account in the shared server.
         f.loadedMembers();
         QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("server:") + f.serverId));

@@ -1,9 +1,13 @@
+#include <cstdlib>
+
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QTest>
+#include <QWidgetAction>
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
@@ -25,11 +29,14 @@
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/desktop_checkbox.h"
+#include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/user_context_menu.h"
 #include "shared/widgets/user_profile_dialog.h"
+#include "tools/devbackend/dev_friends.h"
 #include "tools/devbackend/dev_members.h"
 #include "shared/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
@@ -128,6 +135,44 @@ struct MembersViewFixture : ostrim::testing::ViewFixture {
 class MembersViewsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The members are one stop of the Tab chain: the arrows walk them (past the section
+    // titles), and Return or the Menu key opens the user menu a right click opens.
+    void keyboardWalksTheMembers_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("shift F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void keyboardWalksTheMembers()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        MembersViewFixture f;
+        f.setStatus(f.account.id, 1);
+        f.setStatus(f.other.id, 0);
+        f.signIn();
+        auto* before = f.window.add(new QLineEdit);
+        MembersPanel* panel = f.showPanel();
+        QTRY_COMPARE(panel->tiles().size(), 2);
+        before->setFocus(Qt::OtherFocusReason);
+        test::press(Qt::Key_Tab);
+        detail::MemberTile* first = panel->tiles().at(0);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(test::accessible(first)->role(), QAccessible::ListItem);
+        QVERIFY(test::markContrast(first, QPoint(9, first->height() / 2), QPoint(12, first->height() / 2)) >= 3.0);
+        test::press(Qt::Key_Down);
+        detail::MemberTile* second = panel->tiles().at(1);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QCOMPARE(second->member().userId, f.other.id);
+        test::press(Qt::Key(key), Qt::KeyboardModifiers(mods));
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = second->findChild<IconMenu*>()) && menu->isVisible());
+        test::press(Qt::Key_Escape);
+        QTRY_VERIFY(!second->findChild<IconMenu*>() || !second->findChild<IconMenu*>()->isVisible());
+    }
+
     void paneSectionsAndGames()
     {
         MembersViewFixture f;
@@ -161,6 +206,42 @@ private Q_SLOTS:
         menu->close();
         games.set({});
         QTRY_COMPARE(f.tileOf(panel, f.userIds.at(0))->game(), QString());
+    }
+
+    void aConversationWithSomeoneWhoBlockedUsIsRefusedPlainly_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("mouse") << true;
+        QTest::newRow("keyboard") << false;
+    }
+    void aConversationWithSomeoneWhoBlockedUsIsRefusedPlainly()
+    {
+        QFETCH(bool, byMouse);
+        MembersViewFixture f;
+        f.backend.module<dev::FriendsModule>().addBlock(f.other.id, f.account.id);
+        f.signIn();
+        MembersPanel* panel = f.showPanel();
+        detail::MemberTile* tile = f.tileOf(panel, f.other.id);
+        tile->_showContextMenu(tile->mapToGlobal(QPoint(20, 10)));
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = tile->findChild<IconMenu*>()) && menu->isVisible());
+        // "Send a message", taken as a user takes it.
+        QAction* message = menu->actionFor(QStringLiteral("dm"));
+        if (byMouse) {
+            const QPoint at = menu->actionGeometry(message).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        } else {
+            for (int i = 0; i < 10 && menu->activeAction() != message; ++i) {
+                QTest::keyClick(menu, Qt::Key_Down);
+            }
+            QCOMPARE(menu->activeAction(), message);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Could not open a DM with this user")));
+        QCOMPARE(f.location(), QStringLiteral("/home"));
+        QCOMPARE(f.count("POST", QStringLiteral("/dms")), 1);
+        f.shot(QStringLiteral("dm-refused"));
     }
 
     void rolePickerSendsOnlyAChange()
@@ -289,6 +370,111 @@ private Q_SLOTS:
         }
         QCOMPARE(got, values);
         QCOMPARE(entries.first().subtitle, QString());
+    }
+
+    // Blocking asks first, from the user menu and from the profile card's "More" menu alike:
+    // Cancel sends nothing, Block blocks and says so.
+    void blockingAsksFirst_data()
+    {
+        QTest::addColumn<bool>("fromCard");
+        QTest::newRow("user menu") << false;
+        QTest::newRow("profile card") << true;
+    }
+    void blockingAsksFirst()
+    {
+        QFETCH(bool, fromCard);
+        MembersViewFixture f;
+        f.signIn();
+        MembersPanel* panel = f.showPanel();
+        detail::ProfileCardLoader* card = nullptr;
+        if (fromCard) {
+            showUserProfileDialog(f.window.window.get(), f.c, f.other.id, QStringLiteral("Bo"), std::nullopt, f.serverId);
+            QTRY_VERIFY((card = f.window.window->findChild<detail::ProfileCardLoader*>()) && card->isVisible());
+            QTRY_VERIFY(!card->isLoading());
+        }
+        // Opens the menu as a user does and clicks "Block" in it.
+        const auto chooseBlock = [&] {
+            QWidget* opener = fromCard ? static_cast<QWidget*>(card->content()->moreButton())
+                                       : static_cast<QWidget*>(f.tileOf(panel, f.other.id));
+            QTest::mouseClick(opener, fromCard ? Qt::LeftButton : Qt::RightButton, {}, QPoint(10, 10));
+            IconMenu* menu = nullptr;
+            QTRY_VERIFY((menu = (fromCard ? static_cast<QWidget*>(card) : opener)->findChild<IconMenu*>()) &&
+                        menu->isVisible());
+            QAction* block = menu->actionFor(QStringLiteral("block"));
+            QVERIFY(block);
+            test::clickMenuEntry(menu, block);
+            QTRY_VERIFY(f.topDialog() && f.topDialog()->title() == QStringLiteral("Block Bo?"));
+        };
+        chooseBlock();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        f.action(f.topDialog(), QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY(!f.topDialog() || f.topDialog()->title() != QStringLiteral("Block Bo?"));
+        f.settle();
+        QCOMPARE(f.count("POST", QStringLiteral("/friends/block")), 0);
+        QVERIFY(f.toasts().isEmpty());
+
+        chooseBlock();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        f.action(f.topDialog(), QStringLiteral("Block"))->click();
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Blocked Bo")));
+        QCOMPARE(f.count("POST", QStringLiteral("/friends/block")), 1);
+        QCOMPARE(f.lastBody("POST", QStringLiteral("/friends/block")), (QJsonObject{{"user_id", f.other.id}}));
+    }
+
+    // A user known by name alone: the menu's header holds the name, centred, with no line
+    // under it.
+    void userMenuHeaderWithoutUsername_data()
+    {
+        QTest::addColumn<QString>("username"); // "-": none
+        QTest::newRow("no username") << "-";
+        QTest::newRow("an empty one") << "";
+        QTest::newRow("a username") << "bo";
+    }
+    void userMenuHeaderWithoutUsername()
+    {
+        QFETCH(QString, username);
+        MembersViewFixture f;
+        f.signIn();
+        auto* face = new QLabel(QStringLiteral("Bo"));
+        face->setFixedSize(60, 24);
+        auto* target = f.show(new UserContextMenuTarget(f.c, f.other.id, QStringLiteral("Bo"),
+                                                        username == u"-" ? std::nullopt : std::optional(username),
+                                                        std::nullopt, face),
+                              QSize(60, 24));
+        QTest::mouseClick(face, Qt::RightButton, {}, QPoint(10, 10));
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = target->findChild<IconMenu*>()) && menu->isVisible());
+        const bool handle = username != u"-" && !username.isEmpty();
+        QCOMPARE(menu->entries().first().label, QStringLiteral("Bo"));
+        QCOMPARE(menu->entries().first().subtitle, handle ? QStringLiteral("@bo") : QString());
+        // Where the header puts ink: one centred line without a handle, two lines with one.
+        auto* header = qobject_cast<QWidgetAction*>(menu->actions().first())->defaultWidget();
+        const QImage image = header->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, 0);
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != background) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY(top >= 0);
+        const int middle = (top + bottom) / 2;
+        if (handle) {
+            QVERIFY2(bottom - top > image.height() / 2, qPrintable(QStringLiteral("%1..%2").arg(top).arg(bottom)));
+        } else {
+            QVERIFY2(std::abs(middle - image.height() / 2) <= 2 && bottom - top < image.height() / 2,
+                     qPrintable(QStringLiteral("%1..%2 of %3").arg(top).arg(bottom).arg(image.height())));
+        }
+        menu->close();
     }
 
     void profileCardDerivation_data()
@@ -543,6 +729,44 @@ private Q_SLOTS:
         QCOMPARE(list->rowTexts(), QStringList{QStringLiteral("Bot #general")});
         QCOMPARE(f.c.read(webhooksProvider(f.serverId)).valueOrNull()->first().url, std::nullopt);
         f.shot(QStringLiteral("webhooks-dialog"));
+
+        // The row's bin asks first; a refused delete keeps the row and says so.
+        const QString webhookPath = QStringLiteral("/webhooks/") + f.c.read(webhooksProvider(f.serverId)).valueOrNull()->first().id;
+        const auto clickBin = [&] {
+            QList<detail::IconButton*> bins;
+            for (auto* b : list->findChildren<detail::IconButton*>()) {
+                if (b->toolTip() == QStringLiteral("Delete webhook") && b->isVisible()) {
+                    bins << b;
+                }
+            }
+            QCOMPARE(bins.size(), 1);
+            QTest::mouseClick(bins.first(), Qt::LeftButton);
+            QTRY_COMPARE(f.topDialog()->title(), QStringLiteral("Delete Bot?"));
+        };
+        clickBin();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        f.action(f.topDialog(), QStringLiteral("Cancel"))->click();
+        QTRY_COMPARE(f.topDialog()->title(), QStringLiteral("Bots & webhooks"));
+        f.settle();
+        QCOMPARE(f.count("DELETE", webhookPath), 0);
+        f.backend.inject({QStringLiteral("DELETE"), webhookPath, 1, 500, "{}"});
+        clickBin();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        f.action(f.topDialog(), QStringLiteral("Delete"))->click();
+        QTRY_VERIFY(f.toasts().contains(QStringLiteral("Could not delete that webhook.")));
+        QCOMPARE(list->rowTexts(), QStringList{QStringLiteral("Bot #general")});
+        clickBin();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        f.action(f.topDialog(), QStringLiteral("Delete"))->click();
+        QTRY_COMPARE(list->shown(), QStringLiteral("empty"));
+        QCOMPARE(f.count("DELETE", webhookPath), 2);
+        QCOMPARE(f.rules().webhookCount(f.serverId), 0);
     }
 };
 

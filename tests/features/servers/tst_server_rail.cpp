@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QTest>
 
 #include "features/notifications/notifications_notifier.h"
@@ -6,11 +7,15 @@
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "features/servers/view_fixture.h"
+#include "shared/keyboard_test_support.h"
+#include "shared/widgets/keyboard_list.h"
+#include "shared/a11y_check.h"
 #include "shared/widgets/user_avatar.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
 using ostrim::testing::ViewFixture;
+using ostrim::test::press;
 
 namespace {
 
@@ -24,6 +29,15 @@ struct RailFixture : ViewFixture {
                     QSize(ServerListSidebar::kWidth, 600));
     }
     detail::ServerIcon* tile(int i) { return rail->serverIcons().value(i); }
+    detail::ServerIcon* tileNamed(const QString& name)
+    {
+        for (auto* icon : rail->serverIcons()) {
+            if (icon->accessibleName() == name) {
+                return icon;
+            }
+        }
+        return nullptr;
+    }
     void hover(QWidget* w)
     {
         QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)));
@@ -117,17 +131,26 @@ private Q_SLOTS:
         f.showRail(std::nullopt);
         QTRY_VERIFY(f.tile(0));
         QCOMPARE(f.tile(0)->content().initial, initial);
-        QCOMPARE(f.tile(0)->toolTip(), name.toHtmlEscaped());
+        QCOMPARE(test::shownToolTip(f.tile(0)), name);
     }
 
+    // What the tooltip that comes up shows is the name as written.
+    void tooltipsArePlainText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ampersand and quotes, no tag") << "R&D \"Lab\"";
+        QTest::newRow("apostrophe and entity-like text") << "Tom's &amp; <3";
+        QTest::newRow("markup") << "<b>Bold</b> & co";
+    }
     void tooltipsArePlainText()
     {
+        QFETCH(QString, name);
         RailFixture f;
-        f.servers().addServer(f.account.id, QStringLiteral("<b>Bold</b> & co"));
+        f.servers().addServer(f.account.id, name);
         f.signIn();
         f.showRail(std::nullopt);
         QTRY_VERIFY(f.tile(0));
-        QCOMPARE(f.tile(0)->toolTip(), QStringLiteral("&lt;b&gt;Bold&lt;/b&gt; &amp; co"));
+        QCOMPARE(test::shownToolTip(f.tile(0)), name);
     }
 
     void failedLoadShowsNoTilesAndAFailedReloadKeepsThem()
@@ -207,6 +230,80 @@ private Q_SLOTS:
         f.c.read(notificationsProvider.ref()).set(s);
         f.showRail(std::nullopt);
         QCOMPARE(f.rail->bell()->badgeText(), badge);
+    }
+
+    // The rail is one stop of the Tab chain: Tab lands on the chosen tile, the arrows walk
+    // the tiles, the add button, the bell and the settings, and Return or Space acts.
+    void keyboardWalksTheRail_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("dark") << false;
+        QTest::newRow("light") << true;
+    }
+    void keyboardWalksTheRail()
+    {
+        QFETCH(bool, light);
+        RailFixture f;
+        AppTheme::attach(f.window.window.get(), light ? HalvoColors::light() : HalvoColors::dark());
+        const QString alpha = f.servers().addServer(f.account.id, QStringLiteral("Alpha"));
+        const QString beta = f.servers().addServer(f.account.id, QStringLiteral("Beta"));
+        f.signIn();
+        auto* before = f.window.add(new QLineEdit);
+        f.showRail(beta);
+        auto* after = f.window.add(new QLineEdit);
+        after->show();
+        QTRY_COMPARE(f.rail->serverIcons().size(), 2);
+        detail::ServerIcon* alphaTile = f.tileNamed(QStringLiteral("Alpha"));
+        detail::ServerIcon* betaTile = f.tileNamed(QStringLiteral("Beta"));
+        // Tiles that arrive with the list are shown a moment later, as the layout gets to them.
+        QTRY_VERIFY(alphaTile->isVisible() && betaTile->isVisible());
+        // The arrows follow the rail's order, whichever the list gives.
+        const bool alphaFirst = f.tile(0) == alphaTile;
+        before->setFocus(Qt::OtherFocusReason);
+
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), betaTile);
+        QVERIFY(KeyboardList::showsFocusMark(betaTile));
+        // The mark on the accent fill of the chosen tile stands out from that fill.
+        QTRY_VERIFY(test::markContrast(betaTile, QPoint(5, 24), QPoint(10, 24)) >= 3.0);
+        QAccessibleInterface* tile = test::accessible(betaTile);
+        QCOMPARE(tile->role(), QAccessible::ListItem);
+        QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Beta"));
+        QVERIFY(tile->state().selected && tile->state().focused);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after); // past the whole rail
+
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), betaTile);
+        press(alphaFirst ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), alphaTile);
+        QVERIFY(test::markContrast(alphaTile, QPoint(5, 24), QPoint(10, 24)) >= 3.0);
+        press(Qt::Key_Return);
+        QCOMPARE(f.selected, std::optional<std::optional<QString>>(alpha));
+        press(Qt::Key_Home);
+        QCOMPARE(QApplication::focusWidget(), f.rail->directMessagesButton());
+        press(Qt::Key_Space);
+        QVERIFY(f.selected && !*f.selected);
+        press(Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), f.rail->avatarButton());
+        QCOMPARE(test::accessible(f.rail->avatarButton())->role(), QAccessible::PushButton);
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), f.rail->bell());
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), f.rail->addButton());
+        QCOMPARE(test::accessible(f.rail->addButton())->role(), QAccessible::PushButton);
+        press(Qt::Key_Return);
+        DialogHost* host = DialogHost::forContext(f.rail);
+        QTRY_VERIFY(host && host->topRoute());
+        QVERIFY(qobject_cast<detail::AddServerDialog*>(host->topRoute()->content()));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!host->topRoute());
+        QTRY_COMPARE(QApplication::focusWidget(), f.rail->addButton());
+        press(Qt::Key_Home);
+        press(Qt::Key_End);
+        press(Qt::Key_Return);
+        QCOMPARE(f.location(), QStringLiteral("/settings"));
+        OSTRIM_VERIFY_NAMED(f.rail);
     }
 
     void addButtonOpensTheDialog()

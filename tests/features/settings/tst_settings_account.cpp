@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +22,7 @@
 #include "features/settings/presentation/settings_views.h"
 #include "features/settings/settings_catalogue.h"
 #include "features/settings/settings_test_support.h"
+#include "features/voice/voice_call_fixture.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_button.h"
@@ -389,6 +391,49 @@ private Q_SLOTS:
 
     // Every section and dialog builds and draws in both themes; with OSTRIM_SCREENSHOT_DIR
     // set, each is also saved there to be looked at.
+    // "Log out" in a call: the call is left, and the backend hears of it, before the
+    // sign-out itself.
+    void logOutLeavesTheCallFirst()
+    {
+        ostrim::testing::TempPrefs prefsFile;
+        ostrim::testing::VoiceCallFixture f;
+        f.joined();
+        QWidget window;
+        window.resize(1100, 760);
+        auto* shell = new SettingsShell(f.c, &window);
+        shell->setGeometry(0, 0, 1100, 760);
+        DialogHost::install(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        f.backend.clearRequests();
+        QAbstractButton* logOut = nullptr;
+        for (auto* b : shell->findChildren<QAbstractButton*>(QStringLiteral("logOut"))) {
+            logOut = b->isVisible() ? b : logOut;
+        }
+        QVERIFY(logOut);
+        QTest::mouseClick(logOut, Qt::LeftButton);
+        AppDialogAction* confirm = nullptr;
+        QTRY_VERIFY((confirm = [&]() -> AppDialogAction* {
+            for (auto* a : window.findChildren<AppDialogAction*>()) {
+                if (a->label() == QStringLiteral("Log out") && a->isVisible()) {
+                    return a;
+                }
+            }
+            return nullptr;
+        }()));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(f.posts("/auth/logout"), 1);
+        QStringList posted;
+        for (const dev::RecordedRequest& r : f.backend.requests()) {
+            if (r.method == u"POST") {
+                posted << r.path;
+            }
+        }
+        QCOMPARE(posted, (QStringList{QStringLiteral("/voice/leave"), QStringLiteral("/auth/logout")}));
+        QCOMPARE(f.state(), VoiceSession{});
+        QTRY_VERIFY(!f.auth().valueOrNull()->isLoggedIn);
+    }
+
     void everyScreenDrawsInBothThemes()
     {
         Account a;

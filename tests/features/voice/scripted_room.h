@@ -16,6 +16,7 @@
 
 #include "core/state/state.h"
 #include "core/voice_room/voice_room_factory.h"
+#include "features/voice/voice_session_notifier.h"
 
 namespace ostrim::testing {
 
@@ -294,9 +295,13 @@ private:
 };
 
 // Makes every room of `container` a scripted one for `identity`; the script sees them all.
+// Scripted rooms need no voice engine.
 inline std::shared_ptr<RoomScript> useScriptedRooms(state::Container& container, const QString& identity)
 {
     auto script = std::make_shared<RoomScript>();
+    container.overrideProvider(voiceEngineProblemProvider.ref(), [] {
+        return std::make_unique<state::StateHolder<QString>>([](auto&) { return QString(); });
+    });
     container.overrideProvider(voice::voiceRoomFactoryProvider.ref(), [script, identity] {
         return std::make_unique<state::StateHolder<voice::VoiceRoomFactory>>([script, identity](auto&) {
             return voice::VoiceRoomFactory([script, identity](const voice::RoomOptions& options) {

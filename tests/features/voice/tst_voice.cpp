@@ -1,4 +1,8 @@
+#include <QJsonDocument>
 #include <QTest>
+
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
 
 #include "features/servers/servers_fixture.h"
 #include "features/voice/voice_channel_users.h"
@@ -95,6 +99,28 @@ private Q_SLOTS:
         QTRY_COMPARE(f.backend.count("GET", f.usersPath), 2);
         ServersFixture::settle();
         QCOMPARE(f.occupants(), QStringList{f.other.id});
+    }
+
+    // Two fetches overlap and the older one is answered last, with who was there before a
+    // leave: the list keeps the leave.
+    void onlyTheNewestFetchPublishes()
+    {
+        VoiceFixture f;
+        f.voice().join(f.other.id, f.channelId);
+        state::Watch watch = f.c.watch(voiceChannelUsersProvider(f.channelId));
+        QTRY_COMPARE(f.occupants(), QStringList{f.other.id});
+        QTRY_VERIFY(f.allAnswered());
+        const QJsonObject stale = syncWait(f.c.read(apiClientProvider.ref()).value()->get(f.usersPath)).object();
+        dev::Injection late{QStringLiteral("GET"), f.usersPath, 1, 200, QJsonDocument(stale).toJson(QJsonDocument::Compact)};
+        late.delayMs = 1500;
+        f.backend.inject(late);
+        f.publishAndSettle(f.topic, QStringLiteral("voice_state_update"));
+        f.voice().leave(f.other.id); // tells the topic, which fetches again
+        QTRY_COMPARE(f.occupants(), QStringList{});
+        QVERIFY(!f.allAnswered()); // the older fetch is still under way
+        QTRY_VERIFY(f.allAnswered());
+        ServersFixture::settle();
+        QCOMPARE(f.occupants(), QStringList{});
     }
 
     void releasedBeforeTheAnswerDropsItAndLeavesTheTopic()

@@ -2,6 +2,9 @@
 // deafen matrices with their rollbacks, per-user playback, screen shares, re-announcing,
 // racing joins, and the call ending with the session.
 
+#include <optional>
+
+#include <QPointer>
 #include <QTest>
 
 #include "core/settings/prefs_controller.h"
@@ -497,6 +500,49 @@ private Q_SLOTS:
         QTRY_VERIFY(f.voiceState().channelOf(f.account.id).isEmpty());
     }
 
+    // Signing out ends the call while the session can still say so: the room is given back
+    // (the microphone closes) and the backend hears of the leave, all before the sign-out's
+    // own request. A join under way is settled first, so its announcement is withdrawn too.
+    void signingOutLeavesTheCallFirst_data()
+    {
+        QTest::addColumn<bool>("joining");
+        QTest::newRow("in a call") << false;
+        QTest::newRow("while joining") << true;
+    }
+    void signingOutLeavesTheCallFirst()
+    {
+        QFETCH(bool, joining);
+        VoiceCallFixture f;
+        QPointer<ScriptedRoom> room;
+        std::optional<QCoro::Task<Outcome>> join;
+        if (joining) {
+            f.script->held.insert(QStringLiteral("connect"));
+            join.emplace(f.session().join(f.lounge, QStringLiteral("Lounge")));
+            QTRY_COMPARE(f.script->count("connect"), 1);
+            room = f.script->rooms.last();
+            QCOMPARE(f.posts("/voice/join"), 1);
+        } else {
+            room = &f.joined();
+        }
+        dev::Injection slowLeave{QStringLiteral("POST"), QStringLiteral("/voice/leave"), 1, 0};
+        slowLeave.delayMs = 300;
+        f.backend.inject(slowLeave);
+        f.backend.clearRequests();
+        QCoro::Task<> signingOut = f.auth().logout();
+        f.script->held.clear();
+        QTRY_COMPARE(f.posts("/voice/leave"), 1);
+        QVERIFY(VoiceCallFixture::givenBack(room));
+        QCOMPARE(f.posts("/auth/logout"), 0);
+        syncWait(std::move(signingOut));
+        QCOMPARE(f.posts("/auth/logout"), 1);
+        QCOMPARE(f.posts("/voice/leave"), 1);
+        if (join) {
+            QCOMPARE(syncWait(std::move(*join)), Outcome::superseded);
+        }
+        QCOMPARE(f.state(), VoiceSession{});
+        QVERIFY(f.voiceState().channelOf(f.account.id).isEmpty());
+    }
+
     void theSessionEndingEndsTheCall_data()
     {
         QTest::addColumn<bool>("expiry");
@@ -521,6 +567,8 @@ private Q_SLOTS:
         }
         QCOMPARE(f.state(), VoiceSession{});
         QVERIFY(VoiceCallFixture::givenBack(room));
+        // After an expiry nothing can be sent: the call ends here only.
+        QCOMPARE(f.posts("/voice/leave"), expiry ? 0 : 1);
         QVERIFY(f.c.read(userVolumeProvider.ref()).value().isEmpty());
         QVERIFY(f.c.read(userLocalMuteProvider.ref()).value().isEmpty());
         QCOMPARE(f.c.read(notificationSoundServiceProvider.ref()).value()->lastVoiceSound(), QString());

@@ -21,6 +21,7 @@
 #include "shared/widgets/widget_test_support.h"
 #include "voice_call_fixture.h"
 #include "shared/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -52,6 +53,20 @@ struct ViewsFixture : VoiceCallFixture {
         auto* view = show(new VoiceChannelView(c, lounge, QStringLiteral("Lounge")));
         if (!QTest::qWaitFor([&] { return view->isConnectedHere() && !view->isJoining(); }, 10000)) {
             qFatal("the view did not join");
+        }
+        return view;
+    }
+    // The lounge with Bo in it too, both rows shown.
+    VoiceChannelView* openLoungeWithOther()
+    {
+        voiceState().join(other.id, lounge);
+        VoiceChannelView* view = openLounge();
+        const auto shown = [view] {
+            const auto tiles = view->userTiles();
+            return tiles.size() == 2 && tiles.first()->isVisible() && tiles.last()->isVisible();
+        };
+        if (!QTest::qWaitFor(shown, 10000)) {
+            qFatal("the rows did not show");
         }
         return view;
     }
@@ -149,6 +164,28 @@ private Q_SLOTS:
         f.grab(view, QStringLiteral("voice-view-not-joined.png"));
         view->joinButton()->click();
         QTRY_VERIFY(view->isConnectedHere());
+    }
+
+    // With no voice engine in this run a join says why at once, and nobody sees a join and
+    // a leave of this user.
+    void aMissingEngineIsToldWithoutAnnouncing()
+    {
+        ViewsFixture f;
+        const QString problem = QStringLiteral("Voice is unavailable: the voice engine library is missing (x.so)");
+        f.c.overrideProvider(voiceEngineProblemProvider.ref(), [problem] {
+            return std::make_unique<state::StateHolder<QString>>([problem](auto&) { return problem; });
+        });
+        f.script->failNext(QStringLiteral("connect"), problem); // as a room on no engine would
+        f.backend.clearRequests();
+        auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
+        QTRY_VERIFY(f.lastToast());
+        QCOMPARE(f.lastToast()->message(), QStringLiteral("Failed to join voice: ") + problem);
+        QVERIFY(!view->isJoining());
+        QVERIFY(view->joinBar()->isVisible());
+        QCOMPARE(f.posts("/voice/token"), 0);
+        QCOMPARE(f.posts("/voice/join"), 0);
+        QCOMPARE(f.posts("/voice/leave"), 0);
+        QVERIFY(f.script->rooms.isEmpty());
     }
 
     void theBadgeCountsThePeople_data()
@@ -261,9 +298,7 @@ private Q_SLOTS:
     void aSecondaryClickOnlyOnOthersRows()
     {
         ViewsFixture f;
-        f.voiceState().join(f.other.id, f.lounge);
-        VoiceChannelView* view = f.openLounge();
-        QTRY_VERIFY(tileOf(view, f.account.id) && tileOf(view, f.other.id));
+        VoiceChannelView* view = f.openLoungeWithOther();
         QSignalSpy own(tileOf(view, f.account.id), &ostrim::detail::VoiceUserTile::menuRequested);
         QSignalSpy theirs(tileOf(view, f.other.id), &ostrim::detail::VoiceUserTile::menuRequested);
         for (auto* tile : {tileOf(view, f.account.id), tileOf(view, f.other.id)}) {
@@ -272,6 +307,37 @@ private Q_SLOTS:
         }
         QCOMPARE(own.size(), 0);
         QCOMPARE(theirs.size(), 1);
+    }
+
+    // The people are one stop of the Tab chain, walked with the arrows; Return and the Menu
+    // key ask for a person's menu where a right click would, never on the own row.
+    void thePeopleTakeTheKeyboard()
+    {
+        ViewsFixture f;
+        VoiceChannelView* view = f.openLoungeWithOther();
+        tileOf(view, f.account.id)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(test::accessible(tileOf(view, f.account.id))->role(), QAccessible::ListItem);
+        test::press(Qt::Key_Return);
+        test::press(Qt::Key_Menu);
+        QVERIFY(!view->userMenu());
+        test::press(view->userTiles().indexOf(tileOf(view, f.account.id)) == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), tileOf(view, f.other.id));
+        for (const auto& [key, mods] : {std::pair{Qt::Key_Return, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+            test::press(key, mods);
+            QTRY_VERIFY(view->userMenu() && view->userMenu()->isVisible());
+            test::press(Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            // The offscreen platform leaves no window active after a menu; a desktop does.
+            f.window.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(f.window.window.get()));
+            QCOMPARE(QApplication::focusWidget(), tileOf(view, f.other.id));
+        }
+        // Only one of the rows is a stop of the Tab chain.
+        int stops = 0;
+        for (auto* tile : view->userTiles()) {
+            stops += (tile->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+        }
+        QCOMPARE(stops, 1);
     }
 
     void sharesAndTheirLabels()

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -133,6 +139,49 @@ inline void grabInBothThemes(QWidget* window, const QString& name)
     }
     AppTheme::applyToApplication(HalvoColors::dark());
     AppTheme::attach(window, HalvoColors::dark());
+}
+
+// Chooses an entry of a shown menu as a user does, so that the menu closes itself: a click
+// on the entry, or Down until the entry is the active one and then Return.
+inline void clickMenuEntry(QMenu* menu, QAction* entry)
+{
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+}
+inline bool keyToMenuEntry(QMenu* menu, QAction* entry)
+{
+    for (int i = 0; i <= menu->actions().size() && menu->activeAction() != entry; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+    }
+    if (menu->activeAction() != entry) {
+        return false;
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+    return true;
+}
+
+// The text the tooltip of `widget` shows when the pointer rests on it, as its label reads
+// it (rich text when it looks like markup); empty when no tooltip comes up.
+inline QString shownToolTip(QWidget* widget)
+{
+    QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(widget, &event);
+    QString shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && w->inherits("QTipLabel") && w->isVisible()) {
+            const bool rich = label->textFormat() == Qt::RichText
+                              || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            if (rich) {
+                QTextDocument document;
+                document.setHtml(label->text());
+                shown = document.toPlainText();
+            } else {
+                shown = label->text();
+            }
+        }
+    }
+    QToolTip::hideText();
+    return shown;
 }
 
 // Reduced motion for the scope of a test, so state changes land at once.

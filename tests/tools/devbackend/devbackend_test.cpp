@@ -2,6 +2,7 @@
 // realtime with QWebSocket.
 
 #include "tools/devbackend/dev_backend.h"
+#include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_store.h"
 
 #include <QJsonDocument>
@@ -290,6 +291,125 @@ class DevBackendTest : public QObject {
     backend->dropAllSockets();
     QTRY_COMPARE(aGone.size(), 1);
     QTRY_COMPARE(backend->socketCount(), 0);
+  }
+
+  void clientsSendEachOtherOnlyTypingInTheirOwnName() {
+    auto a = connectPeer(login(alice()).body.value("access_token").toString());
+    auto b = connectPeer(login(bob()).body.value("access_token").toString());
+    const QString channel = "channel:c1";
+    const QString server = "server:s1";
+    for (Peer* p : {a.get(), b.get()}) {
+      p->send(join("1", channel));
+      p->send(join("2", server));
+    }
+    QTRY_VERIFY(a->of(server, "phx_reply").size() == 1 && b->of(server, "phx_reply").size() == 1);
+
+    // What only the backend announces: a forged message, edit, deletion, reaction or presence
+    // reaches nobody, and the sender hears it refused.
+    const QJsonObject forged{{"id", "m1"}, {"author_id", bob().id}, {"content", "hi"}, {"type", "system"}};
+    const QStringList backendEvents{"new_message", "message_updated", "message_deleted", "reaction_updated",
+                                    "presence_update", "voice_state_update", "channel_created"};
+    for (const QString& event : backendEvents) {
+      a->send({QJsonValue::Null, event, channel, event, forged});
+      a->send({QJsonValue::Null, event, server, event, forged});
+    }
+    // Typing on a server's topic is no channel's typing.
+    a->send({QJsonValue::Null, "t0", server, "typing", QJsonObject{}});
+    // Who types is the sender, whatever the payload says.
+    a->send({QJsonValue::Null, "t1", channel, "typing", QJsonObject{{"user_id", bob().id}, {"username", "bob"}}});
+    QTRY_COMPARE(b->of(channel, "typing").size(), 1);
+    QCOMPARE(b->of(channel, "typing").first()[4].toObject(),
+             (QJsonObject{{"user_id", alice().id}, {"username", "alice"}}));
+    QTRY_COMPARE(a->of(server, "phx_reply").size() + a->of(channel, "phx_reply").size(),
+                 2 + 2 * int(backendEvents.size()) + 1);
+    for (const QString& event : backendEvents) {
+      QVERIFY2(b->of(channel, event).isEmpty() && b->of(server, event).isEmpty(), qPrintable(event));
+      QVERIFY2(a->of(channel, event).isEmpty(), qPrintable(event));
+    }
+    QVERIFY(b->of(server, "typing").isEmpty());
+    for (const QJsonArray& reply : a->of(channel, "phx_reply") + a->of(server, "phx_reply"))
+      if (reply[1] != "1" && reply[1] != "2")
+        QCOMPARE(reply[4].toObject().value("status").toString(), QStringLiteral("error"));
+  }
+
+  void membershipEndedEndsItsJoins_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("kick") << "kick";
+    QTest::newRow("ban") << "ban";
+    QTest::newRow("leave") << "leave";
+    QTest::newRow("server deleted") << "delete";
+  }
+
+  void membershipEndedEndsItsJoins() {
+    QFETCH(QString, how);
+    auto& servers = backend->module<ServersModule>();
+    const QString serverId = servers.addServer(alice().id, "Club", "club-door");
+    const QString category = servers.addCategory(serverId, "Chat");
+    const QString text = servers.addChannel(serverId, category, "general");
+    const QString voice = servers.addChannel(serverId, category, "Lounge", "voice");
+    servers.addMember(serverId, bob().id);
+    const auto dana = backend->createUser("di@example.org", "di", "long-enough-4");
+    servers.addMember(serverId, dana.id);
+    const QString aliceToken = login(alice()).body.value("access_token").toString();
+    const QString bobToken = login(bob()).body.value("access_token").toString();
+    const QStringList topics{"server:" + serverId, "channel:" + text, "channel:" + voice};
+
+    // A stranger's join of the server's topics is refused from the start.
+    const auto stranger = backend->createUser("cy@example.org", "cy", "long-enough-3");
+    auto outsider = connectPeer(login(stranger).body.value("access_token").toString());
+    outsider->send(join("1", topics.first()));
+    QTRY_COMPARE(outsider->of(topics.first(), "phx_reply").size(), 1);
+    QCOMPARE(outsider->of(topics.first(), "phx_reply").first()[4].toObject().value("status").toString(),
+             QStringLiteral("error"));
+
+    auto owner = connectPeer(aliceToken);
+    auto member = connectPeer(bobToken);
+    for (const QString& topic : topics) {
+      owner->send(join("1", topic));
+      member->send(join("1", topic));
+    }
+    QTRY_COMPARE(member->of(topics.last(), "phx_reply").size(), 1);
+    QTRY_COMPARE(owner->of(topics.last(), "phx_reply").size(), 1);
+
+    const QString server = "/servers/" + serverId;
+    const Answer ended = how == "kick"    ? api("DELETE", server + "/members/" + bob().id, {}, aliceToken)
+                         : how == "ban"   ? api("POST", server + "/bans", {{"user_id", bob().id}}, aliceToken)
+                         : how == "leave" ? api("DELETE", server + "/leave", {}, bobToken)
+                                          : api("DELETE", server, {}, aliceToken);
+    QCOMPARE(ended.status, 204);
+    // The member is told that each join has ended...
+    for (const QString& topic : topics) QTRY_COMPARE(member->of(topic, "phx_close").size(), 1);
+
+    // ...and hears nothing more there: no message, no new channel, no one's presence.
+    backend->publish("channel:" + text, "new_message", {{"id", "m1"}});
+    auto arriving = connectPeer(login(dana).body.value("access_token").toString());
+    if (how != "delete") {
+      QCOMPARE(api("POST", server + "/channels", {{"name", "secret"}, {"type", 0}, {"category_id", category}}, aliceToken)
+                   .status,
+               201);
+      QTRY_COMPARE(owner->of(topics.first(), "channel_created").size(), 1);
+      QTRY_COMPARE(owner->of(topics.first(), "presence_update").size(), 1);
+      QTRY_COMPARE(owner->of("channel:" + text, "new_message").size(), 1);
+    }
+    member->send({QJsonValue::Null, "9", "phoenix", "heartbeat", QJsonObject{}});
+    QTRY_COMPARE(member->of("phoenix", "phx_reply").size(), 1);
+    for (const QString& topic : topics) {
+      QVERIFY2(member->of(topic, "channel_created").isEmpty() && member->of(topic, "new_message").isEmpty() &&
+                   member->of(topic, "presence_update").isEmpty(),
+               qPrintable(topic));
+    }
+    // A deleted server takes everyone's joins with it; otherwise the owner's stay.
+    if (how == "delete") {
+      for (const QString& topic : topics) QTRY_COMPARE(owner->of(topic, "phx_close").size(), 1);
+      return;
+    }
+    QVERIFY(owner->of(topics.first(), "phx_close").isEmpty());
+
+    // Joining again is refused, as for any stranger.
+    member->send(join("2", topics.first()));
+    QTRY_COMPARE(member->of(topics.first(), "phx_reply").size(), 2);
+    QCOMPARE(member->of(topics.first(), "phx_reply").last()[4].toObject().value("status").toString(),
+             QStringLiteral("error"));
   }
 
   void refusedJoinAnswersUnauthorized() {

@@ -182,6 +182,63 @@ class DevGameRoomTest : public QObject {
     QVERIFY(report("live", 0, 0).second.value("message_id").toString() != first);
     QCOMPARE(call("POST", "/steam/gsi/ingest?token=wrong", {}, {}).first, 401);
   }
+
+  void aMatchKeepsOneCardUntilTheMenu() {
+    link(ada.id);
+    const QString token = signIn(ada);
+    QCOMPARE(call("POST", "/steam/gsi/setup", token, {{"channel_id", channelId}}).first, 200);
+    const QString ingestToken = backend->module<GameRoomModule>().trackingToken(ada.id, channelId);
+    auto peer = connect(token);
+    const QString channel = "channel:" + channelId;
+    const QString server = "server:" + serverId;
+    peer->send(channel, "phx_join");
+    peer->send(server, "phx_join");
+    QTRY_COMPARE(peer->joinStatus(server), QStringLiteral("ok"));
+    auto report = [&](const QJsonObject& state) {
+      return call("POST", "/steam/gsi/ingest?token=" + ingestToken, {}, state).second.value("message_id").toString();
+    };
+    auto onMap = [](const QString& name, const QString& phase, int ct, int t) {
+      return QJsonObject{{"map", QJsonObject{{"name", name}, {"mode", "competitive"}, {"phase", phase},
+                                             {"team_ct", QJsonObject{{"score", ct}}}, {"team_t", QJsonObject{{"score", t}}}}},
+                         {"player", QJsonObject{{"name", "ada"}, {"team", "T"}}}};
+    };
+    auto cards = [&] {
+      QStringList ids;
+      for (const QJsonObject& m : std::as_const(backend->store().messages))
+        if (m.value("channel_id").toString() == channelId) ids << m.value("id").toString();
+      return ids;
+    };
+    auto statusOf = [&](const QString& id) {
+      return backend->store().messages.value(id).value("metadata").toObject().value("status").toString();
+    };
+    auto rosterStatus = [&] {
+      return call("GET", "/servers/" + serverId + "/game-room", token).second.value("players").toArray().first()
+          .toObject().value("status").toString();
+    };
+
+    const QString match = report(onMap("de_inferno", "live", 5, 7));
+    QCOMPARE(rosterStatus(), QStringLiteral("in_cs2"));
+    // The game repeats the final state until the map unloads: one card, updated in place.
+    for (int i = 0; i < 3; ++i) QCOMPARE(report(onMap("de_inferno", "gameover", 11, 13)), match);
+    QCOMPARE(cards(), QStringList{match});
+    QCOMPARE(statusOf(match), QStringLiteral("over"));
+    QTRY_COMPARE(peer->of(channel, "message_updated").size(), 1);
+    QCOMPARE(peer->of(channel, "new_message").size(), 1);
+
+    // Back in the menu: the match is over, and so is the game.
+    QVERIFY(report(QJsonObject{{"provider", QJsonObject{{"name", "Counter-Strike: Global Offensive"}}}}).isEmpty());
+    QTRY_VERIFY(!peer->of(server, "game_activity").isEmpty() && peer->of(server, "game_activity").last().value("game").isNull());
+    QVERIFY(rosterStatus() != QStringLiteral("in_cs2"));
+
+    // The next map is a match of its own; leaving it for the menu unfinished ends its card too.
+    const QString next = report(onMap("de_dust2", "live", 0, 0));
+    QVERIFY(!next.isEmpty() && next != match);
+    QCOMPARE(rosterStatus(), QStringLiteral("in_cs2"));
+    QCOMPARE(statusOf(match), QStringLiteral("over"));
+    report({});
+    QCOMPARE(statusOf(next), QStringLiteral("over"));
+    QCOMPARE(cards().size(), 2);
+  }
 };
 
 QTEST_GUILESS_MAIN(DevGameRoomTest)

@@ -2,6 +2,7 @@
 // and the events every socket on a channel's topic receives.
 
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebSocket>
@@ -247,6 +248,57 @@ private Q_SLOTS:
         QCOMPARE(reactions(b.account).first().toObject().value("count").toInt(), 2);
         QCOMPARE(reactions(b.member).first().toObject().value("count").toInt(), 1);
         QVERIFY(reactions(b.account).isEmpty());
+    }
+
+    void aWebhookAddressPostsUnderTheWebhooksName()
+    {
+        MessagesBackend b;
+        auto member = b.join(b.member);
+        const Answer created = b.call(b.account, "POST", "/servers/SERVER/webhooks", {{"channel_id", b.channel}, {"name", "CI"}});
+        QCOMPARE(created.status, 201);
+        const QString address = created.body.value("webhook").toObject().value("url").toString();
+        // The backend's own address, whatever port it listens on.
+        QVERIFY2(address.startsWith(b.backend.apiBase().toString() + "/webhooks/"), qPrintable(address));
+        const QString token = created.body.value("webhook").toObject().value("token").toString();
+
+        static QStringList logged;
+        logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("ostrim.devbackend.info=true"));
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            logged << m;
+        });
+        // Only the address is needed: no account, no bearer.
+        auto post = [](const QString& url, const QJsonObject& body) {
+            HttpClient client({QUrl(), {}, {}, {}});
+            try {
+                return syncWait(client.send({"POST", url, {}, {}, body})).status;
+            } catch (const ApiFailure& failure) {
+                return failure.status();
+            }
+        };
+        const int sent = post(address, {{"content", "Build passed"}});
+        const int wrongToken = post(address.left(address.lastIndexOf('/') + 1) + "wrong", {{"content", "x"}});
+        const int blank = post(address, {{"content", " "}});
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules({});
+        QCOMPARE(sent, 204);
+        QCOMPARE(wrongToken, 404);
+        QCOMPARE(blank, 422);
+        QVERIFY(!logged.isEmpty());
+        for (const QString& line : std::as_const(logged)) {
+            QVERIFY2(!line.contains(token), qPrintable(line));
+        }
+
+        QTRY_COMPARE(member->of("new_message").size(), 1);
+        const QJsonObject message = member->of("new_message").first().at(4).toObject();
+        QCOMPARE(message.value("content").toString(), QStringLiteral("Build passed"));
+        QCOMPARE(message.value("author_display_name").toString(), QStringLiteral("CI"));
+        QCOMPARE(b.call(b.member, "GET", "/channels/CHANNEL/messages").body.value("messages").toArray().first()
+                     .toObject().value("id"), message.value("id"));
+
+        QCOMPARE(b.call(b.account, "DELETE", "/webhooks/" + created.body.value("webhook").toObject().value("id").toString())
+                     .status, 204);
+        QCOMPARE(post(address, {{"content", "late"}}), 404);
     }
 
     void aSocketDropCanBeOrderedMidBurst()

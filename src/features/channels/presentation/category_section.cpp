@@ -6,8 +6,10 @@
 #include <QVBoxLayout>
 
 #include "core/router/router_lookup.h"
+#include "core/theme/halvo_colors.h"
 #include "features/channels/presentation/channel_dialogs.h"
 #include "features/channels/presentation/channel_tile.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -30,6 +32,14 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
             _section->toggle();
+        }
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (KeyboardList::showsFocusMark(this)) {
+            const HalvoColors& c = HalvoColorsContext::colors(this);
+            QPainter p(this);
+            paintFocusMark(p, QRectF(rect()).adjusted(4, 12, -4, 0), 4, focusMarkColor(c, c.surface, c.surface));
         }
     }
 
@@ -64,6 +74,11 @@ CategorySection::CategorySection(state::Container& container, RouterLink* link, 
     });
     row->addWidget(plus);
     column->addWidget(_header);
+    // The header folds, its plus button creates; both are stops of the pane's arrow walk.
+    KeyboardList::markRow(_header, {.role = QAccessible::PushButton,
+                                    .activate = [this] { toggle(); },
+                                    .expanded = [this] { return _expanded; }});
+    KeyboardList::markRow(plus, {.role = QAccessible::PushButton, .activate = [plus] { plus->click(); }});
     _tileLayout = new QVBoxLayout;
     _tileLayout->setContentsMargins(0, 0, 0, 0);
     _tileLayout->setSpacing(0);
@@ -77,6 +92,9 @@ void CategorySection::setCategory(const ChannelCategory& category)
 {
     _category = category;
     _header->findChild<ElidedLabel*>(QStringLiteral("categoryName"))->setText(category.name.toUpper());
+    _header->setAccessibleName(category.name);
+    // The five plus buttons of a pane are told apart by their category.
+    _plus->setAccessibleName(QStringLiteral("Create channel in ") + category.name);
     rebuildTiles();
 }
 
@@ -89,6 +107,7 @@ void CategorySection::toggle()
     chevron->setObjectName(QStringLiteral("chevron"));
     static_cast<QHBoxLayout*>(_header->layout())->insertWidget(0, chevron);
     rebuildTiles();
+    KeyboardList::rowChanged(_header);
 }
 
 void CategorySection::rebuildTiles()

@@ -17,6 +17,7 @@
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/presentation/view_parts.h"
 #include "shared/widgets/api_error_view.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 
@@ -51,6 +52,7 @@ ChannelListPanel::ChannelListPanel(state::Container& container, QString serverId
     _area->addWidget(_errorHolder);
     _list = new LazyList(_area);
     _list->setPadding(8, 8);
+    new KeyboardList(_list);
     _area->addWidget(_list);
     column->addWidget(_area, 1);
 

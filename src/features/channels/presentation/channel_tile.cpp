@@ -18,7 +18,7 @@
 #include "features/voice/voice_channel_users.h"
 #include "features/voice/voice_levels.h"
 #include "shared/utils/identity.h"
-#include "shared/widgets/kit_accessibility.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -205,10 +205,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            if (const auto location = locationWithId(QStringLiteral("/channel/"), _tile->channel().id);
-                location && _tile->_link) {
-                _tile->_link->go(*location);
-            }
+            _tile->open();
         }
     }
     void contextMenuEvent(QContextMenuEvent* event) override { _tile->openContextMenu(event->globalPos()); }
@@ -219,10 +216,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(kOuterX, 1, -kOuterX, -1);
+        const QColor fill = withAlphaScaled(c.surfaceHigh, _background->value());
         if (_background->value() > 0) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlphaScaled(c.surfaceHigh, _background->value()));
+            p.setBrush(fill);
             p.drawRoundedRect(box, 6, 6);
+        }
+        if (KeyboardList::showsFocusMark(_tile)) {
+            paintFocusMark(p, box, 6, focusMarkColor(c, fill, c.surface));
         }
         const bool selected = _tile->isSelected();
         const int unread = _tile->unreadCount();
@@ -274,7 +275,10 @@ ChannelTile::ChannelTile(state::Container& container, RouterLink* link, QString 
     : QWidget(parent), _container(container), _link(link), _serverId(std::move(serverId)), _channel(std::move(channel)),
       _branch(branch)
 {
-    markAsListRow(this);
+    KeyboardList::markRow(this, {.role = QAccessible::ListItem,
+                                 .activate = [this] { open(); },
+                                 .menu = [this] { openContextMenu(_row->mapToGlobal(_row->rect().center())); },
+                                 .selected = [this] { return _selected; }});
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -323,10 +327,21 @@ void ChannelTile::refreshSelection()
     const std::optional<QString> location = locationWithId(QStringLiteral("/channel/"), _channel.id);
     const bool selected = _link && location && _link->location() == *location;
     if (selected != _selected || (!_unreadWatch.isActive() && !selected)) {
+        const bool changed = selected != _selected;
         _selected = selected;
         rewatch();
+        if (changed) {
+            KeyboardList::rowChanged(this);
+        }
     }
     _row->refresh();
+}
+
+void ChannelTile::open()
+{
+    if (const auto location = locationWithId(QStringLiteral("/channel/"), _channel.id); location && _link) {
+        _link->go(*location);
+    }
 }
 
 void ChannelTile::rewatch()

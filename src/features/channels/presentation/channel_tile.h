@@ -80,6 +80,8 @@ public:
     QWidget* row() const;
 
     void refreshSelection();
+    // What a click on the tile does: the channel's location replaces the current one.
+    void open();
     void openContextMenu(QPoint globalPos);
 
 private:

@@ -33,7 +33,7 @@ void VoiceIconBtn::set(const QString& glyph, const QString& tooltip, bool active
 {
     _glyph = glyph;
     _active = active;
-    setToolTip(tooltip.toHtmlEscaped());
+    setToolTip(detail::plainToolTip(tooltip));
     setAccessibleName(tooltip);
     update();
 }

@@ -14,6 +14,8 @@
 #include "core/layout/pane_layout_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/dialog_host.h"
+#include "core/router/navigator.h"
+#include "core/router/router.h"
 #include "core/router/settings_route.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
@@ -24,6 +26,7 @@
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/widgets/key_cap.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 
@@ -70,6 +73,21 @@ void goTo(const QPointer<state::Container>& container, const std::optional<QStri
     }
 }
 
+// A jump to a conversation: the keyboard goes where the screen shown then wants it (the
+// composer of a channel), so the user can type at once.
+void goToConversation(const QPointer<state::Container>& container, const std::optional<QString>& location)
+{
+    goTo(container, location);
+    if (!container || !location) {
+        return;
+    }
+    Router& router = appRouter(*container);
+    Navigator* navigator = router.shellNavigator() ? router.shellNavigator() : router.navigator();
+    if (QWidget* target = jumpTargetIn(navigator ? navigator->top() : nullptr)) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 } // namespace
 
 QList<PaletteItem> paletteItems(state::Container& container)
@@ -84,7 +102,7 @@ QList<PaletteItem> paletteItems(state::Container& container)
             continue;
         }
         items.append({PaletteItemKind::channel, channel->name, {}, QStringLiteral("tag"),
-                      [c, id] { goTo(c, locationWithId(QStringLiteral("/channel/"), id)); }});
+                      [c, id] { goToConversation(c, locationWithId(QStringLiteral("/channel/"), id)); }});
     }
 
     if (const QList<Server>* servers = container.read(serversProvider.ref()).valueOrNull()) {
@@ -105,7 +123,7 @@ QList<PaletteItem> paletteItems(state::Container& container)
         for (const DmInfo& dm : *dms) {
             const QString id = dm.id;
             items.append({PaletteItemKind::person, dm.name, {}, QStringLiteral("alternate_email"),
-                          [c, id] { goTo(c, locationWithId(QStringLiteral("/dm/"), id)); }});
+                          [c, id] { goToConversation(c, locationWithId(QStringLiteral("/dm/"), id)); }});
         }
     }
 
@@ -126,9 +144,13 @@ QList<PaletteItem> paletteItems(state::Container& container)
                           c->read(paneLayoutProvider.ref()).toggleMembers();
                       }
                   }});
-    items.append({PaletteItemKind::command, QStringLiteral("Open settings"), QStringLiteral("Ctrl ,"), QStringLiteral("tune"),
-                  settings});
-    items.append({PaletteItemKind::command, QStringLiteral("Edit profile"), {}, QStringLiteral("person_outline"), settings});
+    // The sign-in screens offer no settings page (and no profile to edit).
+    if (settingsReachable(appRouter(container))) {
+        items.append({PaletteItemKind::command, QStringLiteral("Open settings"), QStringLiteral("Ctrl ,"),
+                      QStringLiteral("tune"), settings});
+        items.append({PaletteItemKind::command, QStringLiteral("Edit profile"), {}, QStringLiteral("person_outline"),
+                      settings});
+    }
     return items;
 }
 

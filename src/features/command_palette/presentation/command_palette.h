@@ -9,6 +9,7 @@
 #include "core/state/container.h"
 #include "features/command_palette/palette_items.h"
 
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 

@@ -11,6 +11,7 @@
 #include "features/friends/presentation/user_search_dialog.h"
 #include "features/servers/presentation/view_parts.h"
 #include "shared/widgets/api_error_view.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -61,10 +62,18 @@ DmListPanel::DmListPanel(state::Container& container, QWidget* parent)
     const auto openSearch = [this] { showUserSearchDialog(this, _container); };
     column->addWidget(new DmHeader(openSearch, this));
     column->addSpacing(4);
-    _friends = new detail::FriendsNavRow(_link, this);
-    column->addWidget(_friends);
+    // The Friends entry and the conversations are one stop of the Tab chain, after the
+    // header's button.
+    auto* rows = new QWidget(this);
+    auto* rowColumn = new QVBoxLayout(rows);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(0);
+    new KeyboardList(rows);
+    column->addWidget(rows, 1);
+    _friends = new detail::FriendsNavRow(_link, rows);
+    rowColumn->addWidget(_friends);
 
-    _area = new QStackedWidget(this);
+    _area = new QStackedWidget(rows);
     _loading = new QWidget(_area);
     (new QVBoxLayout(_loading))->addWidget(new detail::Spinner(24, 2.5, &HalvoColors::accent, _loading), 0, Qt::AlignCenter);
     _area->addWidget(_loading);
@@ -89,8 +98,9 @@ DmListPanel::DmListPanel(state::Container& container, QWidget* parent)
     _area->addWidget(_empty);
     _list = new LazyList(_area);
     _list->setPadding(4, 8);
+    _list->setFocusPolicy(Qt::NoFocus);
     _area->addWidget(_list);
-    column->addWidget(_area, 1);
+    rowColumn->addWidget(_area, 1);
 
     _watch = _container.watch(dmsProvider.ref(), [this] { refresh(); });
     refresh();

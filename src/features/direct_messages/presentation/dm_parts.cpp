@@ -14,6 +14,7 @@
 #include "features/auth/signed_in_user.h"
 #include "features/channels/locations.h"
 #include "features/notifications/notifications_notifier.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -29,6 +30,8 @@ FriendsNavRow::FriendsNavRow(RouterLink* link, QWidget* parent) : QWidget(parent
     setFixedHeight(28 + 8);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Friends"));
+    KeyboardList::markRow(this, {.role = QAccessible::ListItem, .activate = [this] { open(); },
+                                 .selected = [this] { return _active; }});
     if (_link) {
         connect(_link, &RouterLink::locationChanged, this, &FriendsNavRow::refresh);
     }
@@ -37,14 +40,25 @@ FriendsNavRow::FriendsNavRow(RouterLink* link, QWidget* parent) : QWidget(parent
 
 void FriendsNavRow::refresh()
 {
-    _active = _link && RouteLocation::parse(_link->location()).path == kFriends;
+    const bool active = _link && RouteLocation::parse(_link->location()).path == kFriends;
+    if (active != _active) {
+        _active = active;
+        KeyboardList::rowChanged(this);
+    }
     update();
+}
+
+void FriendsNavRow::open()
+{
+    if (_link) {
+        _link->go(kFriends);
+    }
 }
 
 void FriendsNavRow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && _link) {
-        _link->go(kFriends);
+    if (event->button() == Qt::LeftButton) {
+        open();
     }
 }
 
@@ -58,6 +72,9 @@ void FriendsNavRow::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(c.pressedOverlay);
         p.drawRoundedRect(box, 4, 4);
+    }
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, box, 4, focusMarkColor(c, _active ? c.pressedOverlay : QColor(Qt::transparent), c.surface));
     }
     Icons::paint(p, QRectF(box.left() + 8, box.center().y() - 9, 18, 18), QStringLiteral("people"),
                  _active ? c.accent : c.textSecondary);
@@ -75,6 +92,8 @@ DmTile::DmTile(state::Container& container, RouterLink* link, DmInfo dm, QWidget
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    KeyboardList::markRow(this, {.role = QAccessible::ListItem, .activate = [this] { open(); },
+                                 .selected = [this] { return _active; }});
     if (_link) {
         connect(_link, &RouterLink::locationChanged, this, &DmTile::refresh);
     }
@@ -145,7 +164,11 @@ void DmTile::resizeEvent(QResizeEvent* event)
 void DmTile::refresh()
 {
     const std::optional<QString> location = locationWithId(QStringLiteral("/dm/"), _dm.id);
-    _active = _link && location && _link->location() == *location;
+    const bool active = _link && location && _link->location() == *location;
+    if (active != _active) {
+        _active = active;
+        KeyboardList::rowChanged(this);
+    }
     _unread = _container.read(notificationsProvider.ref()).value().unreadDmCounts.value(_dm.id, 0);
     setAccessibleName(_dm.name);
     _background->animateTo(_active ? 1 : _hovered ? 0.5 : 0);
@@ -168,9 +191,13 @@ void DmTile::leaveEvent(QEvent* event)
 
 void DmTile::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
-        return;
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        open();
     }
+}
+
+void DmTile::open()
+{
     if (unreadCount() > 0) {
         _container.read(notificationsProvider.ref()).clearDmUnread(_dm.id);
     }
@@ -191,6 +218,9 @@ void DmTile::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(withAlphaScaled(c.surfaceHigh, _background->value()));
         p.drawRoundedRect(box, 6, 6);
+    }
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, box, 6, focusMarkColor(c, withAlphaScaled(c.surfaceHigh, _background->value()), c.surface));
     }
     const int unread = unreadCount();
     qreal right = box.right() - 8;

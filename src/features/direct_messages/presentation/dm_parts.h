@@ -22,6 +22,8 @@ public:
     FriendsNavRow(RouterLink* link, QWidget* parent = nullptr);
     bool isActive() const { return _active; }
     void refresh();
+    // What a click does: the friends page.
+    void open();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +49,8 @@ public:
     int unreadCount() const { return _active ? 0 : _unread; }
     UserAvatar* avatar() const { return _avatar; }
     void refresh();
+    // What a click does: clears the shown unread count and opens the conversation.
+    void open();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

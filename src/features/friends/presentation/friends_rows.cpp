@@ -10,6 +10,7 @@
 
 #include "core/theme/icons.h"
 #include "features/channels/presentation/two_lines.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -59,13 +60,13 @@ QList<QRect> tableColumns(int width, int height)
 
 RowAction::RowAction(const QString& glyph, const QString& toolTip, bool danger, std::function<void()> onPressed,
                      QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph), _danger(danger)
+    : QAbstractButton(parent), _glyph(glyph), _tip(toolTip), _danger(danger)
 {
     repaintOnThemeChange(this);
     setFixedSize(24, 24);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setToolTip(toolTip.toHtmlEscaped());
+    setToolTip(detail::plainToolTip(toolTip));
     setAccessibleName(toolTip);
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed) {
@@ -94,6 +95,10 @@ void RowAction::paintEvent(QPaintEvent*)
         p.drawRoundedRect(QRectF(rect()), 4, 4);
     }
     Icons::paint(p, QRectF(5, 5, 14, 14), _glyph, _danger ? c.danger : c.textSecondary);
+    if (KeyboardList::showsFocusMark(this)) {
+        p.setOpacity(1.0);
+        paintFocusMark(p, QRectF(rect()), 4, focusMarkColor(c, QColor(Qt::transparent), c.background));
+    }
 }
 
 PersonCell::PersonCell(const QString& userId, const QString& username, const std::optional<QString>& displayName,
@@ -229,6 +234,10 @@ void TableRow::paintEvent(QPaintEvent*)
         p.fillRect(rect(), c.hoverOverlay);
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), withAlphaScaled(c.border, 0.5));
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, QRectF(rect()).adjusted(2, 1, -2, -1), 4,
+                       focusMarkColor(c, _hovered ? c.hoverOverlay : QColor(Qt::transparent), c.background));
+    }
 }
 
 TableHeader::TableHeader(QWidget* parent) : QWidget(parent)

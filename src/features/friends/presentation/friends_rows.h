@@ -35,6 +35,7 @@ public:
     RowAction(const QString& glyph, const QString& toolTip, bool danger, std::function<void()> onPressed,
               QWidget* parent = nullptr);
     QString glyph() const { return _glyph; }
+    QString toolTipText() const { return _tip; }
     bool isDanger() const { return _danger; }
     void setDimmed(bool dimmed);
     bool isDimmed() const { return _dimmed; }
@@ -44,6 +45,7 @@ protected:
 
 private:
     QString _glyph;
+    QString _tip;
     bool _danger;
     bool _dimmed = true;
 };

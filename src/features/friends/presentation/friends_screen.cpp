@@ -20,6 +20,7 @@
 #include "features/friends/presentation/user_search_dialog.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
@@ -72,22 +73,27 @@ FriendsTable::FriendsTable(state::Container& container, QWidget* parent) : QWidg
     column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(12);
 
-    auto* toolbar = new QHBoxLayout;
+    // The segments are tabs: one stop of the Tab chain, Left and Right move between them.
+    auto* bar = new QWidget(this);
+    auto* toolbar = new QHBoxLayout(bar);
     toolbar->setContentsMargins(12, 0, 12, 0);
     toolbar->setSpacing(4);
+    new KeyboardList(bar, KeyboardList::Axis::horizontal);
     for (FriendsSegment s : kSegments) {
-        auto* button = new detail::SegmentButton(segmentLabel(s), this);
+        auto* button = new detail::SegmentButton(segmentLabel(s), bar);
         connect(button, &QAbstractButton::clicked, this, [this, s] { setSegment(s); });
+        KeyboardList::markRow(button, {.role = QAccessible::PageTab, .activate = [button] { button->click(); },
+                                       .selected = [button] { return button->isSelected(); }});
         _segments << button;
         toolbar->addWidget(button);
     }
     toolbar->addStretch(1);
-    _filter = new detail::SearchField(QStringLiteral("Filter"), &HalvoColors::surfaceRaised, 6, 28, this);
+    _filter = new detail::SearchField(QStringLiteral("Filter"), &HalvoColors::surfaceRaised, 6, 28, bar);
     _filter->setMaximumWidth(200);
     _filter->setMinimumWidth(140);
     connect(_filter->field(), &QLineEdit::textChanged, this, &FriendsTable::setQuery);
     toolbar->addWidget(_filter, 1);
-    column->addLayout(toolbar);
+    column->addWidget(bar);
 
     _body = new QStackedWidget(this);
     _errorHolder = new QWidget(_body);
@@ -97,6 +103,8 @@ FriendsTable::FriendsTable(state::Container& container, QWidget* parent) : QWidg
     _body->addWidget(_empty);
     _list = new LazyList(_body);
     _list->setPadding(0, 24);
+    // The rows and their actions are one stop of the Tab chain, walked with the arrow keys.
+    new KeyboardList(_list);
     _body->addWidget(_list);
     column->addWidget(_body, 1);
 
@@ -204,6 +212,23 @@ void FriendsTable::redraw()
     _body->setCurrentWidget(_list);
 }
 
+namespace {
+
+// A row is read as its person; each action names the person it acts on, so the actions of
+// one row are told apart from the same actions of the next. Return on a row does `open`.
+detail::TableRow* keyed(detail::TableRow* row, const QString& name, std::function<void()> open = {})
+{
+    row->setAccessibleName(name);
+    KeyboardList::markRow(row, {.role = QAccessible::ListItem, .activate = std::move(open)});
+    for (detail::RowAction* action : row->actions()) {
+        action->setAccessibleName(action->toolTipText() + QLatin1Char(' ') + name);
+        KeyboardList::markRow(action, {.role = QAccessible::PushButton, .activate = [action] { action->click(); }});
+    }
+    return row;
+}
+
+} // namespace
+
 QWidget* FriendsTable::buildItem(const FriendsTableItem& item)
 {
     using Kind = FriendsTableItem::Kind;
@@ -227,9 +252,12 @@ QWidget* FriendsTable::buildItem(const FriendsTableItem& item)
         } else {
             actions << new RowAction(QStringLiteral("close"), QStringLiteral("Cancel"), true, reject);
         }
-        return new detail::TableRow(new detail::PersonCell(r.userId, r.username, r.displayName, r.avatarUrl, 0),
-                                    textCell(r.isIncoming() ? QStringLiteral("Wants to be friends") : QStringLiteral("Request sent")),
-                                    QString(), lastSeenText(r.sentAt, DateTime::now()), actions);
+        auto* person = new detail::PersonCell(r.userId, r.username, r.displayName, r.avatarUrl, 0);
+        return keyed(new detail::TableRow(person,
+                                          textCell(r.isIncoming() ? QStringLiteral("Wants to be friends")
+                                                                  : QStringLiteral("Request sent")),
+                                          QString(), lastSeenText(r.sentAt, DateTime::now()), actions),
+                     person->name());
     }
     case Kind::friendRow: {
         const FriendInfo f = *item.person;
@@ -238,17 +266,21 @@ QWidget* FriendsTable::buildItem(const FriendsTableItem& item)
                           [self, f] { if (self) self->_message(f); }),
             new RowAction(QStringLiteral("person_remove"), QStringLiteral("Remove friend"), true,
                           [self, f] { if (self) self->_removeFriend(f); })};
-        return new detail::TableRow(new detail::PersonCell(f.userId, f.username, f.displayName, f.avatarUrl, f.status),
-                                    new detail::StatusCell(f.status, f.statusText), mutualServersText(f.mutualServers),
-                                    f.status < 1 ? lastSeenText(f.lastSeenAt, DateTime::now()) : QStringLiteral("now"),
-                                    actions);
+        auto* person = new detail::PersonCell(f.userId, f.username, f.displayName, f.avatarUrl, f.status);
+        // Return on a friend opens the conversation, as its Message action does.
+        return keyed(new detail::TableRow(person, new detail::StatusCell(f.status, f.statusText),
+                                          mutualServersText(f.mutualServers),
+                                          f.status < 1 ? lastSeenText(f.lastSeenAt, DateTime::now()) : QStringLiteral("now"),
+                                          actions),
+                     person->name(), [self, f] { if (self) self->_message(f); });
     }
     case Kind::blockedRow: {
         const FriendInfo b = *item.person;
         const QList<RowAction*> actions{new RowAction(QStringLiteral("lock_open"), QStringLiteral("Unblock"), false,
                                                       [self, b] { if (self) self->_unblock(b); })};
-        return new detail::TableRow(new detail::PersonCell(b.userId, b.username, b.displayName, b.avatarUrl, 0),
-                                    textCell(QStringLiteral("Blocked")), QString(), QStringLiteral("—"), actions);
+        auto* person = new detail::PersonCell(b.userId, b.username, b.displayName, b.avatarUrl, 0);
+        return keyed(new detail::TableRow(person, textCell(QStringLiteral("Blocked")), QString(), QStringLiteral("—"), actions),
+                     person->name());
     }
     }
     return new QWidget;
@@ -377,8 +409,12 @@ SegmentButton::SegmentButton(const QString& label, QWidget* parent) : QAbstractB
 void SegmentButton::set(int count, bool selected)
 {
     if (count != _count || selected != _selected) {
+        const bool changed = selected != _selected;
         _count = count;
         _selected = selected;
+        if (changed) {
+            KeyboardList::rowChanged(this);
+        }
         updateGeometry();
         update();
     }
@@ -416,8 +452,8 @@ void SegmentButton::paintEvent(QPaintEvent*)
         p.drawText(QRectF(10 + labelWidth + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::number(_count));
     }
-    if (hasFocus()) {
-        paintInnerFocusRing(p, QRectF(rect()), 4, c.focusRing);
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, QRectF(rect()), 4, focusMarkColor(c, _selected ? c.pressedOverlay : QColor(Qt::transparent), c.background));
     }
 }
 

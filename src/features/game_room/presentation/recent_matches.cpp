@@ -1,5 +1,7 @@
 #include "features/game_room/presentation/recent_matches.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,27 +18,27 @@ namespace ostrim {
 
 namespace game {
 
-QList<double> faceitTrend(const QList<FaceitMatch>& matches)
+namespace {
+
+// The values of the matches that have one, oldest first. The services' texts may read as
+// "NaN" or "Infinity", which no line can be drawn through: such a match has no value.
+template <class Match>
+QList<double> trendOf(const QList<Match>& matches, std::optional<double> Match::*value)
 {
     QList<double> values;
     for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
-        if (it->kd) {
-            values.append(*it->kd);
+        if (const std::optional<double>& v = (*it).*value; v && std::isfinite(*v)) {
+            values.append(*v);
         }
     }
     return values;
 }
 
-QList<double> leetifyTrend(const QList<LeetifyMatch>& matches)
-{
-    QList<double> values;
-    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
-        if (it->leetifyRating) {
-            values.append(*it->leetifyRating);
-        }
-    }
-    return values;
-}
+} // namespace
+
+QList<double> faceitTrend(const QList<FaceitMatch>& matches) { return trendOf(matches, &FaceitMatch::kd); }
+
+QList<double> leetifyTrend(const QList<LeetifyMatch>& matches) { return trendOf(matches, &LeetifyMatch::leetifyRating); }
 
 QString noMatchesReason(const PlayerSources& sources, const std::optional<FaceitProfile>& faceit)
 {

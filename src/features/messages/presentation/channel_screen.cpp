@@ -26,6 +26,7 @@
 #include "features/servers/presentation/members_panel.h"
 #include "features/servers/selected_server.h"
 #include "features/voice/presentation/voice_channel_view.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/pane_splitter.h"
 
 namespace ostrim {
@@ -168,6 +169,10 @@ void ChannelScreen::rebuildBody()
         break;
     }
     _bodyRow->insertWidget(0, _bodyWidget, 1);
+    // A jump to the channel (the command palette) puts the caret in the composer.
+    if (_body == Body::messages && _composer) {
+        markJumpTarget(_composer->field());
+    }
 }
 
 QWidget* ChannelScreen::buildMessageColumn()

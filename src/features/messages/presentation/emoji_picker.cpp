@@ -4,7 +4,9 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +21,7 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/messages/presentation/message_document.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -35,6 +38,8 @@ EmojiGrid::EmojiGrid(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
     verticalScrollBar()->setSingleStep(cellSize() / 2);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Emoji"));
 }
 
 void EmojiGrid::setEntries(QList<EmojiEntry> entries, const QString& emptyText)
@@ -42,6 +47,7 @@ void EmojiGrid::setEntries(QList<EmojiEntry> entries, const QString& emptyText)
     _entries = std::move(entries);
     _emptyText = emptyText;
     _hovered = -1;
+    _current = hasFocus() && !_entries.isEmpty() ? 0 : -1;
     verticalScrollBar()->setValue(0);
     updateRange();
     viewport()->update();
@@ -118,7 +124,69 @@ void EmojiGrid::paintEvent(QPaintEvent*)
             p.setPen(c.textPrimary);
         }
         p.drawText(cell, Qt::AlignCenter, shownAt(i));
+        if (i == _current && hasFocus()) {
+            paintFocusMark(p, QRectF(cell).adjusted(1, 1, -1, -1), 6, focusMarkColor(c, c.surface, c.surface));
+            p.setPen(c.textPrimary);
+        }
     }
+}
+
+void EmojiGrid::setCurrent(int index)
+{
+    if (_entries.isEmpty()) {
+        _current = -1;
+        return;
+    }
+    _current = std::clamp(index, 0, int(_entries.size()) - 1);
+    const QRect cell = cellRect(_current);
+    if (cell.top() < 0) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + cell.top());
+    } else if (cell.bottom() >= viewport()->height()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + cell.bottom() + 1 - viewport()->height());
+    }
+    viewport()->update();
+}
+
+void EmojiGrid::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier || _entries.isEmpty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int at = std::max(0, _current);
+    switch (event->key()) {
+    case Qt::Key_Left: setCurrent(at - 1); return;
+    case Qt::Key_Right: setCurrent(at + 1); return;
+    case Qt::Key_Up: setCurrent(at - kColumns); return;
+    case Qt::Key_Down: setCurrent(std::min(int(_entries.size()) - 1, at + kColumns)); return;
+    case Qt::Key_Home: setCurrent(0); return;
+    case Qt::Key_End: setCurrent(int(_entries.size()) - 1); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (_current >= 0) {
+            Q_EMIT picked(shownAt(_current));
+        }
+        return;
+    default: break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void EmojiGrid::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (_current < 0 && !_entries.isEmpty()) {
+        _current = 0;
+    }
+    viewport()->update();
+}
+
+void EmojiGrid::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void EmojiGrid::mouseMoveEvent(QMouseEvent* event)
@@ -328,6 +396,8 @@ EmojiPicker::EmojiPicker(state::Container& container, std::function<void(const Q
     column->addLayout(bottom);
     connect(_grid, &detail::EmojiGrid::picked, this, &EmojiPicker::pick);
     connect(_search, &QLineEdit::textChanged, this, [this] { refresh(); });
+    // Return in the search picks the best match, so a name typed is enough.
+    connect(_search, &QLineEdit::returnPressed, this, [this] { pick(_grid->shownAt(0)); });
     refresh();
 }
 

@@ -29,6 +29,9 @@ public:
     // The emoji shown in a cell, with the tone applied.
     QString shownAt(int index) const;
     QRect cellRect(int index) const; // viewport coordinates
+    // The cell the keyboard is on (-1 while none): the arrow keys move it, Return or Space
+    // picks its emoji.
+    int currentCell() const { return _current; }
 
 Q_SIGNALS:
     void picked(const QString& emoji);
@@ -39,8 +42,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void setCurrent(int index);
     int cellSize() const;
     int indexAt(QPoint pos) const;
     void updateRange();
@@ -49,6 +56,7 @@ private:
     QString _emptyText;
     int _tone = 0;
     int _hovered = -1;
+    int _current = -1;
 };
 
 } // namespace detail

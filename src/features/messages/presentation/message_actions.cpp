@@ -30,7 +30,7 @@ QCoro::Task<> runGuarded(QPointer<QWidget> context, QCoro::Task<> action, QStrin
     }
 }
 
-enum class MenuChoice { copy, edit, remove };
+enum class MenuChoice { copy, edit, remove, react, reply };
 
 } // namespace
 
@@ -40,12 +40,19 @@ void runMessageAction(QWidget* context, QCoro::Task<> action, QString fallback)
 }
 
 void showMessageContextMenu(QWidget* context, state::Container& container, const Message& message,
-                            const QString& channelId, std::optional<QPoint> position)
+                            const QString& channelId, std::optional<QPoint> position, bool withRowActions)
 {
     const bool own = isOwnMessage(message, signedInUserId(container));
-    QList<IconMenu::Entry> entries{
-        {QStringLiteral("content_copy"), &HalvoColors::textSecondary, QStringLiteral("Copy text"), nullptr,
-         int(MenuChoice::copy)}};
+    QList<IconMenu::Entry> entries;
+    // The hover bar's actions, for a message that is not on its way (those need its id).
+    if (withRowActions && !message.isSending && isConfirmed(message)) {
+        entries.append({QStringLiteral("add_reaction"), &HalvoColors::textSecondary, QStringLiteral("Add reaction"), nullptr,
+                        int(MenuChoice::react)});
+        entries.append({QStringLiteral("reply"), &HalvoColors::textSecondary, QStringLiteral("Reply"), nullptr,
+                        int(MenuChoice::reply)});
+    }
+    entries.append({QStringLiteral("content_copy"), &HalvoColors::textSecondary, QStringLiteral("Copy text"), nullptr,
+                    int(MenuChoice::copy)});
     if (own && isConfirmed(message)) {
         entries.append({QStringLiteral("edit"), &HalvoColors::textSecondary, QStringLiteral("Edit message"), nullptr,
                         int(MenuChoice::edit)});
@@ -63,6 +70,14 @@ void showMessageContextMenu(QWidget* context, state::Container& container, const
                 return;
             }
             switch (MenuChoice(value.toInt())) {
+            case MenuChoice::react:
+                if (guard) {
+                    showAddReactionPicker(guard, *c, channelId, message.id);
+                }
+                break;
+            case MenuChoice::reply:
+                c->read(replyingToProvider(channelId)).set(message);
+                break;
             case MenuChoice::copy:
                 QGuiApplication::clipboard()->setText(message.content);
                 break;
@@ -71,8 +86,9 @@ void showMessageContextMenu(QWidget* context, state::Container& container, const
                 break;
             case MenuChoice::remove:
                 if (!isConfirmed(message)) {
+                    // Still on its way: the send goes on, and what it leaves at the backend is deleted.
                     if (message.nonce) {
-                        c->read(messagesProvider(channelId)).dismissFailedMessage(*message.nonce);
+                        c->read(messagesProvider(channelId)).withdrawMessage(*message.nonce);
                     }
                     break;
                 }

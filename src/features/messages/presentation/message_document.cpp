@@ -21,6 +21,12 @@ constexpr qreal kQuotePadding = 10;
 
 const QString kImageScheme = QStringLiteral("image");
 
+// GitHub's dialect without raw HTML and without the reader's underline extension, which
+// would draw _word_ underlined where GitHub draws it in italics.
+constexpr int kUnderlineExtension = 0x4000;
+const QTextDocument::MarkdownFeatures kMarkdownFeatures(
+    (int(QTextDocument::MarkdownDialectGitHub) & ~kUnderlineExtension) | int(QTextDocument::MarkdownNoHTML));
+
 bool isCodeBlock(const QTextBlockFormat& f)
 {
     return f.hasProperty(QTextFormat::BlockCodeLanguage) || f.hasProperty(QTextFormat::BlockCodeFence);
@@ -61,8 +67,7 @@ MessageDocument::MessageDocument(const QString& content, const BodyStyle& style,
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setDefaultTextOption(option);
     if (_markdown) {
-        setMarkdown(content, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
-                                                             | QTextDocument::MarkdownNoHTML));
+        setMarkdown(content, kMarkdownFeatures);
         applyStyle();
     } else {
         setPlainText(content);
@@ -253,6 +258,10 @@ void MessageDocument::paint(QPainter& painter, QPointF origin, qreal opacity, in
     painter.translate(origin);
     painter.setOpacity(painter.opacity() * opacity);
     paintBlockBackgrounds(painter);
+    // The layout draws a task item's box with the painter's pen and brush: left as the row
+    // set them, a done task and an open one came out as the same filled square.
+    painter.setPen(_style.text);
+    painter.setBrush(Qt::NoBrush);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, _style.text);
     if (selectionStart >= 0 && selectionEnd >= 0 && selectionStart != selectionEnd) {

@@ -66,15 +66,25 @@ void ComposerField::enforceLimit(int position, int added)
     if (_trimming) {
         return;
     }
-    const int excess = int(toPlainText().size()) - kMaxMessageLength;
+    const QString text = toPlainText();
+    const int excess = int(text.size()) - kMaxMessageLength;
     if (excess <= 0 || added <= 0) {
         return;
     }
-    // What was just put in is cut back, so what was there stays whole.
+    // What was just put in is cut back from its end, so what was there stays whole. The
+    // reported range may reach the document's closing paragraph mark, which is no place in
+    // the text; and a cut never splits a character made of two units.
+    const int end = std::min(position + added, int(text.size()));
+    int from = std::max(position, end - excess);
+    if (from > position && from < text.size() && text.at(from).isLowSurrogate() && text.at(from - 1).isHighSurrogate()) {
+        --from;
+    }
+    if (from >= end) {
+        return;
+    }
     _trimming = true;
     QTextCursor cut(document());
-    const int end = position + added;
-    cut.setPosition(std::max(position, end - excess));
+    cut.setPosition(from);
     cut.setPosition(end, QTextCursor::KeepAnchor);
     cut.removeSelectedText();
     _trimming = false;

@@ -56,12 +56,15 @@ public:
     {
         QAccessible::State s;
         const int i = index();
-        if (i < 0) {
+        // A list that is not on screen (another page covers it) shows none of its rows.
+        if (i < 0 || !_view->isVisible()) {
             s.invisible = true;
             return s;
         }
         s.selectable = false;
         s.offscreen = !_view->viewport()->rect().intersects(_view->rowRect(i));
+        s.focusable = true;
+        s.focused = _view->hasFocus() && _view->currentId() == _id;
         return s;
     }
 
@@ -132,6 +135,9 @@ private:
     {
         MessageListView* v = view();
         QStringList ids;
+        if (!v->isVisible()) {
+            return ids;
+        }
         const QRect area = v->viewport()->rect();
         const auto [first, last] = v->visibleRows();
         for (int i = last; i >= first && i >= 0; --i) {
@@ -170,5 +176,21 @@ QAccessibleInterface* messageListFactory(const QString&, QObject* object)
 } // namespace
 
 void installMessageListAccessibility() { installAccessibleFactory(messageListFactory); }
+
+void announceCurrentRow(MessageListView* view)
+{
+    if (!QAccessible::isActive() || !view || !view->hasFocus()) {
+        return;
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        auto* row = dynamic_cast<MessageRowAccessible*>(list->child(i));
+        if (row && row->id() == view->currentId()) {
+            QAccessibleEvent event(row, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+            return;
+        }
+    }
+}
 
 } // namespace ostrim::detail

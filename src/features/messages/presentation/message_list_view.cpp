@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_cards.h"
 #include "features/messages/presentation/message_list_accessible.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/user_context_menu.h"
 
@@ -159,7 +161,8 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::ClickFocus);
+    // A stop of the Tab chain: the arrow keys then walk the rows.
+    setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Messages"));
@@ -308,6 +311,9 @@ void MessageListView::setMessages(QList<Message> messages)
     }
     if (!_selection.id.isEmpty() && !_indexById.contains(_selection.id)) {
         _selection = {};
+    }
+    if (!_currentId.isEmpty() && !_indexById.contains(_currentId)) {
+        _currentId.clear();
     }
     afterChange();
 }
@@ -707,6 +713,11 @@ void MessageListView::paintEvent(QPaintEvent* event)
         row->paint(p, c, *_pictures, state);
         p.restore();
     }
+    if (const int current = currentRow(); current >= first && current <= last && hasFocus() && _keyboardFocus) {
+        const bool hoveredToo = _rows[size_t(current)].id == _hoveredId;
+        const QColor fill = hoveredToo ? detail::withAlphaScaled(c.surfaceRaised, 0.4 * _hoverFade->value()) : QColor(Qt::transparent);
+        paintFocusMark(p, QRectF(rowRect(current)).adjusted(4, 1, -4, -1), 6, focusMarkColor(c, fill, c.background));
+    }
     const int hovered = int(_indexById.value(_hoveredId, -1));
     if (const MessageRow* row = rowLayout(hovered); row && row->showsActions()) {
         const int top = topOf(hovered);
@@ -832,6 +843,10 @@ void MessageListView::mousePressEvent(QMouseEvent* event)
     _pressedLink.clear();
     _longPressed = false;
     _pressGlobal = event->globalPosition().toPoint();
+    if (i >= 0) {
+        _currentId = _rows[size_t(i)].id;
+        _keyboardFocus = false;
+    }
     if (const MessageRow* row = rowLayout(i)) {
         const int top = topOf(i);
         const bool action = _hoveredPart == RowPart::actionEmoji || _hoveredPart == RowPart::actionReply
@@ -937,7 +952,105 @@ void MessageListView::keyPressEvent(QKeyEvent* event)
         QGuiApplication::clipboard()->setText(selectedText());
         return;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Menu && mods == Qt::NoModifier)
+        || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        openCurrentMenu();
+        return;
+    }
+    if (mods == Qt::NoModifier && !_rows.empty()) {
+        const int count = int(_rows.size());
+        int current = currentRow();
+        if (current < 0) {
+            current = std::max(0, visibleRows().first);
+        }
+        int to = -1;
+        switch (event->key()) {
+        case Qt::Key_Up: to = std::min(count - 1, current + 1); break;
+        case Qt::Key_Down: to = std::max(0, current - 1); break;
+        case Qt::Key_Home: to = count - 1; break;
+        case Qt::Key_End: to = 0; break;
+        default: break;
+        }
+        if (to >= 0) {
+            _keyboardFocus = true;
+            setCurrentRow(to);
+            return;
+        }
+    }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void MessageListView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (event->reason() == Qt::MouseFocusReason) {
+        _keyboardFocus = false;
+        return;
+    }
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
+        viewport()->update();
+        return;
+    }
+    _keyboardFocus = true;
+    // Back from the keyboard: the row it was on while that is still in view, else the newest in view.
+    const auto [first, last] = visibleRows();
+    const int current = currentRow();
+    if (!_rows.empty() && (current < first || current > last)) {
+        setCurrentRow(std::max(0, first));
+    } else {
+        setCurrentRow(current);
+    }
+}
+
+void MessageListView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void MessageListView::setCurrentRow(int index)
+{
+    if (index < 0 || index >= int(_rows.size())) {
+        return;
+    }
+    _currentId = _rows[size_t(index)].id;
+    scrollRowIntoView(index);
+    viewport()->update();
+    detail::announceCurrentRow(this);
+}
+
+void MessageListView::scrollRowIntoView(int index)
+{
+    // On the newest row the list rests at the bottom, where it follows new messages.
+    if (index == 0) {
+        scrollToBottom();
+        return;
+    }
+    // Heights settle once rows near the viewport are laid out: a second pass corrects the first.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QRect r = rowRect(index);
+        const int vh = viewport()->height();
+        if (r.top() < 0 || r.height() > vh) {
+            scrollByPixels(-r.top());
+        } else if (r.bottom() >= vh) {
+            scrollByPixels(vh - 1 - r.bottom());
+        } else {
+            return;
+        }
+    }
+}
+
+void MessageListView::openCurrentMenu()
+{
+    const int current = currentRow();
+    if (current < 0) {
+        return;
+    }
+    scrollRowIntoView(current);
+    const QRect r = rowRect(current);
+    const QPoint at(r.left() + 56, std::clamp(r.top() + 24, 0, std::max(0, viewport()->height() - 1)));
+    showMessageContextMenu(this, _container, _messages.at(current), _channelId, viewport()->mapToGlobal(at), true);
 }
 
 QString MessageListView::selectedText() const

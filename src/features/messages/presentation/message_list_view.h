@@ -82,6 +82,15 @@ public:
     // Runs what a click on a part of a row does (what the mouse handlers call).
     void activate(int index, detail::RowPart part, int item = -1, QPoint globalPos = {});
 
+    // The row the keyboard is on, -1 while none: Up and Down move it (older and newer),
+    // Home and End go to the oldest loaded and the newest, and the Menu key or Shift+F10
+    // opens its menu. Taking the focus from the keyboard puts it on the newest row in view.
+    int currentRow() const { return indexOf(_currentId); }
+    QString currentId() const { return _currentId; }
+    void setCurrentRow(int index);
+    // The menu of the current row, with the hover bar's actions, beside the row.
+    void openCurrentMenu();
+
 Q_SIGNALS:
     // Within kPagingThreshold of the oldest end, or the list cannot scroll: time for an older page.
     void nearOldestEnd();
@@ -96,6 +105,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -134,6 +145,7 @@ private:
     void openMessageMenu(int index, QPoint globalPos);
     void openUserMenu(int index, QPoint globalPos);
     void openReactionPicker(int index);
+    void scrollRowIntoView(int index);
     detail::BodyStyle bodyStyle() const;
 
     state::Container& _container;
@@ -169,6 +181,11 @@ private:
     QTimer _longPress;
     QPoint _pressGlobal;
     bool _longPressed = false;
+    // Keyboard state: the current row and whether the focus came from the keyboard (the
+    // focus mark shows only then).
+    QString _currentId;
+    bool _keyboardFocus = false;
+
     struct Selection {
         QString id;
         int anchor = -1;

@@ -9,6 +9,7 @@
 #include "core/router/dialog_host.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/presentation/notifications_dialog.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -80,6 +81,9 @@ void NotificationBell::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(isDown() ? c.pressedOverlay : c.hoverOverlay);
         p.drawRoundedRect(box, 6, 6);
+    }
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, box, 6, focusMarkColor(c, c.background, c.background));
     }
     QRectF glyph(0, 0, kGlyph, kGlyph);
     glyph.moveCenter(box.center());

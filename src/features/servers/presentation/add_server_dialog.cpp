@@ -395,10 +395,13 @@ QCoro::Task<> JoinServerContent::_join()
     try {
         co_await servers.joinServer(code);
     } catch (const ApiFailure& failure) {
-        // Told apart by the answer's status, never by digits in the failure's text.
+        // Told apart by the answer's status, never by digits in the failure's text. A refused
+        // join (a ban) is no failure to try again: the backend's own words say why.
+        const QString failed = QStringLiteral("Failed to join server");
         error = failure.status() == 404   ? QStringLiteral("Invalid invite code")
                 : failure.status() == 409 ? QStringLiteral("You are already a member")
-                                          : QStringLiteral("Failed to join server");
+                : failure.status() == 403 ? apiServerMessage(std::current_exception()).value_or(failed)
+                                          : failed;
     } catch (...) {
         error = QStringLiteral("Failed to join server");
     }

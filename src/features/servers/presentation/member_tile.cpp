@@ -17,7 +17,7 @@
 #include "features/servers/presentation/member_moderation.h"
 #include "features/servers/roles_notifier.h"
 #include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/kit_accessibility.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/user_avatar.h"
@@ -61,7 +61,9 @@ MemberTile::MemberTile(state::Container& container, ServerMemberInfo member, QSt
 {
     repaintOnThemeChange(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    markAsListRow(this);
+    // A member's only action is the user menu, which the keys open as the right click does.
+    const auto menu = [this] { _showContextMenu(mapToGlobal(rect().center())); };
+    KeyboardList::markRow(this, {.role = QAccessible::ListItem, .activate = menu, .menu = menu});
     setAccessibleName(_member.shownName());
     _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     followGame();
@@ -112,6 +114,9 @@ void MemberTile::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(withAlphaScaled(c.surfaceHigh, _hover->value()));
         p.drawRoundedRect(box, 6, 6);
+    }
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, box, 6, focusMarkColor(c, withAlphaScaled(c.surfaceHigh, _hover->value()), c.surface));
     }
     const QRectF content = box.adjusted(kInnerX, kInnerY, -kInnerX, -kInnerY);
     _avatar->move(int(content.left()), int(content.top() + (content.height() - _avatar->height()) / 2));

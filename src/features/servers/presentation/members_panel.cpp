@@ -10,6 +10,7 @@
 #include "features/servers/members_notifier.h"
 #include "features/servers/presentation/member_tile.h"
 #include "shared/widgets/api_error_view.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
@@ -132,6 +133,7 @@ MembersPanel::MembersPanel(state::Container& container, QString serverId, QWidge
     _area->addWidget(_spinner);
     _list = new LazyList(area);
     _list->setPadding(8, 8);
+    new KeyboardList(_list);
     _area->addWidget(_list);
 
     _watch = _container.watch(membersProvider(_serverId), [this] { refresh(); });

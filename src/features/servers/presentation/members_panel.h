@@ -6,6 +6,8 @@
 
 #include "core/state/container.h"
 
+class QVBoxLayout;
+
 namespace ostrim {
 
 class LazyList;
@@ -60,7 +62,7 @@ private:
     LazyList* _list;
     QPointer<QWidget> _error;
     QWidget* _shown = nullptr;
-    class QVBoxLayout* _area;
+    QVBoxLayout* _area;
 };
 
 } // namespace ostrim

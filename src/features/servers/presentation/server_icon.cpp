@@ -10,6 +10,7 @@
 #include "core/platform/image_loader.h"
 #include "core/theme/icons.h"
 #include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
@@ -57,6 +58,7 @@ void ServerIcon::setSelected(bool selected)
     if (selected != _selected) {
         _selected = selected;
         refresh();
+        KeyboardList::rowChanged(this);
     }
 }
 
@@ -150,10 +152,17 @@ void ServerIcon::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+void ServerIcon::activate()
+{
+    if (_onTap) {
+        _onTap();
+    }
+}
+
 void ServerIcon::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) {
-        _onTap();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        activate();
     }
 }
 
@@ -211,6 +220,11 @@ void ServerIcon::paintEvent(QPaintEvent*)
         p.setFont(f);
         p.setPen(foreground(c));
         p.drawText(tile, Qt::AlignCenter, _content.initial);
+    }
+
+    if (KeyboardList::showsFocusMark(this)) {
+        // Inside the tile: the cell is no taller than it.
+        paintFocusMark(p, tile, _corner, focusMarkColor(c, _selected ? c.accent : c.surfaceRaised, c.background));
     }
 
     if (showsDot()) {

@@ -38,6 +38,8 @@ public:
     void setHasUnread(bool hasUnread);
     void setContent(Content content);
     void setTooltipText(const QString& text);
+    // What a click does (also Return and Space on the focused tile).
+    void activate();
     bool isSelected() const { return _selected; }
     bool hasUnread() const { return _hasUnread; }
     bool isHovered() const { return _hovered; }

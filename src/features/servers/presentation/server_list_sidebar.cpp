@@ -17,6 +17,7 @@
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -44,6 +45,42 @@ protected:
         p.setBrush(HalvoColorsContext::colors(this).surfaceHigh);
         p.drawRoundedRect(QRectF((width() - 32) / 2.0, 8, 32, 2), 1, 1);
     }
+};
+
+// The own avatar as a control: the focus mark rings the picture, which paints itself.
+class AvatarButton : public QWidget {
+public:
+    explicit AvatarButton(std::function<void()> onTap, QWidget* parent = nullptr) : QWidget(parent), _onTap(std::move(onTap))
+    {
+        detail::repaintOnThemeChange(this);
+        // Room for the status dot beyond the circle, and for the mark around it.
+        setFixedSize(kAvatar + 10, kAvatar + 10);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Settings"));
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(4, 4, 4, 4);
+        box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) {
+            _onTap();
+        }
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (KeyboardList::showsFocusMark(this)) {
+            const HalvoColors& c = HalvoColorsContext::colors(this);
+            QPainter p(this);
+            const QRectF ring(0, 0, kAvatar + 8, kAvatar + 8);
+            paintFocusMark(p, ring, ring.height() / 2, focusMarkColor(c, c.background, c.background));
+        }
+    }
+
+private:
+    std::function<void()> _onTap;
 };
 
 detail::ServerIcon::Content contentOf(const Server& server)
@@ -82,6 +119,7 @@ ServerListSidebar::ServerListSidebar(state::Container& container, std::optional<
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll->setWidgetResizable(true);
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->viewport()->setAutoFillBackground(false);
     auto* listHolder = new QWidget;
     _list = new QVBoxLayout(listHolder);
@@ -101,12 +139,22 @@ ServerListSidebar::ServerListSidebar(state::Container& container, std::optional<
     _bell = new NotificationBell(_container);
     _bell->setFixedSize(48, 40);
     column->addWidget(_bell, 0, Qt::AlignHCenter);
-    column->addSpacing(4);
+    column->addSpacing(0);
+    _avatarButton = new AvatarButton([this] { openOwnSettings(); }, this);
     _avatar = new UserAvatar(QString(), QStringLiteral("?"), std::nullopt, kAvatar, std::nullopt);
-    _avatar->setCursor(Qt::PointingHandCursor);
-    _avatar->installEventFilter(this);
-    column->addWidget(_avatar, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
+    _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _avatarButton->layout()->addWidget(_avatar);
+    column->addWidget(_avatarButton, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+
+    // The whole rail is one stop of the Tab chain; the arrow keys walk it.
+    new KeyboardList(this);
+    KeyboardList::markRow(_dmButton, {.role = QAccessible::ListItem,
+                                      .activate = [this] { _dmButton->activate(); },
+                                      .selected = [this] { return _dmButton->isSelected(); }});
+    KeyboardList::markRow(_addButton, {.role = QAccessible::PushButton, .activate = [this] { _addButton->activate(); }});
+    KeyboardList::markRow(_bell, {.role = QAccessible::PushButton, .activate = [this] { _bell->click(); }});
+    KeyboardList::markRow(_avatarButton, {.role = QAccessible::PushButton, .activate = [this] { openOwnSettings(); }});
 
     _serversWatch = _container.watch(serversProvider.ref(), [this] { refreshServers(); });
     _unreadWatch = _container.watch(notificationsProvider.ref(), [this] { refreshUnread(); });
@@ -149,6 +197,9 @@ void ServerListSidebar::refreshServers()
                     _onSelect(id);
                 }
             });
+            KeyboardList::markRow(icon, {.role = QAccessible::ListItem,
+                                         .activate = [icon] { icon->activate(); },
+                                         .selected = [icon] { return icon->isSelected(); }});
             _tiles.insert(id, icon);
         } else {
             icon->setContent(contentOf(server));
@@ -199,31 +250,27 @@ void ServerListSidebar::refreshUser()
     }
     // The colour follows the id, which the avatar takes only when it is made.
     if (_avatar->property("ostrimUserId").toString() != user->id) {
-        auto* layout = static_cast<QVBoxLayout*>(this->layout());
+        auto* layout = _avatarButton->layout();
         auto* fresh = new UserAvatar(user->id, user->displayName, user->avatarUrl, kAvatar, user->status);
         fresh->setProperty("ostrimUserId", user->id);
-        fresh->setCursor(Qt::PointingHandCursor);
-        fresh->installEventFilter(this);
-        layout->replaceWidget(_avatar, fresh);
+        fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
+        delete layout->replaceWidget(_avatar, fresh);
         delete _avatar;
         _avatar = fresh;
+        _avatarButton->setAccessibleDescription(user->displayName);
         return;
     }
+    _avatarButton->setAccessibleDescription(user->displayName);
     _avatar->setName(user->displayName);
     _avatar->setAvatarUrl(user->avatarUrl);
     _avatar->setStatus(user->status);
 }
 
-bool ServerListSidebar::eventFilter(QObject* watched, QEvent* event)
+void ServerListSidebar::openOwnSettings()
 {
-    if (watched == _avatar && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (Router* router = _link->router()) {
-            openSettings(*router);
-        }
-        return true;
+    if (Router* router = _link->router()) {
+        openSettings(*router);
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ServerListSidebar::_showCreateServerDialog()

@@ -42,18 +42,20 @@ public:
     QList<detail::ServerIcon*> serverIcons() const;
     NotificationBell* bell() const { return _bell; }
     UserAvatar* avatar() const { return _avatar; }
+    // The control around the avatar that takes the focus and opens the settings.
+    QWidget* avatarButton() const { return _avatarButton; }
 
     // Opens the add-server dialog over the window.
     void _showCreateServerDialog();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshServers();
     void refreshUnread();
     void refreshUser();
+    void openOwnSettings();
 
     state::Container& _container;
     std::optional<QString> _selected;
@@ -63,6 +65,7 @@ private:
     detail::ServerIcon* _addButton;
     NotificationBell* _bell;
     UserAvatar* _avatar;
+    QWidget* _avatarButton;
     QScrollArea* _scroll;
     QVBoxLayout* _list;
     QHash<QString, QPointer<detail::ServerIcon>> _tiles;

@@ -164,6 +164,5 @@ void closeDialogOf(const QWidget* inside)
     }
 }
 
-QString plainToolTip(const QString& text) { return text.toHtmlEscaped(); }
 
 } // namespace ostrim::detail

@@ -85,7 +85,5 @@ private:
 // Closes the dialog that holds `inside`, if it is still open.
 void closeDialogOf(const QWidget* inside);
 
-// Escapes a user's or the backend's text for a tooltip, which would read it as rich text.
-QString plainToolTip(const QString& text);
 
 } // namespace ostrim::detail

@@ -43,7 +43,7 @@ public:
         setFixedHeight(34);
         setAttribute(Qt::WA_Hover);
         if (collapsed) {
-            setToolTip(meta.title.toHtmlEscaped());
+            setToolTip(detail::plainToolTip(meta.title));
         }
         _hover = new detail::Tween(this);
     }

@@ -64,7 +64,7 @@ public:
             _picture.loadFromData(source.thumbnail);
         }
         setAccessibleName(shownName());
-        setToolTip(shownName().toHtmlEscaped());
+        setToolTip(detail::plainToolTip(shownName()));
     }
 
     QString shownName() const

@@ -13,6 +13,7 @@
 #include "core/theme/icons.h"
 #include "features/voice/presentation/thin_slider.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
@@ -28,7 +29,7 @@ const QColor kOrange(0xFF, 0x98, 0x00);
 VoiceControlButton::VoiceControlButton(const QString& glyph, const QString& label, bool active, ColorSlot activeColor,
                                        QWidget* parent)
     : QAbstractButton(parent), _active(active), _activeColor(activeColor), _activeTween(new Tween(this, active, 150)),
-      _hover(new Hover(this))
+      _hover(new Hover(this)), _keyboardFocus(new KeyboardFocus(this))
 {
     repaintOnThemeChange(this);
     setFixedSize(48, 48);
@@ -45,7 +46,7 @@ void VoiceControlButton::set(const QString& glyph, const QString& label, bool ac
         _active = active;
         _activeTween->animateTo(active ? 1 : 0);
     }
-    setToolTip(label.toHtmlEscaped());
+    setToolTip(detail::plainToolTip(label));
     setAccessibleName(label);
     update();
 }
@@ -65,8 +66,12 @@ void VoiceControlButton::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(fill());
     p.drawEllipse(QRectF(rect()));
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    if (_keyboardFocus->shown()) {
+        paintFocusMark(p, QRectF(rect()), height() / 2.0, focusMarkColor(c, fill(), c.background));
+    }
     // White on a filled control; on the plain surface the light theme needs its text colour.
-    const QColor glyph = mix(HalvoColorsContext::colors(this).textPrimary, Qt::white, _activeTween->value());
+    const QColor glyph = mix(c.textPrimary, Qt::white, _activeTween->value());
     Icons::paint(p, QRectF(13, 13, 22, 22), _glyph, glyph);
 }
 
@@ -74,7 +79,7 @@ void VoiceControlButton::paintEvent(QPaintEvent*)
 
 OverlayGlyphButton::OverlayGlyphButton(const QString& glyph, int glyphSize, QColor color, bool boxed, const QString& tip,
                          QWidget* parent)
-    : QAbstractButton(parent), _size(glyphSize), _color(color), _boxed(boxed)
+    : QAbstractButton(parent), _size(glyphSize), _color(color), _boxed(boxed), _keyboardFocus(new KeyboardFocus(this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -85,7 +90,7 @@ OverlayGlyphButton::OverlayGlyphButton(const QString& glyph, int glyphSize, QCol
 void OverlayGlyphButton::setGlyph(const QString& glyph, const QString& tip)
 {
     _glyph = glyph;
-    setToolTip(tip.toHtmlEscaped());
+    setToolTip(detail::plainToolTip(tip));
     setAccessibleName(tip);
     update();
 }
@@ -101,6 +106,10 @@ void OverlayGlyphButton::paintEvent(QPaintEvent*)
     }
     const qreal inset = (width() - _size) / 2.0;
     Icons::paint(p, QRectF(inset, inset, _size, _size), _glyph, underMouse() ? _color.lighter(120) : _color);
+    if (_keyboardFocus->shown()) {
+        // Over a picture of any colour: white on the dark box.
+        paintFocusMark(p, QRectF(rect()), 6, Qt::white);
+    }
 }
 
 // ---- MiniLevelBar ----
@@ -252,6 +261,13 @@ VoiceUserTile::VoiceUserTile(const VoiceUserInfo& info, int longPressMs, QWidget
         }
     });
     _info.userId = QStringLiteral("\n"); // differs from any real one, so the first set applies
+    // The keys open the person's menu where the right click would (none on the own row).
+    const auto menu = [this] {
+        if (!_info.own) {
+            Q_EMIT menuRequested(mapToGlobal(QPoint(60, height() / 2)));
+        }
+    };
+    KeyboardList::markRow(this, {.role = QAccessible::ListItem, .activate = menu, .menu = menu});
     setInfo(info);
 }
 
@@ -336,6 +352,9 @@ void VoiceUserTile::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(c.textPrimary);
     p.drawText(QRectF(centre.x() - 18, centre.y() - 18, 36, 36), Qt::AlignCenter, initialsOf(_info.name, 1));
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, QRectF(rect()).adjusted(4, 1, -4, -1), 6, focusMarkColor(c, QColor(Qt::transparent), c.background));
+    }
 }
 
 void VoiceUserTile::mousePressEvent(QMouseEvent* event)

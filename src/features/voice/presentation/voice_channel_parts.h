@@ -13,6 +13,7 @@ namespace ostrim::detail {
 
 class Tween;
 class Hover;
+class KeyboardFocus;
 class ThinSlider;
 
 // A round call control: a white glyph on the active colour while active, else on the raised
@@ -39,6 +40,7 @@ private:
     ColorSlot _activeColor;
     Tween* _activeTween;
     Hover* _hover;
+    KeyboardFocus* _keyboardFocus;
 };
 
 // A glyph in a fixed colour, optionally on a dark translucent box (controls over a video).
@@ -58,6 +60,7 @@ private:
     int _size;
     QColor _color;
     bool _boxed;
+    KeyboardFocus* _keyboardFocus;
 };
 
 // The own level: a thin bar that shows any audible level as at least a fifth, orange once loud.

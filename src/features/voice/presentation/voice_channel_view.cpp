@@ -24,6 +24,7 @@
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
@@ -102,6 +103,7 @@ public:
         setFixedHeight(40);
         const QFontMetrics m(AppTypography::font(TextStyle::labelLarge));
         setFixedWidth(m.horizontalAdvance(label) + 20 + 8 + 40);
+        _keyboardFocus = new KeyboardFocus(this);
     }
 
 protected:
@@ -113,6 +115,9 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(underMouse() ? mix(c.statusOnline, Qt::white, 0.15) : c.statusOnline);
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        if (_keyboardFocus->shown()) {
+            paintFocusMark(p, QRectF(rect()), height() / 2.0, focusMarkColor(c, c.statusOnline, c.background));
+        }
         Icons::paint(p, QRectF(20, (height() - 20) / 2.0, 20, 20), _glyph, Qt::white);
         p.setFont(AppTypography::font(TextStyle::labelLarge));
         p.setPen(Qt::white);
@@ -121,6 +126,7 @@ protected:
 
 private:
     QString _glyph;
+    KeyboardFocus* _keyboardFocus = nullptr;
 };
 
 // The first share: its video on black with rounded corners, the brightness and full-screen
@@ -386,7 +392,10 @@ QWidget* VoiceChannelView::buildMain()
     _usersLayout->setContentsMargins(0, 0, 0, 0);
     _usersLayout->setSpacing(2);
     _usersLayout->addStretch(1);
-    content->addWidget(bareScrollArea(_usersPanel), 1);
+    QScrollArea* usersScroll = bareScrollArea(_usersPanel);
+    // The people are one stop of the Tab chain, walked with the arrow keys.
+    new KeyboardList(usersScroll);
+    content->addWidget(usersScroll, 1);
     _mainStack->addWidget(_contentPage);
     return main;
 }
@@ -720,16 +729,25 @@ void VoiceChannelView::refreshUsers()
         sameRows = _tiles[i]->info().userId == infos[i].userId;
     }
     if (!sameRows) {
+        // The keyboard stays on the person it was on when the rows are made again.
+        QString focusedId;
+        for (VoiceUserTile* tile : std::as_const(_tiles)) {
+            if (tile->hasFocus()) {
+                focusedId = tile->info().userId;
+            }
+        }
         qDeleteAll(_tiles);
         _tiles.clear();
         for (const VoiceUserInfo& info : infos) {
             auto* tile = new VoiceUserTile(info, 500, _usersPanel);
-            const QString id = info.userId;
             connect(tile, &VoiceUserTile::menuRequested, this, [this, tile](QPoint at) {
                 _showUserContextMenu(at, tile->info().userId, tile->info().name);
             });
             _usersLayout->insertWidget(_usersLayout->count() - 1, tile);
             _tiles.append(tile);
+            if (!focusedId.isEmpty() && info.userId == focusedId) {
+                tile->setFocus(Qt::OtherFocusReason);
+            }
         }
         return;
     }

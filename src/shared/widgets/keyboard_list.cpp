@@ -1,0 +1,463 @@
+#include "shared/widgets/keyboard_list.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+#include <QScrollBar>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/theme/halvo_colors.h"
+#include "shared/widgets/kit_accessibility.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+namespace {
+constexpr char kListProperty[] = "ostrimKeyboardList";
+constexpr char kHolderName[] = "ostrimKeyboardRow";
+} // namespace
+
+// Lives on each row: keeps what the row does and answers its keys and focus changes.
+class KeyboardRowHolder : public QObject {
+public:
+    KeyboardRowHolder(QWidget* row, KeyboardList::Row actions) : QObject(row), _row(row), actions(std::move(actions))
+    {
+        setObjectName(QLatin1String(kHolderName));
+        row->installEventFilter(this);
+    }
+
+    static KeyboardRowHolder* of(const QWidget* row)
+    {
+        return row ? row->findChild<KeyboardRowHolder*>(QLatin1String(kHolderName), Qt::FindDirectChildrenOnly)
+                   : nullptr;
+    }
+
+    KeyboardList::Row actions;
+    bool keyboardFocus = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != _row) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            KeyboardList* list = KeyboardList::of(_row);
+            if (list && list->handleKey(_row, key->key(), key->modifiers())) {
+                key->accept();
+                return true;
+            }
+            if (!list && handleOwnKey(key)) {
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason) {
+                keyboardFocus = false;
+            } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                keyboardFocus = true;
+            }
+            if (KeyboardList* list = KeyboardList::of(_row)) {
+                list->_last = _row;
+                list->refresh();
+            }
+            if (keyboardFocus) {
+                scrollIntoView();
+            }
+            _row->update();
+            break;
+        }
+        case QEvent::FocusOut:
+            _row->update();
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            if (KeyboardList* list = KeyboardList::of(_row)) {
+                list->scheduleRefresh();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // A row outside any list still acts on its keys.
+    bool handleOwnKey(QKeyEvent* key)
+    {
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier && actions.activate
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            actions.activate();
+            return true;
+        }
+        return false;
+    }
+
+    void scrollIntoView()
+    {
+        // The nearest scrolling ancestor shows the whole row (or its top, when taller).
+        for (QWidget* up = _row->parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(up);
+            if (!area) {
+                continue;
+            }
+            QScrollBar* bar = area->verticalScrollBar();
+            const QRect r(_row->mapTo(area->viewport(), QPoint(0, 0)), _row->size());
+            const int view = area->viewport()->height();
+            int delta = 0;
+            if (r.top() < 0 || r.height() > view) {
+                delta = r.top();
+            } else if (r.bottom() >= view) {
+                delta = r.bottom() + 1 - view;
+            }
+            if (delta != 0 && bar) {
+                bar->setValue(bar->value() + delta);
+            }
+            return;
+        }
+    }
+
+    QWidget* _row;
+};
+
+namespace {
+
+// A screen reader hears what the row is, whether it is the chosen or a folded one, and can
+// act on it as the keys do.
+class RowAccessible : public QAccessibleWidget {
+public:
+    RowAccessible(QWidget* row, QAccessible::Role role) : QAccessibleWidget(row, role) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (KeyboardRowHolder* h = KeyboardRowHolder::of(widget())) {
+            if (h->actions.selected) {
+                s.selectable = true;
+                s.selected = h->actions.selected();
+            }
+            if (h->actions.expanded) {
+                s.expandable = true;
+                s.expanded = h->actions.expanded();
+                s.collapsed = !s.expanded;
+            }
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (KeyboardRowHolder* h = KeyboardRowHolder::of(widget())) {
+            if (h->actions.activate) {
+                names.prepend(pressAction());
+            }
+            if (h->actions.menu) {
+                names << showMenuAction();
+            }
+        }
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        KeyboardRowHolder* h = KeyboardRowHolder::of(widget());
+        if (h && name == pressAction() && h->actions.activate) {
+            h->actions.activate();
+        } else if (h && name == showMenuAction() && h->actions.menu) {
+            h->actions.menu();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+};
+
+// A button that stays a button keeps the toolkit's own interface; other rows get ours.
+bool takesRowInterface(const QWidget* w)
+{
+    const KeyboardRowHolder* h = KeyboardRowHolder::of(w);
+    return h && !(qobject_cast<const QAbstractButton*>(w) && h->actions.role == QAccessible::PushButton);
+}
+
+QAccessibleInterface* rowFactory(const QString&, QObject* object)
+{
+    auto* w = object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+    if (!takesRowInterface(w)) {
+        return nullptr;
+    }
+    return new RowAccessible(w, KeyboardRowHolder::of(w)->actions.role);
+}
+
+// Relative luminance of an opaque colour, as contrast ratios use it.
+double luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& below)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+} // namespace
+
+KeyboardList::KeyboardList(QWidget* region, Axis axis) : QObject(region), _region(region), _axis(axis)
+{
+    detail::installAccessibleFactory(rowFactory);
+    region->setProperty(kListProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(region)) {
+        area->setFocusPolicy(Qt::NoFocus);
+    }
+    _refresh.setSingleShot(true);
+    _refresh.setInterval(0);
+    connect(&_refresh, &QTimer::timeout, this, &KeyboardList::refresh);
+}
+
+void KeyboardList::markRow(QWidget* row, Row actions)
+{
+    // Before anything asks for the row's interface, which the toolkit keeps once made.
+    detail::installAccessibleFactory(rowFactory);
+    if (KeyboardRowHolder* h = KeyboardRowHolder::of(row)) {
+        h->actions = std::move(actions);
+        return;
+    }
+    new KeyboardRowHolder(row, std::move(actions));
+    // An interface the toolkit made before (when a name was set) would keep the plain role:
+    // it gives way to one from the factory.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(row);
+        made && !dynamic_cast<RowAccessible*>(made) && takesRowInterface(row)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+    row->setFocusPolicy(Qt::StrongFocus);
+    if (KeyboardList* list = of(row)) {
+        list->scheduleRefresh();
+    }
+}
+
+void KeyboardList::rowChanged(QWidget* row)
+{
+    if (KeyboardList* list = of(row)) {
+        list->refresh();
+    }
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(row, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool KeyboardList::showsFocusMark(const QWidget* row)
+{
+    const KeyboardRowHolder* h = KeyboardRowHolder::of(row);
+    return h && row->hasFocus() && h->keyboardFocus;
+}
+
+KeyboardList* KeyboardList::of(const QWidget* row)
+{
+    for (const QWidget* up = row ? row->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        const QVariant v = up->property(kListProperty);
+        if (v.isValid()) {
+            return qobject_cast<KeyboardList*>(v.value<QObject*>());
+        }
+    }
+    return nullptr;
+}
+
+QList<QWidget*> KeyboardList::rows() const
+{
+    QList<QWidget*> out;
+    if (!_region) {
+        return out;
+    }
+    // Rows that just arrived take their places first: the order is where they are shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* w : _region->findChildren<QWidget*>()) {
+        if (KeyboardRowHolder::of(w) && w->isVisibleTo(_region) && of(w) == this) {
+            out << w;
+        }
+    }
+    const QWidget* region = _region;
+    std::stable_sort(out.begin(), out.end(), [region, this](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(region, QPoint(0, 0));
+        const QPoint pb = b->mapTo(region, QPoint(0, 0));
+        if (_axis == Axis::horizontal) {
+            return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
+        }
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return out;
+}
+
+void KeyboardList::scheduleRefresh() { _refresh.start(); }
+
+void KeyboardList::refresh()
+{
+    _refresh.stop();
+    const QList<QWidget*> shown = rows();
+    QWidget* stop = nullptr;
+    for (QWidget* w : shown) {
+        if (w->hasFocus()) {
+            stop = w;
+        }
+    }
+    if (!stop) {
+        for (QWidget* w : shown) {
+            const KeyboardRowHolder* h = KeyboardRowHolder::of(w);
+            if (h->actions.selected && h->actions.selected()) {
+                stop = w;
+                break;
+            }
+        }
+    }
+    if (!stop && _last && shown.contains(_last.data())) {
+        stop = _last;
+    }
+    if (!stop && !shown.isEmpty()) {
+        stop = shown.first();
+    }
+    _stop = stop;
+    if (!_region) {
+        return;
+    }
+    // Rows are often made after the controls that follow the list (they arrive with their
+    // data): the stop takes the list's own place in the Tab chain, after the last control
+    // before the list (the toolkit orders only widgets that take the focus).
+    if (stop) {
+        QWidget* before = _region->previousInFocusChain();
+        while (before && before != _region && (before->focusPolicy() == Qt::NoFocus || _region->isAncestorOf(before))) {
+            before = before->previousInFocusChain();
+        }
+        if (before && before != _region && before->nextInFocusChain() != stop) {
+            QWidget::setTabOrder(before, stop);
+        }
+    }
+    for (QWidget* w : _region->findChildren<QWidget*>()) {
+        if (KeyboardRowHolder::of(w) && of(w) == this) {
+            w->setFocusPolicy(w == stop ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    }
+}
+
+void KeyboardList::focusRow(QWidget* row)
+{
+    if (row) {
+        // As Tab does, so every control's keyboard mark shows.
+        row->setFocus(Qt::TabFocusReason);
+    }
+}
+
+bool KeyboardList::handleKey(QWidget* row, int key, Qt::KeyboardModifiers mods)
+{
+    mods &= ~Qt::KeypadModifier;
+    const KeyboardRowHolder* h = KeyboardRowHolder::of(row);
+    if (!h) {
+        return false;
+    }
+    if ((key == Qt::Key_Menu && mods == Qt::NoModifier) || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        if (h->actions.menu) {
+            h->actions.menu();
+            return true;
+        }
+        return false;
+    }
+    if (mods != Qt::NoModifier) {
+        return false;
+    }
+    const int back = _axis == Axis::vertical ? Qt::Key_Up : Qt::Key_Left;
+    const int forward = _axis == Axis::vertical ? Qt::Key_Down : Qt::Key_Right;
+    if (key == back || key == forward || key == Qt::Key_Home || key == Qt::Key_End) {
+        const QList<QWidget*> shown = rows();
+        const qsizetype at = shown.indexOf(row);
+        if (at < 0 || shown.isEmpty()) {
+            return false;
+        }
+        qsizetype to = at;
+        if (key == back) {
+            to = std::max<qsizetype>(0, at - 1);
+        } else if (key == forward) {
+            to = std::min<qsizetype>(shown.size() - 1, at + 1);
+        } else {
+            to = key == Qt::Key_Home ? 0 : shown.size() - 1;
+        }
+        if (to != at) {
+            focusRow(shown.at(to));
+        }
+        // At either end the key stops here: the pane around must not scroll the row away.
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        if (h->actions.activate) {
+            h->actions.activate();
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+constexpr char kJumpTarget[] = "ostrimJumpTarget";
+} // namespace
+
+void markJumpTarget(QWidget* field) { field->setProperty(kJumpTarget, true); }
+
+QWidget* jumpTargetIn(const QWidget* page)
+{
+    if (!page) {
+        return nullptr;
+    }
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->property(kJumpTarget).toBool() && w->isVisibleTo(page) && w->isEnabled()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+QColor focusMarkColor(const HalvoColors& c, const QColor& fill, const QColor& behind)
+{
+    // 3:1 is what a mark that is not text needs to be made out against what it touches.
+    constexpr double kEnough = 3.0;
+    const QColor base = over(fill, over(behind, c.background));
+    const QColor accent = over(c.accent, base);
+    if (contrast(accent, base) >= kEnough) {
+        return accent;
+    }
+    return contrast(c.textPrimary, base) >= contrast(c.background, base) ? c.textPrimary : c.background;
+}
+
+void paintFocusMark(QPainter& p, const QRectF& shape, qreal radius, const QColor& color)
+{
+    detail::paintInnerFocusRing(p, shape, radius, color, 2);
+}
+
+} // namespace ostrim

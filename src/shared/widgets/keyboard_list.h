@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAccessible>
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class QPainter;
+class QRectF;
+class QWidget;
+
+namespace ostrim {
+
+struct HalvoColors;
+
+// Makes the rows of one list (the server rail, a pane's channels, the members) one stop of
+// the Tab chain: Tab lands on one row of the list (the one last focused, else the selected
+// one, else the first), the arrow keys walk the rows in the order they are shown (Home and
+// End jump to the ends), Return, Enter and Space act on the row, and the Menu key or
+// Shift+F10 opens its menu. Rows are the marked widgets below the list's region that are
+// shown; a row marks itself when it is made, wherever the list that holds it is built.
+class KeyboardList : public QObject {
+    Q_OBJECT
+public:
+    enum class Axis { vertical, horizontal };
+
+    // What a row does and what it reports to a screen reader.
+    struct Row {
+        QAccessible::Role role = QAccessible::ListItem;
+        std::function<void()> activate;
+        std::function<void()> menu;
+        // The row a mouse user has chosen (the open channel): reported as selected, and where
+        // Tab lands while none of the rows has had the focus.
+        std::function<bool()> selected;
+        // Rows that fold what follows them (a category): reported as expanded or collapsed.
+        std::function<bool()> expanded;
+    };
+
+    // `region` holds the rows (at any depth). A scroll area as region gives up its own stop.
+    explicit KeyboardList(QWidget* region, Axis axis = Axis::vertical);
+
+    static void markRow(QWidget* row, Row actions);
+    // The row's state changed (selected, folded): Tab follows and a screen reader is told.
+    static void rowChanged(QWidget* row);
+    // Whether the row paints its focus mark: focused, and not by the mouse.
+    static bool showsFocusMark(const QWidget* row);
+    // The list a row belongs to, nullptr while it is not below one.
+    static KeyboardList* of(const QWidget* row);
+
+    QWidget* region() const { return _region; }
+    Axis axis() const { return _axis; }
+    // The shown rows, in the order they are read (top to bottom, then left to right).
+    QList<QWidget*> rows() const;
+    // The row Tab lands on.
+    QWidget* tabStop() const { return _stop; }
+    // Picks the row Tab lands on again (after the rows or their selection changed).
+    void refresh();
+    void scheduleRefresh();
+
+    // Moves the focus to a row as the arrow keys do, scrolling it into view.
+    static void focusRow(QWidget* row);
+
+private:
+    friend class KeyboardRowHolder;
+    bool handleKey(QWidget* row, int key, Qt::KeyboardModifiers mods);
+
+    QPointer<QWidget> _region;
+    Axis _axis;
+    QPointer<QWidget> _stop;
+    QPointer<QWidget> _last;
+    QTimer _refresh;
+};
+
+// The field a screen puts the keyboard in when the user jumps to it (the composer of a
+// channel), and the one of a page, nullptr when it has none shown.
+void markJumpTarget(QWidget* field);
+QWidget* jumpTargetIn(const QWidget* page);
+
+// The colour of a focus mark drawn on `fill` (composited over `behind` when translucent):
+// the accent where it stands out from the fill enough to be seen, else the text colour or
+// the background, whichever stands out more.
+QColor focusMarkColor(const HalvoColors& c, const QColor& fill, const QColor& behind);
+
+// The focus mark of a row: a 2 px band just inside `shape`.
+void paintFocusMark(QPainter& p, const QRectF& shape, qreal radius, const QColor& color);
+
+} // namespace ostrim

@@ -1,0 +1,239 @@
+// The menus of the running client chosen from as a user does it (a click on the entry, or
+// Down and Return), each closing itself before its choice is carried out: what the choice
+// does must still happen.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/halvo_app.h"
+#include "app/root_window.h"
+#include "app/shell_wiring.h"
+#include "core/network/realtime_providers.h"
+#include "core/router/dialog_host.h"
+#include "core/router/router.h"
+#include "core/settings/preference_store.h"
+#include "core/settings/prefs_controller.h"
+#include "features/auth/session_fixture.h"
+#include "features/channels/presentation/channel_list_panel.h"
+#include "features/channels/presentation/server_header.h"
+#include "features/github/presentation/pr_review_screen.h"
+#include "features/servers/presentation/member_tile.h"
+#include "features/servers/presentation/server_icon.h"
+#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/app_shell.h"
+#include "shared/widgets/app_dialog.h"
+#include "shared/widgets/icon_menu.h"
+#include "shared/widgets/profile_card_content.h"
+#include "shared/widgets/toast_host.h"
+#include "shared/widgets/user_profile_dialog.h"
+#include "shared/widgets/widget_test_support.h"
+#include "tools/devbackend/dev_servers.h"
+
+using namespace ostrim;
+
+namespace {
+
+enum class Menu { server, member, profileCard };
+enum class How { click, keys };
+
+// The signed-in client in its window, on a server of its own with one more member and a
+// text channel, with that channel open.
+struct RunningClient : testing::SessionFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store = std::make_unique<PreferenceStore>(dir.filePath("prefs.json"));
+    dev::DevBackend::Account bo = backend.createUser("bo@example.com", "bo", "battery staple", "Bo");
+    QString serverId;
+    QString channelId;
+    HalvoAppWindow window;
+    HalvoApp* root = nullptr;
+
+    RunningClient()
+    {
+        PreferenceStore::setInstance(store.get());
+        installShellViews();
+        auto& servers = backend.module<dev::ServersModule>();
+        serverId = servers.addServer(account.id, "Guild");
+        servers.addMember(serverId, bo.id);
+        channelId = servers.addChannel(serverId, servers.addCategory(serverId, "Text"), "general");
+        c.read(prefsProvider.ref()).load();
+        signIn();
+        window.resize(1280, 800);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            qFatal("the window did not show");
+        }
+        root = new HalvoApp(c);
+        window.setRoot(root);
+        if (!QTest::qWaitFor([this] { return root->router()->location().path == QLatin1String("/home"); }, 10000)) {
+            qFatal("the client did not reach its home screen");
+        }
+        // The server chosen in the rail, and its channel opened.
+        auto* rail = qobject_cast<ServerListSidebar*>(shell()->rail());
+        if (!QTest::qWaitFor([rail] { return !rail->serverIcons().isEmpty(); }, 10000)) {
+            qFatal("the rail shows no server");
+        }
+        QTest::mouseClick(rail->serverIcons().first(), Qt::LeftButton);
+        root->router()->go(QStringLiteral("/channel/") + channelId);
+    }
+    ~RunningClient()
+    {
+        window.setRoot(nullptr);
+        PreferenceStore::setInstance(nullptr);
+    }
+
+    AppShell* shell() const { return root->findChild<AppShell*>(); }
+    detail::ServerHeader* header() const
+    {
+        auto* pane = root->findChild<ChannelListPanel*>();
+        return pane && pane->header()->shownName() == QLatin1String("Guild") ? pane->header() : nullptr;
+    }
+    detail::MemberTile* tileOf(const QString& userId) const
+    {
+        for (auto* tile : root->findChildren<detail::MemberTile*>()) {
+            if (tile->isVisible() && tile->member().userId == userId) {
+                return tile;
+            }
+        }
+        return nullptr;
+    }
+    // The shown menu whose entries include `value`.
+    IconMenu* menuWith(const QString& value) const
+    {
+        for (auto* menu : window.findChildren<IconMenu*>()) {
+            if (menu->isVisible() && menu->actionFor(value)) {
+                return menu;
+            }
+        }
+        return nullptr;
+    }
+    // The dialog on top, whichever host it went to.
+    AppDialog* topDialog() const
+    {
+        for (DialogHost* host : window.findChildren<DialogHost*>()) {
+            if (DialogRoute* route = host->topRoute()) {
+                if (auto* dialog = qobject_cast<AppDialog*>(route->content())) {
+                    return dialog;
+                }
+            }
+        }
+        return nullptr;
+    }
+    bool allAnswered() const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
+    }
+    detail::ProfileCardLoader* card() const { return window.findChild<detail::ProfileCardLoader*>(); }
+    QStringList toasts() const
+    {
+        QStringList texts;
+        for (auto* t : rootOverlay(root)->findChildren<detail::ToastHost*>()) {
+            texts << t->message();
+        }
+        return texts;
+    }
+};
+
+// Opens `menu` as a user does and takes the entry `value` from it.
+bool choose(RunningClient& f, Menu menu, How how, const QString& value)
+{
+    switch (menu) {
+    case Menu::server:
+        if (!QTest::qWaitFor([&] { return f.header() != nullptr; }, 10000)) {
+            return false;
+        }
+        QTest::mouseClick(f.header(), Qt::LeftButton);
+        break;
+    case Menu::member:
+    case Menu::profileCard: {
+        if (!QTest::qWaitFor([&] { return f.tileOf(f.bo.id) != nullptr; }, 10000)) {
+            return false;
+        }
+        detail::MemberTile* tile = f.tileOf(f.bo.id);
+        QTest::mouseClick(tile, Qt::RightButton, Qt::NoModifier, QPoint(20, 10));
+        if (menu == Menu::profileCard) {
+            if (!QTest::qWaitFor([&] { return f.menuWith(QStringLiteral("profile")) != nullptr; }, 5000)) {
+                return false;
+            }
+            test::clickMenuEntry(f.menuWith(QStringLiteral("profile")),
+                                 f.menuWith(QStringLiteral("profile"))->actionFor(QStringLiteral("profile")));
+            // The card is drawn anew as what it shows arrives: its button once all is in.
+            if (!QTest::qWaitFor([&] { return f.card() && !f.card()->isLoading() && f.allAnswered(); }, 10000)) {
+                return false;
+            }
+            QWidget* more = f.card()->content()->moreButton();
+            if (!QTest::qWaitFor([&] { return more->isVisible(); }, 5000)) {
+                return false;
+            }
+            QTest::mouseClick(more, Qt::LeftButton);
+        }
+        break;
+    }
+    }
+    if (!QTest::qWaitFor([&] { return f.menuWith(value) != nullptr; }, 5000)) {
+        return false;
+    }
+    IconMenu* shown = f.menuWith(value);
+    if (how == How::click) {
+        test::clickMenuEntry(shown, shown->actionFor(value));
+        return true;
+    }
+    return test::keyToMenuEntry(shown, shown->actionFor(value));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Menu)
+Q_DECLARE_METATYPE(How)
+
+class AppMenusTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theChosenEntryIsCarriedOut_data()
+    {
+        QTest::addColumn<Menu>("menu");
+        QTest::addColumn<How>("how");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("server menu: Pull Requests, clicked") << Menu::server << How::click << "pulls";
+        QTest::newRow("server menu: Ask AI for a Change, by keys") << Menu::server << How::keys << "ai";
+        QTest::newRow("server menu: Invite People, by keys") << Menu::server << How::keys << "invite";
+        QTest::newRow("member menu: View profile, clicked") << Menu::member << How::click << "profile";
+        QTest::newRow("member menu: Copy user ID, by keys") << Menu::member << How::keys << "copy_id";
+        QTest::newRow("profile card: Copy user ID, clicked") << Menu::profileCard << How::click << "copy_id";
+    }
+    void theChosenEntryIsCarriedOut()
+    {
+        QFETCH(Menu, menu);
+        QFETCH(How, how);
+        QFETCH(QString, entry);
+        RunningClient f;
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(choose(f, menu, how, entry));
+        QTRY_VERIFY(!f.menuWith(entry)); // closed by itself
+        if (entry == QLatin1String("pulls")) {
+            QTRY_COMPARE(f.root->router()->location().path, QStringLiteral("/server/") + f.serverId + QStringLiteral("/pulls"));
+            auto* pulls = qobject_cast<PrReviewScreen*>(f.root->router()->shellNavigator()->top());
+            QVERIFY(pulls);
+            QCOMPARE(pulls->serverId(), f.serverId);
+        } else if (entry == QLatin1String("ai")) {
+            QTRY_VERIFY(f.topDialog());
+            QCOMPARE(f.topDialog()->title(), QStringLiteral("Ask AI for a change"));
+        } else if (entry == QLatin1String("invite")) {
+            QTRY_VERIFY(f.topDialog());
+            QCOMPARE(f.topDialog()->title(), QStringLiteral("Invite People"));
+        } else if (entry == QLatin1String("profile")) {
+            QTRY_VERIFY(f.card());
+            QTRY_VERIFY(!f.card()->isLoading());
+            QCOMPARE(f.card()->content()->fields().displayName, QStringLiteral("Bo"));
+        } else if (entry == QLatin1String("copy_id")) {
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(), f.bo.id);
+            QTRY_VERIFY(f.toasts().contains(QStringLiteral("User ID copied")));
+        }
+    }
+};
+
+QTEST_MAIN(AppMenusTest)
+#include "tst_app_menus.moc"

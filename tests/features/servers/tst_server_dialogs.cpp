@@ -1,0 +1,121 @@
+// The dialogs that show a spinner until their first answer: once it arrives, after the
+// dialog has been laid out, each is as tall as what it shows now (up to the window's limit),
+// so nothing of it is cut off or reachable only by the wheel.
+
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "core/router/dialog_host.h"
+#include "features/bots/presentation/webhooks_dialog.h"
+#include "features/github/presentation/github_connect_dialog.h"
+#include "features/servers/presentation/roles_dialog.h"
+#include "features/servers/view_fixture.h"
+#include "features/status/presentation/server_status_dialog.h"
+#include "shared/widgets/app_dialog.h"
+
+using namespace ostrim;
+
+namespace {
+
+enum class Dialog { github, roles, webhooks, status };
+
+struct DialogFixture : testing::ViewFixture {
+    QString serverId;
+
+    DialogFixture()
+    {
+        serverId = servers().addServer(account.id, QStringLiteral("Guild"));
+        servers().addChannel(serverId, servers().addCategory(serverId, QStringLiteral("Text")), QStringLiteral("general"));
+        signIn();
+        show(new QWidget, QSize(10, 10));
+    }
+    AppDialog* topDialog()
+    {
+        DialogHost* host = DialogHost::forContext(window.window.get());
+        DialogRoute* route = host ? host->topRoute() : nullptr;
+        return route ? qobject_cast<AppDialog*>(route->content()) : nullptr;
+    }
+    void open(Dialog which)
+    {
+        QWidget* context = window.window.get();
+        switch (which) {
+        case Dialog::github: showGitHubConnectDialog(context, c); break;
+        case Dialog::roles: showRolesDialog(context, c, serverId); break;
+        case Dialog::webhooks: showWebhooksDialog(context, c, serverId); break;
+        case Dialog::status: showServerStatusDialog(context, c); break;
+        }
+    }
+    bool answered(const QString& path) const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return std::any_of(requests.cbegin(), requests.cend(),
+                           [&](const dev::RecordedRequest& r) { return r.path == path && r.status != 0; });
+    }
+};
+
+// Its content is shown whole: the body has the height it asks for, and a scrolling body has
+// nothing left to scroll to, unless the dialog stands at the window's limit.
+bool fitsItsContent(AppDialog* dialog)
+{
+    if (dialog->height() >= dialog->maximumHeight()) {
+        return true;
+    }
+    const QScrollArea* scroll = dialog->scrollArea();
+    if (!scroll) {
+        return dialog->body()->height() >= dialog->body()->sizeHint().height();
+    }
+    const QWidget* content = scroll->widget();
+    const int width = scroll->viewport()->width();
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    return scroll->viewport()->height() >= needed;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Dialog)
+
+class ServerDialogsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aLateAnswerIsShownWhole_data()
+    {
+        QTest::addColumn<Dialog>("dialog");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("GitHub link") << Dialog::github << "/github/status";
+        QTest::newRow("roles") << Dialog::roles << "/servers/<server>/roles";
+        QTest::newRow("webhooks") << Dialog::webhooks << "/servers/<server>/webhooks";
+        QTest::newRow("backend status") << Dialog::status << "/status";
+    }
+    void aLateAnswerIsShownWhole()
+    {
+        QFETCH(Dialog, dialog);
+        QFETCH(QString, path);
+        DialogFixture f;
+        path.replace(QStringLiteral("<server>"), f.serverId);
+        dev::Injection late;
+        late.method = QStringLiteral("GET");
+        late.pathContains = path;
+        late.status = 0;
+        late.delayMs = 400;
+        f.backend.inject(late);
+        f.open(dialog);
+        QTRY_VERIFY(f.topDialog() && f.topDialog()->isVisible());
+        AppDialog* shown = f.topDialog();
+        // Laid out around the spinner first.
+        QTRY_VERIFY(fitsItsContent(shown));
+        QVERIFY(!f.answered(path));
+        QTRY_VERIFY(f.answered(path));
+        QTRY_VERIFY(fitsItsContent(shown));
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QTest::qWait(200);
+            f.window.window->grab().save(dir + QStringLiteral("/late-dialog-") + QTest::currentDataTag() + ".png");
+        }
+    }
+};
+
+QTEST_MAIN(ServerDialogsTest)
+#include "tst_server_dialogs.moc"
