@@ -182,24 +182,12 @@ inline QString describeWidget(QWidget* w)
 }
 
 // Views outside the keyboard's reach today that are being made reachable in work of their own
-// (lists of the rail, the channel pane, members, direct messages and friends, voice tiles,
-// the title bar, the composer's pickers, toasts, the palette's results): the check names them
-// as warnings only. Each is taken off this list once it is reachable.
+// (the composer's emoji picker and command list, the notification toasts, the palette's
+// results): the check names them as warnings only. Each is taken off this list once it is
+// reachable.
 inline bool pendingOutOfReach(const QString& described)
 {
     static const QStringList types{
-        QStringLiteral("ostrim::detail::TileRow"),
-        QStringLiteral("ostrim::detail::(anonymous namespace)::SectionHeader"),
-        QStringLiteral("ostrim::detail::TwoLines"),
-        QStringLiteral("ostrim::UserAvatar"),
-        QStringLiteral("ostrim::detail::ServerIcon"),
-        QStringLiteral("ostrim::detail::MemberTile"),
-        QStringLiteral("ostrim::detail::DmTile"),
-        QStringLiteral("ostrim::detail::FriendsNavRow"),
-        QStringLiteral("ostrim::detail::VoiceUserTile"),
-        QStringLiteral("ostrim::detail::CaptionButton"),
-        QStringLiteral("ostrim::detail::SearchAffordance"),
-        QStringLiteral("ostrim::detail::DragArea"),
         QStringLiteral("ostrim::detail::ToastItem"),
         QStringLiteral("ostrim::detail::EmojiGrid"),
         QStringLiteral("ostrim::EmojiPicker::CategoryBar"),
@@ -246,6 +234,18 @@ inline void collectUnreachable(QWidget* root, QStringList& out)
             control = area;
         }
         if (!reactsToMouse(w)) {
+            continue;
+        }
+        // A part of a control the keyboard reaches (the painted row of a list item) is reached
+        // with it; a widget shown inside a list (a card in a message) or a field's own button
+        // (the eye of a password) is a control of its own.
+        bool partOfControl = false;
+        for (QWidget* up = control->parentWidget(); up && !partOfControl; up = up->parentWidget()) {
+            QAccessibleInterface* around = QAccessible::queryAccessibleInterface(up);
+            partOfControl = up->focusPolicy() != Qt::NoFocus && around && isInteractiveRole(around->role())
+                            && around->role() != QAccessible::EditableText;
+        }
+        if (partOfControl) {
             continue;
         }
         QStringList faults;

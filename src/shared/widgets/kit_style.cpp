@@ -204,22 +204,16 @@ QColor withAlphaScaled(QColor c, qreal factor)
     return c;
 }
 
-namespace {
-
-double luminance(const QColor& c)
+double contrastRatio(const QColor& a, const QColor& b)
 {
     auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
+    auto luminance = [&channel](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
     const double la = luminance(a);
     const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-
-} // namespace
 
 QColor focusMarkColor(const HalvoColors& c)
 {
@@ -230,7 +224,7 @@ QColor focusMarkColor(const HalvoColors& c)
     auto weakest = [&c](const QColor& m) {
         double least = 21;
         for (const QColor& fill : {c.background, c.surface, c.surfaceRaised, c.surfaceHigh}) {
-            least = std::min(least, contrast(m, fill));
+            least = std::min(least, contrastRatio(m, fill));
         }
         return least;
     };

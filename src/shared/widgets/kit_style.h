@@ -111,6 +111,10 @@ void repaintOnThemeChange(QWidget* widget);
 QColor mix(const QColor& from, const QColor& to, qreal t);
 QColor withAlphaScaled(QColor c, qreal factor);
 
+// The contrast ratio of two opaque colours by their relative luminance: 1 for equal colours,
+// 21 for black on white; a mark that is not text needs 3 to be made out.
+double contrastRatio(const QColor& a, const QColor& b);
+
 // The colour of the focus mark on the page: the theme's focus-ring colour, opaque, so that it
 // stands out against what lies around it in both themes. A control filled with a colour of
 // its own (a filled button) draws its mark in its foreground colour instead.

@@ -375,8 +375,14 @@ void KitKeyboardTest::checkFindsClickableControlsOutOfReach()
     markDecorative(field->addAction(QIcon(), QLineEdit::LeadingPosition));
     QAction* eye = field->addAction(QIcon(), QLineEdit::TrailingPosition);
     eye->setText(QStringLiteral("Show password"));
-    // Controls that are reachable, and ones a user cannot click now.
+    // Controls that are reachable, and ones a user cannot click now; a painted part of a row
+    // the keyboard reaches is reached with it.
     w.add(new KitButton(QStringLiteral("Fine"), ButtonKind::filled));
+    auto* row = w.add(new detail::Pressable(QAccessible::ListItem));
+    row->setAccessibleName(QStringLiteral("general"));
+    row->setFixedSize(80, 24);
+    auto* part = new PressOnly;
+    part->setParent(row);
     auto* pressable = w.add(new detail::Pressable(QAccessible::Link));
     pressable->setAccessibleName(QStringLiteral("Link"));
     auto* hidden = w.add(new PressOnly);
