@@ -182,17 +182,13 @@ inline QString describeWidget(QWidget* w)
 }
 
 // Views outside the keyboard's reach today that are being made reachable in work of their own
-// (the composer's emoji picker and command list, the notification toasts, the palette's
-// results): the check names them as warnings only. Each is taken off this list once it is
-// reachable.
+// (the emoji picker's grid and tabs, the composer's command list, the palette's results): the
+// check names them as warnings only. Each is taken off this list once it is reachable.
 inline bool pendingOutOfReach(const QString& described)
 {
     static const QStringList types{
-        QStringLiteral("ostrim::detail::ToastItem"),
         QStringLiteral("ostrim::detail::EmojiGrid"),
         QStringLiteral("ostrim::EmojiPicker::CategoryBar"),
-        QStringLiteral("ostrim::(anonymous namespace)::ToneButton"),
-        QStringLiteral("QLineEditIconButton in \"Search\""),
         QStringLiteral("ostrim::detail::CommandSuggestions"),
         QStringLiteral("ostrim::detail::PaletteResultList"),
     };

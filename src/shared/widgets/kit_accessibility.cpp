@@ -60,10 +60,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        auto* w = static_cast<QWidget*>(watched);
+        // A button that goes with its field's text (the clear button) hands the keyboard back
+        // to the field, not on to the next control.
+        if (event->type() == QEvent::Hide && w->hasFocus() && w->parentWidget()) {
+            w->parentWidget()->setFocus(Qt::OtherFocusReason);
+        }
         if (event->type() != QEvent::Paint || _painting || !_focus->shown()) {
             return QObject::eventFilter(watched, event);
         }
-        auto* w = static_cast<QWidget*>(watched);
         _painting = true;
         QCoreApplication::sendEvent(w, event);
         _painting = false;
@@ -81,17 +86,21 @@ private:
 
 void makeFieldActionFocusable(QAction* action)
 {
+    // The field's button for the action (the toolkit's own actions, as the clear button's,
+    // know only their button).
+    QList<QToolButton*> buttons;
     for (QObject* host : action->associatedObjects()) {
-        auto* field = qobject_cast<QLineEdit*>(host);
-        if (!field) {
-            continue;
+        if (auto* field = qobject_cast<QLineEdit*>(host)) {
+            buttons += field->findChildren<QToolButton*>();
+        } else if (auto* button = qobject_cast<QToolButton*>(host)) {
+            buttons << button;
         }
-        for (QToolButton* button : field->findChildren<QToolButton*>()) {
-            if (button->defaultAction() == action) {
-                button->setFocusPolicy(Qt::TabFocus);
-                detail::clickOnReturn(button);
-                new FocusMarkOver(button);
-            }
+    }
+    for (QToolButton* button : std::as_const(buttons)) {
+        if (button->defaultAction() == action && button->focusPolicy() == Qt::NoFocus) {
+            button->setFocusPolicy(Qt::TabFocus);
+            detail::clickOnReturn(button);
+            new FocusMarkOver(button);
         }
     }
 }

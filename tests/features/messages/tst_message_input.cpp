@@ -97,6 +97,25 @@ private Q_SLOTS:
         QVERIFY(!best.isEmpty());
         test::press(Qt::Key_Return);
         QCOMPARE(picked.last(), best);
+        // After the search, Tab reaches its clear button; Space clears and, as the button goes
+        // with the text, hands the keyboard back to the field. Tab then reaches the skin-tone
+        // switch, and Space takes the next tone.
+        test::press(Qt::Key_Tab);
+        QWidget* clear = QApplication::focusWidget();
+        QCOMPARE(test::accessible(clear)->text(QAccessible::Name), QStringLiteral("Clear"));
+        test::press(Qt::Key_Space);
+        QVERIFY(picker->searchField()->text().isEmpty());
+        QTRY_VERIFY(!clear->isVisible());
+        QCOMPARE(QApplication::focusWidget(), picker->searchField());
+        test::press(Qt::Key_Tab);
+        QWidget* tone = QApplication::focusWidget();
+        QCOMPARE(test::accessible(tone)->text(QAccessible::Name), QStringLiteral("Skin tone"));
+        QCOMPARE(test::accessible(tone)->role(), QAccessible::PushButton);
+        const int toneBefore = picker->tone();
+        test::press(Qt::Key_Space);
+        QCOMPARE(picker->tone(), (toneBefore + 1) % 6);
+        test::press(Qt::Key_Return);
+        QCOMPARE(picker->tone(), (toneBefore + 2) % 6);
     }
 
     // What Send hands on and which backend call follows, by the text's prefix and by whether

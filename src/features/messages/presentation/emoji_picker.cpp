@@ -22,6 +22,7 @@
 #include "core/theme/icons.h"
 #include "features/messages/presentation/message_document.h"
 #include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -333,6 +334,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Skin tone"));
         setAccessibleName(QStringLiteral("Skin tone"));
+        // Space or Return takes the next tone, as a click does.
+        KeyboardList::markRow(this, {.role = QAccessible::PushButton, .activate = [this] { _onTap(); }});
     }
 
 protected:
@@ -351,6 +354,9 @@ protected:
         p.setFont(f);
         p.setPen(c.onAccent);
         p.drawText(rect(), Qt::AlignCenter, hands.value(std::clamp(_tone(), 0, 5)));
+        if (KeyboardList::showsFocusMark(this)) {
+            paintFocusMark(p, QRectF(rect()), width() / 2.0, focusMarkColor(c, c.accent, c.surfaceRaised));
+        }
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -389,6 +395,7 @@ EmojiPicker::EmojiPicker(state::Container& container, std::function<void(const Q
     // The toolkit draws its clear button without a name; the action it belongs to gives one.
     if (auto* clear = _search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
         clear->setText(QStringLiteral("Clear"));
+        makeFieldActionFocusable(clear);
     }
     bottom->addWidget(_search, 1);
     _toneButton = new ToneButton([this] { return _tone; }, [this] { setTone((_tone + 1) % 6); }, this);
