@@ -144,7 +144,8 @@ inline bool reactsToMouse(const QWidget* w)
 }
 
 // Announced as something to act on: an interactive role of its own, or items it paints
-// itself (a painted list's rows) that have one.
+// itself (a painted list's rows) that have one. A painted list with no items now (no recent
+// emoji yet) is announced as the empty list it is.
 inline bool announcesControl(QWidget* w)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
@@ -153,6 +154,17 @@ inline bool announcesControl(QWidget* w)
     }
     if (isInteractiveRole(iface->role())) {
         return true;
+    }
+    switch (iface->role()) {
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::PageTabList:
+    case QAccessible::Table:
+        if (iface->childCount() == 0) {
+            return true;
+        }
+        break;
+    default: break;
     }
     for (int i = 0; i < iface->childCount(); ++i) {
         QAccessibleInterface* child = iface->child(i);
@@ -182,13 +194,11 @@ inline QString describeWidget(QWidget* w)
 }
 
 // Views outside the keyboard's reach today that are being made reachable in work of their own
-// (the emoji picker's grid and tabs, the composer's command list, the palette's results): the
-// check names them as warnings only. Each is taken off this list once it is reachable.
+// (the composer's command list, the palette's results): the check names them as warnings
+// only. Each is taken off this list once it is reachable.
 inline bool pendingOutOfReach(const QString& described)
 {
     static const QStringList types{
-        QStringLiteral("ostrim::detail::EmojiGrid"),
-        QStringLiteral("ostrim::EmojiPicker::CategoryBar"),
         QStringLiteral("ostrim::detail::CommandSuggestions"),
         QStringLiteral("ostrim::detail::PaletteResultList"),
     };

@@ -360,6 +360,24 @@ QRect PaintedItemAccessible::onScreen(const QWidget* area, const QRect& r)
     return QRect(area->mapToGlobal(r.topLeft()), r.size());
 }
 
+QAccessibleInterface* PaintedItemAccessible::parent() const
+{
+    return _owner ? QAccessible::queryAccessibleInterface(_owner.data()) : nullptr;
+}
+
+QAccessible::State PaintedItemAccessible::itemState(const QWidget* area, const QRect& r, bool current) const
+{
+    QAccessible::State s;
+    if (!isValid()) {
+        s.invalid = true;
+        return s;
+    }
+    s.focusable = true;
+    s.focused = _owner->hasFocus() && current;
+    s.offscreen = !area->rect().intersects(r);
+    return s;
+}
+
 int PaintedListAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     for (int i = 0; i < childCount(); ++i) {

@@ -61,13 +61,17 @@ void announceFocus(QAccessibleInterface* item);
 
 // What every painted item shares: it belongs to the widget that paints it (read afresh on
 // every question, so it follows that widget's state), has no object or text of its own to
-// set, finds its children by asking for each, and is placed on the screen from the area it
-// is painted in. Items that can be pressed or folded offer their actions.
+// set, finds its children by asking for each (a leaf, unless it says otherwise), and is
+// placed on the screen from the area it is painted in. Items that can be pressed or folded
+// offer their actions.
 class PaintedItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     explicit PaintedItemAccessible(QWidget* owner) : _owner(owner) {}
 
     QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
@@ -79,6 +83,10 @@ protected:
     QWidget* owner() const { return _owner.data(); }
     // `r` in the coordinates of `area` (a scroll area's viewport), on the screen.
     static QRect onScreen(const QWidget* area, const QRect& r);
+    // The state of an item painted at `r` in `area`: invalid once gone, else focusable,
+    // focused while it is the owner's `current` one and the owner has the focus, offscreen
+    // while scrolled out of `area`.
+    QAccessible::State itemState(const QWidget* area, const QRect& r, bool current) const;
     virtual bool hasActions() const { return !actionNames().isEmpty(); }
 
 private:
@@ -101,6 +109,30 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override { return widget()->hasFocus() ? currentItem() : nullptr; }
+};
+
+// The interface of a painted list of widgets of type W, which tells how many items it paints,
+// the interface of each and the one the keyboard is on (nullptr for none). Install it with
+// installAccessibleFactory(PaintedListOf<...>::factory) before the first W is shown.
+template <class W, QAccessible::Role R, int (W::*Count)() const, QAccessibleInterface* (W::*Item)(int) const,
+          QAccessibleInterface* (W::*Current)() const>
+class PaintedListOf : public PaintedListAccessible {
+public:
+    explicit PaintedListOf(W* w) : PaintedListAccessible(w, R) {}
+
+    int childCount() const override { return (list()->*Count)(); }
+    QAccessibleInterface* item(int index) const override { return (list()->*Item)(index); }
+    QAccessibleInterface* currentItem() const override { return (list()->*Current)(); }
+
+    // Also for a list class without a meta-object of its own.
+    static QAccessibleInterface* factory(const QString&, QObject* object)
+    {
+        auto* w = dynamic_cast<W*>(object);
+        return w ? new PaintedListOf(w) : nullptr;
+    }
+
+private:
+    W* list() const { return static_cast<W*>(widget()); }
 };
 
 // Lets the painted controls report their value and range (what the toolkit cannot know for

@@ -11,6 +11,7 @@
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_input.h"
 #include "messages_fixture.h"
+#include "shared/a11y_check.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
@@ -73,8 +74,10 @@ class MessageInputTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // The emoji grid takes the keys: the arrows move the cell (a row is eight), Return picks
-    // it; Return in the search picks the best match.
+    // The category tabs are one stop: Right and Left choose the tab beside, End the last,
+    // each announced as a tab. The emoji grid takes the keys: the arrows move the cell (a row
+    // is eight), each cell announced by its emoji's name, Return picks it; Return in the
+    // search picks the best match.
     void theEmojiPickerTakesTheKeys()
     {
         MessagesFixture f;
@@ -82,13 +85,38 @@ private Q_SLOTS:
         QStringList picked;
         auto* picker = window.add(new EmojiPicker(f.c, [&picked](const QString& emoji) { picked << emoji; }));
         QVERIFY(window.show());
-        picker->setCategory(1);
-        picker->grid()->setFocus(Qt::TabFocusReason);
+        picker->searchField()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 6 && QApplication::focusWidget() != picker->categoryBar(); ++i) {
+            test::press(Qt::Key_Tab);
+        }
+        QWidget* bar = QApplication::focusWidget();
+        QCOMPARE(bar, picker->categoryBar());
+        QCOMPARE(test::accessible(bar)->role(), QAccessible::PageTabList);
+        QCOMPARE(test::accessible(bar)->childCount(), int(emojiCatalog().size()) + 1);
+        QCOMPARE(test::accessible(bar)->focusChild()->text(QAccessible::Name), QStringLiteral("Recent"));
+        test::press(Qt::Key_End);
+        QCOMPARE(picker->category(), int(emojiCatalog().size()));
+        test::press(Qt::Key_Left);
+        QCOMPARE(picker->category(), int(emojiCatalog().size()) - 1);
+        test::press(Qt::Key_Home);
+        test::press(Qt::Key_Right);
+        QCOMPARE(picker->category(), 1);
+        QAccessibleInterface* tab = test::accessible(bar)->focusChild();
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        QCOMPARE(tab->text(QAccessible::Name), emojiCatalog().at(0).name);
+        QVERIFY(tab->state().selected);
+        test::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), picker->grid());
         QCOMPARE(picker->grid()->currentCell(), 0);
         test::press(Qt::Key_Right);
         test::press(Qt::Key_Right);
         test::press(Qt::Key_Down);
         QCOMPARE(picker->grid()->currentCell(), 2 + ostrim::detail::EmojiGrid::kColumns);
+        QAccessibleInterface* cell = test::accessible(picker->grid())->focusChild();
+        QVERIFY(cell);
+        QCOMPARE(cell->role(), QAccessible::ListItem);
+        QCOMPARE(cell->text(QAccessible::Name), emojiCatalog().at(0).entries.at(2 + ostrim::detail::EmojiGrid::kColumns).name);
+        OSTRIM_VERIFY_NAMED(picker);
         test::press(Qt::Key_Return);
         QCOMPARE(picked, QStringList{picker->grid()->shownAt(2 + ostrim::detail::EmojiGrid::kColumns)});
         picker->searchField()->setFocus(Qt::TabFocusReason);

@@ -107,14 +107,11 @@ public:
     QRect rect() const override { return isValid() ? onScreen(viewer()->viewport(), area()) : QRect(); }
     QAccessible::State state() const override
     {
-        QAccessible::State s;
         if (!isValid()) {
-            s.invalid = true;
-            return s;
+            return itemState(nullptr, {}, false);
         }
-        s.focusable = true;
-        s.focused = viewer()->hasFocus() && viewer()->currentFile() == _file && viewer()->currentLine() == _line;
-        s.offscreen = !viewer()->viewport()->rect().intersects(area());
+        QAccessible::State s = itemState(viewer()->viewport(), area(),
+                                         viewer()->currentFile() == _file && viewer()->currentLine() == _line);
         if (_line < 0) {
             s.expandable = true;
             s.expanded = viewer()->isExpanded(_file);
@@ -138,25 +135,8 @@ private:
     int _line;
 };
 
-class ViewerAccessible : public detail::PaintedListAccessible {
-public:
-    explicit ViewerAccessible(DiffViewer* viewer) : PaintedListAccessible(viewer, QAccessible::Tree) {}
-
-    int childCount() const override { return viewer()->fileCount(); }
-    QAccessibleInterface* item(int index) const override { return viewer()->fileItem(index); }
-    QAccessibleInterface* currentItem() const override { return viewer()->currentItem(); }
-
-private:
-    DiffViewer* viewer() const { return static_cast<DiffViewer*>(widget()); }
-};
-
-QAccessibleInterface* viewerFactory(const QString&, QObject* object)
-{
-    if (auto* viewer = qobject_cast<DiffViewer*>(object)) {
-        return new ViewerAccessible(viewer);
-    }
-    return nullptr;
-}
+using ViewerAccessible = detail::PaintedListOf<DiffViewer, QAccessible::Tree, &DiffViewer::fileCount,
+                                               &DiffViewer::fileItem, &DiffViewer::currentItem>;
 
 quint64 itemKey(int file, int line) { return (quint64(quint32(file)) << 32) | quint32(line + 1); }
 
@@ -190,7 +170,7 @@ DiffViewer::DiffViewer(QList<PullRequestFile> files, QWidget* parent)
     : QAbstractScrollArea(parent), _mono(monoFont(12)), _name(monoFont(12)),
       _small(AppTypography::font(TextStyle::bodySmall)), _items(std::make_unique<detail::PaintedItems>())
 {
-    detail::installAccessibleFactory(viewerFactory);
+    detail::installAccessibleFactory(ViewerAccessible::factory);
     detail::repaintOnThemeChange(viewport());
     _focus = new detail::KeyboardFocus(this, viewport());
     setFocusPolicy(Qt::StrongFocus);

@@ -84,9 +84,6 @@ public:
     TileAccessible(PrList* list, int index) : PaintedItemAccessible(list), _index(index) {}
 
     bool isValid() const override { return list() && _index < list()->pulls().size(); }
-    QAccessibleInterface* parent() const override { return list() ? QAccessible::queryAccessibleInterface(list()) : nullptr; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QString text(QAccessible::Text t) const override
     {
@@ -103,16 +100,12 @@ public:
     QRect rect() const override { return isValid() ? onScreen(list()->viewport(), list()->tileRect(_index)) : QRect(); }
     QAccessible::State state() const override
     {
-        QAccessible::State s;
         if (!isValid()) {
-            s.invalid = true;
-            return s;
+            return itemState(nullptr, {}, false);
         }
+        QAccessible::State s = itemState(list()->viewport(), list()->tileRect(_index), list()->currentIndex() == _index);
         s.selectable = true;
         s.selected = list()->highlighted() == list()->pulls().at(_index).number;
-        s.focusable = true;
-        s.focused = list()->hasFocus() && list()->currentIndex() == _index;
-        s.offscreen = !list()->viewport()->rect().intersects(list()->tileRect(_index));
         return s;
     }
     QStringList actionNames() const override { return {pressAction()}; }
@@ -128,28 +121,8 @@ private:
     int _index;
 };
 
-class ListAccessible : public detail::PaintedListAccessible {
-public:
-    explicit ListAccessible(PrList* list) : PaintedListAccessible(list, QAccessible::List) {}
-
-    int childCount() const override { return int(list()->pulls().size()); }
-    QAccessibleInterface* item(int index) const override { return list()->tileItem(index); }
-    QAccessibleInterface* currentItem() const override
-    {
-        return list()->currentIndex() < childCount() ? list()->tileItem(list()->currentIndex()) : nullptr;
-    }
-
-private:
-    PrList* list() const { return static_cast<PrList*>(widget()); }
-};
-
-QAccessibleInterface* listFactory(const QString&, QObject* object)
-{
-    if (auto* list = qobject_cast<PrList*>(object)) {
-        return new ListAccessible(list);
-    }
-    return nullptr;
-}
+using ListAccessible = detail::PaintedListOf<PrList, QAccessible::List, &PrList::tileCount, &PrList::tileItem,
+                                             &PrList::currentTileItem>;
 
 } // namespace
 
@@ -157,7 +130,7 @@ PrList::PrList(QList<PullRequest> pulls, std::optional<qint64> highlighted, std:
                QWidget* parent)
     : QAbstractScrollArea(parent), _onSelect(std::move(onSelect)), _items(std::make_unique<detail::PaintedItems>())
 {
-    detail::installAccessibleFactory(listFactory);
+    detail::installAccessibleFactory(ListAccessible::factory);
     detail::repaintOnThemeChange(viewport());
     _focus = new detail::KeyboardFocus(this, viewport());
     setFocusPolicy(Qt::StrongFocus);
@@ -194,6 +167,11 @@ QAccessibleInterface* PrList::tileItem(int index) const
 {
     auto* self = const_cast<PrList*>(this);
     return _items->item(quint64(index), [self, index] { return new TileAccessible(self, index); });
+}
+
+QAccessibleInterface* PrList::currentTileItem() const
+{
+    return _current >= 0 && _current < _pulls.size() ? tileItem(_current) : nullptr;
 }
 
 void PrList::select(int index)

@@ -41,8 +41,10 @@ public:
     // The tile the keyboard is on.
     int currentIndex() const { return _current; }
     bool showsFocusRing() const;
-    // A tile's accessible item (a child of the list's).
+    // A tile's accessible item (a child of the list's), and the one the keyboard is on.
+    int tileCount() const { return int(_pulls.size()); }
     QAccessibleInterface* tileItem(int index) const;
+    QAccessibleInterface* currentTileItem() const;
     void select(int index);
 
 protected:
