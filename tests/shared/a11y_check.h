@@ -193,14 +193,12 @@ inline QString describeWidget(QWidget* w)
     return type + described.mid(described.indexOf(QLatin1Char(w->objectName().isEmpty() ? ' ' : '#')));
 }
 
-// Views outside the keyboard's reach today that are being made reachable in work of their own
-// (the composer's command list, the palette's results): the check names them as warnings
-// only. Each is taken off this list once it is reachable.
+// Views outside the keyboard's reach today that are being made reachable in work of their own:
+// the check names them as warnings only. Each is taken off this list once it is reachable.
 inline bool pendingOutOfReach(const QString& described)
 {
     static const QStringList types{
         QStringLiteral("ostrim::detail::CommandSuggestions"),
-        QStringLiteral("ostrim::detail::PaletteResultList"),
     };
     for (const QString& t : types) {
         if (described.startsWith(t + QLatin1Char(' ')) || described.startsWith(t + QLatin1Char('#'))) {
@@ -254,8 +252,11 @@ inline void collectUnreachable(QWidget* root, QStringList& out)
         if (partOfControl) {
             continue;
         }
+        // A list a field drives is reached through the field.
+        auto* driver = qobject_cast<QWidget*>(control->property("ostrimDrivenBy").value<QObject*>());
+        const bool driven = driver && driver->focusPolicy() != Qt::NoFocus && driver->isEnabled();
         QStringList faults;
-        if (control->focusPolicy() == Qt::NoFocus) {
+        if (control->focusPolicy() == Qt::NoFocus && !driven) {
             faults << QStringLiteral("takes no keyboard focus");
         }
         if (!announcesControl(control)) {

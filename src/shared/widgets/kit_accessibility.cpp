@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,10 @@ void makeFieldActionFocusable(QAction* action)
         }
     }
 }
+
+void markDrivenBy(QWidget* list, QWidget* field) { list->setProperty("ostrimDrivenBy", QVariant::fromValue<QObject*>(field)); }
+
+QWidget* drivenBy(const QWidget* list) { return qobject_cast<QWidget*>(list->property("ostrimDrivenBy").value<QObject*>()); }
 
 void markAsListRow(QWidget* row)
 {

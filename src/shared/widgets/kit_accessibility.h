@@ -31,6 +31,11 @@ void markAsListRow(QWidget* row);
 // draws the kit's focus mark on it. Call it right after the action is added to its field.
 void makeFieldActionFocusable(QAction* action);
 
+// A painted list that a field drives (the arrows in the field walk it, Return chooses, as in
+// the palette): it takes no focus of its own, and the keyboard reaches it through the field.
+void markDrivenBy(QWidget* list, QWidget* field);
+QWidget* drivenBy(const QWidget* list);
+
 // A field's icon that only decorates (a search glyph) is drawn by the toolkit as a button;
 // this announces it as a picture, so a screen reader does not offer a button without a
 // name. Call it right after the action is added to its field.

@@ -1,5 +1,6 @@
 #include "features/command_palette/presentation/command_palette.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "features/servers/servers_notifier.h"
 #include "shared/widgets/key_cap.h"
 #include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 
@@ -156,19 +158,50 @@ QList<PaletteItem> paletteItems(state::Container& container)
 
 namespace detail {
 
+class PaletteResultList;
+
+// One row of the results.
+class PaletteRowAccessible : public PaintedItemAccessible {
+public:
+    PaletteRowAccessible(PaletteResultList* list, int index);
+
+    bool isValid() const override;
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QString text(QAccessible::Text t) const override;
+    QRect rect() const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override;
+
+private:
+    PaletteResultList* list() const;
+    int _index;
+};
+
 // The grouped rows with their section headers, painted; only the rows of the shown entries
-// exist (at most 44), so nothing is kept per row but its place.
+// exist (at most 44), so nothing is kept per row but its place. The search field drives it; a
+// screen reader hears each row as an item, selected while it is the one Return runs.
 class PaletteResultList : public QWidget {
 public:
-    explicit PaletteResultList(std::function<void(int)> onTap, QWidget* parent = nullptr)
-        : QWidget(parent), _onTap(std::move(onTap))
+    explicit PaletteResultList(std::function<void(int)> onTap, QWidget* parent = nullptr);
+
+    int rowCount() const { return int(_rows.size()); }
+    const PaletteItem& rowItem(int index) const { return _items->at(index); }
+    int selected() const { return _selected; }
+    void tap(int index) { _onTap(index); }
+    QAccessibleInterface* rowInterface(int index) const
     {
-        repaintOnThemeChange(this);
-        setCursor(Qt::PointingHandCursor);
+        auto* self = const_cast<PaletteResultList*>(this);
+        return _interfaces.item(quint64(index), [self, index] { return new PaletteRowAccessible(self, index); });
+    }
+    QAccessibleInterface* selectedRowInterface() const
+    {
+        return _selected >= 0 && _selected < rowCount() ? rowInterface(_selected) : nullptr;
     }
 
     void setRows(const QList<PaletteItem>* items, int selected)
     {
+        _interfaces.clear();
         _items = items;
         _selected = selected;
         _rows.clear();
@@ -191,6 +224,11 @@ public:
     {
         _selected = selected;
         update();
+        // The focus stays in the field; the row it now runs is told as the selection.
+        if (QAccessibleInterface* row = selectedRowInterface(); row && QAccessible::isActive()) {
+            QAccessibleEvent event(row, QAccessible::Selection);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 
     int contentHeight() const { return _height; }
@@ -279,7 +317,64 @@ private:
     QList<Header> _headers;
     int _selected = 0;
     int _height = 0;
+    mutable PaintedItems _interfaces;
 };
+
+namespace {
+
+using PaletteListAccessible = PaintedListOf<PaletteResultList, QAccessible::List, &PaletteResultList::rowCount,
+                                            &PaletteResultList::rowInterface, &PaletteResultList::selectedRowInterface>;
+
+} // namespace
+
+PaletteRowAccessible::PaletteRowAccessible(PaletteResultList* list, int index) : PaintedItemAccessible(list), _index(index) {}
+
+bool PaletteRowAccessible::isValid() const { return list() && _index < list()->rowCount(); }
+
+QString PaletteRowAccessible::text(QAccessible::Text t) const
+{
+    if (!isValid()) {
+        return {};
+    }
+    const PaletteItem& item = list()->rowItem(_index);
+    switch (t) {
+    case QAccessible::Name: return item.title;
+    case QAccessible::Description: return sectionLabel(item.kind);
+    default: return {};
+    }
+}
+
+QRect PaletteRowAccessible::rect() const { return isValid() ? onScreen(list(), list()->rowRect(_index)) : QRect(); }
+
+QAccessible::State PaletteRowAccessible::state() const
+{
+    if (!isValid()) {
+        return itemState(nullptr, {}, false);
+    }
+    QAccessible::State s = itemState(list(), list()->rowRect(_index), false);
+    s.focusable = false;
+    s.selectable = true;
+    s.selected = list()->selected() == _index;
+    return s;
+}
+
+void PaletteRowAccessible::doAction(const QString& action)
+{
+    if (action == pressAction() && isValid()) {
+        list()->tap(_index);
+    }
+}
+
+PaletteResultList* PaletteRowAccessible::list() const { return static_cast<PaletteResultList*>(owner()); }
+
+PaletteResultList::PaletteResultList(std::function<void(int)> onTap, QWidget* parent)
+    : QWidget(parent), _onTap(std::move(onTap))
+{
+    installAccessibleFactory(PaletteListAccessible::factory);
+    repaintOnThemeChange(this);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Results"));
+}
 
 CommandPalette::CommandPalette(state::Container& container, QWidget* parent) : QWidget(parent), _container(container)
 {
@@ -327,6 +422,7 @@ CommandPalette::CommandPalette(state::Container& container, QWidget* parent) : Q
         _selectedIndex = index;
         _run(_shown);
     });
+    markDrivenBy(_list, _queryController);
     _scrollController->setWidget(_list);
     _scrollController->viewport()->setAutoFillBackground(false);
     _list->setAutoFillBackground(false);
@@ -378,6 +474,8 @@ QRect CommandPalette::rowRect(int index) const
     const QRect inList = _list->rowRect(index);
     return inList.isNull() ? QRect() : QRect(_list->mapTo(this, inList.topLeft()), inList.size());
 }
+
+QWidget* CommandPalette::resultList() const { return _list; }
 
 QStringList CommandPalette::sectionLabels() const { return _list->labels(); }
 
