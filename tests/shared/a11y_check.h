@@ -193,33 +193,6 @@ inline QString describeWidget(QWidget* w)
     return type + described.mid(described.indexOf(QLatin1Char(w->objectName().isEmpty() ? ' ' : '#')));
 }
 
-// Views outside the keyboard's reach today that are being made reachable in work of their own:
-// the check names them as warnings only. Each is taken off this list once it is reachable.
-inline bool pendingOutOfReach(const QString& described)
-{
-    static const QStringList types{
-        QStringLiteral("ostrim::detail::CommandSuggestions"),
-    };
-    for (const QString& t : types) {
-        if (described.startsWith(t + QLatin1Char(' ')) || described.startsWith(t + QLatin1Char('#'))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Each pending one once per test program, not at every grab.
-inline void warnPendingOnce(const QStringList& pending)
-{
-    static QStringList told;
-    for (const QString& each : pending) {
-        if (!told.contains(each)) {
-            told << each;
-            qWarning("clickable but out of the keyboard's reach (being mended): %s", qPrintable(each));
-        }
-    }
-}
-
 inline void collectUnreachable(QWidget* root, QStringList& out)
 {
     QList<QWidget*> all{root};
@@ -282,19 +255,10 @@ inline QStringList unnamedControls(QWidget* root)
 
 // Every shown widget under root (root included) that a user can click but not reach or
 // hear: it reacts to the mouse and takes no keyboard focus or reports no role to act on.
-// `pending` (when given) takes those of the views still being made reachable, out of the list.
-inline QStringList unreachableControls(QWidget* root, QStringList* pending = nullptr)
+inline QStringList unreachableControls(QWidget* root)
 {
     QStringList out;
     a11y::collectUnreachable(root, out);
-    if (pending) {
-        for (const QString& each : std::as_const(out)) {
-            if (a11y::pendingOutOfReach(each)) {
-                *pending << each;
-            }
-        }
-        out.removeIf([](const QString& each) { return a11y::pendingOutOfReach(each); });
-    }
     return out;
 }
 
@@ -308,12 +272,10 @@ inline QStringList unreachableControls(QWidget* root, QStringList* pending = nul
         for (const QString& ostrimEach : ostrimUnnamed) {                                          \
             qWarning("without an accessible name: %s", qPrintable(ostrimEach));                   \
         }                                                                                          \
-        QStringList ostrimPending;                                                                 \
-        const QStringList ostrimUnreachable = ::ostrim::test::unreachableControls(root, &ostrimPending); \
+        const QStringList ostrimUnreachable = ::ostrim::test::unreachableControls(root);          \
         for (const QString& ostrimEach : ostrimUnreachable) {                                      \
             qWarning("clickable but out of the keyboard's reach: %s", qPrintable(ostrimEach));    \
         }                                                                                          \
-        ::ostrim::test::a11y::warnPendingOnce(ostrimPending);                                      \
         QVERIFY2(ostrimUnnamed.isEmpty() && ostrimUnreachable.isEmpty(),                           \
                  qPrintable(QStringLiteral("controls without an accessible name:\n  ")            \
                             + ostrimUnnamed.join(QStringLiteral("\n  "))                           \

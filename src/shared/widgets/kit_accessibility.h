@@ -140,6 +140,44 @@ private:
     W* list() const { return static_cast<W*>(widget()); }
 };
 
+// An item of a painted list a field drives (see markDrivenBy): a list item, selected while it
+// is the one the field's Return takes, and pressed as a click does. The list L tells how many
+// rows it paints (rowCount), where each is (rowRect), its name and description (rowText), the
+// chosen one (chosenRow, -1 for none) and what a press on one does (pressRow).
+template <class L>
+class DrivenRowAccessible : public PaintedItemAccessible {
+public:
+    DrivenRowAccessible(L* list, int index) : PaintedItemAccessible(list), _index(index) {}
+
+    bool isValid() const override { return list() && _index < list()->rowCount(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QString text(QAccessible::Text t) const override { return isValid() ? list()->rowText(_index, t) : QString(); }
+    QRect rect() const override { return isValid() ? onScreen(list(), list()->rowRect(_index)) : QRect(); }
+    QAccessible::State state() const override
+    {
+        if (!isValid()) {
+            return itemState(nullptr, {}, false);
+        }
+        // The focus stays in the field.
+        QAccessible::State s = itemState(list(), list()->rowRect(_index), false);
+        s.focusable = false;
+        s.selectable = true;
+        s.selected = list()->chosenRow() == _index;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && isValid()) {
+            list()->pressRow(_index);
+        }
+    }
+
+private:
+    L* list() const { return static_cast<L*>(owner()); }
+    int _index;
+};
+
 // Lets the painted controls report their value and range (what the toolkit cannot know for
 // a slider mapped to another range, or a stepper drawn by hand). Installed by the controls
 // that need it when the first one is built; calling it again does nothing.

@@ -146,6 +146,54 @@ private Q_SLOTS:
         QCOMPARE(picker->tone(), (toneBefore + 2) % 6);
     }
 
+    // The command suggestions follow the keys typed in the composer, which keeps the focus:
+    // Down and Up walk them (round at the ends), each announced as an item of the list and
+    // the chosen one selected; Return puts the chosen one in the field rather than sending;
+    // with none chosen Return sends as ever.
+    void theComposerWalksTheSuggestions()
+    {
+        Composer k;
+        k.input->field()->setFocus(Qt::TabFocusReason);
+        k.type(QStringLiteral("/"));
+        QVERIFY(k.input->showsCommands());
+        const QList<SlashCommand> shown = k.input->suggestions();
+        QVERIFY(shown.size() > 2);
+        QWidget* list = nullptr;
+        for (QWidget* w : k.input->findChildren<QWidget*>()) {
+            if (w->accessibleName() == QLatin1String("Command suggestions")) {
+                list = w;
+            }
+        }
+        QAccessibleInterface* rows = test::accessible(list);
+        QCOMPARE(rows->role(), QAccessible::List);
+        QCOMPARE(rows->childCount(), int(shown.size()));
+        OSTRIM_VERIFY_NAMED(k.window.window.get());
+        const auto chosen = [&] {
+            for (int i = 0; i < rows->childCount(); ++i) {
+                if (rows->child(i)->state().selected) {
+                    return rows->child(i)->text(QAccessible::Name);
+                }
+            }
+            return QString();
+        };
+        QCOMPARE(chosen(), QString());
+        test::press(Qt::Key_Up);
+        QCOMPARE(chosen(), shown.last().name);
+        test::press(Qt::Key_Down);
+        QCOMPARE(chosen(), shown.first().name);
+        test::press(Qt::Key_Down);
+        QCOMPARE(chosen(), shown.at(1).name);
+        QCOMPARE(QApplication::focusWidget(), k.input->field());
+        test::press(Qt::Key_Return);
+        QCOMPARE(k.input->field()->toPlainText(), shown.at(1).name + QLatin1Char(' '));
+        QVERIFY(k.sent.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), k.input->field());
+        // Typed on: the list narrows and starts unchosen; Return sends.
+        k.input->field()->setPlainText(QStringLiteral("hello"));
+        k.press();
+        QCOMPARE(k.sent.size(), 1);
+    }
+
     // What Send hands on and which backend call follows, by the text's prefix and by whether
     // the composer is editing (an edit is saved as written, never run as a command).
     void sendByPrefix_data()

@@ -158,26 +158,6 @@ QList<PaletteItem> paletteItems(state::Container& container)
 
 namespace detail {
 
-class PaletteResultList;
-
-// One row of the results.
-class PaletteRowAccessible : public PaintedItemAccessible {
-public:
-    PaletteRowAccessible(PaletteResultList* list, int index);
-
-    bool isValid() const override;
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QString text(QAccessible::Text t) const override;
-    QRect rect() const override;
-    QAccessible::State state() const override;
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override;
-
-private:
-    PaletteResultList* list() const;
-    int _index;
-};
-
 // The grouped rows with their section headers, painted; only the rows of the shown entries
 // exist (at most 44), so nothing is kept per row but its place. The search field drives it; a
 // screen reader hears each row as an item, selected while it is the one Return runs.
@@ -186,13 +166,17 @@ public:
     explicit PaletteResultList(std::function<void(int)> onTap, QWidget* parent = nullptr);
 
     int rowCount() const { return int(_rows.size()); }
-    const PaletteItem& rowItem(int index) const { return _items->at(index); }
-    int selected() const { return _selected; }
-    void tap(int index) { _onTap(index); }
+    QString rowText(int index, QAccessible::Text t) const
+    {
+        const PaletteItem& item = _items->at(index);
+        return t == QAccessible::Name ? item.title : t == QAccessible::Description ? sectionLabel(item.kind) : QString();
+    }
+    int chosenRow() const { return _selected; }
+    void pressRow(int index) { _onTap(index); }
     QAccessibleInterface* rowInterface(int index) const
     {
         auto* self = const_cast<PaletteResultList*>(this);
-        return _interfaces.item(quint64(index), [self, index] { return new PaletteRowAccessible(self, index); });
+        return _interfaces.item(quint64(index), [self, index] { return new DrivenRowAccessible<PaletteResultList>(self, index); });
     }
     QAccessibleInterface* selectedRowInterface() const
     {
@@ -326,46 +310,6 @@ using PaletteListAccessible = PaintedListOf<PaletteResultList, QAccessible::List
                                             &PaletteResultList::rowInterface, &PaletteResultList::selectedRowInterface>;
 
 } // namespace
-
-PaletteRowAccessible::PaletteRowAccessible(PaletteResultList* list, int index) : PaintedItemAccessible(list), _index(index) {}
-
-bool PaletteRowAccessible::isValid() const { return list() && _index < list()->rowCount(); }
-
-QString PaletteRowAccessible::text(QAccessible::Text t) const
-{
-    if (!isValid()) {
-        return {};
-    }
-    const PaletteItem& item = list()->rowItem(_index);
-    switch (t) {
-    case QAccessible::Name: return item.title;
-    case QAccessible::Description: return sectionLabel(item.kind);
-    default: return {};
-    }
-}
-
-QRect PaletteRowAccessible::rect() const { return isValid() ? onScreen(list(), list()->rowRect(_index)) : QRect(); }
-
-QAccessible::State PaletteRowAccessible::state() const
-{
-    if (!isValid()) {
-        return itemState(nullptr, {}, false);
-    }
-    QAccessible::State s = itemState(list(), list()->rowRect(_index), false);
-    s.focusable = false;
-    s.selectable = true;
-    s.selected = list()->selected() == _index;
-    return s;
-}
-
-void PaletteRowAccessible::doAction(const QString& action)
-{
-    if (action == pressAction() && isValid()) {
-        list()->tap(_index);
-    }
-}
-
-PaletteResultList* PaletteRowAccessible::list() const { return static_cast<PaletteResultList*>(owner()); }
 
 PaletteResultList::PaletteResultList(std::function<void(int)> onTap, QWidget* parent)
     : QWidget(parent), _onTap(std::move(onTap))
