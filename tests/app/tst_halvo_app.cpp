@@ -322,6 +322,8 @@ private Q_SLOTS:
         auto* pulls = qobject_cast<PrReviewScreen*>(shownPage(root));
         QVERIFY(pulls);
         QCOMPARE(pulls->serverId(), serverId);
+        QTRY_VERIFY(pulls->isVisible());
+        OSTRIM_VERIFY_NAMED(&window);
         // The notification toasts float over the shell's body.
         auto* toasts = shell->findChild<NotificationToastOverlay*>();
         QVERIFY(toasts);
@@ -425,6 +427,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, light);
         using ostrim::test::press;
+        namespace test = ostrim::test;
         installShellViews();
         freshStore();
         if (light) {
@@ -442,9 +445,12 @@ private Q_SLOTS:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const QString shots = QStringLiteral("%1/walk_%2_").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark");
+        // Each step grabbed, and checked for controls a screen reader cannot name or the
+        // keyboard cannot reach.
         auto grab = [&](const QString& step) {
             QTest::qWait(150); // the hover and fade tweens settle
             window.grab().toImage().save(shots + step + QStringLiteral(".png"));
+            OSTRIM_VERIFY_NAMED(&window);
         };
         // Tab (or Shift+Tab) until the focus is on what `wanted` accepts, as a user would.
         auto tabTo = [](const std::function<bool(QWidget*)>& wanted, bool back = false) {
@@ -578,19 +584,34 @@ private Q_SLOTS:
         QTRY_VERIFY(reacted());
         grab(QStringLiteral("6_reaction"));
 
-        // The settings, a switch flipped there, and back.
+        // The settings: Tab to the section list, the arrows to "Appearance", Return opens it,
+        // Tab to its first switch, Space flips it; then back.
         press(Qt::Key_Comma, Qt::ControlModifier);
         QTRY_COMPARE(root->router()->location().path, QStringLiteral("/settings"));
-        grab(QStringLiteral("7_settings"));
-        const bool onSwitch = tabTo([](QWidget* w) { return qobject_cast<DesktopToggle*>(w) && w->isVisible(); });
-        QEXPECT_FAIL("", "the settings page does not yet hand the keyboard to its switches", Continue);
-        QVERIFY(onSwitch);
-        if (onSwitch) {
-            // The switch stores its preference (the page may build the control anew with it).
-            const auto storedBefore = _store->all();
-            press(Qt::Key_Space);
-            QTRY_VERIFY(_store->all() != storedBefore);
+        const auto section = [](QWidget* w) { return w && w->objectName().startsWith(QLatin1String("nav:")); };
+        QVERIFY(tabTo(section));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("nav:My Account"));
+        for (int i = 0; i < 5 && QApplication::focusWidget()->objectName() != QLatin1String("nav:Appearance"); ++i) {
+            press(Qt::Key_Down);
         }
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("nav:Appearance"));
+        grab(QStringLiteral("7_settings"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("nav:Appearance")
+                    && test::accessible(QApplication::focusWidget())->state().selected);
+        QVERIFY(tabTo([](QWidget* w) { return qobject_cast<DesktopToggle*>(w) && w->isVisible(); }));
+        auto* toggle = qobject_cast<DesktopToggle*>(QApplication::focusWidget());
+        const QString toggleName = test::accessible(toggle)->text(QAccessible::Name);
+        QVERIFY(!toggleName.isEmpty());
+        const bool wasOn = toggle->value();
+        // The switch stores its preference (the page may build the control anew with it).
+        const auto storedBefore = _store->all();
+        press(Qt::Key_Space);
+        QTRY_VERIFY(_store->all() != storedBefore);
+        // The focus stays on the switch, now showing the other state.
+        QTRY_VERIFY(qobject_cast<DesktopToggle*>(QApplication::focusWidget())
+                    && test::accessible(QApplication::focusWidget())->text(QAccessible::Name) == toggleName
+                    && qobject_cast<DesktopToggle*>(QApplication::focusWidget())->value() != wasOn);
         grab(QStringLiteral("8_switch"));
         press(Qt::Key_Escape);
         QTRY_COMPARE(root->router()->location().path, QStringLiteral("/channel/") + channelId);

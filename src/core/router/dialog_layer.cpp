@@ -24,6 +24,8 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
     setObjectName(QStringLiteral("ostrimDialogLayer"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
+    // A click on the scrim closes the dialog; Escape does so from the keyboard.
+    setProperty("ostrimPointerOnly", true);
     // Focus at the moment of opening: inside the dialog below for a stacked one.
     _previousFocus = host->window()->focusWidget();
     // Reparenting forgets which field the content focused before it was opened.

@@ -49,6 +49,8 @@ public:
     QRect rowRect(int index) const;
     // The section labels in the order shown.
     QStringList sectionLabels() const;
+    // The painted results, which the search field drives.
+    QWidget* resultList() const;
 
     QSize sizeHint() const override;
 
