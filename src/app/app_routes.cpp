@@ -1,7 +1,11 @@
 #include "app/app_routes.h"
 
-#include "shared/widgets/not_built_view.h"
+#include <QPointer>
+#include <QTimer>
+
+#include "core/network/api_client_provider.h"
 #include "core/router/empty_channel_view.h"
+#include "features/auth/auth_notifier.h"
 #include "features/auth/presentation/forgot_password_screen.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/register_screen.h"
@@ -29,6 +33,48 @@ std::function<QString(const RouteMatch&)> keyedBy(const QString& prefix, const Q
 }
 
 } // namespace
+
+Redirect signInRedirect(bool isLoggedIn)
+{
+    return [isLoggedIn](const RouteLocation& location) -> std::optional<QString> {
+        const bool signInLocation = location.path.startsWith(QLatin1String("/auth"));
+        if (!isLoggedIn && !signInLocation) {
+            return QStringLiteral("/auth/login");
+        }
+        if (isLoggedIn && signInLocation) {
+            return QStringLiteral("/home");
+        }
+        return std::nullopt;
+    };
+}
+
+RouterSetup sessionRouting(RouteTable table)
+{
+    return [table = std::move(table)](state::StateHolder<std::shared_ptr<Router>>& self) {
+        const bool signedIn = self.watchSelect(authStateProvider.ref(), isSignedIn);
+
+        QPointer<state::Container> container(&self.container());
+        self.listen(sessionExpiredProvider.ref(), [container](state::StateHolder<bool>& expired) {
+            if (!expired.value()) {
+                return;
+            }
+            // After the listener has returned: the client that raised the flag is still on the stack.
+            QTimer::singleShot(0, container.data(), [container] {
+                if (!container) {
+                    return;
+                }
+                container->read(sessionExpiredProvider.ref()).set(false);
+                container->invalidate(authStateProvider.ref());
+            });
+        });
+
+        RouterConfig config;
+        config.routes = table(self.container());
+        config.redirect = signInRedirect(signedIn);
+        config.initialLocation = QStringLiteral("/home");
+        return config;
+    };
+}
 
 std::vector<RouteEntry> appRouteTable(state::Container& c)
 {

@@ -9,6 +9,7 @@
 #include "core/router/app_router.h"
 #include "core/settings/prefs_controller.h"
 #include "features/auth/session_fixture.h"
+#include "features/auth/session_router.h"
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
@@ -70,7 +71,7 @@ struct ShellFixture : SessionFixture {
     explicit ShellFixture(int width = 1200) : w(HalvoColors::dark(), QSize(width, 700))
     {
         w.layout->setContentsMargins(0, 0, 0, 0);
-        c.read(routeTableProvider.ref()).set([](state::Container& c) {
+        testing::installSessionRouter(c, [](state::Container& c) {
             ShellRoute shell;
             shell.builder = [&c](Navigator* nav) { return new AppShell(c, nav); };
             for (const char* p : {"/home", "/channel/:channelId", "/friends"}) {
