@@ -5,6 +5,7 @@
 
 #include "core/network/api_client_provider.h"
 #include "core/router/empty_channel_view.h"
+#include "core/router/locations.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/presentation/forgot_password_screen.h"
 #include "features/auth/presentation/login_screen.h"
@@ -87,14 +88,14 @@ std::vector<RouteEntry> appRouteTable(state::Container& c)
     ShellRoute shell;
     shell.builder = [&c](Navigator* shellNavigator) { return new AppShell(c, shellNavigator); };
     shell.routes.push_back(route(QStringLiteral("/home"), [](const RouteMatch&) { return new EmptyChannelView; }));
-    shell.routes.push_back(route(QStringLiteral("/channel/:channelId"),
+    shell.routes.push_back(route(routes::channel,
                                  [&c](const RouteMatch& m) { return new ChannelScreen(c, m.params.value(QStringLiteral("channelId"))); },
                                  keyedBy(QStringLiteral("channel-"), QStringLiteral("channelId"))));
     shell.routes.push_back(route(QStringLiteral("/friends"), [&c](const RouteMatch&) { return new FriendsScreen(c); }));
-    shell.routes.push_back(route(QStringLiteral("/dm/:dmChannelId"),
+    shell.routes.push_back(route(routes::dm,
                                  [&c](const RouteMatch& m) { return new DmScreen(c, m.params.value(QStringLiteral("dmChannelId"))); },
                                  keyedBy(QStringLiteral("dm-"), QStringLiteral("dmChannelId"))));
-    shell.routes.push_back(route(QStringLiteral("/server/:serverId/pulls"),
+    shell.routes.push_back(route(routes::pullRequests,
                                  [&c](const RouteMatch& m) { return new PrReviewScreen(c, m.params.value(QStringLiteral("serverId"))); },
                                  keyedBy(QStringLiteral("pulls-"), QStringLiteral("serverId"))));
     table.emplace_back(std::move(shell));

@@ -6,8 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <vector>
+
 #include "core/router/app_router.h"
 #include "core/router/dialog_host.h"
+#include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/router/settings_route.h"
 #include "core/theme/tokens.h"
@@ -162,11 +166,29 @@ private Q_SLOTS:
         const QMap<QString, QString> params{{QStringLiteral("serverId"), id}};
         if (refused) {
             QVERIFY_THROWS_EXCEPTION(std::invalid_argument, locationOf(pattern, params));
-            return;
+        } else {
+            const QString location = locationOf(pattern, params);
+            QCOMPARE(RouteLocation::parse(location).path, location);
+            QCOMPARE(matchRoutePattern(pattern, RouteLocation::parse(location).path), std::optional(params));
         }
-        const QString location = locationOf(pattern, params);
-        QCOMPARE(RouteLocation::parse(location).path, location);
-        QCOMPARE(matchRoutePattern(pattern, RouteLocation::parse(location).path), std::optional(params));
+        // Each kind of location matches its own pattern only, with the id as its parameter.
+        const std::vector<std::tuple<QString, QString, std::optional<QString>>> kinds{
+            {routes::channel, QStringLiteral("channelId"), channelLocation(id)},
+            {routes::dm, QStringLiteral("dmChannelId"), dmLocation(id)},
+            {routes::pullRequests, QStringLiteral("serverId"), pullRequestsLocation(id)},
+        };
+        for (const auto& [kindPattern, param, location] : kinds) {
+            QCOMPARE(location.has_value(), !refused);
+            if (!location) {
+                continue;
+            }
+            const QString path = RouteLocation::parse(*location).path;
+            QCOMPARE(path, *location);
+            for (const auto& other : kinds) {
+                QCOMPARE(matchRoutePattern(std::get<0>(other), path).has_value(), std::get<0>(other) == kindPattern);
+            }
+            QCOMPARE(matchRoutePattern(kindPattern, path)->value(param), id);
+        }
     }
     void locations()
     {

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "core/network/api_path.h"
 #include "core/router/dialog_host.h"
+#include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/router/router_lookup.h"
 #include "features/direct_messages/dms_notifier.h"
@@ -83,7 +83,7 @@ QCoro::Task<> openDmWith(QPointer<QWidget> context, state::Container& container,
     std::optional<QString> location;
     try {
         const DmInfo dm = co_await container.read(dmsProvider.ref()).openDm(userId);
-        location = QStringLiteral("/dm/") + pathSegment(dm.id);
+        location = dmLocation(dm.id);
     } catch (...) {
     }
     if (!context) {
