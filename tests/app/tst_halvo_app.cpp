@@ -39,7 +39,7 @@
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"

@@ -15,7 +15,7 @@
 #include "features/servers/selected_server.h"
 #include "features/voice/voice_session_notifier.h"
 #include "shared/widgets/key_cap.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;

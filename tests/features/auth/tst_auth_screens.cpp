@@ -17,7 +17,7 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;

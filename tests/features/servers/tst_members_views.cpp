@@ -28,7 +28,7 @@
 #include "features/servers/roles_notifier.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/view_fixture.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"

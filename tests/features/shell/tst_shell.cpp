@@ -17,7 +17,7 @@
 #include "features/shell/shell_views.h"
 #include "shared/widgets/pane_splitter.h"
 #include "shared/widgets/widget_test_support.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;

@@ -10,7 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/update/update_checker.h"
 #include "features/update/presentation/update_dialog.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_updates.h"
