@@ -1,1 +1,1 @@
-ostrim_add_bench(message_list LIBS ostrim_feature_messages)
+ostrim_add_bench(message_list LIBS ostrim_feature_messages ostrim_devbackend)

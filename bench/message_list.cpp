@@ -1,28 +1,52 @@
 // The painted message list: frame times while scrolling a channel of 10,000 loaded messages
-// (replies, reactions, attachments, markdown), the time to the first painted frame of a
-// channel of 50, and the heap that 1,000 loaded messages cost, records and list together.
+// (replies, reactions, attachments, markdown) as its pictures arrive from a local server,
+// the time from opening a channel of 50 to the first frame of its whole screen (app bar,
+// list, composer, members pane), and the heap that 1,000 loaded messages cost, records and
+// list together.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <QWidget>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
+#include "core/platform/image_loader.h"
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
+#include "features/channels/channel_cache.h"
+#include "features/messages/messages_notifier.h"
+#include "features/messages/presentation/channel_screen.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "features/servers/selected_server.h"
+#include "tools/devbackend/dev_messages.h"
+#include "tools/devbackend/dev_servers.h"
 
 using namespace ostrim;
+using bench::percentile;
+using bench::worst;
 
 namespace {
 
+// Addresses of the pictures a channel shows; without a server they answer nothing.
+struct Addresses {
+    std::function<QString(int)> picture = [](int n) { return QStringLiteral("http://127.0.0.1:1/i/%1.png").arg(n); };
+    std::function<QString(int)> avatar = [](int) { return QString(); };
+};
+
 // Newest first, as the holder keeps them: a mix of plain lines, markdown, replies, reactions,
-// file cards and images (their address answers nothing, so their boxes keep the placeholder).
-QList<Message> channel(int n)
+// file cards and images (every other one without its size, so its row grows when it
+// arrives), by authors with pictures of their own when the addresses give them.
+QList<Message> channel(int n, const Addresses& at = {})
 {
     const QDateTime now = QDateTime::currentDateTime();
     QList<Message> list;
@@ -36,6 +60,9 @@ QList<Message> channel(int n)
         m.authorDisplayName = QStringLiteral("Member %1").arg(i % 7);
         m.authorUsername = QStringLiteral("member%1").arg(i % 7);
         m.createdAt = DateTime::fromQDateTime(now.addSecs(-45LL * i));
+        if (const QString avatar = at.avatar(i % 7); !avatar.isEmpty()) {
+            m.authorAvatarUrl = avatar;
+        }
         switch (i % 6) {
         case 0:
             m.content = QStringLiteral("Plain words about the build number %1 and what it changed.").arg(i);
@@ -62,7 +89,11 @@ QList<Message> channel(int n)
         case 4:
             m.content = QStringLiteral("Screenshot:");
             m.attachments = {{QStringLiteral("i%1").arg(i), QStringLiteral("shot-%1.png").arg(i), QStringLiteral("image/png"),
-                              204800, QStringLiteral("http://127.0.0.1:1/i/%1.png").arg(i), 1280, 720}};
+                              204800, at.picture(i), std::nullopt, std::nullopt}};
+            if (i % 12 == 4) {
+                m.attachments.first().width = 1280;
+                m.attachments.first().height = 720;
+            }
             break;
         default:
             m.content = QStringLiteral("Nice 🎉");
@@ -78,12 +109,6 @@ QList<Message> channel(int n)
     return list;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 struct Shown {
     state::Container c;
     MessageListView view{c, QStringLiteral("bench")};
@@ -97,54 +122,185 @@ struct Shown {
     }
 };
 
-// Up through the channel and back, `step` pixels a frame, as a wheel or a dragged bar does;
-// each frame lays out what it uncovers and paints it, as the window's next update would.
+// Pictures from a server of their own, through a loader with a fresh disk cache.
+struct ServedPictures {
+    bench::PictureServer server{QSize(1280, 720), 16, 7};
+    QTemporaryDir cache;
+    ImageLoader loader{cache.path()};
+    int arrived = 0;
+    ServedPictures()
+    {
+        ImageLoader::setShared(&loader);
+        QObject::connect(&loader, &ImageLoader::settled, &loader, [this](const QUrl&, bool ok) { arrived += ok; });
+    }
+    ~ServedPictures() { ImageLoader::setShared(nullptr); }
+    Addresses addresses() const
+    {
+        return {[this](int n) { return server.picture(n); }, [this](int n) { return server.avatar(n); }};
+    }
+};
+
+// Counts the paints a widget gets, so that a frame is known to hold one.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// One frame: the scroll, then everything the event loop has for it (network answers,
+// finished pictures, the paint of what the scroll uncovered and its flush). False when the
+// frame held no paint of the list.
+bool frame(MessageListView& view, const PaintCounter& paints, int dy, double& ms, double& cpuMs)
+{
+    const int before = paints.count;
+    const double cpu = bench::threadCpuMs();
+    QElapsedTimer t;
+    t.start();
+    view.scrollByPixels(dy);
+    QCoreApplication::processEvents();
+    ms = double(t.nsecsElapsed()) / 1e6;
+    cpuMs = bench::threadCpuMs() - cpu;
+    return paints.count > before;
+}
+
+int topEnd(const MessageListView& view) { return view.contentHeight() - view.viewport()->height(); }
+
+// Through the whole channel to its oldest message and back to the newest, `step` pixels a
+// frame, as a wheel or a dragged bar does, while its pictures arrive. The 8-pixel case goes
+// the whole way in 60-pixel jumps that are not counted, with runs of counted 8-pixel frames
+// along it. The run checks that it did reach the oldest row and came back.
 void BM_ScrollFrames(benchmark::State& state)
 {
-    Shown s(channel(10000));
+    ServedPictures pictures;
+    Shown s(channel(10000, pictures.addresses()));
+    const PaintCounter paints(s.view.viewport());
     const int step = int(state.range(0));
     std::vector<double> frames;
+    std::vector<double> cpu;
+    int unpainted = 0;
+    int oldestSeen = 0;
+    bool reachedTop = false;
+    bool returned = false;
     for (auto _ : state) {
-        int direction = 1;
-        for (int frame = 0; frame < 4000; ++frame) {
-            const int next = s.view.offset() + direction * step;
-            if (next < 0 || next > s.view.contentHeight() - s.view.viewport()->height()) {
-                direction = -direction;
+        for (const int direction : {1, -1}) {
+            int counted = 0;
+            for (int guard = 0; guard < 400000; ++guard) {
+                if ((direction > 0 && s.view.offset() >= topEnd(s.view)) || (direction < 0 && s.view.isAtBottom())) {
+                    break;
+                }
+                const bool timed = step >= 60 || counted++ % 400 < 100;
+                double ms = 0;
+                double cpuMs = 0;
+                const bool painted = frame(s.view, paints, direction * (timed ? step : 60), ms, cpuMs);
+                if (timed) {
+                    frames.push_back(ms);
+                    cpu.push_back(cpuMs);
+                    unpainted += !painted;
+                }
+                oldestSeen = std::max(oldestSeen, s.view.visibleRows().second);
             }
-            QElapsedTimer t;
-            t.start();
-            s.view.scrollByPixels(direction * step);
-            QCoreApplication::processEvents();
-            frames.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (direction > 0) {
+                reachedTop = s.view.offset() >= topEnd(s.view);
+            }
         }
+        returned = s.view.isAtBottom();
+    }
+    if (oldestSeen != 9999 || !reachedTop || !returned) {
+        state.SkipWithError("the scroll did not travel through every row and back");
+    } else if (pictures.server.served() == 0 || pictures.arrived == 0) {
+        state.SkipWithError("no picture came from the server");
+    } else if (unpainted > int(frames.size()) / 100) {
+        state.SkipWithError("frames went by without a paint of the list");
     }
     state.counters["p50_ms"] = percentile(frames, 0.50);
     state.counters["p99_ms"] = percentile(frames, 0.99);
-    state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
+    state.counters["max_ms"] = worst(frames);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = worst(cpu);
+    state.counters["over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; }));
+    state.counters["frames"] = double(frames.size());
+    state.counters["unpainted"] = unpainted;
+    state.counters["served"] = pictures.server.served();
+    state.counters["pictures"] = pictures.arrived;
+    state.counters["oldest_row"] = oldestSeen;
 }
 BENCHMARK(BM_ScrollFrames)->ArgName("px_per_frame")->Arg(8)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// From a new list to its first painted frame, for a channel of 50 messages.
-void BM_OpenFirstFrame(benchmark::State& state)
+// From opening a channel of 50 loaded messages to the first frame of its whole screen: the
+// app bar, the list, the composer and the members pane, built and painted. The backend runs
+// on a thread of its own; the channel's messages and members are loaded by a first opening
+// that is not counted, as they are when the user comes back to a channel.
+void BM_OpenChannel(benchmark::State& state)
 {
-    const QList<Message> messages = channel(50);
+    bench::BackendThread backend;
+    QString channelId;
+    QString serverId;
+    backend.with([&](dev::DevBackend& b) {
+        const auto ada = b.createUser(QStringLiteral("ada@example.com"), QStringLiteral("ada"),
+                                      QStringLiteral("correct horse"), QStringLiteral("Ada"));
+        const auto bo = b.createUser(QStringLiteral("bo@example.com"), QStringLiteral("bo"),
+                                     QStringLiteral("battery staple"), QStringLiteral("Bo"));
+        auto& servers = b.module<dev::ServersModule>();
+        serverId = servers.addServer(ada.id, QStringLiteral("Team"));
+        const QString category = servers.addCategory(serverId, QStringLiteral("Text"));
+        channelId = servers.addChannel(serverId, category, QStringLiteral("general"));
+        auto& messages = b.module<dev::MessagesModule>();
+        for (int i = 0; i < 50; ++i) {
+            messages.addMessage(channelId, i % 2 ? ada.id : bo.id,
+                                i % 5 ? QStringLiteral("Plain words about build %1.").arg(i)
+                                      : QStringLiteral("**Release %1** is out: see `notes` \n\n> then merge").arg(i),
+                                50 - i);
+        }
+    });
+    bench::SignedInClient client(backend, QStringLiteral("ada@example.com"), QStringLiteral("correct horse"));
+    Channel channel{.id = channelId, .serverId = serverId, .name = QStringLiteral("general"), .type = ChannelType::text};
+    auto& cache = client.c.read(channelCacheProvider.ref());
+    cache.set(cache.value().merged({channel}));
+    client.c.read(selectedServerIdProvider.ref()).set(serverId);
+
+    QWidget window;
+    AppTheme::attach(&window, HalvoColors::dark());
+    window.resize(1280, 800);
+    window.show();
+    auto open = [&] {
+        auto* screen = new ChannelScreen(client.c, channelId, &window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        window.repaint();
+        return screen;
+    };
+    {
+        std::unique_ptr<ChannelScreen> first(open());
+        bench::SignedInClient::waitUntil([&] { return first->list() && first->list()->messages().size() == 50; });
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
     std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        state::Container c;
-        MessageListView view(c, QStringLiteral("bench"));
-        AppTheme::attach(&view, HalvoColors::dark());
-        view.resize(900, 800);
-        view.setMessages(messages);
-        view.show();
-        view.viewport()->repaint();
+        std::unique_ptr<ChannelScreen> screen(open());
         times.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (!screen->list() || screen->list()->messages().size() != 50) {
+            state.SkipWithError("the channel opened without its messages");
+        }
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
     }
     state.counters["p50_ms"] = percentile(times, 0.50);
-    state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
+    state.counters["p99_ms"] = percentile(times, 0.99);
+    state.counters["max_ms"] = worst(times);
 }
-BENCHMARK(BM_OpenFirstFrame)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChannel)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 size_t heapInUse()
 {
@@ -197,6 +353,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+    // The backend's request log would bury the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrim.devbackend.debug=false\nostrim.devbackend.info=false"));
     AppTheme::applyToApplication(HalvoColors::dark());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,7 +17,6 @@
 #include "core/settings/preference_store.h"
 #include "core/settings/prefs_controller.h"
 #include "core/state/container.h"
-#include "core/voice_room/engine_room.h"
 #include "features/voice/voice_settings.h"
 
 int main(int argc, char** argv)
@@ -34,11 +33,9 @@ int main(int argc, char** argv)
     // 2. The single-instance guard: a later start hands over to the running client and ends here.
     ostrim::SingleInstanceGuard* guard = ostrim::ensureSingleInstance(QApplication::arguments());
 
-    // 3. The media engine. A missing or broken engine leaves voice off with its reason
-    // (joining says why); everything else still starts.
-    if (const QString problem = ostrim::voice::voiceEngineProblem(); !problem.isEmpty()) {
-        qWarning().noquote() << "[Voice]" << problem;
-    }
+    // 3. The media engine is not started here: it lives in the media library, which opens
+    // with the first call, sound or device list (core/voice_room/media_stack.h), so a start
+    // that never needs it never pays for it. A missing or broken engine is told then.
 
     // 4. The window, from the stored size. Nothing here is caught: a failing store or
     // window step ends start-up before the UI.

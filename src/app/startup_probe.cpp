@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+
 #ifdef Q_OS_LINUX
 #include <unistd.h>
 #endif
@@ -79,20 +81,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The first paint of a screen of the router: the sign-in form or the shell.
+        // The first paint of a screen of the router: the sign-in form or the shell. The
+        // figures are taken once that paint, the rest of its frame and the frame's flush to
+        // the window are over.
         if (!_framed && event->type() == QEvent::Paint
             && (watched->inherits("ostrim::LoginScreen") || watched->inherits("ostrim::AppShell"))) {
             _framed = true;
-            const qint64 mainMs = _sinceMain.elapsed();
-            const qint64 execMs = sinceExecMs();
-            // After this paint has reached the window.
-            QTimer::singleShot(0, this, [this, mainMs, execMs] {
-                write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 rss_kb=%3 path=%4")
+            QTimer::singleShot(0, this, [this] {
+                const qint64 mainMs = _sinceMain.elapsed();
+                const qint64 execMs = sinceExecMs();
+                const qint64 wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count();
+                write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 path=%5")
                           .arg(execMs)
                           .arg(mainMs)
+                          .arg(wallNs)
                           .arg(residentKb())
                           .arg(_app->router()->location().path));
-                follow();
+                // The screen as it stands once it has settled, before anything is signed in.
+                QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), this, [this] {
+                    write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
+                    follow();
+                });
             });
         }
         return false;

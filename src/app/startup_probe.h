@@ -13,7 +13,9 @@ class Container;
 // tests and bench/startup.sh); a normal start reads none of them.
 //   OSTRIM_DEV_BACKEND   a local backend's address (loopback only) instead of the build's
 //   OSTRIM_PROBE         a file that gets one line per milestone, then the client quits:
-//                        "first_frame ...", then "home by=restore|probe ..." or
+//                        "first_frame ..." (once the first frame is on the window), then
+//                        "sign_in_screen rss_kb=..." after OSTRIM_PROBE_SETTLE_MS (0), then
+//                        "home by=restore|probe ..." or
 //                        "sign_in_failed message=...", or "timeout"
 //   OSTRIM_PROBE_EMAIL, OSTRIM_PROBE_PASSWORD   sign in with these when the start lands
 //                        on the sign-in screen

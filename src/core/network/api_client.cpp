@@ -90,6 +90,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, std::optional<std::
         try {
             co_return co_await _client->send(std::move(sent), nullptr, receiveTimeout);
         } catch (const ApiFailure& f) {
+            // The client may have gone while the request travelled (its user signed out).
+            if (!self) {
+                throw clientGone(request);
+            }
             failure = std::current_exception();
             // Without a bearer there was no token to renew.
             refreshWanted = f.status() == 401 && token && !isRefreshPath(request.path) && !isCredentialPath(request.path);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -73,6 +74,8 @@ QCoro::Task<> RealtimeManager::connect()
 
 QCoro::Task<> RealtimeManager::reopen()
 {
+    // What the earlier socket said and is not applied yet was said to the earlier session.
+    _incoming.clear();
     if (isUp(_state)) {
         // The socket was opened for an earlier session and speaks as that user.
         const bool wasConnecting = _state == ConnectionState::connecting;
@@ -122,7 +125,7 @@ QCoro::Task<> RealtimeManager::_attemptConnect()
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] { _onSocketError(socket); });
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
         if (_channel == socket) {
-            _onMessage(text);
+            _queueFrame(text);
         }
     });
     socket->open(url);
@@ -227,6 +230,7 @@ void RealtimeManager::disconnect()
     _cancelReconnectTimer();
     _dropChannel();
     _pendingJoins.clear();
+    _incoming.clear();
     _setState(ConnectionState::disconnected);
     for (auto& [topic, list] : _listeners) {
         for (auto& s : list) {
@@ -386,6 +390,42 @@ void RealtimeManager::_send(const QString& frame)
 }
 
 // ---- incoming ----
+
+void RealtimeManager::_queueFrame(const QString& text)
+{
+    _incoming.push_back(text);
+    if (_drainQueued) {
+        return;
+    }
+    _drainQueued = true;
+    QTimer::singleShot(0, this, [this] { _drainFrames(); });
+}
+
+void RealtimeManager::_drainFrames()
+{
+    // About a quarter of a frame at 60 Hz; the rest waits for the next turn.
+    constexpr qint64 budgetNs = 4'000'000;
+    _drainQueued = false;
+    // A listener may end the session, and with it this manager.
+    const QPointer<RealtimeManager> self(this);
+    QElapsedTimer clock;
+    clock.start();
+    while (!_incoming.empty()) {
+        const QString text = std::move(_incoming.front());
+        _incoming.pop_front();
+        _onMessage(text);
+        if (!self) {
+            return;
+        }
+        if (!_incoming.empty() && clock.nsecsElapsed() >= budgetNs) {
+            if (!_drainQueued) {
+                _drainQueued = true;
+                QTimer::singleShot(0, this, [this] { _drainFrames(); });
+            }
+            return;
+        }
+    }
+}
 
 void RealtimeManager::_onMessage(const QString& text)
 {

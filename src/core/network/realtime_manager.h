@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,6 +111,10 @@ private:
     void _resubscribeAll();
     void _send(const QString& frame);
     void _onMessage(const QString& text);
+    // Frames of one socket read are taken a few milliseconds' worth per event-loop turn,
+    // so that a burst leaves the thread free to paint and take input between them.
+    void _queueFrame(const QString& text);
+    void _drainFrames();
     void _deliver(const RealtimeMessage& message);
     // "<error> (<address>)" with the token taken out.
     QString _describeFailure(const QWebSocket* socket) const;
@@ -134,6 +139,8 @@ private:
     std::vector<std::pair<QString, int>> _joinCounts;
     ConnectionState _state = ConnectionState::disconnected;
     quint64 _nextSubscriptionId = 1;
+    std::deque<QString> _incoming;
+    bool _drainQueued = false;
 };
 
 } // namespace ostrim

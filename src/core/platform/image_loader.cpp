@@ -2,23 +2,122 @@
 
 #include "core/network/web_address.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFutureWatcher>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcoronetworkreply.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace ostrim {
 
 namespace {
+
 QPointer<ImageLoader> installedLoader;
 QPointer<ImageLoader> appLoader;
+
+// Transfers at once (what one host is given anyway); requests waiting beyond the queue's
+// bound are dropped oldest first: the pictures scrolled past long ago.
+constexpr int kParallelFetches = 6;
+constexpr int kQueueBound = 192;
+// A picture that failed is not asked for again by paints within this time.
+constexpr qint64 kFailureMemoryMs = 15000;
+
+int kilobytes(qsizetype bytes)
+{
+    return int(std::clamp<qsizetype>(bytes / 1024, 1, std::numeric_limits<int>::max()));
+}
+
+qint64 nowMs() { return QDeadlineTimer::current().deadline(); }
+
+QSize devicePixels(QSizeF logical, qreal ratio)
+{
+    return QSize(std::max(1, int(std::ceil(logical.width() * ratio))), std::max(1, int(std::ceil(logical.height() * ratio))));
+}
+
 } // namespace
 
+QString PictureSpec::key() const
+{
+    return url.toString() + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x')
+           + QString::number(size.height()) + QLatin1Char('@') + QString::number(devicePixelRatio)
+           + (fit == Fit::cover ? QLatin1String("c") : QLatin1String("w")) + (circle ? QLatin1String("o") : QString())
+           + (cornerRadius > 0 ? QLatin1Char('r') + QString::number(cornerRadius) : QString());
+}
+
+QImage decodePicture(const QByteArray& bytes, const PictureSpec& spec)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    const qreal ratio = spec.devicePixelRatio > 0 ? spec.devicePixelRatio : 1;
+    if (natural.isValid() && !natural.isEmpty() && spec.size.isValid()) {
+        if (spec.fit == PictureSpec::Fit::cover && !spec.size.isEmpty()) {
+            // Read straight at the size that covers the box, then only the box is kept.
+            const QSize target = devicePixels(spec.size, ratio);
+            const qreal scale = std::max(qreal(target.width()) / natural.width(), qreal(target.height()) / natural.height());
+            const QSize scaled(std::max(target.width(), int(std::ceil(natural.width() * scale))),
+                               std::max(target.height(), int(std::ceil(natural.height() * scale))));
+            reader.setScaledSize(scaled);
+            reader.setScaledClipRect(QRect(QPoint((scaled.width() - target.width()) / 2,
+                                                  (scaled.height() - target.height()) / 2),
+                                           target));
+        } else if (spec.fit == PictureSpec::Fit::width && spec.size.width() > 0) {
+            const int widest = devicePixels(spec.size, ratio).width();
+            if (natural.width() > widest) {
+                reader.setScaledSize(QSize(widest, std::max(1, int(std::lround(qreal(natural.height()) * widest
+                                                                                / natural.width())))));
+            }
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {};
+    }
+    if (spec.circle || spec.cornerRadius > 0) {
+        QImage shaped(image.size(), QImage::Format_ARGB32_Premultiplied);
+        shaped.fill(Qt::transparent);
+        QPainter p(&shaped);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        if (spec.circle) {
+            clip.addEllipse(QRectF(shaped.rect()));
+        } else {
+            clip.addRoundedRect(QRectF(shaped.rect()), spec.cornerRadius * ratio, spec.cornerRadius * ratio);
+        }
+        p.setClipPath(clip);
+        p.drawImage(0, 0, image);
+        p.end();
+        image = std::move(shaped);
+    } else {
+        // The formats the screen draws fastest.
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 ImageLoader::ImageLoader(QString diskCacheDir, QObject* parent)
-    : QObject(parent), _network(new QNetworkAccessManager(this)), _disk(new QNetworkDiskCache(this)), _memory(64 * 1024)
+    : QObject(parent),
+      _network(new QNetworkAccessManager(this)),
+      _disk(new QNetworkDiskCache(this)),
+      _bytes(16 * 1024),
+      _pictures(32 * 1024)
 {
     if (diskCacheDir.isEmpty()) {
         diskCacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
@@ -26,9 +125,16 @@ ImageLoader::ImageLoader(QString diskCacheDir, QObject* parent)
     _disk->setCacheDirectory(diskCacheDir);
     _disk->setMaximumCacheSize(200LL * 1024 * 1024);
     _network->setCache(_disk);
+    // Half the cores at most: the UI thread and the network keep theirs.
+    _pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    _pool.setExpiryTimeout(5000);
 }
 
-ImageLoader::~ImageLoader() = default;
+ImageLoader::~ImageLoader()
+{
+    _pool.clear();
+    _pool.waitForDone();
+}
 
 ImageLoader& ImageLoader::shared()
 {
@@ -46,11 +152,65 @@ void ImageLoader::setShared(ImageLoader* loader) { installedLoader = loader; }
 
 bool ImageLoader::isFetchable(const QUrl& url) { return isWebAddress(url); }
 
-std::optional<QImage> ImageLoader::cached(const QUrl& url) const
+void ImageLoader::addWaiter(std::vector<Waiter>& waiters, QObject* receiver, std::function<void(const QImage&)> done)
 {
-    if (const QImage* image = _memory.object(url)) {
-        return *image;
+    if (!done) {
+        return;
     }
+    if (receiver && std::any_of(waiters.cbegin(), waiters.cend(),
+                                [receiver](const Waiter& w) { return w.guarded && w.receiver == receiver; })) {
+        return;
+    }
+    waiters.push_back({receiver, receiver != nullptr, std::move(done)});
+}
+
+bool ImageLoader::anyoneWaits(const std::vector<Waiter>& waiters)
+{
+    return std::any_of(waiters.cbegin(), waiters.cend(), [](const Waiter& w) { return !w.guarded || w.receiver; });
+}
+
+bool ImageLoader::failedRecently(const QUrl& url)
+{
+    const auto it = _failedAt.constFind(url);
+    if (it == _failedAt.cend()) {
+        return false;
+    }
+    if (nowMs() - *it < kFailureMemoryMs) {
+        return true;
+    }
+    _failedAt.erase(it);
+    return false;
+}
+
+QPixmap ImageLoader::picture(const PictureSpec& spec, QObject* receiver, std::function<void()> onReady)
+{
+    if (!isFetchable(spec.url) || spec.size.isEmpty()) {
+        return {};
+    }
+    const QString key = spec.key();
+    if (const QPixmap* ready = _pictures.object(key)) {
+        return *ready;
+    }
+    if (failedRecently(spec.url)) {
+        return {};
+    }
+    request(key, spec, false, receiver, onReady ? [onReady](const QImage&) { onReady(); } : std::function<void(const QImage&)>());
+    return {};
+}
+
+std::optional<QSize> ImageLoader::naturalSize(const QUrl& url, QObject* receiver, std::function<void()> onKnown)
+{
+    if (const auto it = _natural.constFind(url); it != _natural.cend()) {
+        return *it;
+    }
+    if (!isFetchable(url) || failedRecently(url)) {
+        return std::nullopt;
+    }
+    Fetch& fetch = _fetches[url];
+    fetch.order = ++_order;
+    addWaiter(fetch.sizeWaiters, receiver, onKnown ? [onKnown](const QImage&) { onKnown(); } : std::function<void(const QImage&)>());
+    pumpFetches();
+    trimQueues();
     return std::nullopt;
 }
 
@@ -59,15 +219,174 @@ void ImageLoader::fetch(const QUrl& url, QObject* receiver, std::function<void(c
     if (!isFetchable(url) || !onLoaded) {
         return;
     }
-    if (const QImage* image = _memory.object(url)) {
-        onLoaded(*image);
+    PictureSpec whole;
+    whole.url = url;
+    request(QStringLiteral("whole|") + url.toString(), whole, true, receiver, std::move(onLoaded));
+}
+
+void ImageLoader::request(const QString& key, const PictureSpec& spec, bool whole, QObject* receiver,
+                          std::function<void(const QImage&)> done)
+{
+    const bool fresh = !_decodes.contains(key);
+    Decode& decode = _decodes[key];
+    if (fresh) {
+        decode.spec = spec;
+        decode.whole = whole;
+    }
+    decode.order = ++_order;
+    addWaiter(decode.waiters, receiver, std::move(done));
+    if (decode.running) {
         return;
     }
-    auto& waiters = _pending[url];
-    const bool first = waiters.empty();
-    waiters.push_back({receiver, receiver != nullptr, std::move(onLoaded)});
-    if (first) {
-        load(url);
+    if (_bytes.contains(spec.url)) {
+        pumpDecodes();
+    } else {
+        needBytes(spec.url, key);
+    }
+    trimQueues();
+}
+
+void ImageLoader::needBytes(const QUrl& url, const QString& decodeKey)
+{
+    Fetch& fetch = _fetches[url];
+    fetch.order = ++_order;
+    fetch.decodes.insert(decodeKey);
+    pumpFetches();
+}
+
+void ImageLoader::pumpFetches()
+{
+    while (_fetching < kParallelFetches) {
+        // The most recently wanted first: what is on screen now.
+        QUrl next;
+        qint64 best = -1;
+        QList<QUrl> unwanted;
+        for (auto it = _fetches.cbegin(); it != _fetches.cend(); ++it) {
+            if (it->started) {
+                continue;
+            }
+            const bool wanted = anyoneWaits(it->sizeWaiters)
+                                || std::any_of(it->decodes.cbegin(), it->decodes.cend(), [this](const QString& key) {
+                                       const auto d = _decodes.constFind(key);
+                                       return d != _decodes.cend() && anyoneWaits(d->waiters);
+                                   });
+            if (!wanted) {
+                unwanted << it.key();
+            } else if (it->order > best) {
+                best = it->order;
+                next = it.key();
+            }
+        }
+        // Nobody is left to show what these would bring.
+        for (const QUrl& url : unwanted) {
+            const QSet<QString> keys = _fetches.take(url).decodes;
+            for (const QString& key : keys) {
+                dropDecode(key);
+            }
+        }
+        if (best < 0) {
+            return;
+        }
+        _fetches[next].started = true;
+        ++_fetching;
+        load(next);
+    }
+}
+
+void ImageLoader::dropDecode(const QString& key)
+{
+    const auto it = _decodes.find(key);
+    if (it == _decodes.end() || it->running) {
+        return;
+    }
+    const QUrl url = it->spec.url;
+    _decodes.erase(it);
+    if (auto f = _fetches.find(url); f != _fetches.end()) {
+        f->decodes.remove(key);
+    }
+}
+
+void ImageLoader::trimQueues()
+{
+    auto waitingFetches = [this] {
+        return std::count_if(_fetches.cbegin(), _fetches.cend(), [](const Fetch& f) { return !f.started; });
+    };
+    while (waitingFetches() > kQueueBound) {
+        auto oldest = _fetches.end();
+        for (auto it = _fetches.begin(); it != _fetches.end(); ++it) {
+            if (!it->started && (oldest == _fetches.end() || it->order < oldest->order)) {
+                oldest = it;
+            }
+        }
+        const QSet<QString> keys = oldest->decodes;
+        _fetches.erase(oldest);
+        for (const QString& key : keys) {
+            dropDecode(key);
+        }
+    }
+    auto waitingDecodes = [this] {
+        return std::count_if(_decodes.cbegin(), _decodes.cend(), [](const Decode& d) { return !d.running; });
+    };
+    while (waitingDecodes() > kQueueBound) {
+        QString oldest;
+        qint64 order = std::numeric_limits<qint64>::max();
+        for (auto it = _decodes.cbegin(); it != _decodes.cend(); ++it) {
+            if (!it->running && it->order < order) {
+                order = it->order;
+                oldest = it.key();
+            }
+        }
+        dropDecode(oldest);
+    }
+}
+
+void ImageLoader::pumpDecodes()
+{
+    while (_decoding < _pool.maxThreadCount()) {
+        QString next;
+        qint64 best = -1;
+        QList<QString> abandoned;
+        QList<std::pair<QUrl, QString>> refetch;
+        for (auto it = _decodes.cbegin(); it != _decodes.cend(); ++it) {
+            if (it->running) {
+                continue;
+            }
+            if (!_bytes.contains(it->spec.url)) {
+                // Its data left the memory budget before its turn came: the disk cache has it.
+                if (!_fetches.contains(it->spec.url)) {
+                    refetch.append({it->spec.url, it.key()});
+                }
+                continue;
+            }
+            if (!anyoneWaits(it->waiters)) {
+                abandoned << it.key();
+            } else if (it->order > best) {
+                best = it->order;
+                next = it.key();
+            }
+        }
+        for (const QString& key : abandoned) {
+            dropDecode(key);
+        }
+        for (const auto& [url, key] : refetch) {
+            needBytes(url, key);
+        }
+        if (best < 0) {
+            return;
+        }
+        Decode& decode = _decodes[next];
+        decode.running = true;
+        ++_decoding;
+        const QByteArray bytes = *_bytes.object(decode.spec.url);
+        const PictureSpec spec = decode.spec;
+        auto* watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, next] {
+            watcher->deleteLater();
+            decoded(next, watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run(&_pool, [bytes, spec, whole = decode.whole] {
+            return whole ? QImage::fromData(bytes) : decodePicture(bytes, spec);
+        }));
     }
 }
 
@@ -83,40 +402,87 @@ QCoro::Task<> ImageLoader::load(QUrl url)
         co_return;
     }
     reply->deleteLater();
+    --_fetching;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QImage image;
+    QByteArray bytes;
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        image = QImage::fromData(reply->readAll());
+        bytes = reply->readAll();
     }
-    if (image.isNull()) {
-        // Nothing of a failed load is kept, so the next fetch asks the server again.
-        _disk->remove(url);
-        finish(url, nullptr);
-    } else {
-        finish(url, &image);
-    }
+    fetched(url, bytes.isEmpty() ? nullptr : &bytes);
 }
 
-void ImageLoader::finish(const QUrl& url, const QImage* image)
+void ImageLoader::fetched(const QUrl& url, const QByteArray* bytes)
 {
-    std::vector<Waiter> waiters = _pending.take(url);
-    if (!image) {
+    Fetch fetch = _fetches.take(url);
+    std::optional<QSize> size;
+    if (bytes) {
+        // Only the header is read here; the pixels are decoded on the pool.
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (reader.canRead() && reader.size().isValid()) {
+            size = reader.size();
+        }
+    }
+    if (!size) {
+        // Nothing of a failed load is kept, so the next fetch asks the server again.
+        _disk->remove(url);
+        _failedAt.insert(url, nowMs());
+        for (const QString& key : std::as_const(fetch.decodes)) {
+            _decodes.remove(key);
+        }
         Q_EMIT settled(url, false);
+        pumpFetches();
         return;
     }
-    const qsizetype kb = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
-    _memory.insert(url, new QImage(*image), int(std::min<qsizetype>(kb, std::numeric_limits<int>::max())));
+    _failedAt.remove(url);
+    _bytes.insert(url, new QByteArray(*bytes), kilobytes(bytes->size()));
+    if (_natural.size() > 4096) {
+        _natural.clear();
+    }
+    _natural.insert(url, *size);
     QPointer<ImageLoader> self(this);
-    for (const Waiter& w : waiters) {
-        if (w.guarded && !w.receiver) {
-            continue;
-        }
-        w.onLoaded(*image);
-        if (!self) {
-            return;
+    for (const Waiter& w : fetch.sizeWaiters) {
+        if (!w.guarded || w.receiver) {
+            w.done(QImage());
+            if (!self) {
+                return;
+            }
         }
     }
     Q_EMIT settled(url, true);
+    if (!self) {
+        return;
+    }
+    pumpDecodes();
+    pumpFetches();
+}
+
+void ImageLoader::decoded(const QString& key, const QImage& image)
+{
+    --_decoding;
+    Decode decode = _decodes.take(key);
+    if (image.isNull()) {
+        _bytes.remove(decode.spec.url);
+        _natural.remove(decode.spec.url);
+        _disk->remove(decode.spec.url);
+        _failedAt.insert(decode.spec.url, nowMs());
+    } else if (!decode.whole) {
+        _pictures.insert(key, new QPixmap(QPixmap::fromImage(image)), kilobytes(image.sizeInBytes()));
+    }
+    QPointer<ImageLoader> self(this);
+    if (!image.isNull()) {
+        for (const Waiter& w : decode.waiters) {
+            if (!w.guarded || w.receiver) {
+                w.done(image);
+                if (!self) {
+                    return;
+                }
+            }
+        }
+    }
+    pumpDecodes();
 }
 
 } // namespace ostrim

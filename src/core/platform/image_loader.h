@@ -4,11 +4,16 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
+#include <QSet>
+#include <QSize>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -18,9 +23,33 @@ class QNetworkDiskCache;
 
 namespace ostrim {
 
-// Network images (avatars, server icons, attachments) with a memory cache in front of a
-// disk cache. Only http and https addresses are fetched; a failed load is silent, so the
-// caller keeps showing its placeholder.
+// A picture as it is drawn: the box it fills, at the screen's pixel ratio, and its shape.
+struct PictureSpec {
+    enum class Fit {
+        cover, // scaled to cover the box, the overflow cut evenly from both sides
+        width, // as it is, or narrowed to the box's width (the height follows)
+    };
+    QUrl url;
+    QSize size; // logical pixels
+    qreal devicePixelRatio = 1;
+    Fit fit = Fit::cover;
+    bool circle = false;
+    qreal cornerRadius = 0; // logical pixels
+
+    QString key() const;
+    bool operator==(const PictureSpec&) const = default;
+};
+
+// Decodes `bytes` into the picture `spec` asks for, ready to draw at its size: read at the
+// scaled size, cut and shaped, with the pixel ratio set. Null when the bytes are no image.
+// Safe on any thread.
+QImage decodePicture(const QByteArray& bytes, const PictureSpec& spec);
+
+// Network images (avatars, server icons, attachments) in front of a disk cache. Pictures are
+// decoded and scaled on a pool of worker threads, never on the UI thread, and kept ready to
+// draw within a memory budget. Only http and https addresses are fetched; a failed load is
+// silent, so the caller keeps showing its placeholder. The most recent requests go first,
+// and a request whose receivers have all gone is dropped.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -33,20 +62,29 @@ public:
     // Installs the loader shared() returns (not owned); nullptr restores the default.
     static void setShared(ImageLoader* loader);
 
-    // The image when it is in memory.
-    std::optional<QImage> cached(const QUrl& url) const;
-
-    // Calls onLoaded with the image once it is loaded, at once when it is in memory, and
-    // never on failure or after `receiver` is destroyed (a null receiver: always).
-    // Concurrent fetches of one address share one request.
-    void fetch(const QUrl& url, QObject* receiver, std::function<void(const QImage&)> onLoaded);
-
     static bool isFetchable(const QUrl& url);
+
+    // The picture when it is ready (a null pixmap otherwise, also for an address that
+    // cannot be fetched). When it is not, it is asked for and `onReady` runs on this thread
+    // once it is, unless `receiver` is destroyed first (a null receiver: always). A receiver
+    // waits once per picture however often it asks.
+    QPixmap picture(const PictureSpec& spec, QObject* receiver, std::function<void()> onReady);
+
+    // The pixel size of the image at `url` once its data has arrived; until then it is asked
+    // for and `onKnown` runs as above.
+    std::optional<QSize> naturalSize(const QUrl& url, QObject* receiver, std::function<void()> onKnown);
+
+    // The whole image, decoded off the UI thread: onLoaded runs once it is, never on
+    // failure or after `receiver` is destroyed (a null receiver: always). Concurrent fetches
+    // of one address share one request.
+    void fetch(const QUrl& url, QObject* receiver, std::function<void(const QImage&)> onLoaded);
 
     // Abandon a transfer that stalls this long (milliseconds).
     void setTransferTimeout(int ms) { _transferTimeoutMs = ms; }
-    // Memory cache budget in kilobytes of decoded pixels.
-    void setMemoryBudgetKb(int kb) { _memory.setMaxCost(kb); }
+    // Budget of the pictures kept ready to draw, in kilobytes of pixels.
+    void setMemoryBudgetKb(int kb) { _pictures.setMaxCost(kb); }
+    // Pictures being fetched or decoded, or waiting for their turn.
+    int pendingCount() const { return int(_decodes.size() + _fetches.size()); }
 
 Q_SIGNALS:
     // A request for `url` has ended (`loaded` false: failed, nothing kept).
@@ -56,16 +94,48 @@ private:
     struct Waiter {
         QPointer<QObject> receiver;
         bool guarded;
-        std::function<void(const QImage&)> onLoaded;
+        std::function<void(const QImage&)> done;
+    };
+    struct Fetch {
+        bool started = false;
+        qint64 order = 0;
+        QSet<QString> decodes;
+        std::vector<Waiter> sizeWaiters;
+    };
+    struct Decode {
+        PictureSpec spec;
+        bool whole = false; // the image as it is, handed out and not kept
+        bool running = false;
+        qint64 order = 0;
+        std::vector<Waiter> waiters;
     };
 
+    static void addWaiter(std::vector<Waiter>& waiters, QObject* receiver, std::function<void(const QImage&)> done);
+    static bool anyoneWaits(const std::vector<Waiter>& waiters);
+    void request(const QString& key, const PictureSpec& spec, bool whole, QObject* receiver,
+                 std::function<void(const QImage&)> done);
+    void needBytes(const QUrl& url, const QString& decodeKey);
+    void pumpFetches();
+    void pumpDecodes();
+    void trimQueues();
+    void dropDecode(const QString& key);
     QCoro::Task<> load(QUrl url);
-    void finish(const QUrl& url, const QImage* image);
+    void fetched(const QUrl& url, const QByteArray* bytes);
+    void decoded(const QString& key, const QImage& image);
+    bool failedRecently(const QUrl& url);
 
     QNetworkAccessManager* _network;
     QNetworkDiskCache* _disk;
-    QCache<QUrl, QImage> _memory;
-    QHash<QUrl, std::vector<Waiter>> _pending;
+    QThreadPool _pool;
+    QCache<QUrl, QByteArray> _bytes;   // what arrived, for pictures of other sizes
+    QCache<QString, QPixmap> _pictures; // ready to draw
+    QHash<QUrl, QSize> _natural;
+    QHash<QUrl, qint64> _failedAt;
+    QHash<QUrl, Fetch> _fetches;
+    QHash<QString, Decode> _decodes;
+    int _fetching = 0;
+    int _decoding = 0;
+    qint64 _order = 0;
     int _transferTimeoutMs = 30000;
 };
 

@@ -1,6 +1,8 @@
 #include "core/voice_room/engine_client.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
 #include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
@@ -65,6 +67,24 @@ std::uint64_t completionId(const proto::FfiEvent& event)
         return event.unpublish_track().async_id();
     case proto::FfiEvent::kCaptureAudioFrame:
         return event.capture_audio_frame().async_id();
+    default:
+        return 0;
+    }
+}
+
+std::uint64_t requestAsyncId(const proto::FfiRequest& request)
+{
+    switch (request.message_case()) {
+    case proto::FfiRequest::kConnect:
+        return request.connect().request_async_id();
+    case proto::FfiRequest::kDisconnect:
+        return request.disconnect().request_async_id();
+    case proto::FfiRequest::kPublishTrack:
+        return request.publish_track().request_async_id();
+    case proto::FfiRequest::kUnpublishTrack:
+        return request.unpublish_track().request_async_id();
+    case proto::FfiRequest::kCaptureAudioFrame:
+        return request.capture_audio_frame().request_async_id();
     default:
         return 0;
     }
@@ -177,13 +197,23 @@ proto::FfiResponse EngineClient::request(const proto::FfiRequest& request)
         g_entry.dropHandle(owner);
     }
     if (!parsed || response.message_case() == proto::FfiResponse::MESSAGE_NOT_SET) {
+        // Nothing will complete a request the engine refused.
+        if (const std::uint64_t id = requestAsyncId(request)) {
+            _book.forget(id);
+        }
         throw VoiceRoomError(QStringLiteral("The voice engine refused a request."));
     }
     return response;
 }
 
-void EngineClient::onCompletion(std::uint64_t asyncId, std::function<void(const proto::FfiEvent&)> done)
+CompletionBook::CompletionBook(Clock clock)
+    : _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
+}
+
+void CompletionBook::wait(std::uint64_t asyncId, Done done, const void* owner, std::shared_ptr<const void> keepAlive)
+{
+    purge();
     const auto early = _early.find(asyncId);
     if (early != _early.end()) {
         const proto::FfiEvent event = std::move(early->second);
@@ -191,17 +221,90 @@ void EngineClient::onCompletion(std::uint64_t asyncId, std::function<void(const 
         done(event);
         return;
     }
-    _completions[asyncId] = std::move(done);
+    _waiters[asyncId] = Waiter{std::move(done), owner, std::move(keepAlive)};
+    // Ids only grow: past the bound the oldest waiter has long been forgotten by the engine.
+    while (_waiters.size() > kWaiterBound) {
+        Waiter oldest = std::move(_waiters.begin()->second);
+        _waiters.erase(_waiters.begin());
+        retire(oldest);
+    }
 }
 
-QCoro::Task<proto::FfiEvent> EngineClient::completion(std::uint64_t asyncId)
+void CompletionBook::deliver(std::uint64_t asyncId, const proto::FfiEvent& event)
+{
+    purge();
+    const auto it = _waiters.find(asyncId);
+    if (it == _waiters.end()) {
+        _early.emplace(asyncId, event);
+        while (_early.size() > kEarlyBound) {
+            _early.erase(_early.begin());
+        }
+        return;
+    }
+    Waiter waiter = std::move(it->second);
+    _waiters.erase(it);
+    waiter.done(event);
+}
+
+void CompletionBook::forget(std::uint64_t asyncId)
+{
+    _waiters.erase(asyncId);
+    _early.erase(asyncId);
+}
+
+void CompletionBook::retire(Waiter& waiter)
+{
+    if (waiter.keepAlive) {
+        _retired.emplace_back(_clock() + kKeepAfterCloseMs, std::move(waiter.keepAlive));
+    }
+    if (waiter.done) {
+        // Whoever awaits this goes on, though not from inside the owner's closing.
+        QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(waiter.done)] { done(proto::FfiEvent()); });
+    }
+}
+
+void CompletionBook::dropOwner(const void* owner)
+{
+    if (!owner) {
+        return;
+    }
+    for (auto it = _waiters.begin(); it != _waiters.end();) {
+        if (it->second.owner == owner) {
+            retire(it->second);
+            it = _waiters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    purge();
+}
+
+void CompletionBook::purge()
+{
+    const qint64 now = _clock();
+    std::erase_if(_retired, [now](const auto& r) { return r.first <= now; });
+}
+
+std::size_t CompletionBook::retired()
+{
+    purge();
+    return _retired.size();
+}
+
+void EngineClient::onCompletion(std::uint64_t asyncId, std::function<void(const proto::FfiEvent&)> done,
+                                const void* owner, std::shared_ptr<const void> keepAlive)
+{
+    _book.wait(asyncId, std::move(done), owner, std::move(keepAlive));
+}
+
+QCoro::Task<proto::FfiEvent> EngineClient::completion(std::uint64_t asyncId, const void* owner)
 {
     auto waiter = std::make_shared<CompletionWaiter>();
     onCompletion(asyncId, [waiter](const proto::FfiEvent& event) {
         waiter->event = event;
         waiter->finished = true;
         Q_EMIT waiter->done();
-    });
+    }, owner);
     if (!waiter->finished) {
         co_await qCoro(waiter.get(), &CompletionWaiter::done);
     }
@@ -322,14 +425,7 @@ void EngineClient::deliver(const proto::FfiEvent& event)
     if (id == 0) {
         return;
     }
-    const auto it = _completions.find(id);
-    if (it == _completions.end()) {
-        _early.emplace(id, event);
-        return;
-    }
-    auto done = std::move(it->second);
-    _completions.erase(it);
-    done(event);
+    _book.deliver(id, event);
 }
 
 } // namespace ostrim::voice::engine

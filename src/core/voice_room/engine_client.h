@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QImage>
 #include <QObject>
@@ -62,6 +63,50 @@ public:
     virtual void onVideo(QImage frame) = 0;
 };
 
+// Who waits for which engine completion. Every waiter belongs to an owner (a room, a track);
+// an owner that closes takes its waiters with it: those still awaited are answered with an
+// empty event, on the next turn of the event loop, and what the engine may still read for
+// them (a captured frame's samples) is kept a while longer and then let go. Completions that
+// come before their waiter are kept for a short while, a bounded number of them.
+class CompletionBook {
+public:
+    using Done = std::function<void(const proto::FfiEvent&)>;
+    using Clock = std::function<qint64()>; // milliseconds
+
+    static constexpr std::size_t kEarlyBound = 64;
+    static constexpr std::size_t kWaiterBound = 4096;
+    static constexpr qint64 kKeepAfterCloseMs = 10000;
+
+    explicit CompletionBook(Clock clock = {});
+
+    void wait(std::uint64_t asyncId, Done done, const void* owner = nullptr, std::shared_ptr<const void> keepAlive = {});
+    // The completion with this id arrived (on the Qt thread).
+    void deliver(std::uint64_t asyncId, const proto::FfiEvent& event);
+    // The request of this id never reached the engine: nothing will come for it.
+    void forget(std::uint64_t asyncId);
+    // The owner closed.
+    void dropOwner(const void* owner);
+
+    std::size_t waiting() const { return _waiters.size(); }
+    std::size_t early() const { return _early.size(); }
+    // Buffers of closed owners kept until the engine is surely done with them.
+    std::size_t retired();
+
+private:
+    struct Waiter {
+        Done done;
+        const void* owner = nullptr;
+        std::shared_ptr<const void> keepAlive;
+    };
+    void retire(Waiter& waiter);
+    void purge();
+
+    Clock _clock;
+    std::map<std::uint64_t, Waiter> _waiters;
+    std::map<std::uint64_t, proto::FfiEvent> _early;
+    std::vector<std::pair<qint64, std::shared_ptr<const void>>> _retired;
+};
+
 class EngineClient : public QObject {
     Q_OBJECT
 public:
@@ -71,10 +116,16 @@ public:
     // Sends a request; a request the engine refuses raises VoiceRoomError.
     proto::FfiResponse request(const proto::FfiRequest& request);
     std::uint64_t nextAsyncId() { return ++_asyncIds; }
-    // Runs `done` on the Qt thread when the completion with this id arrives.
-    void onCompletion(std::uint64_t asyncId, std::function<void(const proto::FfiEvent&)> done);
+    // Runs `done` on the Qt thread when the completion with this id arrives, or with an
+    // empty event once `owner` closed (dropOwner). `keepAlive` lives until then, and while
+    // the engine may still read it.
+    void onCompletion(std::uint64_t asyncId, std::function<void(const proto::FfiEvent&)> done,
+                      const void* owner = nullptr, std::shared_ptr<const void> keepAlive = {});
     // The completion with this id, awaited.
-    QCoro::Task<proto::FfiEvent> completion(std::uint64_t asyncId);
+    QCoro::Task<proto::FfiEvent> completion(std::uint64_t asyncId, const void* owner = nullptr);
+    // Everything `owner` waits for is given up (a room or a track that closed).
+    void dropOwner(const void* owner) { _book.dropOwner(owner); }
+    std::size_t pendingCompletions() const { return _book.waiting() + _book.early(); }
 
     void setAudioSink(std::uint64_t streamHandle, std::shared_ptr<AudioStreamSink> sink);
     void setVideoSink(std::uint64_t streamHandle, std::shared_ptr<VideoStreamSink> sink);
@@ -93,8 +144,7 @@ private:
     void deliver(const proto::FfiEvent& event);                         // Qt thread
 
     std::atomic<std::uint64_t> _asyncIds{0};
-    std::map<std::uint64_t, std::function<void(const proto::FfiEvent&)>> _completions;
-    std::map<std::uint64_t, proto::FfiEvent> _early; // completions that came before their waiter
+    CompletionBook _book;
     std::mutex _sinksMutex;
     std::map<std::uint64_t, std::shared_ptr<AudioStreamSink>> _audioSinks;
     std::map<std::uint64_t, std::shared_ptr<VideoStreamSink>> _videoSinks;

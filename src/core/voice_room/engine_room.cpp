@@ -11,7 +11,6 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/voice_room/engine_tracks.h"
-#include "core/voice_room/voice_room_factory.h"
 
 namespace ostrim::voice {
 
@@ -246,7 +245,7 @@ QCoro::Task<> EngineRoom::connect(QString url, QString token)
     options->set_single_peer_connection(false);
     options->set_join_retries(1);
 
-    auto completion = _client->completion(id);
+    auto completion = _client->completion(id, this);
     try {
         _client->request(request);
     } catch (const VoiceRoomError&) {
@@ -312,7 +311,7 @@ QCoro::Task<> EngineRoom::disconnect()
     request.mutable_disconnect()->set_room_handle(_roomHandle.id());
     request.mutable_disconnect()->set_request_async_id(id);
     request.mutable_disconnect()->set_reason(proto::CLIENT_INITIATED);
-    auto completion = _client->completion(id);
+    auto completion = _client->completion(id, this);
     QPointer<EngineRoom> self(this);
     try {
         _client->request(request);
@@ -335,6 +334,9 @@ void EngineRoom::dispose()
     // tracks it handed out, and ours must be given back while they are still known.
     Handle room = std::move(_roomHandle);
     releaseCall();
+    if (_client) {
+        _client->dropOwner(this);
+    }
     if (room && _client) {
         // Leave without waiting; the engine finishes the goodbye on its own.
         const std::uint64_t id = _client->nextAsyncId();
@@ -737,7 +739,7 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
         p->mutable_options()->set_dtx(publish.dtx);
         p->mutable_options()->set_red(publish.red);
         p->mutable_options()->mutable_audio_encoding()->set_max_bitrate(std::uint64_t(publish.audioBitrate));
-        auto completion = client.completion(id);
+        auto completion = client.completion(id, &_room);
         client.request(publishRequest);
         const proto::FfiEvent event = co_await std::move(completion);
         if (!event.publish_track().has_publication()) {
@@ -802,7 +804,7 @@ QCoro::Task<> EngineLocal::unpublishWhere(std::function<bool(const TrackPublicat
         u->set_track_sid(sid.toStdString());
         u->set_stop_on_unpublish(true);
         u->set_request_async_id(id);
-        auto completion = client.completion(id);
+        auto completion = client.completion(id, &_room);
         client.request(request);
         const proto::FfiEvent event = co_await std::move(completion);
         if (!self || !_room.localHandle()) {
@@ -884,7 +886,7 @@ QCoro::Task<TrackPublication> EngineLocal::publishVideoTrack(std::shared_ptr<Loc
         o->mutable_video_encoding()->set_max_bitrate(std::uint64_t(options.videoEncoding->maxBitrate));
         o->mutable_video_encoding()->set_max_framerate(options.videoEncoding->maxFramerate);
     }
-    auto completion = client.completion(id);
+    auto completion = client.completion(id, &_room);
     client.request(request);
     const proto::FfiEvent event = co_await std::move(completion);
     if (!event.publish_track().has_publication()) {
@@ -909,12 +911,7 @@ std::unique_ptr<VoiceRoom> createEngineVoiceRoom(const RoomOptions& options, std
     return std::make_unique<EngineRoom>(options, std::move(audio));
 }
 
-std::unique_ptr<VoiceRoom> createEngineVoiceRoom(const RoomOptions& options)
-{
-    return createEngineVoiceRoom(options, systemAudioBackend());
-}
-
-QString voiceEngineProblem()
+QString engineLoadProblem()
 {
     QString why;
     if (EngineClient::instance(&why)) {
@@ -926,16 +923,6 @@ QString voiceEngineProblem()
 int liveEngineHandles()
 {
     return Handle::liveCount();
-}
-
-std::optional<RemoteParticipant> VoiceRoom::remoteParticipant(const QString& identity) const
-{
-    for (const RemoteParticipant& participant : remoteParticipants()) {
-        if (participant.identity == identity) {
-            return participant;
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace ostrim::voice

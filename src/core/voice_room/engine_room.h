@@ -13,7 +13,7 @@ namespace ostrim::voice {
 std::unique_ptr<VoiceRoom> createEngineVoiceRoom(const RoomOptions& options, std::shared_ptr<AudioBackend> audio);
 
 // Empty when the voice engine can be used here, else why not ("Voice is unavailable: ...").
-QString voiceEngineProblem();
+QString engineLoadProblem();
 
 // Engine handles this process holds now; every room gives its own back when disposed.
 int liveEngineHandles();

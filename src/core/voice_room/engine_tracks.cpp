@@ -192,11 +192,14 @@ void EngineMicrophoneTrack::sendFrame()
     ++_inFlight;
     // The engine reads the samples until it completes the capture; the buffer lives until then.
     QPointer<EngineMicrophoneTrack> self(this);
-    _client.onCompletion(id, [self, buffer](const proto::FfiEvent&) {
-        if (self) {
-            --self->_inFlight;
-        }
-    });
+    _client.onCompletion(
+        id,
+        [self](const proto::FfiEvent&) {
+            if (self) {
+                --self->_inFlight;
+            }
+        },
+        this, buffer);
     try {
         _client.request(request);
     } catch (const VoiceRoomError&) {
@@ -209,6 +212,8 @@ void EngineMicrophoneTrack::release()
     setSending(false);
     _track.reset();
     _source.reset();
+    // Frames whose completion has not come are not waited for once the source is gone.
+    _client.dropOwner(this);
 }
 
 EngineRemoteAudioTrack::EngineRemoteAudioTrack(EngineClient& client, QString sid, Handle track,

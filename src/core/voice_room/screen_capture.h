@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "core/voice_room/voice_api.h"
+
 class QScreen;
 
 namespace ostrim::voice {
@@ -27,17 +29,17 @@ struct CaptureSource {
 
 // Every screen, in the system's order, with a small picture of each. Qt cannot list
 // windows; where the platform can, the caller adds them as windowSourceId(handle).
-QList<CaptureSource> listCaptureSources();
+OSTRIM_VOICE_API QList<CaptureSource> listCaptureSources();
 
 // The screen of a source id; none (or an unknown id) gives the primary screen.
-QScreen* screenForSource(const std::optional<QString>& sourceId);
+OSTRIM_VOICE_API QScreen* screenForSource(const std::optional<QString>& sourceId);
 
 // A window's source id, and the window a source id names (none for a screen).
-QString windowSourceId(quintptr window);
-std::optional<quintptr> windowForSource(const std::optional<QString>& sourceId);
+OSTRIM_VOICE_API QString windowSourceId(quintptr window);
+OSTRIM_VOICE_API std::optional<quintptr> windowForSource(const std::optional<QString>& sourceId);
 
 // Grabs a screen every 1/fps seconds, scaled down to fit inside `maxSize` (never up).
-class ScreenGrabber : public QObject {
+class OSTRIM_VOICE_API ScreenGrabber : public QObject {
     Q_OBJECT
 public:
     // `window` not 0: only that window is grabbed (through the screen it is shown on).

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/voice_room/voice_api.h"
 #include "core/voice_room/voice_room_options.h"
 
 namespace ostrim::voice {
@@ -33,7 +34,7 @@ enum class TrackSource { unknown, camera, microphone, screenShare, screenShareAu
 
 // A media track of the room, local or remote. Lives as long as someone holds it; once its
 // publication has gone it stays inert.
-class VoiceTrack : public QObject {
+class OSTRIM_VOICE_API VoiceTrack : public QObject {
     Q_OBJECT
 public:
     virtual QString sid() const = 0;
@@ -43,7 +44,7 @@ public:
 };
 
 // The own microphone.
-class LocalAudioTrack : public VoiceTrack {
+class OSTRIM_VOICE_API LocalAudioTrack : public VoiceTrack {
     Q_OBJECT
 public:
     // The level of what is being sent, 0..1; nothing while no sound is sent.
@@ -51,7 +52,7 @@ public:
 };
 
 // Someone else's audio. Playback is local: disabling it silences this client only.
-class RemoteAudioTrack : public VoiceTrack {
+class OSTRIM_VOICE_API RemoteAudioTrack : public VoiceTrack {
     Q_OBJECT
 public:
     virtual void setPlaybackEnabled(bool enabled) = 0;
@@ -63,7 +64,7 @@ public:
 };
 
 // A video track (a shared screen), local or remote: its newest frame for a video view.
-class VideoTrack : public VoiceTrack {
+class OSTRIM_VOICE_API VideoTrack : public VoiceTrack {
     Q_OBJECT
 public:
     virtual QImage latestFrame() const = 0;
@@ -73,7 +74,7 @@ Q_SIGNALS:
 };
 
 // An own video track made for a screen share.
-class LocalVideoTrack : public VideoTrack {
+class OSTRIM_VOICE_API LocalVideoTrack : public VideoTrack {
     Q_OBJECT
 public:
     // Ends the capture; the track sends nothing more.
@@ -115,7 +116,7 @@ public:
                                                             VideoPublishOptions options) = 0;
 };
 
-class VoiceRoom : public QObject {
+class OSTRIM_VOICE_API VoiceRoom : public QObject {
     Q_OBJECT
 public:
     virtual RoomConnectionState connectionState() const = 0;

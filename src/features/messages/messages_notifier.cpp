@@ -1,9 +1,11 @@
 #include "features/messages/messages_notifier.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QPointer>
 #include <QTimer>
 #include <QUuid>
 
@@ -106,6 +108,11 @@ void MessagesNotifier::build()
     _fetches.supersedeAll();
     ++_catchUps;
     _withdrawn.clear();
+    // An acknowledgement of the last build still travelling neither holds back nor is followed
+    // by one of this build.
+    ++_ackEpoch;
+    _acking = false;
+    _ackNext.reset();
     // What one build showed never shows under the next (another account's messages above all).
     _state = state::AsyncValue<QList<Message>>::loading();
     _typing = &read(typingUsersProvider(channelId()));
@@ -216,16 +223,32 @@ void MessagesNotifier::_ackChannel(const QString& messageId)
     if (messageId.startsWith(optimisticId({}))) {
         return;
     }
+    // A burst of messages in the open channel asks for one acknowledgement each: only the
+    // newest one waiting when the last answer comes is sent.
+    if (_acking) {
+        _ackNext = messageId;
+        return;
+    }
     _sendAck(messageId);
 }
 
 QCoro::Task<> MessagesNotifier::_sendAck(QString messageId)
 {
+    QPointer<MessagesNotifier> self(this);
+    const quint64 epoch = _ackEpoch;
+    _acking = true;
     const QString path = QStringLiteral("/channels/") + pathSegment(channelId()) + QStringLiteral("/ack");
     try {
         co_await _api()->post(path, QJsonObject{{QStringLiteral("last_message_id"), messageId}});
     } catch (...) {
         // A lost acknowledgement only leaves the channel counted unread; the next one mends it.
+    }
+    if (!self || self->_ackEpoch != epoch) {
+        co_return;
+    }
+    _acking = false;
+    if (std::optional<QString> next = std::exchange(_ackNext, std::nullopt); next && !_disposed) {
+        _sendAck(*next);
     }
 }
 

@@ -111,6 +111,10 @@ private:
     bool _hasMore = true;
     bool _loadingMore = false;
     bool _disposed = false;
+    // One acknowledgement travels at a time; the newest id asked for meanwhile follows it.
+    bool _acking = false;
+    std::optional<QString> _ackNext;
+    quint64 _ackEpoch = 0;
     // Advances with every publish of a fresh first page: an older page asked for before it
     // would leave a gap under it, so its answer is dropped.
     quint64 _pageEpoch = 0;

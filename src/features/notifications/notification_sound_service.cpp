@@ -1,10 +1,10 @@
 #include "features/notifications/notification_sound_service.h"
 
-#include <QSoundEffect>
 #include <QUrl>
 
 #include "core/settings/preference_store.h"
 #include "core/settings/sound_prefs_provider.h"
+#include "core/voice_room/media_stack.h"
 
 // The sounds are compiled into this library; a static library's resources are only linked
 // in when something refers to them.
@@ -20,20 +20,15 @@ const QString kVoiceLeave = QStringLiteral("qrc:/sounds/voice_leave.wav");
 
 } // namespace
 
-NotificationSoundService::NotificationSoundService()
-    : _notification(new QSoundEffect), _voice(new QSoundEffect)
-{
-    initSoundResources();
-}
+NotificationSoundService::NotificationSoundService() { initSoundResources(); }
 
 NotificationSoundService::~NotificationSoundService() { dispose(); }
 
 void NotificationSoundService::dispose()
 {
-    delete _notification;
-    delete _voice;
-    _notification = nullptr;
-    _voice = nullptr;
+    _notification.reset();
+    _voice.reset();
+    _disposed = true;
 }
 
 bool NotificationSoundService::_enabled(const char* key)
@@ -45,17 +40,20 @@ bool NotificationSoundService::_enabled(const char* key)
     }
 }
 
-void NotificationSoundService::_play(QSoundEffect* player, const QString& source, QString& last)
+void NotificationSoundService::_play(std::unique_ptr<voice::SoundPlayer>& player, const QString& source, QString& last)
 {
-    if (!player) {
+    if (_disposed) {
         return;
     }
     try {
-        player->stop();
-        if (player->source() != QUrl(source)) {
-            player->setSource(QUrl(source));
+        if (!player) {
+            voice::MediaStack* stack = voice::mediaStack();
+            if (!stack) {
+                return;
+            }
+            player = stack->createSoundPlayer();
         }
-        player->play();
+        player->play(QUrl(source));
         last = source;
     } catch (...) {
         // A sound that cannot play leaves no trace.

@@ -6,15 +6,15 @@
 #include <QStringList>
 
 #include "core/state/state_holder.h"
-
-class QSoundEffect;
+#include "core/voice_room/sound_player.h"
 
 namespace ostrim {
 
 // Short sounds for notifications and for people joining or leaving a call. Notification and
 // voice sounds have a player each, so one never cuts the other off; a new sound on the same
 // player stops the one before. The toggles are read at every call, so a change applies to
-// the next sound.
+// the next sound. The players (and the media library under them) are made by the first
+// sound each plays, not before.
 class NotificationSoundService {
 public:
     NotificationSoundService();
@@ -36,10 +36,11 @@ public:
 
 private:
     static bool _enabled(const char* key);
-    void _play(QSoundEffect* player, const QString& source, QString& last);
+    void _play(std::unique_ptr<voice::SoundPlayer>& player, const QString& source, QString& last);
 
-    QSoundEffect* _notification = nullptr;
-    QSoundEffect* _voice = nullptr;
+    std::unique_ptr<voice::SoundPlayer> _notification;
+    std::unique_ptr<voice::SoundPlayer> _voice;
+    bool _disposed = false;
     QString _lastNotification;
     QString _lastVoice;
     QStringList _voiceSounds;

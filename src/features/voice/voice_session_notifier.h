@@ -12,6 +12,7 @@
 
 #include "core/state/state_holder.h"
 #include "core/voice_room/engine_room.h"
+#include "core/voice_room/media_stack.h"
 #include "core/voice_room/voice_room.h"
 #include "features/voice/command_turns.h"
 #include "features/voice/screen_share_quality.h"
@@ -125,7 +126,8 @@ inline const state::Provider<VoiceSessionNotifier> voiceSessionProvider{
     [] { return std::make_unique<VoiceSessionNotifier>(); }};
 
 // Why no call can work in this run ("Voice is unavailable: ..."), or nothing when one can.
-// The engine is looked for once, at start-up; a test with scripted rooms sets it empty.
+// The engine is looked for once, by the first join (which opens the media library); a test
+// with scripted rooms sets it empty.
 inline const state::StateProvider<QString> voiceEngineProblemProvider{
     [](auto&) { return voice::voiceEngineProblem(); }};
 

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QUrl>
 
 #include "core/platform/image_loader.h"
@@ -100,30 +99,28 @@ QColor UserAvatar::statusColor() const
 
 void UserAvatar::load()
 {
-    _image = QImage();
-    _scaled = QPixmap();
+    _picture = QPixmap();
     update();
-    if (!_avatarUrl) {
+    takePicture();
+}
+
+void UserAvatar::takePicture()
+{
+    if (!_avatarUrl || !ImageLoader::isFetchable(QUrl(*_avatarUrl))) {
         return;
     }
-    const QUrl url(*_avatarUrl);
-    if (!ImageLoader::isFetchable(url)) {
-        return;
-    }
-    ImageLoader& loader = ImageLoader::shared();
-    if (auto image = loader.cached(url)) {
-        _image = *image;
-        return;
-    }
+    PictureSpec spec;
+    spec.url = QUrl(*_avatarUrl);
+    spec.size = QSize(_size, _size);
+    spec.devicePixelRatio = devicePixelRatioF();
+    spec.circle = true;
     const QString requested = *_avatarUrl;
-    loader.fetch(url, this, [this, requested](const QImage& image) {
+    _picture = ImageLoader::shared().picture(spec, this, [this, requested] {
         // A late answer for an address this avatar no longer shows is dropped.
-        if (_avatarUrl != requested) {
-            return;
+        if (_avatarUrl == requested) {
+            takePicture();
+            update();
         }
-        _image = image;
-        _scaled = QPixmap();
-        update();
     });
 }
 
@@ -131,9 +128,11 @@ void UserAvatar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!_picture.isNull() && !qFuzzyCompare(_picture.devicePixelRatio(), devicePixelRatioF())) {
+        takePicture(); // moved to a screen of another pixel ratio
+    }
     if (showsImage()) {
-        paintImage(p);
+        p.drawPixmap(QRectF(0, 0, _size, _size), _picture, QRectF(_picture.rect()));
     } else {
         paintInitials(p);
     }
@@ -145,25 +144,6 @@ void UserAvatar::paintEvent(QPaintEvent*)
         p.setBrush(statusColor());
         p.drawEllipse(dot->adjusted(kDotBorder, kDotBorder, -kDotBorder, -kDotBorder));
     }
-}
-
-void UserAvatar::paintImage(QPainter& p)
-{
-    const qreal dpr = devicePixelRatioF();
-    const int px = int(std::ceil(_size * dpr));
-    if (_scaled.isNull() || _scaled.width() != px) {
-        // Scaled to cover the square, the overflow cut evenly from both sides.
-        const QImage cover = _image.scaled(px, px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        const QRect crop((cover.width() - px) / 2, (cover.height() - px) / 2, px, px);
-        _scaled = QPixmap::fromImage(cover.copy(crop));
-        _scaled.setDevicePixelRatio(dpr);
-    }
-    QPainterPath circle;
-    circle.addEllipse(QRectF(0, 0, _size, _size));
-    p.save();
-    p.setClipPath(circle);
-    p.drawPixmap(QRectF(0, 0, _size, _size), _scaled, QRectF(_scaled.rect()));
-    p.restore();
 }
 
 void UserAvatar::paintInitials(QPainter& p)

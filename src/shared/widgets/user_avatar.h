@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -31,7 +30,7 @@ public:
     void setStatus(std::optional<UserStatus> status);
 
     int avatarSize() const { return _size; }
-    bool showsImage() const { return !_image.isNull(); }
+    bool showsImage() const { return !_picture.isNull(); }
     QString initials() const;
     QColor circleColor() const;
     qreal initialsPixelSize() const { return _size * 0.38; }
@@ -47,16 +46,16 @@ protected:
 
 private:
     void load();
+    // Takes the picture from the loader when it is ready, else asks for it.
+    void takePicture();
     void paintInitials(QPainter& p);
-    void paintImage(QPainter& p);
 
     QString _userId;
     QString _name;
     std::optional<QString> _avatarUrl;
     int _size;
     std::optional<UserStatus> _status;
-    QImage _image;
-    QPixmap _scaled;
+    QPixmap _picture; // cut to the circle, at the pixel ratio it was asked for
 };
 
 // The colour of a presence dot.

@@ -1,7 +1,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include "core/network/backend_fixture.h"
 #include "core/network/log_capture.h"
@@ -28,6 +33,30 @@ struct RealtimeFixture : testing::BackendFixture {
         signIn();
         syncWait(manager->connect());
         QCOMPARE(manager->state(), ConnectionState::connected);
+    }
+
+    // Connected, with the account's own topic joined and the join's reply heard; the topic.
+    QString connectAndJoinOwnTopic()
+    {
+        connectSignedIn();
+        const QString topic = QStringLiteral("user:") + account.id;
+        QSignalSpy joined(manager.get(), &RealtimeManager::topicJoined);
+        manager->joinTopic(topic);
+        if (!QTest::qWaitFor([&] { return joined.count() == 1 && backend.joinedTopics().contains(topic); }, 5000)) {
+            qFatal("the topic was not joined");
+        }
+        return topic;
+    }
+
+    // Listens to the topic's frames other than join replies (one comes with every join made
+    // again after a drop, whenever the reconnect is through).
+    [[nodiscard]] RealtimeManager::Unsubscribe hear(const QString& topic, std::function<void(const RealtimeMessage&)> listener)
+    {
+        return manager->subscribe(topic, [listener = std::move(listener)](const RealtimeMessage& m) {
+            if (m.event != QLatin1String("phx_reply")) {
+                listener(m);
+            }
+        });
     }
 
     // Frames the backend received with this event, in order.
@@ -188,10 +217,7 @@ private Q_SLOTS:
     void listenersChangingDuringDelivery()
     {
         RealtimeFixture f;
-        f.connectSignedIn();
-        const QString topic = QStringLiteral("user:") + f.account.id;
-        f.manager->joinTopic(topic);
-        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+        const QString topic = f.connectAndJoinOwnTopic();
 
         QStringList calls;
         RealtimeManager::Unsubscribe first, second, third, late;
@@ -251,18 +277,53 @@ private Q_SLOTS:
         RealtimeFixture f;
         f.manager = std::make_unique<RealtimeManager>(
             f.storage, RealtimeOptions{f.backend.websocketUrl(), 10ms, 80ms, 30000ms, 64 * 1024});
-        f.connectSignedIn();
-        const QString topic = QStringLiteral("user:") + f.account.id;
-        f.manager->joinTopic(topic);
-        QTRY_VERIFY(f.backend.joinedTopics().contains(topic));
+        const QString topic = f.connectAndJoinOwnTopic();
         QStringList heard;
-        auto unsubscribe = f.manager->subscribe(topic, [&](const RealtimeMessage& m) { heard << m.event; });
+        auto unsubscribe = f.hear(topic, [&](const RealtimeMessage& m) { heard << m.event; });
         QSignalSpy scheduled(f.manager.get(), &RealtimeManager::reconnectScheduled);
         f.backend.publish(topic, QStringLiteral("small"), {});
         QTRY_COMPARE(heard, QStringList{QStringLiteral("small")});
         f.backend.publish(topic, QStringLiteral("big"), {{QStringLiteral("blob"), QString(100 * 1024, QLatin1Char('x'))}});
         QTRY_COMPARE(scheduled.count(), 1);
         QCOMPARE(heard, QStringList{QStringLiteral("small")});
+    }
+
+    // A listener that ends the manager in the middle of a burst (the session is over) hears
+    // no more of it, and the rest of the burst touches nothing of the manager.
+    void aListenerEndingTheManagerStopsTheBurst()
+    {
+        RealtimeFixture f;
+        const QString topic = f.connectAndJoinOwnTopic();
+        QStringList heard;
+        auto unsub = f.hear(topic, [&](const RealtimeMessage& m) {
+            heard << m.event;
+            if (m.event == QLatin1String("3")) {
+                f.manager.reset();
+            }
+        });
+        for (int n = 1; n <= 10; ++n) {
+            f.backend.publish(topic, QString::number(n), {});
+        }
+        QTRY_VERIFY(!f.manager);
+        QTRY_COMPARE(f.backend.socketCount(), 0);
+        QCOMPARE(heard, (QStringList{"1", "2", "3"}));
+    }
+
+    // A message far larger than one socket read, under the cap, arrives whole, and the ones
+    // after it too.
+    void aMessageLargerThanOneReadArrivesWhole()
+    {
+        RealtimeFixture f;
+        const QString topic = f.connectAndJoinOwnTopic();
+        QStringList heard;
+        auto unsubscribe = f.hear(topic, [&](const RealtimeMessage& m) {
+            heard << m.event + QLatin1Char(':') + QString::number(m.payload.value(QStringLiteral("blob")).toString().size());
+        });
+        const int big = 900 * 1024;
+        f.backend.publish(topic, QStringLiteral("big"), {{QStringLiteral("blob"), QString(big, QLatin1Char('x'))}});
+        f.backend.publish(topic, QStringLiteral("after"), {});
+        QTRY_COMPARE(heard, (QStringList{QStringLiteral("big:%1").arg(big), QStringLiteral("after:0")}));
+        QCOMPARE(f.manager->state(), ConnectionState::connected);
     }
 
     // An address the socket refuses before trying (not a websocket scheme) settles the
@@ -413,6 +474,60 @@ private Q_SLOTS:
         QTRY_COMPARE(states, (QList<ConnectionState>{ConnectionState::connecting, ConnectionState::connected}));
         f.manager->disconnect();
         QTRY_COMPARE(states.last(), ConnectionState::disconnected);
+    }
+
+    // A burst read from the socket in one go reaches the listeners in the order it was sent,
+    // each frame once, and in turns: the thread is free for other work between a few frames
+    // of it. A drop in the middle loses none of what was already read, and the rejoin is
+    // heard only after it.
+    void aBurstIsTakenInTurnsInOrderOnce()
+    {
+        RealtimeFixture f;
+        const QString topic = f.connectAndJoinOwnTopic();
+
+        // Other work of the thread: how many frames came between two of its turns at most.
+        int sinceTurn = 0;
+        int mostInOneTurn = 0;
+        QTimer otherWork;
+        otherWork.setInterval(0);
+        QObject::connect(&otherWork, &QTimer::timeout, &otherWork, [&] { sinceTurn = 0; });
+        otherWork.start();
+
+        constexpr int kBurst = 200;
+        constexpr int kDropAt = 20;
+        QStringList heard;
+        auto unsub = f.manager->subscribe(topic, [&](const RealtimeMessage& m) {
+            if (m.event != QLatin1String("n")) {
+                return;
+            }
+            const int n = m.payload.value(QStringLiteral("n")).toInt();
+            heard << QString::number(n);
+            mostInOneTurn = std::max(mostInOneTurn, ++sinceTurn);
+            if (n == kDropAt) {
+                f.backend.dropAllSockets();
+            }
+            // A listener with real work to do: a millisecond a frame.
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.nsecsElapsed() < 1'000'000) {
+            }
+        });
+        QObject::connect(f.manager.get(), &RealtimeManager::topicRejoined, f.manager.get(),
+                         [&](const QString& t) { heard << QStringLiteral("rejoined ") + t; });
+        QStringList sent;
+        for (int n = 1; n <= kBurst; ++n) {
+            f.backend.publish(topic, QStringLiteral("n"), {{QStringLiteral("n"), n}});
+            sent << QString::number(n);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), kBurst + 1, 20000);
+        QCOMPARE(heard.mid(0, kBurst), sent);
+        QCOMPARE(heard.last(), QStringLiteral("rejoined ") + topic);
+        QVERIFY2(mostInOneTurn < kBurst / 4, qPrintable(QString::number(mostInOneTurn)));
+
+        // After the rejoin the connection carries the next frames as before, once each.
+        heard.clear();
+        f.backend.publish(topic, QStringLiteral("n"), {{QStringLiteral("n"), kBurst + 1}});
+        QTRY_COMPARE(heard, QStringList{QString::number(kBurst + 1)});
     }
 
     void pushFrame()

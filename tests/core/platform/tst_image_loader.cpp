@@ -108,7 +108,8 @@ private Q_SLOTS:
         loader.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage&) { httpLoaded = true; });
         QTRY_VERIFY(httpLoaded);
         QVERIFY(!called);
-        QVERIFY(!loader.cached(QUrl(address)));
+        QVERIFY(loader.picture({QUrl(address), QSize(4, 4)}, this, [&] { called = true; }).isNull());
+        QVERIFY(!loader.naturalSize(QUrl(address), this, [&] { called = true; }));
         QCOMPARE(settled.count(), 1);
     }
 
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QTRY_COMPARE(settled.count(), 1);
         QCOMPARE(settled.at(0).at(1).toBool(), false);
         QVERIFY(!called);
-        QVERIFY(!loader.cached(url(path)));
+        QVERIFY(!loader.naturalSize(url(path), nullptr, {}));
 
         // Neither memory nor disk kept it: asking again goes to the server again.
         const int before = _hits.value(path);
@@ -154,13 +155,92 @@ private Q_SLOTS:
         QCOMPARE(gotA.size(), QSize(4, 3));
         QCOMPARE(gotA.pixelColor(0, 0), QColor(Qt::blue));
 
-        const auto cached = loader.cached(url(QStringLiteral("/shared.png")));
-        QVERIFY(cached);
-        QCOMPARE(cached->size(), QSize(4, 3));
-        bool immediate = false;
-        loader.fetch(url(QStringLiteral("/shared.png")), &a, [&](const QImage&) { immediate = true; });
-        QVERIFY(immediate);
+        // What arrived stays in memory: other sizes and later fetches need no request.
+        QCOMPARE(loader.naturalSize(url(QStringLiteral("/shared.png")), nullptr, {}), std::optional(QSize(4, 3)));
+        QImage again;
+        loader.fetch(url(QStringLiteral("/shared.png")), &a, [&](const QImage& img) { again = img; });
+        bool ready = false;
+        loader.picture({url(QStringLiteral("/shared.png")), QSize(8, 8)}, &a, [&] { ready = true; });
+        QTRY_VERIFY(!again.isNull() && ready);
         QCOMPARE(_hits.value(QStringLiteral("/shared.png")), 1);
+    }
+
+    // A picture comes ready to draw in its box: read at the size it is shown at (pixel ratio
+    // included), cut to cover the box from its middle, shaped.
+    void picturesComeReadyForTheirBox_data()
+    {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("circle");
+        QTest::addColumn<qreal>("corner");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("cover, square box") << QSize(20, 20) << 1.0 << false << 0.0 << QSize(20, 20);
+        QTest::newRow("cover, twice the pixels") << QSize(20, 10) << 2.0 << false << 0.0 << QSize(40, 20);
+        QTest::newRow("circle") << QSize(16, 16) << 1.0 << true << 0.0 << QSize(16, 16);
+        QTest::newRow("rounded corners") << QSize(30, 20) << 1.0 << false << 6.0 << QSize(30, 20);
+    }
+    void picturesComeReadyForTheirBox()
+    {
+        QFETCH(QSize, box);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, circle);
+        QFETCH(qreal, corner);
+        QFETCH(QSize, pixels);
+        // Red left third, green middle, blue right third: covering a box narrower than the
+        // picture keeps the middle.
+        QImage source(90, 30, QImage::Format_RGB32);
+        for (int x = 0; x < 90; ++x) {
+            for (int y = 0; y < 30; ++y) {
+                source.setPixelColor(x, y, x < 30 ? Qt::red : x < 60 ? Qt::green : Qt::blue);
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        source.save(&buffer, "PNG");
+
+        PictureSpec spec{QUrl(QStringLiteral("http://127.0.0.1/p.png")), box, ratio};
+        spec.circle = circle;
+        spec.cornerRadius = corner;
+        const QImage shown = decodePicture(bytes, spec);
+        QCOMPARE(shown.size(), pixels);
+        QCOMPARE(shown.devicePixelRatio(), ratio);
+        const QPoint middle(pixels.width() / 2, pixels.height() / 2);
+        QCOMPARE(shown.pixelColor(middle), QColor(Qt::green));
+        const bool cut = circle || corner > 0;
+        QCOMPARE(shown.pixelColor(0, 0).alpha(), cut ? 0 : 255);
+
+        // Through the loader, from the server, the same.
+        _server.route(QStringLiteral("/thirds.png"), [bytes] { return QHttpServerResponse(QByteArrayLiteral("image/png"), bytes); });
+        ImageLoader loader(_cacheDir.path());
+        spec.url = url(QStringLiteral("/thirds.png"));
+        bool ready = false;
+        QVERIFY(loader.picture(spec, this, [&] { ready = true; }).isNull());
+        QTRY_VERIFY(ready);
+        const QPixmap pixmap = loader.picture(spec, this, {});
+        QCOMPARE(pixmap.size(), pixels);
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        QCOMPARE(pixmap.toImage().pixelColor(middle), QColor(Qt::green));
+    }
+
+    // Requests pile up while a list is flung through: those whose receivers are gone are
+    // never decoded, and the oldest beyond the queue's bound are dropped.
+    void goneReceiversAreNotWaitedFor()
+    {
+        ImageLoader loader(_cacheDir.path());
+        int ready = 0;
+        {
+            QObject gone;
+            for (int i = 0; i < 500; ++i) {
+                loader.picture({url(QStringLiteral("/ok.png?n=%1").arg(i)), QSize(8, 8)}, &gone, [&] { ++ready; });
+            }
+            QVERIFY(loader.pendingCount() < 500);
+        }
+        bool kept = false;
+        loader.picture({url(QStringLiteral("/shared.png")), QSize(8, 8)}, this, [&] { kept = true; });
+        QTRY_VERIFY(kept);
+        QTRY_COMPARE(loader.pendingCount(), 0);
+        QCOMPARE(ready, 0);
     }
 
     void destroyedReceiverIsNotCalled()
@@ -184,7 +264,6 @@ private Q_SLOTS:
             QTRY_VERIFY(loaded);
         }
         ImageLoader second(_cacheDir.path());
-        QVERIFY(!second.cached(url(QStringLiteral("/ok.png"))));
         QImage got;
         second.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage& img) { got = img; });
         QTRY_VERIFY(!got.isNull());
@@ -206,5 +285,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ImageLoaderTest)
+QTEST_MAIN(ImageLoaderTest)
 #include "tst_image_loader.moc"

@@ -6,7 +6,7 @@
 
 #include "core/storage/sync_wait.h"
 #include "core/voice_room/engine_library.h"
-#include "core/voice_room/engine_room.h"
+#include "core/voice_room/media_stack.h"
 #include "core/voice_room/voice_room_factory.h"
 
 using namespace ostrim::voice;
@@ -19,7 +19,7 @@ private Q_SLOTS:
     {
         QCOMPARE(voiceEngineProblem(), QStringLiteral("Voice is unavailable: the voice engine library is missing "
                                                       "(no-such-engine.so)"));
-        auto room = createEngineVoiceRoom(RoomOptions{});
+        auto room = createSystemVoiceRoom(RoomOptions{});
         QString failure;
         try {
             syncWait(room->connect(QStringLiteral("ws://198.18.0.1:1"), QStringLiteral("token")));
@@ -30,7 +30,8 @@ private Q_SLOTS:
         QCOMPARE(room->connectionState(), RoomConnectionState::disconnected);
         QVERIFY(!room->localParticipant());
         room->dispose();
-        QCOMPARE(liveEngineHandles(), 0);
+        QVERIFY(mediaStack());
+        QCOMPARE(mediaStack()->liveEngineHandles(), 0);
     }
 
     void loaderExplainsWhy_data()

@@ -4,6 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 #include "core/voice_room/audio_mixer.h"
 #include "core/voice_room/engine_client.h"
 #include "core/voice_room/screen_capture.h"
@@ -24,6 +27,51 @@ std::vector<std::int16_t> readSamples(AudioMixer& mixer, int count)
 class VoicePartsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A room that closes leaves nothing waiting behind: its awaited completions are answered
+    // (empty), and the samples of frames still in flight are let go once the engine is surely
+    // done with them.
+    void aClosedOwnerLeavesNothingBehind()
+    {
+        using namespace ostrim::voice::engine;
+        qint64 now = 0;
+        CompletionBook book([&now] { return now; });
+        int room = 0;
+        int other = 0;
+        int answered = 0;
+        std::weak_ptr<const void> frame;
+        for (std::uint64_t id = 1; id <= 3; ++id) {
+            auto samples = std::make_shared<std::vector<std::int16_t>>(480);
+            frame = samples;
+            book.wait(id, [&answered](const proto::FfiEvent& event) { answered += event.message_case() == 0; }, &room,
+                      samples);
+        }
+        book.wait(4, [](const proto::FfiEvent&) {}, &other);
+        book.dropOwner(&room);
+        QCOMPARE(book.waiting(), size_t(1));
+        QTRY_COMPARE(answered, 3);
+        QVERIFY(!frame.expired()); // the engine may still be reading it
+        now += CompletionBook::kKeepAfterCloseMs;
+        QCOMPARE(book.retired(), size_t(0));
+        QVERIFY(frame.expired());
+    }
+
+    // Completions nobody waits for any more (a waiter gone, a refused request) do not pile up.
+    void earlyCompletionsAreBounded()
+    {
+        using namespace ostrim::voice::engine;
+        CompletionBook book;
+        for (std::uint64_t id = 1; id <= 1000; ++id) {
+            book.deliver(id, proto::FfiEvent());
+        }
+        QVERIFY(book.early() <= CompletionBook::kEarlyBound);
+        bool got = false;
+        book.wait(1000, [&got](const proto::FfiEvent&) { got = true; });
+        QVERIFY(got); // the latest is still there for a waiter that comes late
+        book.wait(2000, [](const proto::FfiEvent&) {});
+        book.forget(2000);
+        QCOMPARE(book.waiting(), size_t(0));
+    }
+
     void mixerAddsClampsAndSilences()
     {
         AudioMixer mixer;

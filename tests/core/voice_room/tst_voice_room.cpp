@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "backend_fixture.h"
-#include "core/voice_room/engine_room.h"
+#include "core/voice_room/media_stack.h"
 #include "core/voice_room/screen_capture.h"
 #include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_voice.h"
@@ -74,7 +74,7 @@ private:
             qWarning() << "the backend names another voice server";
             return nullptr;
         }
-        call->room = createEngineVoiceRoom(options, call->audio);
+        call->room = mediaStack()->createRoom(options, call->audio);
         syncWait(call->room->connect(_server->url, answer.value(QStringLiteral("token")).toString()));
         if (microphone) {
             syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
@@ -292,20 +292,20 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(peerAudio(*warm->room), kWait);
             syncWait(warm->room->disconnect());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(liveEngineHandles(), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(mediaStack()->liveEngineHandles(), 0, kWait);
         const int threadsBefore = threadCount();
 
         auto call = join(440, 660);
         QVERIFY(call);
         QTRY_VERIFY_WITH_TIMEOUT(peerAudio(*call->room), kWait);
-        QVERIFY(liveEngineHandles() > 0);
+        QVERIFY(mediaStack()->liveEngineHandles() > 0);
         syncWait(call->room->disconnect());
         QCOMPARE(call->room->connectionState(), RoomConnectionState::disconnected);
         QVERIFY(!call->room->localParticipant());
         QVERIFY(call->room->remoteParticipants().isEmpty());
         QCOMPARE(call->audio->inputsOpen, 0);
         QCOMPARE(call->audio->outputsOpen, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(liveEngineHandles(), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(mediaStack()->liveEngineHandles(), 0, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(call->peer->last(QStringLiteral("participants")).value_or(QJsonObject{})
                                      .value(QStringLiteral("identities")).toArray().isEmpty(),
                                  kWait);

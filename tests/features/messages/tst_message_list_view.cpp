@@ -2,6 +2,8 @@
 // body may load and open, and how the list keeps what the user sees while rows change.
 
 #include <QDir>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
@@ -14,6 +16,7 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 
+#include "core/platform/image_loader.h"
 #include "core/platform/url_launcher.h"
 #include "core/state/state.h"
 #include "features/auth/auth_notifier.h"
@@ -23,6 +26,7 @@
 #include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/message_list_view.h"
 #include "core/a11y_check.h"
+#include "shared/picture_server.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/widget_test_support.h"
 
@@ -61,7 +65,7 @@ QList<Message> history(int n, int first = 0)
 }
 
 struct NoPictures : detail::RowPictures {
-    const QPixmap* picture(const QString&, QSize, bool) override { return nullptr; }
+    QPixmap picture(const QString&, QSize, bool, qreal) override { return {}; }
     std::optional<QSize> naturalSize(const QString&) override { return std::nullopt; }
 };
 
@@ -132,6 +136,29 @@ struct ListFixture {
     }
     QString idAtMiddle() const { return list->messages().at(list->rowAt(QPoint(100, 250))).id; }
 };
+
+// Pictures from a server that answers when told, through a loader of the test's own.
+struct ServedPictures {
+    test::PictureServer server;
+    QTemporaryDir cache;
+    ImageLoader loader{cache.path()};
+    ServedPictures() { ImageLoader::setShared(&loader); }
+    ~ServedPictures() { ImageLoader::setShared(nullptr); }
+};
+
+Message withPicture(Message m, const QString& url, std::optional<int> width = {}, std::optional<int> height = {})
+{
+    m.attachments = {{QStringLiteral("a") + m.id, QStringLiteral("shot.png"), QStringLiteral("image/png"), 1000, url,
+                      width, height}};
+    return m;
+}
+
+QImage filled(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
 
 } // namespace
 
@@ -494,6 +521,82 @@ private Q_SLOTS:
         messages[0].content = QString(QStringLiteral("many words ")).repeated(200);
         f.list->setMessages(messages);
         QCOMPARE(f.topOf(id), top);
+    }
+
+    // A picture whose size the message does not give makes its row grow when it arrives; the
+    // row the user reads stays where it is, whether the picture's row is above or below.
+    void arrivingPicturesKeepTheView_data()
+    {
+        QTest::addColumn<bool>("above");
+        QTest::newRow("above the viewport") << true;
+        QTest::newRow("below the viewport") << false;
+    }
+    void arrivingPicturesKeepTheView()
+    {
+        QFETCH(bool, above);
+        ServedPictures pictures;
+        pictures.server.add(QStringLiteral("/tall.png"), filled(QSize(300, 600), Qt::red));
+        QList<Message> messages = history(60);
+        ListFixture f(messages);
+        f.list->scrollByPixels(600);
+        const auto [first, last] = f.list->visibleRows();
+        const int index = above ? last + 1 : first - 1;
+        messages[index] = withPicture(messages[index], pictures.server.url(QStringLiteral("/tall.png")));
+        f.list->setMessages(messages);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(pictures.server.held(), QStringList{QStringLiteral("/tall.png")});
+        const QString id = f.idAtMiddle();
+        const int top = f.topOf(id);
+        const int height = f.list->rowRect(index).height();
+
+        pictures.server.release();
+        QTRY_VERIFY(f.list->rowRect(index).height() > height + 100);
+        QCOMPARE(f.topOf(id), top);
+        QCOMPARE(f.idAtMiddle(), id);
+    }
+
+    // A picture that arrives repaints the row that shows it, not the whole list.
+    void anArrivingPictureRepaintsOnlyItsRow()
+    {
+        ServedPictures pictures;
+        pictures.server.add(QStringLiteral("/wide.png"), filled(QSize(400, 200), Qt::red));
+        QList<Message> messages = history(60);
+        ListFixture f(messages);
+        const int index = f.list->rowAt(QPoint(100, 250));
+        messages[index] = withPicture(messages[index], pictures.server.url(QStringLiteral("/wide.png")), 400, 200);
+        f.list->setMessages(messages);
+        QTRY_COMPARE(pictures.server.held(), QStringList{QStringLiteral("/wide.png")});
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+
+        struct PaintLog : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    painted += static_cast<QPaintEvent*>(event)->region();
+                }
+                return false;
+            }
+        } log;
+        f.list->viewport()->installEventFilter(&log);
+        QSignalSpy settled(&pictures.loader, &ImageLoader::settled);
+        pictures.server.release();
+        QTRY_COMPARE(settled.size(), 1);
+        QTRY_VERIFY(pictures.loader.pendingCount() == 0 && !log.painted.isEmpty());
+        // The grab below paints the whole view itself.
+        f.list->viewport()->removeEventFilter(&log);
+        const MessageRow* row = f.list->rowLayout(index);
+        QVERIFY(row);
+        const QRect box = row->attachmentBoxes().front().first.translated(f.list->rowRect(index).topLeft());
+        QVERIFY(test::near(test::pixelAt(f.list->viewport(), box.center()), Qt::red));
+        QVERIFY2(f.list->rowRect(index).contains(log.painted.boundingRect()),
+                 qPrintable(QStringLiteral("painted %1,%2 %3x%4")
+                                .arg(log.painted.boundingRect().x())
+                                .arg(log.painted.boundingRect().y())
+                                .arg(log.painted.boundingRect().width())
+                                .arg(log.painted.boundingRect().height())));
     }
 
     // Scrolling shifts what was painted and paints only the uncovered strip: the window must

@@ -337,6 +337,38 @@ private Q_SLOTS:
         QCOMPARE(f.requests("POST", "/ack"), 2);
     }
 
+    // Messages arriving in the open channel while its acknowledgement travels ask for one
+    // more acknowledgement, of the newest, once the first is answered (or failed).
+    void aBurstInTheOpenChannelIsAcknowledgedOnceMore_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("answered") << 0;
+        QTest::newRow("refused") << 503;
+    }
+    void aBurstInTheOpenChannelIsAcknowledgedOnceMore()
+    {
+        QFETCH(int, status);
+        MessagesFixture f;
+        f.opened();
+        f.c.read(notificationsProvider.ref()).setActiveChannel(f.channelId);
+        dev::Injection slowAck;
+        slowAck.method = QStringLiteral("POST");
+        slowAck.pathContains = QStringLiteral("/ack");
+        slowAck.status = status;
+        slowAck.delayMs = 300;
+        f.backend.inject(slowAck);
+        const int before = f.requests("POST", "/ack");
+        for (int i = 1; i <= 5; ++i) {
+            f.deliver("new_message", f.wire(QStringLiteral("live-%1").arg(i), QStringLiteral("hello %1").arg(i)));
+        }
+        QTRY_COMPARE(f.requests("POST", "/ack"), before + 1);
+        QCOMPARE(f.lastBody("POST", "/channels/" + f.channelId + "/ack").value("last_message_id").toString(), "live-1");
+        QTRY_COMPARE(f.requests("POST", "/ack"), before + 2);
+        QCOMPARE(f.lastBody("POST", "/channels/" + f.channelId + "/ack").value("last_message_id").toString(), "live-5");
+        f.settle();
+        QCOMPARE(f.requests("POST", "/ack"), before + 2);
+    }
+
     void ownEntriesNeverSendTheirIds()
     {
         MessagesFixture f;

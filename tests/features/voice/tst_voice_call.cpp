@@ -9,7 +9,7 @@
 
 #include "core/router/dialog_host.h"
 #include "core/settings/prefs_controller.h"
-#include "core/voice_room/engine_room.h"
+#include "core/voice_room/media_stack.h"
 #include "core/voice_room/voice_room_factory.h"
 #include "features/servers/servers_fixture.h"
 #include "features/voice/presentation/voice_channel_parts.h"
@@ -48,7 +48,7 @@ struct CallFixture : ServersFixture {
         c.overrideProvider(voice::voiceRoomFactoryProvider.ref(), [tones] {
             return std::make_unique<state::StateHolder<voice::VoiceRoomFactory>>([tones](auto&) {
                 return voice::VoiceRoomFactory(
-                    [tones](const voice::RoomOptions& options) { return voice::createEngineVoiceRoom(options, tones); });
+                    [tones](const voice::RoomOptions& options) { return voice::mediaStack()->createRoom(options, tones); });
             });
         });
         servers().addMember(serverId, other.id);

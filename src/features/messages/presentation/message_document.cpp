@@ -172,34 +172,39 @@ QVariant MessageDocument::loadResource(int type, const QUrl& name)
     if (it == _images.cend()) {
         return placeholder();
     }
-    ImageLoader& loader = ImageLoader::shared();
-    if (const std::optional<QImage> image = loader.cached(*it)) {
-        const QImage shown = fitted(*image);
-        addResource(QTextDocument::ImageResource, name, shown);
-        return shown;
-    }
+    // Decoded and narrowed on the loader's workers; the document takes the finished picture.
+    const PictureSpec spec = shownAs(*it);
     QPointer<MessageDocument> self(this);
-    loader.fetch(*it, this, [self, name](const QImage& image) {
+    const QPixmap ready = ImageLoader::shared().picture(spec, this, [self, name, spec] {
         if (!self) {
             return;
         }
-        self->addResource(QTextDocument::ImageResource, name, self->fitted(image));
+        const QPixmap shown = ImageLoader::shared().picture(spec, self, {});
+        if (shown.isNull()) {
+            return;
+        }
+        self->addResource(QTextDocument::ImageResource, name, shown);
         self->markContentsDirty(0, self->characterCount());
         if (self->onImageLoaded) {
             self->onImageLoaded();
         }
     });
+    if (!ready.isNull()) {
+        addResource(QTextDocument::ImageResource, name, ready);
+        return ready;
+    }
     // A non-null stand-in: a null one would make the text machinery try the name as a file.
     return placeholder();
 }
 
-QImage MessageDocument::fitted(const QImage& image) const
+PictureSpec MessageDocument::shownAs(const QUrl& url) const
 {
     const int limit = std::max(1, int(std::min<qreal>(_style.maxImageWidth, textWidth() > 0 ? textWidth() : 1e9)));
-    if (image.width() <= limit) {
-        return image;
-    }
-    return image.scaledToWidth(limit, Qt::SmoothTransformation);
+    PictureSpec spec;
+    spec.url = url;
+    spec.size = QSize(limit, limit);
+    spec.fit = PictureSpec::Fit::width;
+    return spec;
 }
 
 void MessageDocument::layOut(qreal width)

@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "core/platform/image_loader.h"
+
 class QPainter;
 
 namespace ostrim::detail {
@@ -71,7 +73,8 @@ protected:
 private:
     void applyStyle();
     void paintBlockBackgrounds(QPainter& painter) const;
-    QImage fitted(const QImage& image) const;
+    // The picture at `url` as the body shows it: at most as wide as the body and the style allow.
+    PictureSpec shownAs(const QUrl& url) const;
 
     BodyStyle _style;
     bool _markdown = false;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <QToolTip>
 
 #include "core/platform/image_loader.h"
@@ -62,91 +63,41 @@ bool isClickable(RowPart part)
 
 } // namespace
 
-// The pictures of the rows, scaled to the boxes they fill and kept within a memory budget.
+// The pictures of the rows, through the shared loader: decoded and scaled off the UI thread
+// to the boxes they fill. An arrival repaints only the rows that show it; a size learnt for
+// an image the message gave none lays the rows out again (what is seen stays where it is).
 class MessageListView::Pictures : public detail::RowPictures {
 public:
-    explicit Pictures(MessageListView* view) : _view(view) { _scaled.setMaxCost(12 * 1024); }
+    explicit Pictures(MessageListView* view) : _view(view) {}
 
-    const QPixmap* picture(const QString& url, QSize size, bool round) override
+    QPixmap picture(const QString& url, QSize size, bool round, qreal cornerRadius) override
     {
-        const qreal dpr = _view->devicePixelRatioF();
-        const QString key = url + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x')
-                            + QString::number(size.height()) + (round ? QLatin1String("o") : QLatin1String("r"))
-                            + QString::number(dpr);
-        if (QPixmap* hit = _scaled.object(key)) {
-            return hit;
-        }
-        const std::optional<QImage> image = ImageLoader::shared().cached(QUrl(url));
-        if (!image) {
-            request(url);
-            return nullptr;
-        }
-        _natural.insert(url, image->size());
-        const QSize target = size * dpr;
-        // Scaled to cover the box and cut to it.
-        const QImage cover = image->scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        const QImage cut = cover.copy((cover.width() - target.width()) / 2, (cover.height() - target.height()) / 2,
-                                      target.width(), target.height());
-        auto* pixmap = new QPixmap(target);
-        pixmap->fill(Qt::transparent);
-        {
-            QPainter p(pixmap);
-            p.setRenderHint(QPainter::Antialiasing);
-            if (round) {
-                QPainterPath circle;
-                circle.addEllipse(QRectF(QPointF(0, 0), QSizeF(target)));
-                p.setClipPath(circle);
+        PictureSpec spec;
+        spec.url = QUrl(url);
+        spec.size = size;
+        spec.devicePixelRatio = _view->devicePixelRatioF();
+        spec.circle = round;
+        spec.cornerRadius = cornerRadius;
+        QPointer<MessageListView> view(_view);
+        return ImageLoader::shared().picture(spec, _view, [view, url] {
+            if (view) {
+                view->pictureArrived(url);
             }
-            p.drawImage(0, 0, cut);
-        }
-        pixmap->setDevicePixelRatio(dpr);
-        const int cost = std::max(1, target.width() * target.height() * 4 / 1024);
-        _scaled.insert(key, pixmap, cost);
-        return _scaled.object(key);
+        });
     }
 
     std::optional<QSize> naturalSize(const QString& url) override
     {
-        if (const auto it = _natural.constFind(url); it != _natural.cend()) {
-            return *it;
-        }
-        if (const std::optional<QImage> image = ImageLoader::shared().cached(QUrl(url))) {
-            return image->size();
-        }
-        request(url);
-        return std::nullopt;
-    }
-
-    void clear() { _scaled.clear(); }
-
-private:
-    void request(const QString& url)
-    {
-        const QUrl address(url);
-        if (_pending.contains(url) || !ImageLoader::isFetchable(address)) {
-            return;
-        }
-        _pending.insert(url);
         QPointer<MessageListView> view(_view);
-        ImageLoader::shared().fetch(address, _view, [this, view, url](const QImage& image) {
-            if (!view) {
-                return;
+        return ImageLoader::shared().naturalSize(QUrl(url), _view, [view] {
+            if (view) {
+                view->picturesArrived();
             }
-            _pending.remove(url);
-            _natural.insert(url, image.size());
-            // Never from inside a paint: the answer may come at once from the cache.
-            QTimer::singleShot(0, view, [view] {
-                if (view) {
-                    view->picturesArrived();
-                }
-            });
         });
     }
 
+private:
     MessageListView* _view;
-    QCache<QString, QPixmap> _scaled;
-    QHash<QString, QSize> _natural;
-    QSet<QString> _pending;
 };
 
 MessageListView::MessageListView(state::Container& container, QString channelId, QWidget* parent)
@@ -350,15 +301,50 @@ void MessageListView::invalidateRow(const QString& id) { _layouts.erase(id); }
 
 void MessageListView::picturesArrived()
 {
-    // The rows whose images have no size of their own may change height now.
-    for (auto it = _layouts.begin(); it != _layouts.end();) {
-        const Message& m = it->second->message();
-        const bool sized = std::all_of(m.attachments.cbegin(), m.attachments.cend(), [](const Attachment& a) {
-            return a.width && a.height && *a.width > 0 && *a.height > 0;
-        });
-        it = sized ? std::next(it) : _layouts.erase(it);
+    // Coalesced: sizes of several pictures often arrive in one go.
+    if (_relayoutQueued) {
+        return;
     }
-    setMessages(_messages);
+    _relayoutQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _relayoutQueued = false;
+        // The rows whose images have no size of their own may change height now.
+        for (auto it = _layouts.begin(); it != _layouts.end();) {
+            const Message& m = it->second->message();
+            const bool sized = std::all_of(m.attachments.cbegin(), m.attachments.cend(), [](const Attachment& a) {
+                return a.width && a.height && *a.width > 0 && *a.height > 0;
+            });
+            it = sized ? std::next(it) : _layouts.erase(it);
+        }
+        setMessages(_messages);
+    });
+}
+
+void MessageListView::pictureArrived(const QString& url)
+{
+    _arrivedPictures.insert(url);
+    if (_arrivedPictures.size() > 1) {
+        return; // a repaint is queued already
+    }
+    QTimer::singleShot(0, this, [this] {
+        const QSet<QString> arrived = std::exchange(_arrivedPictures, {});
+        auto shows = [&arrived](const Message& m) {
+            if (m.authorAvatarUrl && arrived.contains(*m.authorAvatarUrl)) {
+                return true;
+            }
+            if (m.replyTo && m.replyTo->authorAvatarUrl && arrived.contains(*m.replyTo->authorAvatarUrl)) {
+                return true;
+            }
+            return std::any_of(m.attachments.cbegin(), m.attachments.cend(),
+                               [&arrived](const Attachment& a) { return arrived.contains(a.url); });
+        };
+        // Only the rows on screen that show one of them; the others draw it when they come.
+        for (auto [first, last] = visibleRows(); first <= last && first >= 0; ++first) {
+            if (shows(_messages.at(first))) {
+                viewport()->update(rowRect(first));
+            }
+        }
+    });
 }
 
 void MessageListView::afterChange()
@@ -744,7 +730,6 @@ void MessageListView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (detail::isThemeChange(event)) {
-        _pictures->clear();
         invalidateLayouts();
     }
 }

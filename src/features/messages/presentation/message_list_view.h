@@ -133,6 +133,7 @@ private:
     void invalidateLayouts();
     void invalidateRow(const QString& id);
     void picturesArrived();
+    void pictureArrived(const QString& url);
     void afterChange();
     void schedulePagingCheck();
     void announceRows();
@@ -162,6 +163,8 @@ private:
     bool _syncingBar = false;
     bool _preparing = false;
     bool _pagingQueued = false;
+    bool _relayoutQueued = false;
+    QSet<QString> _arrivedPictures;
     int _layoutWidth = -1;
     std::unique_ptr<Pictures> _pictures;
 

@@ -260,11 +260,11 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
     if (!_grouped) {
         const QString seed = _message.authorId;
         const QString initialsName = avatarName();
-        const QPixmap* picture = _message.authorAvatarUrl && !_message.authorAvatarUrl->isEmpty()
-                                     ? pictures.picture(*_message.authorAvatarUrl, _avatarRect.size(), true)
-                                     : nullptr;
-        if (picture) {
-            p.drawPixmap(_avatarRect, *picture);
+        const QPixmap picture = _message.authorAvatarUrl && !_message.authorAvatarUrl->isEmpty()
+                                    ? pictures.picture(*_message.authorAvatarUrl, _avatarRect.size(), true, 0)
+                                    : QPixmap();
+        if (!picture.isNull()) {
+            p.drawPixmap(_avatarRect, picture);
         } else {
             drawInitials(p, _avatarRect, seed, initialsName, f.initials);
         }
@@ -296,8 +296,8 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         x += 2 + 6;
         if (replied.authorAvatarUrl && !replied.authorAvatarUrl->isEmpty()) {
             const QRect box(int(x), int(mid - 8), 16, 16);
-            if (const QPixmap* pic = pictures.picture(*replied.authorAvatarUrl, box.size(), true)) {
-                p.drawPixmap(box, *pic);
+            if (const QPixmap pic = pictures.picture(*replied.authorAvatarUrl, box.size(), true, 0); !pic.isNull()) {
+                p.drawPixmap(box, pic);
             } else {
                 drawInitials(p, box, replied.authorId, replied.authorDisplayName.value_or(QStringLiteral("?")), f.initials);
             }
@@ -345,17 +345,17 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         const Attachment& a = _message.attachments.at(piece.attachment);
         const QRectF box = piece.rect;
         if (piece.image) {
-            QPainterPath clip = roundedPath(box, 8);
-            p.save();
-            p.setClipPath(clip);
-            if (const QPixmap* pic = pictures.picture(a.url, piece.rect.size(), false)) {
-                p.drawPixmap(piece.rect, *pic);
+            // The picture comes with its corners cut; only the placeholder is clipped here.
+            if (const QPixmap pic = pictures.picture(a.url, piece.rect.size(), false, 8); !pic.isNull()) {
+                p.drawPixmap(piece.rect, pic);
             } else {
+                p.save();
+                p.setClipPath(roundedPath(box, 8));
                 p.fillRect(box, c.surfaceHigh);
                 Icons::paint(p, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), QStringLiteral("image"),
                              c.textMuted);
+                p.restore();
             }
-            p.restore();
             continue;
         }
         p.setPen(QPen(c.border, 1));

@@ -29,12 +29,13 @@ struct RowSettings {
     bool operator==(const RowSettings&) const = default;
 };
 
-// Pictures the rows draw (avatars, inline images), scaled and cached by the list; nullptr
-// while one is not loaded yet (the row draws its placeholder).
+// Pictures the rows draw (avatars, inline images), ready for their boxes: cut to a circle
+// (`round`) or to corners of `cornerRadius`. A null pixmap while one is not loaded yet (the
+// row draws its placeholder).
 class RowPictures {
 public:
     virtual ~RowPictures() = default;
-    virtual const QPixmap* picture(const QString& url, QSize size, bool round) = 0;
+    virtual QPixmap picture(const QString& url, QSize size, bool round, qreal cornerRadius) = 0;
     // The pixel size of a loaded picture, for images whose size the message does not give.
     virtual std::optional<QSize> naturalSize(const QString& url) = 0;
 };

@@ -117,22 +117,23 @@ void ServerIcon::refresh()
 
 void ServerIcon::loadImage()
 {
-    _image = QImage();
-    if (!_content.imageUrl) {
+    _picture = QPixmap();
+    takePicture();
+}
+
+void ServerIcon::takePicture()
+{
+    if (!_content.imageUrl || !ImageLoader::isFetchable(QUrl(*_content.imageUrl))) {
         return;
     }
-    const QUrl url(*_content.imageUrl);
-    if (!ImageLoader::isFetchable(url)) {
-        return;
-    }
-    if (auto cached = ImageLoader::shared().cached(url)) {
-        _image = *cached;
-        return;
-    }
+    PictureSpec spec;
+    spec.url = QUrl(*_content.imageUrl);
+    spec.size = QSize(kTile, kTile);
+    spec.devicePixelRatio = devicePixelRatioF();
     const std::optional<QString> wanted = _content.imageUrl;
-    ImageLoader::shared().fetch(url, this, [this, wanted](const QImage& image) {
+    _picture = ImageLoader::shared().picture(spec, this, [this, wanted] {
         if (_content.imageUrl == wanted) {
-            _image = image;
+            takePicture();
             update();
         }
     });
@@ -202,12 +203,7 @@ void ServerIcon::paintEvent(QPaintEvent*)
     if (showsImage()) {
         p.save();
         p.setClipPath(shape);
-        const QImage cover = _image.scaled(QSize(kTile, kTile) * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                           Qt::SmoothTransformation);
-        const QRectF source((cover.width() - kTile * devicePixelRatioF()) / 2,
-                            (cover.height() - kTile * devicePixelRatioF()) / 2, kTile * devicePixelRatioF(),
-                            kTile * devicePixelRatioF());
-        p.drawImage(tile, cover, source);
+        p.drawPixmap(tile, _picture, QRectF(_picture.rect()));
         p.restore();
     } else if (!_content.glyph.isEmpty()) {
         QRectF glyph(0, 0, _content.glyphSize, _content.glyphSize);

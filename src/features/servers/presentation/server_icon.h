@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -51,7 +52,7 @@ public:
     qreal pillHeight() const { return _pill; }
     qreal cornerRadius() const { return _corner; }
     bool showsDot() const { return _hasUnread && !_selected; }
-    bool showsImage() const { return !_image.isNull(); }
+    bool showsImage() const { return !_picture.isNull(); }
 
     QSize sizeHint() const override { return QSize(kCellWidth, kCellHeight); }
 
@@ -64,6 +65,7 @@ protected:
 private:
     void refresh();
     void loadImage();
+    void takePicture();
     QColor foreground(const HalvoColors& c) const;
 
     Content _content;
@@ -76,7 +78,7 @@ private:
     qreal _corner = 18;
     QVariantAnimation* _pillAnimation;
     QVariantAnimation* _cornerAnimation;
-    QImage _image;
+    QPixmap _picture; // cut to the tile, at the pixel ratio it was asked for
 };
 
 } // namespace ostrim::detail

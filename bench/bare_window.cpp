@@ -1,0 +1,82 @@
+// The yardstick of bench/startup.sh: a bare Qt Widgets window with one label, built by the
+// script in the same run. It reports like the client's start-up probe does: the wall clock
+// when its first frame has been flushed to the window, and its resident memory then and a
+// moment later.
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <chrono>
+
+namespace {
+
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return 0;
+}
+
+void write(const QString& line)
+{
+    QFile out(qEnvironmentVariable("OSTRIM_PROBE"));
+    if (out.open(QIODevice::Append | QIODevice::Text)) {
+        out.write(line.toUtf8() + '\n');
+    }
+}
+
+class FirstFrame : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!_seen && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("label")) {
+            _seen = true;
+            // Runs once the paint that holds the label, and its flush, are over.
+            QTimer::singleShot(0, this, [] {
+                const qint64 wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count();
+                write(QStringLiteral("first_frame wall_ns=%1 rss_kb=%2").arg(wall).arg(residentKb()));
+                QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), [] {
+                    write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
+                    QCoreApplication::quit();
+                });
+            });
+        }
+        return false;
+    }
+
+private:
+    bool _seen = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    FirstFrame probe;
+    app.installEventFilter(&probe);
+    QWidget window;
+    window.resize(1280, 800);
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("Hello"));
+    label->setObjectName(QStringLiteral("label"));
+    layout->addWidget(label);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,1 @@
+ostrim_add_bench(realtime_burst LIBS ostrim_feature_messages ostrim_devbackend)
