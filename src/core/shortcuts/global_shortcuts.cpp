@@ -10,7 +10,7 @@
 #include "core/router/app_router.h"
 #include "core/router/locations.h"
 #include "core/router/settings_route.h"
-#include "core/shortcuts/shortcut_sheet.h"
+#include "app/shortcut_sheet.h"
 #include "features/channels/channels_notifier.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/servers/selected_server.h"

@@ -8,7 +8,7 @@
 #include "core/router/dialog_host.h"
 #include "core/shortcuts/app_intents.h"
 #include "core/shortcuts/global_shortcuts.h"
-#include "core/shortcuts/shortcut_sheet.h"
+#include "app/shortcut_sheet.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/command_palette/window_fixture.h"
 #include "features/direct_messages/dms_notifier.h"
