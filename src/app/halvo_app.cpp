@@ -42,10 +42,10 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     applyTheme();
     applyReducedMotion();
 
-    // The application's screens, unless a test has installed its own.
-    auto& table = _container.read(routeTableProvider.ref());
-    if (!table.value()) {
-        table.set(appRouteTable);
+    // The application's screens behind the session, unless a test has installed its own.
+    auto& setup = _container.read(routerSetupProvider.ref());
+    if (!setup.value()) {
+        setup.set(sessionRouting(appRouteTable));
     }
     // The GitHub views move the location through the application's router.
     _container.read(githubGoProvider.ref()).set([c = &_container](const QString& location) { appRouter(*c).go(location); });

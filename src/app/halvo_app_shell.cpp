@@ -13,9 +13,9 @@
 #include "core/platform/window_bounds.h"
 #include "core/router/app_router.h"
 #include "core/settings/preference_store.h"
-#include "core/update/update_checker.h"
-#include "core/update/update_dialog.h"
 #include "core/update/installer_launcher_io.h"
+#include "core/update/update_checker.h"
+#include "features/update/presentation/update_dialog.h"
 
 namespace ostrim {
 

@@ -19,6 +19,7 @@
 #include "features/channels/presentation/channel_list_panel.h"
 #include "features/channels/presentation/server_header.h"
 #include "features/github/presentation/pr_review_screen.h"
+#include "features/people/presentation/user_profile_dialog.h"
 #include "features/servers/presentation/member_tile.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
@@ -27,7 +28,6 @@
 #include "shared/widgets/icon_menu.h"
 #include "shared/widgets/profile_card_content.h"
 #include "shared/widgets/toast_host.h"
-#include "shared/widgets/user_profile_dialog.h"
 #include "shared/widgets/widget_test_support.h"
 #include "tools/devbackend/dev_servers.h"
 

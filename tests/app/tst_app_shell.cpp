@@ -10,9 +10,9 @@
 #include "core/platform/window_bounds.h"
 #include "core/update/installer_launcher_io.h"
 #include "core/update/update_checker.h"
-#include "core/update/update_dialog.h"
 #include "core/update/update_settings.h"
 #include "features/command_palette/window_fixture.h"
+#include "features/update/presentation/update_dialog.h"
 #include "tools/devbackend/dev_updates.h"
 
 using namespace ostrim;

@@ -7,9 +7,11 @@
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
+#include "app/shell_wiring.h"
 #include "app/startup_probe.h"
 #include "app/window_setup.h"
 #include "core/network/realtime_providers.h"
+#include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/settings/preference_store.h"
 #include "core/settings/prefs_controller.h"
@@ -22,29 +24,28 @@
 #include "features/auth/presentation/auth_form.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
-#include "features/github/github_navigation.h"
-#include "features/messages/presentation/channel_screen.h"
-#include "features/github/presentation/pr_review_screen.h"
-#include "app/shell_wiring.h"
-#include "features/servers/presentation/server_icon.h"
-#include "features/servers/presentation/server_list_sidebar.h"
-#include "features/servers/selected_server.h"
-#include "features/notifications/presentation/notification_toast_overlay.h"
-#include "features/shell/presentation/app_shell.h"
-#include "features/shell/presentation/connection_banner.h"
 #include "features/channels/presentation/channel_list_panel.h"
 #include "features/channels/presentation/channel_tile.h"
 #include "features/channels/presentation/lazy_list.h"
 #include "features/command_palette/presentation/command_palette.h"
+#include "features/github/github_navigation.h"
+#include "features/github/presentation/pr_review_screen.h"
 #include "features/messages/message_holders.h"
+#include "features/messages/presentation/channel_screen.h"
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_input.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "features/notifications/presentation/notification_toast_overlay.h"
+#include "features/servers/presentation/server_icon.h"
+#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/servers/selected_server.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/connection_banner.h"
+#include "core/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
-#include "shared/a11y_check.h"
-#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -317,8 +318,10 @@ private Q_SLOTS:
         const QString serverId = f.backend.store().servers.firstKey();
         const GoToLocation& githubGo = f.c.read(githubGoProvider.ref()).value();
         QVERIFY(githubGo);
-        githubGo(pullRequestsLocation(serverId));
-        QCOMPARE(root->router()->location().path, pullRequestsLocation(serverId));
+        const std::optional<QString> location = pullRequestsLocation(serverId);
+        QVERIFY(location);
+        githubGo(*location);
+        QCOMPARE(root->router()->location().path, *location);
         auto* pulls = qobject_cast<PrReviewScreen*>(shownPage(root));
         QVERIFY(pulls);
         QCOMPARE(pulls->serverId(), serverId);

@@ -4,6 +4,7 @@
 
 #include "core/network/network_config.h"
 #include "core/router/app_router.h"
+#include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/state/state.h"
 #include "core/storage/memory_secure_store.h"
@@ -59,10 +60,10 @@ ServersDemo& ServersDemo::instance()
         // A router of its own, only so that one tile reads the location as its own.
         RouterConfig config;
         Route channel;
-        channel.pattern = QStringLiteral("/channel/:channelId");
+        channel.pattern = routes::channel;
         channel.builder = [](const RouteMatch&) { return new QWidget; };
         config.routes.push_back(channel);
-        config.initialLocation = QStringLiteral("/channel/") + d->channelId("general");
+        config.initialLocation = channelLocation(d->channelId("general")).value_or(QString());
         config.navigatorKey = &rootNavigatorKey;
         d->router = std::make_unique<Router>(std::move(config));
         return d;

@@ -8,7 +8,7 @@
 #include "app/window_title_bar.h"
 #include "core/router/app_router.h"
 #include "core/router/router.h"
-#include "core/shortcuts/shortcut_sheet.h"
+#include "app/shortcut_sheet.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/servers/selected_server.h"
 #include "gallery_section.h"

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "core/router/navigator_key.h"
 #include "core/router/router.h"
@@ -15,19 +14,16 @@ namespace ostrim {
 // (nothing happens while it has none).
 inline NavigatorKey rootNavigatorKey;
 
-// The router's one redirect for a router built with this sign-in flag: signed out, every
-// location but the sign-in ones ("/auth…") goes to "/auth/login"; signed in, the sign-in
-// ones go to "/home".
-Redirect signInRedirect(bool isLoggedIn);
+// What the window's router is made of (its screens, its redirect, where it starts), asked
+// for each time the router is built. It receives the router's own holder, so whatever it
+// watches or listens to there rebuilds the router or acts beside it. The application
+// installs its own at start-up; a container without one routes every location to the
+// unmatched page.
+using RouterSetup = std::function<RouterConfig(state::StateHolder<std::shared_ptr<Router>>& router)>;
+inline const state::StateProvider<RouterSetup> routerSetupProvider{};
 
-// The screens of the application, in matching order. The application installs its table
-// at start-up; a container without one routes every location to the unmatched page.
-using RouteTable = std::function<std::vector<RouteEntry>(state::Container&)>;
-inline const state::StateProvider<RouteTable> routeTableProvider{};
-
-// The one router of the window. A new one (starting at "/home", then redirected) is
-// built whenever the signed-in flag changes; the end of a session resets the expiry flag
-// and rebuilds the session state, which signs out and so lands on "/auth/login".
+// The one router of the window, built afresh from the setup whenever what the setup
+// watches changes.
 std::shared_ptr<Router> buildAppRouter(state::StateHolder<std::shared_ptr<Router>>& self);
 inline const state::StateProvider<std::shared_ptr<Router>> routerProvider{buildAppRouter};
 

@@ -13,10 +13,10 @@
 
 #include "core/layout/pane_layout_provider.h"
 #include "core/router/app_router.h"
+#include "core/router/locations.h"
 #include "core/router/settings_route.h"
-#include "core/shortcuts/shortcut_sheet.h"
+#include "app/shortcut_sheet.h"
 #include "features/channels/channels_notifier.h"
-#include "features/channels/locations.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
@@ -195,7 +195,7 @@ void GlobalShortcuts::_cycleChannel(int delta)
     const qsizetype at = open ? flat.indexOf(*open) : -1;
     const qsizetype n = flat.size();
     const qsizetype target = at < 0 ? (delta < 1 ? n - 1 : 0) : (((at + delta) % n) + n) % n;
-    if (const auto location = locationWithId(QStringLiteral("/channel/"), flat.at(target))) {
+    if (const auto location = channelLocation(flat.at(target))) {
         _go(*location);
     }
 }

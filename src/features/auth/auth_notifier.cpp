@@ -232,4 +232,11 @@ void AuthNotifier::_onPresenceEvent(const RealtimeMessage& message)
     }
 }
 
+bool isSignedIn(const AuthNotifier& auth)
+{
+    const auto& st = auth.state();
+    const AuthState* v = st.valueOrNull();
+    return v && !st.hasError() && v->isLoggedIn;
+}
+
 } // namespace ostrim

@@ -59,4 +59,8 @@ private:
 
 inline const state::Provider<AuthNotifier> authStateProvider{[] { return std::make_unique<AuthNotifier>(); }};
 
+// Signed in only on a settled or reloading value that says so; loading with no earlier
+// value, a failure and no data all count as signed out.
+bool isSignedIn(const AuthNotifier& auth);
+
 } // namespace ostrim

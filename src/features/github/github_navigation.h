@@ -13,7 +13,4 @@ namespace ostrim {
 using GoToLocation = std::function<void(const QString& location)>;
 inline const state::StateProvider<GoToLocation> githubGoProvider{};
 
-// "/server/<id>/pulls", the server's pull-request screen.
-QString pullRequestsLocation(const QString& serverId);
-
 } // namespace ostrim

@@ -6,8 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <vector>
+
 #include "core/router/app_router.h"
 #include "core/router/dialog_host.h"
+#include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/router/settings_route.h"
 #include "core/theme/tokens.h"
@@ -67,8 +71,7 @@ struct Table {
             return screen(QStringLiteral("bounce"), m);
         };
         c.routes.emplace_back(std::move(bounce));
-        c.redirect = signInRedirect(signedIn);
-        c.initialLocation = QStringLiteral("/home");
+        c.initialLocation = signedIn ? QStringLiteral("/home") : QStringLiteral("/auth/login");
         c.navigatorKey = key;
         return c;
     }
@@ -163,11 +166,29 @@ private Q_SLOTS:
         const QMap<QString, QString> params{{QStringLiteral("serverId"), id}};
         if (refused) {
             QVERIFY_THROWS_EXCEPTION(std::invalid_argument, locationOf(pattern, params));
-            return;
+        } else {
+            const QString location = locationOf(pattern, params);
+            QCOMPARE(RouteLocation::parse(location).path, location);
+            QCOMPARE(matchRoutePattern(pattern, RouteLocation::parse(location).path), std::optional(params));
         }
-        const QString location = locationOf(pattern, params);
-        QCOMPARE(RouteLocation::parse(location).path, location);
-        QCOMPARE(matchRoutePattern(pattern, RouteLocation::parse(location).path), std::optional(params));
+        // Each kind of location matches its own pattern only, with the id as its parameter.
+        const std::vector<std::tuple<QString, QString, std::optional<QString>>> kinds{
+            {routes::channel, QStringLiteral("channelId"), channelLocation(id)},
+            {routes::dm, QStringLiteral("dmChannelId"), dmLocation(id)},
+            {routes::pullRequests, QStringLiteral("serverId"), pullRequestsLocation(id)},
+        };
+        for (const auto& [kindPattern, param, location] : kinds) {
+            QCOMPARE(location.has_value(), !refused);
+            if (!location) {
+                continue;
+            }
+            const QString path = RouteLocation::parse(*location).path;
+            QCOMPARE(path, *location);
+            for (const auto& other : kinds) {
+                QCOMPARE(matchRoutePattern(std::get<0>(other), path).has_value(), std::get<0>(other) == kindPattern);
+            }
+            QCOMPARE(matchRoutePattern(kindPattern, path)->value(param), id);
+        }
     }
     void locations()
     {
@@ -177,46 +198,6 @@ private Q_SLOTS:
         const RouteLocation loc = RouteLocation::parse(text);
         QCOMPARE(loc.path, path);
         QCOMPARE(loc.query.toString(), query);
-    }
-
-    void redirect_data()
-    {
-        QTest::addColumn<bool>("signedIn");
-        QTest::addColumn<QString>("to");
-        QTest::addColumn<QString>("ends");
-        QTest::addColumn<QString>("screen");
-        QTest::newRow("out: home") << false << "/home" << "/auth/login" << "login";
-        QTest::newRow("out: settings") << false << "/settings" << "/auth/login" << "login";
-        QTest::newRow("out: friends") << false << "/friends" << "/auth/login" << "login";
-        QTest::newRow("out: channel") << false << "/channel/7" << "/auth/login" << "login";
-        QTest::newRow("out: unmatched") << false << "/nowhere" << "/auth/login" << "login";
-        QTest::newRow("out: forgot password") << false << "/auth/forgot-password" << "/auth/forgot-password" << "forgot";
-        QTest::newRow("out: register") << false << "/auth/register" << "/auth/register" << "register";
-        QTest::newRow("in: login") << true << "/auth/login" << "/home" << "home";
-        QTest::newRow("in: register") << true << "/auth/register" << "/home" << "home";
-        QTest::newRow("in: forgot password") << true << "/auth/forgot-password" << "/home" << "home";
-        QTest::newRow("in: /auth prefix without slash") << true << "/authors" << "/home" << "home";
-        QTest::newRow("in: /authx") << true << "/authx" << "/home" << "home";
-        QTest::newRow("out: /authx is a sign-in location") << false << "/authx" << "/authx" << "notFoundPage";
-        QTest::newRow("in: channel") << true << "/channel/7" << "/channel/7" << "channel";
-        QTest::newRow("in: pulls") << true << "/server/s9/pulls" << "/server/s9/pulls" << "pulls";
-        QTest::newRow("in: settings") << true << "/settings" << "/settings" << "settings";
-    }
-    void redirect()
-    {
-        QFETCH(bool, signedIn);
-        QFETCH(QString, to);
-        QFETCH(QString, ends);
-        QFETCH(QString, screen);
-        Table t;
-        Router r(t.config(signedIn));
-        QCOMPARE(r.location().path, signedIn ? QStringLiteral("/home") : QStringLiteral("/auth/login"));
-        r.go(to);
-        QCOMPARE(r.location().path, ends);
-        QCOMPARE(shown(r)->objectName(), screen);
-        QVERIFY(!r.canPop());
-        r.push(to);
-        QCOMPARE(r.location().path, ends);
     }
 
     void viewKeysDecideWhatIsRebuilt()

@@ -13,7 +13,7 @@
 #include "core/router/dialog_host.h"
 #include "core/shortcuts/app_intents.h"
 #include "core/shortcuts/global_shortcuts.h"
-#include "core/shortcuts/shortcut_sheet.h"
+#include "app/shortcut_sheet.h"
 #include "core/storage/sync_wait.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/command_palette/window_fixture.h"
@@ -23,7 +23,7 @@
 #include "features/voice/voice_session_notifier.h"
 #include "shared/widgets/key_cap.h"
 #include "tools/devbackend/dev_voice.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;

@@ -26,7 +26,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 

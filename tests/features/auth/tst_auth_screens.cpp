@@ -15,10 +15,11 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/register_screen.h"
 #include "features/auth/session_fixture.h"
+#include "features/auth/session_router.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -35,7 +36,7 @@ struct Forms : SessionFixture {
 
     explicit Forms(const HalvoColors& colors = HalvoColors::dark()) : w(colors, QSize(900, 760))
     {
-        c.read(routeTableProvider.ref()).set([](state::Container& c) {
+        testing::installSessionRouter(c, [](state::Container& c) {
             std::vector<RouteEntry> t;
             t.emplace_back(Route{QStringLiteral("/auth/login"), [&c](const RouteMatch&) { return new LoginScreen(c); }});
             t.emplace_back(Route{QStringLiteral("/auth/register"), [&c](const RouteMatch&) { return new RegisterScreen(c); }});

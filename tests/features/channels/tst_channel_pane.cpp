@@ -19,7 +19,7 @@
 #include "features/servers/presentation/view_parts.h"
 #include "features/servers/view_fixture.h"
 #include "features/voice/voice_levels.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/keyboard_list.h"

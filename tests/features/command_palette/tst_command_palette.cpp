@@ -9,7 +9,7 @@
 #include "features/command_palette/window_fixture.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/servers/selected_server.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using detail::CommandPalette;

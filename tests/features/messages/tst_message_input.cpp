@@ -11,7 +11,7 @@
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_input.h"
 #include "messages_fixture.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"

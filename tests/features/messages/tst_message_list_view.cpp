@@ -25,7 +25,7 @@
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/message_list_view.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/picture_server.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/widget_test_support.h"

@@ -17,6 +17,8 @@
 #include "features/channels/channels_notifier.h"
 #include "features/channels/presentation/lazy_list.h"
 #include "features/game_room/game_activity.h"
+#include "features/people/presentation/user_context_menu.h"
+#include "features/people/presentation/user_profile_dialog.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/presentation/member_moderation.h"
 #include "features/servers/presentation/member_tile.h"
@@ -26,17 +28,15 @@
 #include "features/servers/roles_notifier.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/view_fixture.h"
+#include "core/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
-#include "shared/widgets/user_context_menu.h"
-#include "shared/widgets/user_profile_dialog.h"
 #include "tools/devbackend/dev_friends.h"
 #include "tools/devbackend/dev_members.h"
-#include "shared/a11y_check.h"
-#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;

@@ -9,7 +9,7 @@
 #include "features/servers/view_fixture.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/widgets/user_avatar.h"
 
 using namespace ostrim;

@@ -27,7 +27,7 @@
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;

@@ -25,7 +25,7 @@
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/number_stepper.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;

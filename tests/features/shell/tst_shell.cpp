@@ -10,6 +10,7 @@
 #include "core/router/app_router.h"
 #include "core/settings/prefs_controller.h"
 #include "features/auth/session_fixture.h"
+#include "features/auth/session_router.h"
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
@@ -17,7 +18,7 @@
 #include "features/shell/shell_views.h"
 #include "shared/widgets/pane_splitter.h"
 #include "shared/widgets/widget_test_support.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -79,7 +80,7 @@ struct ShellFixture : SessionFixture {
             useTimings(timings);
         }
         w.layout->setContentsMargins(0, 0, 0, 0);
-        c.read(routeTableProvider.ref()).set([](state::Container& c) {
+        testing::installSessionRouter(c, [](state::Container& c) {
             ShellRoute shell;
             shell.builder = [&c](Navigator* nav) { return new AppShell(c, nav); };
             for (const char* p : {"/home", "/channel/:channelId", "/friends"}) {

@@ -20,7 +20,7 @@
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 #include "voice_call_fixture.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/keyboard_test_support.h"
 
 using namespace ostrim;

@@ -12,7 +12,7 @@
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/segmented_control.h"
 #include "shared/widgets/select_menu.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 #include "widget_test_support.h"

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_slider.h"

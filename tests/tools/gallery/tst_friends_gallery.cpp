@@ -13,7 +13,7 @@
 #include "features/friends/presentation/user_search_dialog.h"
 #include "gallery.h"
 #include "servers_demo.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

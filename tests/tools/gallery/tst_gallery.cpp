@@ -15,7 +15,7 @@
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/toast_host.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

@@ -20,7 +20,7 @@
 #include "tools/devbackend/demo_seed.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_steam.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

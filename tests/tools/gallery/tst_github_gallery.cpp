@@ -7,7 +7,7 @@
 
 #include "core/theme/app_theme.h"
 #include "gallery_section.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

@@ -16,7 +16,7 @@
 #include "gallery.h"
 #include "servers_demo.h"
 #include "tools/devbackend/dev_backend.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

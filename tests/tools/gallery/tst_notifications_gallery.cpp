@@ -7,7 +7,7 @@
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "gallery.h"
 #include "servers_demo.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

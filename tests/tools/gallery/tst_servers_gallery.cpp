@@ -18,7 +18,7 @@
 #include "gallery.h"
 #include "servers_demo.h"
 #include "shared/widgets/app_dialog.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

@@ -11,7 +11,7 @@
 #include "features/voice/voice_session_notifier.h"
 #include "gallery.h"
 #include "voice_demo.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

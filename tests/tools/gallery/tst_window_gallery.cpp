@@ -9,7 +9,7 @@
 #include "features/command_palette/presentation/command_palette.h"
 #include "gallery.h"
 #include "servers_demo.h"
-#include "shared/a11y_check.h"
+#include "core/a11y_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;

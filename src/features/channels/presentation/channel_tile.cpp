@@ -7,11 +7,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/router/locations.h"
 #include "core/router/router_lookup.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
-#include "features/channels/locations.h"
 #include "features/channels/presentation/channel_dialogs.h"
 #include "features/channels/presentation/icon_menu.h"
 #include "features/notifications/notifications_notifier.h"
@@ -324,7 +324,7 @@ QString ChannelTile::badgeText() const
 
 void ChannelTile::refreshSelection()
 {
-    const std::optional<QString> location = locationWithId(QStringLiteral("/channel/"), _channel.id);
+    const std::optional<QString> location = channelLocation(_channel.id);
     const bool selected = _link && location && _link->location() == *location;
     if (selected != _selected || (!_unreadWatch.isActive() && !selected)) {
         const bool changed = selected != _selected;
@@ -339,7 +339,7 @@ void ChannelTile::refreshSelection()
 
 void ChannelTile::open()
 {
-    if (const auto location = locationWithId(QStringLiteral("/channel/"), _channel.id); location && _link) {
+    if (const auto location = channelLocation(_channel.id); location && _link) {
         _link->go(*location);
     }
 }

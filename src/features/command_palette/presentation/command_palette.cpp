@@ -15,6 +15,7 @@
 #include "core/layout/pane_layout_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/dialog_host.h"
+#include "core/router/locations.h"
 #include "core/router/navigator.h"
 #include "core/router/router.h"
 #include "core/router/settings_route.h"
@@ -22,7 +23,6 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/channels/channel_cache.h"
-#include "features/channels/locations.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
@@ -104,7 +104,7 @@ QList<PaletteItem> paletteItems(state::Container& container)
             continue;
         }
         items.append({PaletteItemKind::channel, channel->name, {}, QStringLiteral("tag"),
-                      [c, id] { goToConversation(c, locationWithId(QStringLiteral("/channel/"), id)); }});
+                      [c, id] { goToConversation(c, channelLocation(id)); }});
     }
 
     if (const QList<Server>* servers = container.read(serversProvider.ref()).valueOrNull()) {
@@ -125,7 +125,7 @@ QList<PaletteItem> paletteItems(state::Container& container)
         for (const DmInfo& dm : *dms) {
             const QString id = dm.id;
             items.append({PaletteItemKind::person, dm.name, {}, QStringLiteral("alternate_email"),
-                          [c, id] { goToConversation(c, locationWithId(QStringLiteral("/dm/"), id)); }});
+                          [c, id] { goToConversation(c, dmLocation(id)); }});
         }
     }
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "core/router/locations.h"
 #include "core/router/route_location.h"
 #include "core/router/router_lookup.h"
 #include "core/theme/app_typography.h"
@@ -12,7 +13,6 @@
 #include "core/theme/icons.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
-#include "features/channels/locations.h"
 #include "features/notifications/notifications_notifier.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
@@ -163,7 +163,7 @@ void DmTile::resizeEvent(QResizeEvent* event)
 
 void DmTile::refresh()
 {
-    const std::optional<QString> location = locationWithId(QStringLiteral("/dm/"), _dm.id);
+    const std::optional<QString> location = dmLocation(_dm.id);
     const bool active = _link && location && _link->location() == *location;
     if (active != _active) {
         _active = active;
@@ -202,7 +202,7 @@ void DmTile::open()
         _container.read(notificationsProvider.ref()).clearDmUnread(_dm.id);
     }
     if (_link) {
-        if (const auto location = locationWithId(QStringLiteral("/dm/"), _dm.id)) {
+        if (const auto location = dmLocation(_dm.id)) {
             _link->go(*location);
         }
     }

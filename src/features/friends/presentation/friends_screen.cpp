@@ -7,10 +7,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/router/router_lookup.h"
 #include "core/theme/icons.h"
-#include "features/channels/locations.h"
 #include "features/channels/presentation/lazy_list.h"
 #include "features/channels/presentation/two_lines.h"
 #include "features/direct_messages/dms_notifier.h"
@@ -294,7 +294,7 @@ QCoro::Task<> FriendsTable::_message(FriendInfo person)
         if (!self) {
             co_return;
         }
-        if (const auto location = locationWithId(QStringLiteral("/dm/"), dm.id)) {
+        if (const auto location = dmLocation(dm.id)) {
             if (Router* router = routerFor(self)) {
                 router->go(*location);
             }

@@ -11,9 +11,9 @@
 #include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
+#include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/router/router_lookup.h"
-#include "features/channels/locations.h"
 #include "features/channels/presentation/lazy_list.h"
 #include "features/channels/presentation/two_lines.h"
 #include "features/direct_messages/dms_notifier.h"
@@ -168,7 +168,7 @@ QCoro::Task<> UserSearchDialog::_openDm(SearchResult result)
             // The router is found through the dialog, which is gone once closed.
             const QPointer<Router> router = routerFor(self);
             detail::closeDialogOf(self);
-            const auto location = locationWithId(QStringLiteral("/dm/"), dm.id);
+            const auto location = dmLocation(dm.id);
             if (router && location) {
                 router->go(*location);
             }

@@ -9,6 +9,7 @@
 
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
+#include "core/router/locations.h"
 #include "features/github/github_api.h"
 #include "features/github/github_navigation.h"
 #include "features/github/github_providers.h"
@@ -137,8 +138,9 @@ QCoro::Task<> AiProposeBody::submit()
                      : QStringLiteral("Pull request opened"),
               {.kind = ToastKind::info});
     refreshPullRequests(container, serverId);
-    if (const GoToLocation& go = container.read(githubGoProvider.ref()).value()) {
-        go(pullRequestsLocation(serverId));
+    const GoToLocation& go = container.read(githubGoProvider.ref()).value();
+    if (const std::optional<QString> location = pullRequestsLocation(serverId); go && location) {
+        go(*location);
     }
 }
 

@@ -27,9 +27,9 @@
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_cards.h"
 #include "features/messages/presentation/message_list_accessible.h"
+#include "features/people/presentation/user_context_menu.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
-#include "shared/widgets/user_context_menu.h"
 
 namespace ostrim {
 

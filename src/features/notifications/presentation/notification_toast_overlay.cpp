@@ -3,9 +3,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <stdexcept>
 
-#include "core/network/api_path.h"
+#include "core/router/locations.h"
 #include "core/router/router_lookup.h"
 #include "core/theme/tokens.h"
 #include "features/notifications/presentation/toast_item.h"
@@ -42,19 +41,13 @@ std::optional<QString> NotificationToastOverlay::_tapLocation(const AppNotificat
     if (type == QLatin1String("friend_request") || type == QLatin1String("friend_accepted")) {
         return QStringLiteral("/home");
     }
-    const char* prefix = type == QLatin1String("new_dm_message") ? "/dm/"
-                         : type == QLatin1String("mention")      ? "/channel/"
-                                                                 : nullptr;
+    const bool dm = type == QLatin1String("new_dm_message");
     const QJsonValue channel = notification.payload.value(QLatin1String("channel_id"));
-    if (!prefix || !channel.isString()) {
+    if ((!dm && type != QLatin1String("mention")) || !channel.isString()) {
         return std::nullopt;
     }
-    try {
-        return QLatin1String(prefix) + pathSegment(channel.toString());
-    } catch (const std::invalid_argument&) {
-        // An id that cannot stand as one path segment leads nowhere.
-        return std::nullopt;
-    }
+    // An id that cannot stand as one path segment leads nowhere.
+    return dm ? dmLocation(channel.toString()) : channelLocation(channel.toString());
 }
 
 void NotificationToastOverlay::_handleTap(const AppNotification& notification)

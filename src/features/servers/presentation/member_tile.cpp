@@ -13,6 +13,7 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/game_room/game_activity.h"
+#include "features/people/presentation/user_context_menu.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/presentation/member_moderation.h"
 #include "features/servers/roles_notifier.h"
@@ -21,7 +22,6 @@
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/user_avatar.h"
-#include "shared/widgets/user_context_menu.h"
 
 namespace ostrim::detail {
 

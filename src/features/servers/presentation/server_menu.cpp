@@ -11,6 +11,7 @@
 #include "core/network/api_path.h"
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
+#include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/router/router_lookup.h"
 #include "core/theme/halvo_colors.h"
@@ -109,8 +110,9 @@ QCoro::Task<> showServerMenu(QWidget* headerWidget, state::Container& container,
     if (value == QLatin1String("invite")) {
         co_await showInviteDialog(header, server->inviteCode.value_or(QString()));
     } else if (value == QLatin1String("pulls")) {
-        if (Router* router = routerFor(header)) {
-            router->go(QStringLiteral("/server/") + pathSegment(server->id) + QStringLiteral("/pulls"));
+        const std::optional<QString> location = pullRequestsLocation(server->id);
+        if (Router* router = routerFor(header); router && location) {
+            router->go(*location);
         }
     } else if (value == QLatin1String("roles")) {
         co_await showRolesDialog(header, container, server->id);

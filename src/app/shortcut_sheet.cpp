@@ -1,4 +1,4 @@
-#include "core/shortcuts/shortcut_sheet.h"
+#include "app/shortcut_sheet.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

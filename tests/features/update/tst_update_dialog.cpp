@@ -9,11 +9,11 @@
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
 #include "core/update/update_checker.h"
-#include "core/update/update_dialog.h"
+#include "features/update/presentation/update_dialog.h"
+#include "core/a11y_check.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_updates.h"
-#include "shared/a11y_check.h"
 
 using namespace ostrim;
 using Download = dev::UpdatesModule::Download;

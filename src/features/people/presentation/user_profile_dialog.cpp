@@ -1,7 +1,5 @@
-#include "shared/widgets/user_profile_dialog.h"
+#include "features/people/presentation/user_profile_dialog.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -10,23 +8,17 @@
 #include "core/network/api_path.h"
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
-#include "core/router/router.h"
-#include "core/router/router_lookup.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
-#include "features/direct_messages/dms_notifier.h"
 #include "features/friends/friends_notifier.h"
+#include "features/people/presentation/user_actions.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/roles_notifier.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
 
 namespace {
-
-const QString kBlockMessage = QStringLiteral(
-    "They won't be able to message you, and any friendship between you ends. You can undo this from Friends → Blocked.");
 
 template <class T>
 QStringList idsOf(const QList<T>& list)
@@ -36,12 +28,6 @@ QStringList idsOf(const QList<T>& list)
         ids << entry.userId;
     }
     return ids;
-}
-
-IconMenu::Entry menuEntry(const char* glyph, const char* label, const char* value, detail::ColorSlot color = nullptr)
-{
-    return {QString::fromLatin1(glyph), color ? color : &HalvoColors::textSecondary, QString::fromLatin1(label), color,
-            QString::fromLatin1(value)};
 }
 
 } // namespace
@@ -110,16 +96,7 @@ ProfileCardFields deriveProfileCard(const ProfileCardFacts& facts)
     return f;
 }
 
-QList<IconMenu::Entry> profileMoreEntries(bool isSelf, bool blocked)
-{
-    QList<IconMenu::Entry> entries{menuEntry("tag", "Copy user ID", "copy_id")};
-    if (!isSelf) {
-        entries << IconMenu::divider();
-        entries << (blocked ? menuEntry("person_add", "Unblock", "unblock")
-                            : menuEntry("block", "Block", "block", &HalvoColors::danger));
-    }
-    return entries;
-}
+QList<IconMenu::Entry> profileMoreEntries(bool isSelf, bool blocked) { return userIdAndBlockEntries(isSelf, blocked); }
 
 QCoro::Task<> showUserProfileDialog(QWidget* context, state::Container& container, QString userId,
                                     QString displayName, std::optional<QString> avatarUrl,
@@ -282,47 +259,17 @@ QCoro::Task<> ProfileCardLoader::_showOverflow(QWidget* buttonWidget, bool isSel
     if (!button || !button->isVisible() || !rootOverlay(button)) {
         co_return;
     }
-    const bool blocked = !isSelf && idsOf(_container.read(blockedUsersProvider.ref()).lastList()).contains(_userId);
+    BlockedUsersNotifier& blockedList = _container.read(blockedUsersProvider.ref());
+    const bool blocked = !isSelf && idsOf(blockedList.lastList()).contains(_userId);
+    QPointer<BlockedUsersNotifier> blockedNow(&blockedList);
     const QString name = shownName();
+    const QString userId = _userId;
     auto* menu = new IconMenu(profileMoreEntries(isSelf, blocked), {&HalvoColors::surfaceRaised, 48, 16, 10}, {}, this);
     const QVariant choice = co_await IconMenu::choose(menu, this, button->mapToGlobal(QPoint(0, button->height())));
     if (!choice.isValid() || !self) {
         co_return;
     }
-    const QString value = choice.toString();
-    state::Container& container = self->_container;
-    const QString userId = self->_userId;
-    if (value == QLatin1String("copy_id")) {
-        QGuiApplication::clipboard()->setText(userId);
-        showToast(self, QStringLiteral("User ID copied"));
-    } else if (value == QLatin1String("block")) {
-        const bool confirmed = co_await showConfirmDialog(self, QStringLiteral("Block ") + name + QStringLiteral("?"),
-                                                          kBlockMessage, QStringLiteral("Block"));
-        if (!confirmed || !self) {
-            co_return;
-        }
-        try {
-            co_await container.read(blockedUsersProvider.ref()).block(userId);
-            if (self) {
-                showToast(self, QStringLiteral("Blocked ") + name);
-            }
-        } catch (...) {
-            if (self) {
-                showToast(self, QStringLiteral("Could not block ") + name);
-            }
-        }
-    } else if (value == QLatin1String("unblock")) {
-        try {
-            co_await container.read(blockedUsersProvider.ref()).unblock(userId);
-            if (self) {
-                showToast(self, QStringLiteral("Unblocked ") + name);
-            }
-        } catch (...) {
-            if (self) {
-                showToast(self, QStringLiteral("Could not unblock ") + name);
-            }
-        }
-    }
+    co_await runUserIdOrBlockAction(choice.toString(), self.data(), blockedNow, userId, name);
 }
 
 QCoro::Task<> ProfileCardLoader::_addFriend(QString username)
@@ -340,28 +287,7 @@ QCoro::Task<> ProfileCardLoader::_addFriend(QString username)
     }
 }
 
-QCoro::Task<> ProfileCardLoader::_openDm()
-{
-    QPointer<ProfileCardLoader> self(this);
-    QPointer<Router> router = routerFor(this);
-    try {
-        const DmInfo dm = co_await _container.read(dmsProvider.ref()).openDm(_userId);
-        if (!self) {
-            co_return;
-        }
-        const QString location = QStringLiteral("/dm/") + pathSegment(dm.id);
-        if (DialogRoute* route = dialogRouteOf(self)) {
-            route->close();
-        }
-        if (router) {
-            router->go(location);
-        }
-    } catch (...) {
-        if (self) {
-            showToast(self, QStringLiteral("Could not open a DM with this user"));
-        }
-    }
-}
+QCoro::Task<> ProfileCardLoader::_openDm() { co_await openDmWith(this, _container, _userId, true); }
 
 } // namespace detail
 

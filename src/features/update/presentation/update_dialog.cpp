@@ -1,4 +1,4 @@
-#include "core/update/update_dialog.h"
+#include "features/update/presentation/update_dialog.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -1,61 +1,28 @@
-#include "shared/widgets/user_context_menu.h"
+#include "features/people/presentation/user_context_menu.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QChildEvent>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/network/api_path.h"
 #include "core/router/dialog_host.h"
-#include "core/router/router.h"
-#include "core/router/router_lookup.h"
 #include "features/auth/signed_in_user.h"
-#include "features/direct_messages/dms_notifier.h"
 #include "features/friends/friends_notifier.h"
-#include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/toast.h"
-#include "shared/widgets/user_profile_dialog.h"
+#include "features/people/presentation/user_actions.h"
+#include "features/people/presentation/user_profile_dialog.h"
 
 namespace ostrim {
 
 namespace {
 
-const QString kBlockMessage = QStringLiteral(
-    "They won't be able to message you, and any friendship between you ends. You can undo this from Friends → Blocked.");
-
-IconMenu::Entry entry(const char* glyph, const char* label, const char* value, detail::ColorSlot color = nullptr)
-{
-    return {QString::fromLatin1(glyph), color ? color : &HalvoColors::textSecondary, QString::fromUtf8(label), color,
-            QString::fromLatin1(value)};
-}
-
 bool isBlocked(state::Container& container, const QString& userId)
 {
     const QList<FriendInfo> blocked = container.read(blockedUsersProvider.ref()).lastList();
     return std::any_of(blocked.cbegin(), blocked.cend(), [&](const FriendInfo& f) { return f.userId == userId; });
-}
-
-QCoro::Task<> openDm(QPointer<QWidget> context, state::Container& container, QString userId)
-{
-    // The router is taken first: the view may be gone when the conversation is known.
-    QPointer<Router> router = routerFor(context);
-    try {
-        const DmInfo dm = co_await container.read(dmsProvider.ref()).openDm(userId);
-        if (!context) {
-            co_return;
-        }
-        if (router) {
-            router->go(QStringLiteral("/dm/") + pathSegment(dm.id));
-        }
-    } catch (...) {
-        if (context) {
-            showToast(context, QStringLiteral("Could not open a DM with this user"));
-        }
-    }
 }
 
 } // namespace
@@ -66,24 +33,19 @@ QList<IconMenu::Entry> userMenuEntries(const UserMenuTarget& target, bool self, 
     QList<IconMenu::Entry> entries{
         IconMenu::header(target.displayName, hasHandle ? QStringLiteral("@") + *target.username : QString()),
         IconMenu::divider(),
-        entry("person", "View profile", "profile"),
+        userMenuEntry("person", "View profile", "profile"),
     };
     if (!self) {
-        entries << entry("chat_bubble_outline", "Send a message", "dm");
+        entries << userMenuEntry("chat_bubble_outline", "Send a message", "dm");
     }
-    entries << IconMenu::divider() << entry("tag", "Copy user ID", "copy_id");
-    if (!self) {
-        entries << IconMenu::divider();
-        entries << (blocked ? entry("person_add", "Unblock", "unblock")
-                            : entry("block", "Block", "block", &HalvoColors::danger));
-    }
+    entries << IconMenu::divider() << userIdAndBlockEntries(self, blocked);
     if (!self && target.onChangeRole) {
-        entries << IconMenu::divider() << entry("shield", "Change role", "role");
+        entries << IconMenu::divider() << userMenuEntry("shield", "Change role", "role");
         if (target.onKick) {
-            entries << entry("logout", "Kick from server", "kick", &HalvoColors::warning);
+            entries << userMenuEntry("logout", "Kick from server", "kick", &HalvoColors::warning);
         }
         if (target.onBan) {
-            entries << entry("block", "Ban", "ban", &HalvoColors::danger);
+            entries << userMenuEntry("block", "Ban", "ban", &HalvoColors::danger);
         }
     }
     return entries;
@@ -107,43 +69,13 @@ QCoro::Task<> showUserContextMenu(QWidget* contextWidget, state::Container& ref,
         co_return;
     }
     const QString value = choice.toString();
+    if (co_await runUserIdOrBlockAction(value, context, blockedList, target.userId, target.displayName)) {
+        co_return;
+    }
     if (value == QLatin1String("profile")) {
         co_await showUserProfileDialog(context, ref, target.userId, target.displayName, target.avatarUrl, target.serverId);
     } else if (value == QLatin1String("dm")) {
-        co_await openDm(context, ref, target.userId);
-    } else if (value == QLatin1String("copy_id")) {
-        QGuiApplication::clipboard()->setText(target.userId);
-        showToast(context, QStringLiteral("User ID copied"));
-    } else if (value == QLatin1String("block")) {
-        const bool confirmed = co_await showConfirmDialog(context, QStringLiteral("Block ") + target.displayName + QStringLiteral("?"),
-                                                          kBlockMessage, QStringLiteral("Block"));
-        if (!confirmed || !context || !blockedList) {
-            co_return;
-        }
-        try {
-            co_await blockedList->block(target.userId);
-            if (context) {
-                showToast(context, QStringLiteral("Blocked ") + target.displayName);
-            }
-        } catch (...) {
-            if (context) {
-                showToast(context, QStringLiteral("Could not block ") + target.displayName);
-            }
-        }
-    } else if (value == QLatin1String("unblock")) {
-        if (!blockedList) {
-            co_return;
-        }
-        try {
-            co_await blockedList->unblock(target.userId);
-            if (context) {
-                showToast(context, QStringLiteral("Unblocked ") + target.displayName);
-            }
-        } catch (...) {
-            if (context) {
-                showToast(context, QStringLiteral("Could not unblock ") + target.displayName);
-            }
-        }
+        co_await openDmWith(context, ref, target.userId);
     } else if (value == QLatin1String("role") && target.onChangeRole) {
         target.onChangeRole();
     } else if (value == QLatin1String("kick") && target.onKick) {
