@@ -14,13 +14,10 @@ echo "includes: per-class Qt headers only"
 # The floors, bottom up: core <- shared <- features <- app (src/main.cpp is the app's). A
 # file includes only its own floor and those below, so what a floor offers stays free of
 # what is built on it; a test sits on the floor of the code it mirrors.
-# Files that still include a floor above their own and wait for their move; named one by
-# one, so that nothing else may join them.
-waiting=" src/core/shortcuts/global_shortcuts.cpp tests/core/shortcuts/tst_global_shortcuts.cpp "
 cd "$root"
 up=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|shared|features|app)/' src tests \
        --include='*.cpp' --include='*.h' 2>/dev/null |
-     awk -F: -v waiting="$waiting" '
+     awk -F: '
        function floor(name) { return name == "core" ? 0 : name == "shared" ? 1 : name == "features" ? 2 : name == "app" ? 3 : -1 }
        {
          file = $1; line = $2; text = substr($0, length(file) + length(line) + 3)
@@ -29,7 +26,7 @@ up=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|shared|featu
          if (floor(own) < 0) next
          match(text, /"[a-z_]+\//); target = substr(text, RSTART + 1, RLENGTH - 2)
          match(text, /"[^"]+"/); header = substr(text, RSTART, RLENGTH)
-         if (floor(target) > floor(own) && index(waiting, " " file " ") == 0)
+         if (floor(target) > floor(own))
            printf "%s:%s: a file of %s includes %s, which is on %s, a floor above\n", file, line, own, header, target
        }')
 if [ -n "$up" ]; then
@@ -37,4 +34,4 @@ if [ -n "$up" ]; then
   echo "$up" >&2
   exit 1
 fi
-echo "includes: no file includes a floor above its own, but for those waiting to move:${waiting% }"
+echo "includes: no file includes a floor above its own"

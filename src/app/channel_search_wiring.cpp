@@ -1,6 +1,6 @@
 #include "app/channel_search_wiring.h"
 
-#include "core/shortcuts/global_shortcuts.h"
+#include "app/app_shortcuts.h"
 #include "features/messages/presentation/channel_screen.h"
 
 namespace ostrim {

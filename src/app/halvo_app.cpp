@@ -1,6 +1,7 @@
 #include "app/halvo_app.h"
 
 #include "app/app_routes.h"
+#include "app/app_shortcuts.h"
 #include "app/window_title_bar.h"
 
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     layout->setSpacing(0);
     // From the outside in: the global keys, the title-bar frame, the routed screens.
     _frame = withWindowTitleBar(_container, nullptr);
-    _shortcuts = new GlobalShortcuts(_container, _frame, this);
+    _shortcuts = makeAppShortcuts(_container, _frame, this);
     layout->addWidget(_shortcuts);
     _themeTransition = new ThemeTransition([this](const HalvoColors& colors) {
         // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first

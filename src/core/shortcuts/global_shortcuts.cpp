@@ -7,41 +7,12 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QUrl>
 #include <QVBoxLayout>
-
-#include "core/layout/pane_layout_provider.h"
-#include "core/router/app_router.h"
-#include "core/router/locations.h"
-#include "core/router/settings_route.h"
-#include "app/shortcut_sheet.h"
-#include "features/channels/channels_notifier.h"
-#include "features/command_palette/presentation/command_palette.h"
-#include "features/servers/selected_server.h"
-#include "features/servers/servers_notifier.h"
-#include "features/voice/voice_session_notifier.h"
 
 namespace ostrim {
 
-ChannelSearchOpener& channelSearchOpener()
-{
-    static ChannelSearchOpener opener;
-    return opener;
-}
-
-std::optional<QString> openChannelIdOf(const QString& path)
-{
-    static const QRegularExpression pattern(QStringLiteral("^/(?:channel|dm)/([^/]+)$"));
-    const QRegularExpressionMatch m = pattern.match(path);
-    if (!m.hasMatch()) {
-        return std::nullopt;
-    }
-    return QUrl::fromPercentEncoding(m.captured(1).toUtf8());
-}
-
-GlobalShortcuts::GlobalShortcuts(state::Container& container, QWidget* child, QWidget* parent)
-    : QWidget(parent), _container(container), _child(child)
+GlobalShortcuts::GlobalShortcuts(QWidget* child, IntentHandler perform, QWidget* parent)
+    : QWidget(parent), _child(child), _perform(std::move(perform))
 {
     setObjectName(QStringLiteral("globalShortcuts"));
     auto* layout = new QVBoxLayout(this);
@@ -153,95 +124,11 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
     return true;
 }
 
-QWidget* GlobalShortcuts::_navContext() const { return rootNavigatorKey.currentWidget(); }
-
-void GlobalShortcuts::_go(const QString& location) { appRouter(_container).go(location); }
-
-std::optional<QString> GlobalShortcuts::_openChannelId() const
-{
-    return openChannelIdOf(_currentPath(&appRouter(_container)));
-}
-
-void GlobalShortcuts::_jumpToServer(int index)
-{
-    const QList<Server>* servers = _container.read(serversProvider.ref()).valueOrNull();
-    if (!servers || index < 0 || index >= servers->size()) {
-        return;
-    }
-    _container.read(selectedServerIdProvider.ref()).set(servers->at(index).id);
-    _go(QStringLiteral("/home"));
-}
-
-void GlobalShortcuts::_cycleChannel(int delta)
-{
-    const std::optional<QString> serverId = _container.read(selectedServerIdProvider.ref()).value();
-    if (!serverId) {
-        return;
-    }
-    const QList<ChannelCategory>* categories = _container.read(channelsProvider(*serverId)).valueOrNull();
-    if (!categories) {
-        return;
-    }
-    QStringList flat;
-    for (const ChannelCategory& category : *categories) {
-        for (const Channel& channel : category.channels) {
-            flat << channel.id;
-        }
-    }
-    if (flat.isEmpty()) {
-        return;
-    }
-    const std::optional<QString> open = _openChannelId();
-    const qsizetype at = open ? flat.indexOf(*open) : -1;
-    const qsizetype n = flat.size();
-    const qsizetype target = at < 0 ? (delta < 1 ? n - 1 : 0) : (((at + delta) % n) + n) % n;
-    if (const auto location = channelLocation(flat.at(target))) {
-        _go(*location);
-    }
-}
-
 void GlobalShortcuts::perform(const AppIntent& intent)
 {
-    std::visit(
-        [this](const auto& i) {
-            using I = std::decay_t<decltype(i)>;
-            if constexpr (std::is_same_v<I, OpenCommandPaletteIntent>) {
-                if (QWidget* context = _navContext()) {
-                    showCommandPalette(context, _container);
-                }
-            } else if constexpr (std::is_same_v<I, OpenSettingsIntent>) {
-                openSettingsUnlessSigningIn(appRouter(_container));
-            } else if constexpr (std::is_same_v<I, ToggleSidebarIntent>) {
-                _container.read(paneLayoutProvider.ref()).toggleSidebar();
-            } else if constexpr (std::is_same_v<I, ToggleMembersIntent>) {
-                _container.read(paneLayoutProvider.ref()).toggleMembers();
-            } else if constexpr (std::is_same_v<I, SearchChannelIntent>) {
-                const std::optional<QString> channelId = _openChannelId();
-                QWidget* context = _navContext();
-                if (channelId && context && channelSearchOpener()) {
-                    channelSearchOpener()(context, _container, *channelId);
-                }
-            } else if constexpr (std::is_same_v<I, ShowShortcutsIntent>) {
-                if (QWidget* context = _navContext()) {
-                    showShortcutSheet(context);
-                }
-            } else if constexpr (std::is_same_v<I, ToggleMuteIntent> || std::is_same_v<I, ToggleDeafenIntent>) {
-                VoiceSessionNotifier& voice = _container.read(voiceSessionProvider.ref());
-                if (!voice.value().connected || !voice.value().channelId) {
-                    return;
-                }
-                if constexpr (std::is_same_v<I, ToggleMuteIntent>) {
-                    voice.toggleMute();
-                } else {
-                    voice.toggleDeafen();
-                }
-            } else if constexpr (std::is_same_v<I, CycleChannelIntent>) {
-                _cycleChannel(i.delta);
-            } else if constexpr (std::is_same_v<I, JumpToServerIntent>) {
-                _jumpToServer(i.index);
-            }
-        },
-        intent);
+    if (_perform) {
+        _perform(intent);
+    }
 }
 
 } // namespace ostrim

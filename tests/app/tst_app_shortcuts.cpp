@@ -9,11 +9,13 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/app_shortcuts.h"
+#include "app/shortcut_sheet.h"
+#include "core/a11y_check.h"
 #include "core/layout/pane_layout_provider.h"
 #include "core/router/dialog_host.h"
 #include "core/shortcuts/app_intents.h"
 #include "core/shortcuts/global_shortcuts.h"
-#include "app/shortcut_sheet.h"
 #include "core/storage/sync_wait.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/command_palette/window_fixture.h"
@@ -23,7 +25,6 @@
 #include "features/voice/voice_session_notifier.h"
 #include "shared/widgets/key_cap.h"
 #include "tools/devbackend/dev_voice.h"
-#include "core/a11y_check.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
@@ -77,7 +78,7 @@ struct ShortcutsFixture : WindowFixture {
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(focus);
         column->addWidget(router->navigator(), 1);
-        shortcuts = show(new GlobalShortcuts(c, frame));
+        shortcuts = show(makeAppShortcuts(c, frame));
         focus->setFocus();
     }
 
@@ -509,4 +510,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(GlobalShortcutsTest)
-#include "tst_global_shortcuts.moc"
+#include "tst_app_shortcuts.moc"
