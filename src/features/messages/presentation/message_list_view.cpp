@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <QToolTip>
 
@@ -120,7 +121,7 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
     _longPress.setSingleShot(true);
     _longPress.setInterval(kLongPressMs);
     connect(&_longPress, &QTimer::timeout, this, [this] {
-        const int i = int(_indexById.value(_pressedId, -1));
+        const int i = indexOf(_pressedId);
         if (i >= 0 && (_pressedPart == RowPart::avatar || _pressedPart == RowPart::authorName)) {
             _longPressed = true;
             openUserMenu(i, _pressGlobal);
@@ -233,7 +234,7 @@ void MessageListView::rebuildRows(const QList<Message>& previous, std::vector<Ro
             row.height = j >= 0 ? previousRows[size_t(j)].height : estimateHeight(m, grouped);
         }
         _rows.push_back(row);
-        _indexById.insert(m.id, i);
+        _indexById.insert(m.id, int(_messages.size()) - 1 - i);
     }
 }
 
@@ -257,14 +258,50 @@ void MessageListView::setMessages(QList<Message> messages)
     recomputeBottoms();
     if (atBottom) {
         _offset = 0;
-    } else if (const auto it = _indexById.constFind(anchorId); it != _indexById.cend()) {
-        _offset = _bottoms[size_t(*it)] + anchorDelta;
+    } else if (const int anchor = indexOf(anchorId); anchor >= 0) {
+        _offset = _bottoms[size_t(anchor)] + anchorDelta;
     }
     if (!_selection.id.isEmpty() && !_indexById.contains(_selection.id)) {
         _selection = {};
     }
     if (!_currentId.isEmpty() && !_indexById.contains(_currentId)) {
         _currentId.clear();
+    }
+    afterChange();
+}
+
+void MessageListView::addNewest(const QList<Message>& newest)
+{
+    if (newest.isEmpty()) {
+        return;
+    }
+    const int added = int(newest.size());
+    for (auto it = newest.crbegin(); it != newest.crend(); ++it) {
+        _messages.prepend(*it);
+    }
+    // The older rows keep their layout, grouping (it looks only at the older neighbour) and
+    // place from the oldest end; only the new rows are measured.
+    std::vector<Row> fresh;
+    fresh.reserve(size_t(added));
+    int addedHeight = 0;
+    for (int i = 0; i < added; ++i) {
+        const Message& m = _messages.at(i);
+        const bool grouped = isGroupedAt(_messages, i, _compact, _windowMinutes);
+        fresh.push_back(Row{m.id, estimateHeight(m, grouped), false, grouped});
+        addedHeight += fresh.back().height;
+        // An id listed twice is known by its oldest row, as in rebuildRows.
+        if (!_indexById.contains(m.id)) {
+            _indexById.insert(m.id, int(_messages.size()) - 1 - i);
+        }
+    }
+    _rows.insert(_rows.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    _bottoms.insert(_bottoms.begin() + 1, size_t(added), 0);
+    for (size_t i = 1; i < _bottoms.size(); ++i) {
+        _bottoms[i] = i <= size_t(added) ? _bottoms[i - 1] + _rows[i - 1].height : _bottoms[i] + addedHeight;
+    }
+    // What the user reads stays where it is; at the bottom the view follows the new rows.
+    if (!isAtBottom()) {
+        _offset += addedHeight;
     }
     afterChange();
 }
@@ -499,7 +536,7 @@ void MessageListView::dropFarLayouts()
     const int vh = viewport()->height();
     const auto [first, last] = rowsIn(_offset - kKeepMargin, _offset + vh + kKeepMargin);
     for (auto it = _layouts.begin(); it != _layouts.end();) {
-        const int i = int(_indexById.value(it->first, -1));
+        const int i = indexOf(it->first);
         if (i < first || i > last || i < 0) {
             if (_selection.id == it->first) {
                 ++it;
@@ -619,7 +656,7 @@ void MessageListView::setOffset(int offset)
     // children alone.
     const int dy = _offset - before;
     const bool moved = std::all_of(seen.cbegin(), seen.cend(), [&](const Seen& s) {
-        const int i = int(_indexById.value(s.id, -1));
+        const int i = indexOf(s.id);
         return i >= 0 && topOf(i) == s.top + dy && _rows[size_t(i)].height == s.height;
     });
     if (moved && _hoveredId.isEmpty() && std::abs(dy) < vh) {
@@ -704,7 +741,7 @@ void MessageListView::paintEvent(QPaintEvent* event)
         const QColor fill = hoveredToo ? detail::withAlphaScaled(c.surfaceRaised, 0.4 * _hoverFade->value()) : QColor(Qt::transparent);
         paintFocusMark(p, QRectF(rowRect(current)).adjusted(4, 1, -4, -1), 6, focusMarkColor(c, fill, c.background));
     }
-    const int hovered = int(_indexById.value(_hoveredId, -1));
+    const int hovered = indexOf(_hoveredId);
     if (const MessageRow* row = rowLayout(hovered); row && row->showsActions()) {
         const int top = topOf(hovered);
         // Kept inside the viewport when its row is cut by the top edge.
@@ -788,7 +825,7 @@ void MessageListView::setHovered(int index, RowPart part)
 void MessageListView::hoverAt(QPoint pos)
 {
     // The hover bar of the hovered row may reach above it.
-    const int hovered = int(_indexById.value(_hoveredId, -1));
+    const int hovered = indexOf(_hoveredId);
     if (const MessageRow* row = rowLayout(hovered); row && row->showsActions()) {
         const int top = topOf(hovered);
         const int shift = std::max(0, -(top + row->actionsRect().top()));
@@ -821,7 +858,7 @@ void MessageListView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     hoverAt(pos);
-    const int i = int(_indexById.value(_hoveredId, -1));
+    const int i = indexOf(_hoveredId);
     _pressedId = _hoveredId;
     _pressedPart = _hoveredPart;
     _pressedItem = -1;
@@ -866,7 +903,7 @@ void MessageListView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (_selection.dragging && (event->buttons() & Qt::LeftButton)) {
-        const int i = int(_indexById.value(_selection.id, -1));
+        const int i = indexOf(_selection.id);
         if (const MessageRow* row = rowLayout(i); row && row->body()) {
             const QPointF inBody = QPointF(pos - QPoint(0, topOf(i))) - row->bodyOrigin();
             _selection.cursor = row->body()->positionAt(inBody);
@@ -898,7 +935,7 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     hoverAt(pos);
-    const int i = int(_indexById.value(_hoveredId, -1));
+    const int i = indexOf(_hoveredId);
     if (i < 0 || _hoveredId != pressedId || _hoveredPart != pressedPart) {
         return;
     }
@@ -1040,7 +1077,7 @@ void MessageListView::openCurrentMenu()
 
 QString MessageListView::selectedText() const
 {
-    const int i = int(_indexById.value(_selection.id, -1));
+    const int i = indexOf(_selection.id);
     const MessageRow* row = rowLayout(i);
     if (!row || !row->body() || _selection.anchor == _selection.cursor) {
         return {};
