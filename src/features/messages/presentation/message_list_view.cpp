@@ -331,7 +331,9 @@ void MessageListView::invalidateLayouts()
     for (Row& r : _rows) {
         r.measured = false;
     }
-    setMessages(_messages);
+    // The messages are the same: only the rows near the viewport are measured again, each
+    // keeping its old height until then (what is seen stays where it is).
+    afterChange();
 }
 
 void MessageListView::invalidateRow(const QString& id) { _layouts.erase(id); }
@@ -353,7 +355,7 @@ void MessageListView::picturesArrived()
             });
             it = sized ? std::next(it) : _layouts.erase(it);
         }
-        setMessages(_messages);
+        afterChange();
     });
 }
 
@@ -480,7 +482,7 @@ MessageRow* MessageListView::layoutFor(int index)
             QTimer::singleShot(0, self, [self, id] {
                 if (self) {
                     self->invalidateRow(id);
-                    self->setMessages(self->messages());
+                    self->afterChange();
                 }
             });
         };
