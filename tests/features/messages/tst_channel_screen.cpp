@@ -168,7 +168,8 @@ private Q_SLOTS:
     void theListShowsTheHolderThroughEveryKindOfChange()
     {
         Screen s;
-        s.f.messages().addHistory(s.f.channelId, s.f.other.id, 30);
+        // One more than a page: the older page holds a single message, as many as one new one.
+        s.f.messages().addHistory(s.f.channelId, s.f.other.id, MessagesNotifier::kPageSize + 1);
         s.f.opened();
         MessageListView* list = s.screen->list();
         auto same = [&] {
@@ -186,6 +187,7 @@ private Q_SLOTS:
         QTRY_VERIFY(same());
         const std::vector<std::function<void()>> steps{
             [&] { s.f.deliver("new_message", s.f.wire("n1", "one")); },
+            [&] { testing::syncWait(s.f.list().loadMore()); },
             [&] { s.f.deliver("new_message", s.f.wire("n2", "two")); },
             [&] { s.f.deliver("new_message", s.f.wire("n1", "one again")); },
             [&] { s.f.deliver("message_updated", s.f.wire("n2", "two, edited")); },
