@@ -6,17 +6,17 @@
 #include "core/state/container.h"
 #include "shared/models/channel.h"
 
-class QStackedWidget;
-
 namespace ostrim {
 
+class ProgressSpinner;
+
 class LazyList;
+class LazyListPane;
 class RouterLink;
 
 namespace detail {
 class CategorySection;
 class ServerHeader;
-class Spinner;
 class UserPanel;
 class VoiceStatusBar;
 } // namespace detail
@@ -36,7 +36,7 @@ public:
     LazyList* list() const { return _list; }
     // What the list area shows now: the spinner, the error view or the list.
     QWidget* shownArea() const;
-    detail::Spinner* spinner() const { return _spinner; }
+    ProgressSpinner* spinner() const { return _spinner; }
     detail::VoiceStatusBar* voiceBar() const { return _voiceBar; }
     detail::UserPanel* userPanel() const { return _userPanel; }
     // The category sections that exist now, top to bottom.
@@ -59,9 +59,8 @@ private:
     QString _serverId;
     RouterLink* _link;
     detail::ServerHeader* _header;
-    QStackedWidget* _area;
-    detail::Spinner* _spinner;
-    QWidget* _errorHolder;
+    LazyListPane* _area;
+    ProgressSpinner* _spinner;
     LazyList* _list;
     detail::VoiceStatusBar* _voiceBar;
     detail::UserPanel* _userPanel;

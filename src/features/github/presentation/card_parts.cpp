@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -119,45 +118,6 @@ void CardParagraph::showEvent(QShowEvent* event)
     QLabel::showEvent(event);
 }
 
-// ---- Spinner ----
-
-QVariantAnimation* startSpinAnimation(QWidget* owner)
-{
-    auto* spin = new QVariantAnimation(owner);
-    spin->setStartValue(0.0);
-    spin->setEndValue(360.0);
-    spin->setDuration(1000);
-    spin->setLoopCount(-1);
-    QObject::connect(spin, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
-    spin->start();
-    return spin;
-}
-
-void paintSpinnerArc(QPainter& p, const QRectF& box, const QColor& color, qreal stroke, const QVariantAnimation* spin)
-{
-    QPen pen(color, stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(box, -int((spin ? spin->currentValue().toReal() : 0) * 16), 270 * 16);
-}
-
-Spinner::Spinner(int size, qreal stroke, ColorSlot color, QWidget* parent)
-    : QWidget(parent), _stroke(stroke), _color(color), _spin(startSpinAnimation(this))
-{
-    detail::repaintOnThemeChange(this);
-    setFixedSize(size, size);
-}
-
-void Spinner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = _stroke / 2 + 0.5;
-    paintSpinnerArc(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), HalvoColorsContext::colors(this).*_color,
-                    _stroke, _spin);
-}
-
 // ---- Chip ----
 
 Chip::Chip(const QString& text, ColorSlot color, qreal fillOpacity, const QFont& font, QWidget* parent)
@@ -189,13 +149,29 @@ void Chip::paintEvent(QPaintEvent*)
 
 // ---- LinkText ----
 
+namespace {
+// Room around the text for the focus ring.
+constexpr int kLinkPadX = 3;
+constexpr int kLinkPadY = 1;
+} // namespace
+
 LinkText::LinkText(const QString& text, std::function<void()> onTap, ColorSlot color, QWidget* parent)
-    : CardText(text, [] {
+    : Pressable(QAccessible::Link, parent), _text(text), _font([] {
           QFont f = AppTypography::font(TextStyle::labelLarge);
           f.setWeight(QFont::DemiBold);
           return f;
-      }(), color, parent)
+      }()),
+      _color(color)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setText(detail::escapeMnemonic(text));
+    setAccessibleName(text);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // The action may rebuild the card that holds this link.
+        if (const auto tap = _onTap) {
+            tap();
+        }
+    });
     setOnTap(std::move(onTap));
 }
 
@@ -203,17 +179,30 @@ void LinkText::setOnTap(std::function<void()> onTap)
 {
     _onTap = std::move(onTap);
     setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A link without an action is plain text to the keyboard and to a screen reader.
+    setEnabled(static_cast<bool>(_onTap));
 }
 
-void LinkText::mouseReleaseEvent(QMouseEvent* event)
+QColor LinkText::shownColor() const { return HalvoColorsContext::colors(this).*_color; }
+
+QSize LinkText::sizeHint() const
 {
-    if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        // The action may rebuild the card that holds this link.
-        const auto tap = _onTap;
-        tap();
-        return;
-    }
-    CardText::mouseReleaseEvent(event);
+    const QFontMetricsF fm(_font);
+    return QSize(int(std::ceil(fm.horizontalAdvance(_text))) + 1 + 2 * kLinkPadX, int(std::ceil(fm.height())) + 2 * kLinkPadY);
+}
+
+QSize LinkText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void LinkText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(_font);
+    p.setPen(shownColor());
+    const QRect box = rect().adjusted(kLinkPadX, 0, -kLinkPadX, 0);
+    const QString shown = QFontMetricsF(_font).elidedText(_text, Qt::ElideRight, box.width());
+    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFocusMark(p, QRectF(rect()), 3);
 }
 
 // ---- CardBox ----

@@ -12,6 +12,8 @@
 #include "shared/widgets/box_layouts.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/pressable.h"
+#include "shared/widgets/progress_spinner.h"
 
 class QPainter;
 class QPlainTextEdit;
@@ -70,26 +72,6 @@ private:
     bool _applying = false;
 };
 
-// The turning of a spinner: a looping 0 to 360 degrees that repaints `owner` at every step.
-QVariantAnimation* startSpinAnimation(QWidget* owner);
-// A three-quarter ring in `box` at the animation's angle.
-void paintSpinnerArc(QPainter& p, const QRectF& box, const QColor& color, qreal stroke, const QVariantAnimation* spin);
-
-// A ring that turns while something runs.
-class Spinner : public QWidget {
-    Q_OBJECT
-public:
-    Spinner(int size, qreal stroke, ColorSlot color, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    qreal _stroke;
-    ColorSlot _color;
-    QVariantAnimation* _spin;
-};
-
 // A short text on a rounded fill of its own colour (status and draft chips).
 class Chip : public QWidget {
     Q_OBJECT
@@ -109,20 +91,29 @@ private:
     QFont _font;
 };
 
-// Bold accent text that runs an action when clicked (card links).
-class LinkText : public CardText {
+// Bold accent text that runs an action when clicked, or on Space or Return while it has the
+// focus (card links); announced as a link by its text.
+class LinkText : public detail::Pressable {
     Q_OBJECT
 public:
     LinkText(const QString& text, std::function<void()> onTap, ColorSlot color = &HalvoColors::accent,
              QWidget* parent = nullptr);
-    // Without an action the link cannot be tapped (and shows no hand).
+    QString text() const { return _text; }
+    // Without an action the link cannot be tapped: it shows no hand and takes no focus.
     void setOnTap(std::function<void()> onTap);
     bool isTappable() const { return bool(_onTap); }
+    QColor shownColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString _text;
+    QFont _font;
+    ColorSlot _color;
     std::function<void()> _onTap;
 };
 
