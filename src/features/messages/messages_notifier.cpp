@@ -70,7 +70,7 @@ QList<Message> MessagesNotifier::_current() const
     return list ? *list : QList<Message>{};
 }
 
-void MessagesNotifier::_publish(QList<Message> list)
+void MessagesNotifier::_publish(QList<Message> list, bool addedOnTop)
 {
     // A failed first load stays failed (the screen offers its retry) while the list changes under it.
     const std::exception_ptr failure = _state.errorPtr();
@@ -78,7 +78,54 @@ void MessagesNotifier::_publish(QList<Message> list)
     if (failure) {
         _state = _state.withError(failure);
     }
+    _advance(addedOnTop);
     notifyChanged();
+}
+
+void MessagesNotifier::_advance(bool addedOnTop)
+{
+    ++_revision;
+    if (!addedOnTop) {
+        _onTopFrom = _revision;
+    }
+}
+
+std::optional<qsizetype> MessagesNotifier::addedOnTopSince(quint64 revision) const
+{
+    if (revision < _onTopFrom || revision > _revision) {
+        return std::nullopt;
+    }
+    return qsizetype(_revision - revision);
+}
+
+bool MessagesNotifier::_isNewOnTop(const Message& incoming)
+{
+    const QList<Message>* list = _state.valueOrNull();
+    if (!list || (incoming.nonce && hasNonce(*list, *incoming.nonce))) {
+        return false;
+    }
+    if (_listedIdsAt != _revision) {
+        _listedIds.clear();
+        _listedIds.reserve(list->size());
+        for (const Message& m : *list) {
+            _listedIds.insert(m.id);
+        }
+        _listedIdsAt = _revision;
+    }
+    return !_listedIds.contains(incoming.id);
+}
+
+void MessagesNotifier::_publishOnTop(const Message& incoming)
+{
+    // Let go of by the state first: the list is then copied for the new entry only when
+    // someone else still holds it.
+    QList<Message> list = _current();
+    const std::exception_ptr failure = _state.errorPtr();
+    _state = failure ? state::AsyncValue<QList<Message>>::error(failure) : state::AsyncValue<QList<Message>>::loading();
+    list.prepend(incoming);
+    _listedIds.insert(incoming.id);
+    _publish(std::move(list), true);
+    _listedIdsAt = _revision;
 }
 
 void MessagesNotifier::_note(QSet<QString> FlightJournal::*set, const QString& id)
@@ -115,6 +162,7 @@ void MessagesNotifier::build()
     _ackNext.reset();
     // What one build showed never shows under the next (another account's messages above all).
     _state = state::AsyncValue<QList<Message>>::loading();
+    _advance(false);
     _typing = &read(typingUsersProvider(channelId()));
     // Names typing at a rebuild would otherwise stay, their timers gone.
     onDispose([this] {
@@ -125,6 +173,7 @@ void MessagesNotifier::build()
     });
     if (!user) {
         _state = state::AsyncValue<QList<Message>>::data({});
+        _advance(false);
         return;
     }
     _load(generation());
@@ -165,6 +214,7 @@ QCoro::Task<> MessagesNotifier::_load(quint64 generation)
     std::erase(_flights, flight);
     if (failure) {
         _state = _state.withError(failure);
+        _advance(false);
         notifyChanged();
         co_return;
     }
@@ -549,7 +599,13 @@ void MessagesNotifier::_handleNewMessage(const QJsonObject& payload)
         return;
     }
     bool added = false;
-    _publish(withIncoming(_current(), incoming, &added));
+    if (_isNewOnTop(incoming)) {
+        // What withIncoming does with a message new to the list, without walking the list.
+        _publishOnTop(incoming);
+        added = true;
+    } else {
+        _publish(withIncoming(_current(), incoming, &added));
+    }
     _note(&FlightJournal::arrived, incoming.id);
     if (added && incoming.type == MessageType::system) {
         _notifications()->showToast(incoming.content);

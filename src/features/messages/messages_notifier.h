@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -49,6 +50,11 @@ public:
     // Whether the backend reported older messages than the oldest loaded one.
     bool hasMore() const { return _hasMore; }
     bool isLoadingMore() const { return _loadingMore; }
+    // Advances with every change of state(). A view that showed the list at `revision` learns
+    // here whether every change since only added messages at the newest end, and how many
+    // (the first entries of the list now), so that it need not take in the whole list again.
+    quint64 revision() const { return _revision; }
+    std::optional<qsizetype> addedOnTopSince(quint64 revision) const;
 
     // Clears the channel's unread marks, makes it the active channel and acknowledges the
     // newest confirmed message.
@@ -99,7 +105,12 @@ private:
 
     // The current list, or an empty one while there is none.
     QList<Message> _current() const;
-    void _publish(QList<Message> list);
+    void _publish(QList<Message> list, bool addedOnTop = false);
+    void _advance(bool addedOnTop);
+    // Whether `incoming` is new to the list (neither its nonce nor its id listed), found
+    // without walking the list when no nonce is given.
+    bool _isNewOnTop(const Message& incoming);
+    void _publishOnTop(const Message& incoming);
     void _note(QSet<QString> FlightJournal::*set, const QString& id);
     bool _stillCurrent(quint64 generation) const { return generation == this->generation() && !isDisposed(); }
 
@@ -108,6 +119,12 @@ private:
     NotificationsNotifier* _notifications();
 
     state::AsyncValue<QList<Message>> _state;
+    quint64 _revision = 0;
+    // From this revision on, each one added one message at the newest end.
+    quint64 _onTopFrom = 0;
+    // The ids of the list as of revision _listedIdsAt, kept up by the additions on top.
+    QSet<QString> _listedIds;
+    quint64 _listedIdsAt = 0;
     bool _hasMore = true;
     bool _loadingMore = false;
     bool _disposed = false;

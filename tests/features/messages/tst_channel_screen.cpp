@@ -3,6 +3,9 @@
 // holders, and the active channel while it is open.
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 #include "features/channels/channel_cache.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "features/messages/presentation/message_input.h"
@@ -158,6 +161,54 @@ private Q_SLOTS:
         QTRY_VERIFY(s.f.allAnswered());
         QCOMPARE(s.f.contents(), QStringList{"hello"});
         QCOMPARE(s.f.requests("DELETE", "/messages/"), deletes);
+    }
+
+    // New messages reach the list one row at a time; every other change (a repeat, an edit,
+    // a deletion, a send and its confirmation, a catch-up) still shows the holder's list whole.
+    void theListShowsTheHolderThroughEveryKindOfChange()
+    {
+        Screen s;
+        // One more than a page: the older page holds a single message, as many as one new one.
+        s.f.messages().addHistory(s.f.channelId, s.f.other.id, MessagesNotifier::kPageSize + 1);
+        s.f.opened();
+        MessageListView* list = s.screen->list();
+        auto same = [&] {
+            const QList<Message> held = s.f.current();
+            if (list->messages() != held) {
+                return false;
+            }
+            for (int i = 0; i < held.size(); ++i) {
+                if (list->indexOf(held.at(i).id) != i || !list->rowRect(i).isValid()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY(same());
+        const std::vector<std::function<void()>> steps{
+            [&] { s.f.deliver("new_message", s.f.wire("n1", "one")); },
+            [&] { testing::syncWait(s.f.list().loadMore()); },
+            [&] { s.f.deliver("new_message", s.f.wire("n2", "two")); },
+            [&] { s.f.deliver("new_message", s.f.wire("n1", "one again")); },
+            [&] { s.f.deliver("message_updated", s.f.wire("n2", "two, edited")); },
+            [&] { s.f.deliver("new_message", s.f.wire("n3", "three")); },
+            [&] { s.f.deliver("message_deleted", {{"id", "n1"}}); },
+            [&] { s.f.deliver("new_message", s.f.wire("n4", "four")); },
+            [&] { testing::syncWait(s.f.list().sendMessage(QStringLiteral("mine"))); },
+            [&] { s.f.deliver("new_message", s.f.wire("n5", "five")); },
+            [&] {
+                // The catch-up's page leaves out what only came by these frames.
+                s.f.reconnect();
+                QTRY_VERIFY(!s.f.contents().contains(QStringLiteral("five")));
+            },
+            [&] { s.f.deliver("new_message", s.f.wire("n6", "six")); },
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            QTRY_VERIFY2(same(), qPrintable(QStringLiteral("after step %1").arg(i)));
+        }
+        QCOMPARE(s.f.current().first().id, QStringLiteral("n6"));
+        QCOMPARE(s.f.contents().mid(0, 2), (QStringList{"six", "mine"}));
     }
 
     // Open, the channel is the active one; closed, it is no longer, unless another took over.

@@ -510,6 +510,50 @@ private Q_SLOTS:
         }
     }
 
+    // Messages added at the newest end show as the whole list given afresh would: the same
+    // rows, places, grouping and pixels, the view at the bottom following them and a view
+    // scrolled up left where it was.
+    void addingAtTheNewestEndShowsAsTheWholeList_data()
+    {
+        QTest::addColumn<int>("scrolled");
+        QTest::addColumn<QString>("author");
+        QTest::newRow("at the bottom") << 0 << QStringLiteral("c");
+        QTest::newRow("at the bottom, grouped with the newest") << 0 << QStringLiteral("b");
+        QTest::newRow("scrolled up") << 300 << QStringLiteral("c");
+        QTest::newRow("scrolled up, grouped with the newest") << 300 << QStringLiteral("b");
+    }
+    void addingAtTheNewestEndShowsAsTheWholeList()
+    {
+        QFETCH(int, scrolled);
+        QFETCH(QString, author);
+        const QList<Message> before = history(80);
+        const QList<Message> added{message("new2", author, "second"), message("new1", author, "first\nof two lines")};
+        ListFixture whole(before);
+        ListFixture step(before);
+        for (ListFixture* f : {&whole, &step}) {
+            f->list->scrollByPixels(scrolled);
+        }
+        const QString id = step.idAtMiddle();
+        const int top = step.topOf(id);
+        whole.list->setMessages(added + before);
+        step.list->addNewest(added);
+        QCOMPARE(step.list->messages(), added + before);
+        QCOMPARE(step.list->offset(), whole.list->offset());
+        for (int i = 0; i < step.list->messages().size(); ++i) {
+            QCOMPARE(step.list->indexOf(step.list->messages().at(i).id), i);
+            QCOMPARE(step.list->isGroupedRow(i), whole.list->isGroupedRow(i));
+            QCOMPARE(step.list->rowRect(i), whole.list->rowRect(i));
+        }
+        QCOMPARE(step.list->isGroupedRow(1), author == QLatin1String("b"));
+        if (scrolled == 0) {
+            QVERIFY(step.list->isAtBottom());
+            QVERIFY(step.list->rowRect(0).bottom() < step.list->viewport()->height());
+        } else {
+            QCOMPARE(step.topOf(id), top);
+        }
+        QCOMPARE(step.list->viewport()->grab().toImage(), whole.list->viewport()->grab().toImage());
+    }
+
     // A row below the view that grows (a picture arrived, a longer edit) does not move what is seen.
     void aGrowingRowBelowKeepsTheView()
     {

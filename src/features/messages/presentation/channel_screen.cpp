@@ -187,6 +187,7 @@ QWidget* ChannelScreen::buildMessageColumn()
     _error = new detail::MessageListError([this] { _container.invalidate(messagesProvider(_channelId)); }, _listArea);
     _empty = new detail::EmptyChannel(_listArea);
     _list = new MessageListView(_container, _channelId, _listArea);
+    _shownRevision.reset();
     for (QWidget* page : {static_cast<QWidget*>(_skeleton), static_cast<QWidget*>(_error),
                           static_cast<QWidget*>(_empty), static_cast<QWidget*>(_list)}) {
         _listArea->addWidget(page);
@@ -277,8 +278,17 @@ void ChannelScreen::refreshMessages()
     } else if (state.value().isEmpty()) {
         _listArea->setCurrentWidget(_empty);
         _list->setMessages({});
+        _shownRevision = notifier.revision();
     } else {
-        _list->setMessages(state.value());
+        // A message come in at the newest end costs the list its own row only, however long it is.
+        const QList<Message>& list = state.value();
+        const auto added = _shownRevision ? notifier.addedOnTopSince(*_shownRevision) : std::nullopt;
+        if (added && _list->messages().size() + *added == list.size()) {
+            _list->addNewest(list.first(*added));
+        } else {
+            _list->setMessages(list);
+        }
+        _shownRevision = notifier.revision();
         _listArea->setCurrentWidget(_list);
     }
     refreshTyping();

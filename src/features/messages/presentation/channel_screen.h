@@ -84,6 +84,8 @@ private:
     QHBoxLayout* _bodyRow = nullptr;
     QPointer<QWidget> _bodyWidget;
     QPointer<MessageListView> _list;
+    // The messages holder's revision the list shows, while it shows one.
+    std::optional<quint64> _shownRevision;
     QPointer<MessageInput> _composer;
     QPointer<QStackedWidget> _listArea;
     QPointer<detail::MessageListSkeleton> _skeleton;

@@ -49,6 +49,9 @@ public:
     // Newest first. Rows whose message and grouping are unchanged keep their layout.
     // (By value: the view passes its own list back in when its settings change.)
     void setMessages(QList<Message> messages);
+    // The same list with `newest` (newest first) come in at the newest end: only their rows
+    // are made, whatever the length of the list.
+    void addNewest(const QList<Message>& newest);
     void setGrouping(bool compact, qint64 windowMinutes);
     void setSettings(const detail::RowSettings& settings);
     const QList<Message>& messages() const { return _messages; }
@@ -68,7 +71,11 @@ public:
     // The first and last row that reach into the viewport (first > last when none).
     std::pair<int, int> visibleRows() const;
     // The row of a message, or -1.
-    int indexOf(const QString& messageId) const { return _indexById.value(messageId, -1); }
+    int indexOf(const QString& messageId) const
+    {
+        const auto it = _indexById.constFind(messageId);
+        return it == _indexById.cend() ? -1 : int(_rows.size()) - 1 - *it;
+    }
     QRect rowRect(int index) const;
     // The row's layout while it has one (it is near the viewport), else nullptr.
     const detail::MessageRow* rowLayout(int index) const;
@@ -154,6 +161,7 @@ private:
     QList<Message> _messages;
     std::vector<Row> _rows;
     std::vector<int> _bottoms; // _bottoms[i]: the content below row i (rows 0..i-1 and the padding)
+    // Each row's place counted from the oldest end, which rows added at the newest end leave as it is.
     QHash<QString, int> _indexById;
     std::unordered_map<QString, std::unique_ptr<detail::MessageRow>> _layouts; // by message id
     bool _compact = true;

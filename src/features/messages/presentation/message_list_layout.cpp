@@ -1,0 +1,295 @@
+// Where the rows are: their heights (estimated until laid out), their places measured from
+// the bottom, the layouts kept near the viewport and the card widgets placed on them.
+#include "features/messages/presentation/message_list_view.h"
+
+#include <QTimer>
+#include <QPointer>
+#include <QSet>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "core/theme/app_typography.h"
+#include "features/messages/message_format.h"
+#include "features/messages/presentation/message_cards.h"
+#include "features/messages/presentation/message_list_pictures.h"
+
+namespace ostrim {
+
+using detail::MessageRow;
+
+namespace {
+
+constexpr int kEstimatedCardHeight = 120;
+
+QString cardKey(const QString& messageId, int card) { return messageId + QLatin1Char('/') + QString::number(card); }
+
+} // namespace
+
+int MessageListView::estimateHeight(const Message& m, bool grouped) const
+{
+    const int cw = detail::contentWidthFor(std::max(200, viewport()->width()));
+    static const qreal charWidth = QFontMetricsF(AppTypography::font(TextStyle::bodyMedium)).averageCharWidth();
+    const int lineHeight = 19;
+    int h = grouped ? 4 : 16 + 20 + 2;
+    if (!cardsFor(m).empty() && !m.isSending && !m.isFailed) {
+        h += int(cardsFor(m).size()) * (kEstimatedCardHeight + 4);
+    } else {
+        const int lines = 1 + int(m.content.count(QLatin1Char('\n')))
+                          + int(qreal(m.content.size()) * charWidth / std::max(1, cw));
+        h += lines * lineHeight;
+    }
+    if (m.replyTo) {
+        h += 22;
+    }
+    if (m.isFailed) {
+        h += 20;
+    }
+    for (const Attachment& a : m.attachments) {
+        if (_settings.autoEmbedImages && a.contentType.startsWith(QLatin1String("image/"))) {
+            const int w = std::min(cw, imageDisplayWidth(a, _settings.imageEmbedWidth));
+            h += 4 + ((a.width && a.height && *a.width > 0) ? int(w * *a.height / *a.width) : w * 9 / 16);
+        } else {
+            h += 4 + 58;
+        }
+    }
+    if (!m.reactions.isEmpty()) {
+        h += 28;
+    }
+    return grouped ? h : std::max(h, 16 + 36 + 2);
+}
+
+void MessageListView::recomputeBottoms()
+{
+    _bottoms.resize(_rows.size() + 1);
+    _bottoms[0] = kBottomPadding;
+    for (size_t i = 0; i < _rows.size(); ++i) {
+        _bottoms[i + 1] = _bottoms[i] + _rows[i].height;
+    }
+}
+
+int MessageListView::contentHeight() const { return _bottoms.back() + kTopPadding; }
+
+std::pair<int, int> MessageListView::rowsIn(int from, int to) const
+{
+    if (_rows.empty() || to <= from) {
+        return {0, -1};
+    }
+    // First row whose top lies above `from`, last whose bottom lies below `to`.
+    auto firstIt = std::upper_bound(_bottoms.begin() + 1, _bottoms.end(), from);
+    const int first = int(firstIt - _bottoms.begin()) - 1;
+    auto lastIt = std::lower_bound(_bottoms.begin(), _bottoms.end() - 1, to);
+    const int last = int(lastIt - _bottoms.begin()) - 1;
+    return {std::max(0, first), std::min(int(_rows.size()) - 1, last)};
+}
+
+int MessageListView::topOf(int index) const
+{
+    return viewport()->height() + _offset - _bottoms[size_t(index)] - _rows[size_t(index)].height;
+}
+
+std::pair<int, int> MessageListView::visibleRows() const
+{
+    return rowsIn(_offset, _offset + viewport()->height());
+}
+
+int MessageListView::rowAt(QPoint pos) const
+{
+    // The content a pixel row covers, measured from the bottom.
+    const int fromBottom = viewport()->height() - pos.y() + _offset - 1;
+    const auto [first, last] = rowsIn(fromBottom, fromBottom + 1);
+    if (first > last || _bottoms[size_t(first)] > fromBottom) {
+        return -1;
+    }
+    return first;
+}
+
+QRect MessageListView::rowRect(int index) const
+{
+    if (index < 0 || index >= int(_rows.size())) {
+        return {};
+    }
+    return QRect(0, topOf(index), viewport()->width(), _rows[size_t(index)].height);
+}
+
+const MessageRow* MessageListView::rowLayout(int index) const
+{
+    if (index < 0 || index >= int(_rows.size())) {
+        return nullptr;
+    }
+    const auto it = _layouts.find(_rows[size_t(index)].id);
+    return it == _layouts.end() ? nullptr : it->second.get();
+}
+
+QWidget* MessageListView::cardWidget(int index, int card) const
+{
+    if (index < 0 || index >= int(_rows.size())) {
+        return nullptr;
+    }
+    return _cardWidgets.value(cardKey(_rows[size_t(index)].id, card)).data();
+}
+
+int MessageListView::cardHeight(const QString& messageId, int card, int) const
+{
+    return _cardHeights.value(cardKey(messageId, card), kEstimatedCardHeight);
+}
+
+MessageRow* MessageListView::layoutFor(int index)
+{
+    const Row& row = _rows[size_t(index)];
+    const Message& m = _messages.at(index);
+    const int width = viewport()->width();
+    auto it = _layouts.find(row.id);
+    if (it != _layouts.end() && it->second->width() == width && it->second->isGrouped() == row.grouped
+        && it->second->message() == m) {
+        return it->second.get();
+    }
+    const QString id = row.id;
+    auto made = std::make_unique<MessageRow>(m, row.grouped, width, _settings, bodyStyle(), *_pictures,
+                                             [this, id](int card, int w) { return cardHeight(id, card, w); });
+    if (detail::MessageDocument* body = made->body(); body && !body->imageAddresses().isEmpty()) {
+        QPointer<MessageListView> self(this);
+        body->onImageLoaded = [self, id] {
+            QTimer::singleShot(0, self, [self, id] {
+                if (self) {
+                    self->invalidateRow(id);
+                    self->afterChange();
+                }
+            });
+        };
+    }
+    MessageRow* raw = made.get();
+    _layouts[id] = std::move(made);
+    return raw;
+}
+
+void MessageListView::prepareVisible()
+{
+    if (_preparing || _rows.empty() || viewport()->width() <= 0) {
+        return;
+    }
+    _preparing = true;
+    if (_layoutWidth != viewport()->width()) {
+        _layoutWidth = viewport()->width();
+        _layouts.clear();
+        for (Row& r : _rows) {
+            r.measured = false;
+        }
+    }
+    const int vh = viewport()->height();
+    for (int pass = 0; pass < 6; ++pass) {
+        clampOffset();
+        const bool atBottom = isAtBottom();
+        const auto [first, last] = rowsIn(_offset - kPrepareMargin, _offset + vh + kPrepareMargin);
+        const auto [anchor, anchorLast] = rowsIn(_offset, _offset + 1);
+        Q_UNUSED(anchorLast);
+        const int anchorDelta = anchor >= 0 && anchor < int(_rows.size()) ? _offset - _bottoms[size_t(anchor)] : 0;
+        bool changed = false;
+        for (int i = first; i <= last; ++i) {
+            const int h = layoutFor(i)->height();
+            Row& row = _rows[size_t(i)];
+            row.measured = true;
+            if (row.height != h) {
+                row.height = h;
+                changed = true;
+            }
+        }
+        if (!changed) {
+            break;
+        }
+        recomputeBottoms();
+        _offset = atBottom ? 0 : _bottoms[size_t(anchor)] + anchorDelta;
+    }
+    clampOffset();
+    _preparing = false;
+}
+
+void MessageListView::dropFarLayouts()
+{
+    const int vh = viewport()->height();
+    const auto [first, last] = rowsIn(_offset - kKeepMargin, _offset + vh + kKeepMargin);
+    for (auto it = _layouts.begin(); it != _layouts.end();) {
+        const int i = indexOf(it->first);
+        if (i < first || i > last || i < 0) {
+            if (_selection.id == it->first) {
+                ++it;
+                continue;
+            }
+            it = _layouts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MessageListView::syncCards()
+{
+    QSet<QString> live;
+    // Rows whose card heights changed: laid out again once the loop no longer reads them.
+    QSet<QString> relayout;
+    const int vh = viewport()->height();
+    const auto [first, last] = rowsIn(_offset - kPrepareMargin, _offset + vh + kPrepareMargin);
+    bool heightsChanged = false;
+    const auto& kinds = messageCardKinds();
+    for (int i = first; i <= last && i >= 0; ++i) {
+        const MessageRow* row = rowLayout(i);
+        if (!row || row->cards().empty()) {
+            continue;
+        }
+        const int top = topOf(i);
+        for (size_t k = 0; k < row->cards().size(); ++k) {
+            const QString key = cardKey(row->message().id, int(k));
+            QPointer<QWidget>& widget = _cardWidgets[key];
+            const qulonglong version = qHash(row->message());
+            if (widget && widget->property("ostrimCardMessage").toULongLong() != version) {
+                // The message changed (an agent card's state, say): the card is built from it anew.
+                widget->deleteLater();
+                widget = nullptr;
+            }
+            if (!widget) {
+                widget = kinds[size_t(row->cards()[k])].make(_container, row->message(), viewport());
+                if (!widget) {
+                    _cardWidgets.remove(key);
+                    continue;
+                }
+                widget->setProperty("ostrimCardMessage", version);
+                widget->installEventFilter(this);
+                widget->show();
+            }
+            live.insert(key);
+            const QRect slot = row->cardRects()[k];
+            const int w = std::min(slot.width(), std::max(1, widget->sizeHint().width()));
+            const int h = widget->hasHeightForWidth() ? widget->heightForWidth(w) : widget->sizeHint().height();
+            widget->setGeometry(slot.left(), top + slot.top(), w, slot.height());
+            if (h > 0 && _cardHeights.value(key, -1) != h) {
+                _cardHeights.insert(key, h);
+                relayout.insert(row->message().id);
+                heightsChanged = true;
+            }
+        }
+    }
+    for (auto it = _cardWidgets.begin(); it != _cardWidgets.end();) {
+        if (!live.contains(it.key())) {
+            if (it.value()) {
+                it.value()->removeEventFilter(this);
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+            it = _cardWidgets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QString& id : relayout) {
+        _layouts.erase(id);
+    }
+    if (heightsChanged) {
+        prepareVisible();
+        // The rows moved: place the cards again (their heights are known now, so this ends).
+        syncCards();
+    }
+}
+
+} // namespace ostrim

@@ -1,0 +1,68 @@
+// The paint of the rows under the part asked for, the keyboard's focus mark and the hover bar.
+#include "features/messages/presentation/message_list_view.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QDateTime>
+
+#include <algorithm>
+
+#include "core/theme/halvo_colors.h"
+#include "features/messages/presentation/message_list_pictures.h"
+#include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim {
+
+using detail::MessageRow;
+
+void MessageListView::paintEvent(QPaintEvent* event)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    QPainter p(viewport());
+    const QRect area = event->rect();
+    p.setClipRect(area);
+    p.fillRect(area, c.background);
+    if (_rows.empty()) {
+        return;
+    }
+    const int vh = viewport()->height();
+    // Only the rows under the part to paint (a scroll asks for the uncovered strip alone), and
+    // their neighbours, whose antialiased edges may reach a pixel past their boxes.
+    const auto [first, last] = rowsIn(_offset + vh - area.bottom() - 3, _offset + vh - area.top() + 2);
+    MessageRow::PaintState state;
+    state.now = QDateTime::currentDateTime();
+    for (int i = first; i <= last && i >= 0; ++i) {
+        const MessageRow* row = rowLayout(i);
+        if (!row) {
+            row = layoutFor(i);
+        }
+        const bool hovered = _rows[size_t(i)].id == _hoveredId;
+        state.hover = hovered ? _hoverFade->value() : 0;
+        state.actionsShown = hovered;
+        if (_selection.id == _rows[size_t(i)].id) {
+            state.selectionStart = _selection.anchor;
+            state.selectionEnd = _selection.cursor;
+        } else {
+            state.selectionStart = state.selectionEnd = -1;
+        }
+        p.save();
+        p.translate(0, topOf(i));
+        row->paint(p, c, *_pictures, state);
+        p.restore();
+    }
+    if (const int current = currentRow(); current >= first && current <= last && hasFocus() && _keyboardFocus) {
+        const bool hoveredToo = _rows[size_t(current)].id == _hoveredId;
+        const QColor fill = hoveredToo ? detail::withAlphaScaled(c.surfaceRaised, 0.4 * _hoverFade->value()) : QColor(Qt::transparent);
+        paintFocusMark(p, QRectF(rowRect(current)).adjusted(4, 1, -4, -1), 6, focusMarkColor(c, fill, c.background));
+    }
+    const int hovered = indexOf(_hoveredId);
+    if (const MessageRow* row = rowLayout(hovered); row && row->showsActions()) {
+        const int top = topOf(hovered);
+        // Kept inside the viewport when its row is cut by the top edge.
+        const int shift = std::max(0, -(top + row->actionsRect().top()));
+        row->paintActions(p, c, QPoint(0, top + shift), _hoveredPart);
+    }
+}
+
+} // namespace ostrim

@@ -1,0 +1,93 @@
+// The pictures of the rows and what their arrival repaints or measures again.
+#include "features/messages/presentation/message_list_pictures.h"
+
+#include <QTimer>
+#include <QPointer>
+#include <QUrl>
+#include <QSet>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "core/platform/image_loader.h"
+
+namespace ostrim {
+
+MessageListView::Pictures::Pictures(MessageListView* view) : _view(view) {}
+
+QPixmap MessageListView::Pictures::picture(const QString& url, QSize size, bool round, qreal cornerRadius)
+{
+    PictureSpec spec;
+    spec.url = QUrl(url);
+    spec.size = size;
+    spec.devicePixelRatio = _view->devicePixelRatioF();
+    spec.circle = round;
+    spec.cornerRadius = cornerRadius;
+    QPointer<MessageListView> view(_view);
+    return ImageLoader::shared().picture(spec, _view, [view, url] {
+        if (view) {
+            view->pictureArrived(url);
+        }
+    });
+}
+
+std::optional<QSize> MessageListView::Pictures::naturalSize(const QString& url)
+{
+    QPointer<MessageListView> view(_view);
+    return ImageLoader::shared().naturalSize(QUrl(url), _view, [view] {
+        if (view) {
+            view->picturesArrived();
+        }
+    });
+}
+
+void MessageListView::picturesArrived()
+{
+    // Coalesced: sizes of several pictures often arrive in one go.
+    if (_relayoutQueued) {
+        return;
+    }
+    _relayoutQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _relayoutQueued = false;
+        // The rows whose images have no size of their own may change height now.
+        for (auto it = _layouts.begin(); it != _layouts.end();) {
+            const Message& m = it->second->message();
+            const bool sized = std::all_of(m.attachments.cbegin(), m.attachments.cend(), [](const Attachment& a) {
+                return a.width && a.height && *a.width > 0 && *a.height > 0;
+            });
+            it = sized ? std::next(it) : _layouts.erase(it);
+        }
+        afterChange();
+    });
+}
+
+void MessageListView::pictureArrived(const QString& url)
+{
+    _arrivedPictures.insert(url);
+    if (_arrivedPictures.size() > 1) {
+        return; // a repaint is queued already
+    }
+    QTimer::singleShot(0, this, [this] {
+        const QSet<QString> arrived = std::exchange(_arrivedPictures, {});
+        auto shows = [&arrived](const Message& m) {
+            if (m.authorAvatarUrl && arrived.contains(*m.authorAvatarUrl)) {
+                return true;
+            }
+            if (m.replyTo && m.replyTo->authorAvatarUrl && arrived.contains(*m.replyTo->authorAvatarUrl)) {
+                return true;
+            }
+            return std::any_of(m.attachments.cbegin(), m.attachments.cend(),
+                               [&arrived](const Attachment& a) { return arrived.contains(a.url); });
+        };
+        // Only the rows on screen that show one of them; the others draw it when they come.
+        for (auto [first, last] = visibleRows(); first <= last && first >= 0; ++first) {
+            if (shows(_messages.at(first))) {
+                viewport()->update(rowRect(first));
+            }
+        }
+    });
+}
+
+} // namespace ostrim
