@@ -1,6 +1,7 @@
 #include "core/voice_room/engine_room.h"
 
 #include <QDebug>
+#include <QPixmap>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
