@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev
-  qcoro-qt6-dev qtkeychain-qt6-dev libbenchmark-dev libgl-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libbenchmark-dev libgl-dev libpng-dev
   fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji unicode-data
   clang lld libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   xvfb xauth dbus dbus-x11 gnome-keyring

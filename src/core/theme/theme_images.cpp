@@ -1,10 +1,14 @@
 #include "core/theme/theme_images.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QtGlobal>
+
+#include <png.h>
 
 #include "core/theme/halvo_style.h"
 
@@ -22,7 +26,20 @@ bool writeChevron(const QString& path, Qt::ArrowType direction, const QColor& co
         QPainter p(&image);
         HalvoStyle::paintChevron(p, QRectF(0, 0, image.width(), image.height()), direction, color);
     }
-    return image.save(path, "PNG");
+    // Encoded by libpng itself: QImage::save loads every image-format plugin (and their
+    // libraries) to ask whether one would rather write PNG, a cost paid before the first frame.
+    // 0xAARRGGBB words, i.e. B, G, R, A bytes on little-endian machines.
+    image.convertTo(QImage::Format_ARGB32);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.width());
+    png.height = png_uint_32(image.height());
+    png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    const QByteArray file = QFile::encodeName(path);
+    const bool written = png_image_write_to_file(&png, file.constData(), 0, image.constBits(),
+                                                 png_int_32(image.bytesPerLine()), nullptr) != 0;
+    png_image_free(&png);
+    return written;
 }
 
 } // namespace

@@ -3,15 +3,21 @@
 #include <QTimeLine>
 
 #include <QApplication>
+#include <QColorSpace>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/halvo_style.h"
 #include "core/theme/icons.h"
 #include "core/theme/system_appearance.h"
 #include "core/theme/theme_transition.h"
+#include "core/theme/theme_images.h"
 #include "core/theme/theme_provider.h"
 #include "core/theme/tokens.h"
 
@@ -243,6 +249,35 @@ private Q_SLOTS:
             // A misspelt slot would stay behind as "{name}" and void its rule.
             QVERIFY2(!sheet.contains(QRegularExpression(QStringLiteral("\\{[A-Za-z]+\\}"))), qPrintable(sheet));
             QVERIFY(sheet.contains(QStringLiteral("QPushButton[variant=\"outlined\"]")));
+        }
+    }
+
+    // The stylesheet's arrow images, written afresh, hold the style's own chevron at 1x and 2x.
+    void chevronImagesAreTheStylesChevron()
+    {
+        const QColor colour(0x12, 0x9a, 0xe4);
+        for (const Qt::ArrowType direction : {Qt::DownArrow, Qt::UpArrow}) {
+            const QString url = detail::chevronImageUrl(direction, colour);
+            QVERIFY2(url.startsWith(QStringLiteral("url(\"")) && url.endsWith(QStringLiteral(".png\")")), qPrintable(url));
+            const QString file = url.mid(5, url.size() - 7);
+            const QString files[] = {file, file.chopped(4) + QStringLiteral("@2x.png")};
+            for (const QString& f : files) {
+                QVERIFY(QFile::remove(f));
+            }
+            QCOMPARE(detail::chevronImageUrl(direction, colour), url);
+            for (int scale = 1; scale <= 2; ++scale) {
+                QImage drawn(12 * scale, 12 * scale, QImage::Format_ARGB32_Premultiplied);
+                drawn.fill(Qt::transparent);
+                {
+                    QPainter p(&drawn);
+                    HalvoStyle::paintChevron(p, QRectF(drawn.rect()), direction, colour);
+                }
+                drawn.setColorSpace(QColorSpace::SRgb); // the files say what their pixels are
+                drawn.setDevicePixelRatio(scale); // as an "@2x" name is read
+                const QImage read(files[scale - 1]);
+                QVERIFY2(!read.isNull(), qPrintable(files[scale - 1]));
+                QCOMPARE(read.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
+            }
         }
     }
 
