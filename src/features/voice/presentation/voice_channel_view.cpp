@@ -23,6 +23,7 @@
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
+#include "shared/utils/failure_text.h"
 #include "shared/utils/identity.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
@@ -208,18 +209,16 @@ private:
     QWidget* _corner;
 };
 
+// A REST failure in the sentence users see for it; the room's own failures (VoiceJoinError
+// among them) in their words.
 QString joinFailureText(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiFailure& f) {
         return friendlyApiError(f, QStringLiteral("the server did not answer."));
-    } catch (const VoiceJoinError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return failureText(failure);
     }
 }
 
