@@ -1,6 +1,5 @@
 #include "features/messages/presentation/message_input.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,8 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "core/network/api_client.h"
@@ -26,122 +23,16 @@
 #include "core/theme/icons.h"
 #include "features/agent/agent_actions.h"
 #include "features/messages/message_holders.h"
+#include "features/messages/presentation/composer_parts.h"
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_document.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
-#include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
 
 namespace detail {
-
-// ---- the field ----
-
-ComposerField::ComposerField(QWidget* parent) : QPlainTextEdit(parent)
-{
-    setFrameShape(QFrame::NoFrame);
-    setFont(withColorEmoji(AppTypography::font(TextStyle::bodyMedium)));
-    setPlaceholderText(QStringLiteral("Send a message... (/ for commands)"));
-    setTabChangesFocus(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Message"));
-    document()->setDocumentMargin(4);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        enforceLimit(position, added);
-    });
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &ComposerField::fitHeight);
-    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fitHeight);
-    fitHeight();
-}
-
-void ComposerField::enforceLimit(int position, int added)
-{
-    if (_trimming) {
-        return;
-    }
-    const QString text = toPlainText();
-    const int excess = int(text.size()) - kMaxMessageLength;
-    if (excess <= 0 || added <= 0) {
-        return;
-    }
-    // What was just put in is cut back from its end, so what was there stays whole. The
-    // reported range may reach the document's closing paragraph mark, which is no place in
-    // the text; and a cut never splits a character made of two units.
-    const int end = std::min(position + added, int(text.size()));
-    int from = std::max(position, end - excess);
-    if (from > position && from < text.size() && text.at(from).isLowSurrogate() && text.at(from - 1).isHighSurrogate()) {
-        --from;
-    }
-    if (from >= end) {
-        return;
-    }
-    _trimming = true;
-    QTextCursor cut(document());
-    cut.setPosition(from);
-    cut.setPosition(end, QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
-    _trimming = false;
-}
-
-void ComposerField::resizeEvent(QResizeEvent* event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    fitHeight();
-}
-
-void ComposerField::fitHeight()
-{
-    // The visual lines at the field's width; beyond three the field scrolls.
-    int visual = 0;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        visual += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
-    }
-    setVerticalScrollBarPolicy(visual > kMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    const int lines = std::clamp(visual, 1, kMaxLines);
-    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 2;
-    if (height != maximumHeight()) {
-        setFixedHeight(height);
-        updateGeometry();
-    }
-}
-
-QSize ComposerField::sizeHint() const { return QSize(200, maximumHeight() < 10000 ? maximumHeight() : 30); }
-
-void ComposerField::keyPressEvent(QKeyEvent* event)
-{
-    if (onKey && onKey(event)) {
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void ComposerField::focusInEvent(QFocusEvent* event)
-{
-    _caretPlaced = true;
-    QPlainTextEdit::focusInEvent(event);
-}
-
-void ComposerField::paintEvent(QPaintEvent* event)
-{
-    // The placeholder and the caret take the theme's colours.
-    QPalette pal = palette();
-    const HalvoColors& c = HalvoColorsContext::colors(this);
-    if (pal.color(QPalette::Text) != c.textPrimary || pal.color(QPalette::PlaceholderText) != c.textMuted) {
-        pal.setColor(QPalette::Text, c.textPrimary);
-        pal.setColor(QPalette::PlaceholderText, c.textMuted);
-        setPalette(pal);
-    }
-    QPlainTextEdit::paintEvent(event);
-}
-
-// ---- the suggestion list ----
 
 class CommandSuggestions : public QWidget {
 public:
@@ -241,95 +132,6 @@ private:
 };
 
 namespace {
-
-// "Ostrim AI is thinking..." on a light tint of the accent.
-class AiStrip : public QWidget {
-public:
-    explicit AiStrip(QWidget* parent) : QWidget(parent)
-    {
-        repaintOnThemeChange(this);
-        setFixedHeight(32);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 0, 12, 0);
-        row->setSpacing(8);
-        row->addWidget(new ProgressSpinner(14, 2, &HalvoColors::accent, this));
-        auto* text = new TextLabel(QStringLiteral("Ostrim AI is thinking..."), TextStyle::bodySmall, &HalvoColors::accent, this);
-        row->addWidget(text);
-        row->addStretch(1);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const HalvoColors& c = HalvoColorsContext::colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = c.accent;
-        fill.setAlphaF(0.1);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
-// The target shown while files are dragged over the composer.
-class DropZone : public QWidget {
-public:
-    explicit DropZone(QWidget* parent) : QWidget(parent)
-    {
-        repaintOnThemeChange(this);
-        setFixedHeight(72);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const HalvoColors& c = HalvoColorsContext::colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = c.accent;
-        fill.setAlphaF(0.08);
-        p.setPen(QPen(c.accent, 1.5, Qt::DashLine));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-        const QRectF icon(width() / 2.0 - 80, height() / 2.0 - 12, 24, 24);
-        Icons::paint(p, icon, QStringLiteral("upload_file"), c.accent);
-        QFont title = AppTypography::font(TextStyle::titleSmall);
-        p.setFont(title);
-        p.setPen(c.accent);
-        p.drawText(QRectF(icon.right() + 10, icon.top() - 4, 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Drop to upload"));
-        p.setFont(AppTypography::font(TextStyle::bodySmall));
-        p.setPen(c.textSecondary);
-        p.drawText(QRectF(icon.right() + 10, icon.top() + 14, 200, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Up to 25 MB"));
-    }
-};
-
-// The box around the field and its buttons: an accent outline while files are dragged over it.
-class ComposerBox : public QWidget {
-public:
-    ComposerBox(std::function<bool()> dragging, QWidget* parent) : QWidget(parent), _dragging(std::move(dragging))
-    {
-        repaintOnThemeChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const HalvoColors& c = HalvoColorsContext::colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(_dragging() ? QPen(c.accent, 1.5) : Qt::NoPen);
-        p.setBrush(c.surfaceRaised);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-    }
-
-private:
-    std::function<bool()> _dragging;
-};
 
 QString mimeTypeOf(const QString& fileName)
 {
