@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client optimised in build-run/ (apart from the test
 # build), starts the local backend with its demo data and runs the client against it.
-# Without a display it runs under xvfb-run; without a session bus or a Secret Service it
-# starts a private D-Bus session and gnome-keyring for this run, with a keyring kept in
-# the run command's data folder, so the next run restores the session.
+# Without a display it runs under xvfb-run; without a session bus with a running Secret
+# Service that can store (one that is only activatable does not count) it starts a private
+# D-Bus session and gnome-keyring for this run, with a keyring kept in the run command's
+# data folder, so the next run restores the session.
 #   OSTRIM_RUN_PORT   the backend's port (4000); OSTRIM_RUN_VOICE_PORT the voice server's (7880)
 #   OSTRIM_RUN_DATA   the data folder (${XDG_DATA_HOME:-~/.local/share}/ostrim-run)
 #   OSTRIM_BUILD_DIR  another build folder; OSTRIM_RUN_SKIP_BUILD=1 uses it as it is
@@ -43,17 +44,30 @@ for _ in $(seq 50); do
 done
 [ "$port" != 4000 ] && export OSTRIM_DEV_BACKEND="http://127.0.0.1:$port"
 
-has_secret_service() {
+# The Secret Service on the session bus, running now. One that is only activatable does
+# not count: Debian's gnome-keyring installs a service file, so on a machine with a session
+# bus and no desktop the client's first save would start a bare keyring without an
+# unlocked collection, and signing in would fail.
+secret_service_running() {
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 1
-  local names
-  names=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-          org.freedesktop.DBus.ListNames 2>/dev/null; \
-          dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-          org.freedesktop.DBus.ListActivatableNames 2>/dev/null) || return 1
-  grep -q '"org.freedesktop.secrets"' <<<"$names"
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
 }
 
-if ! has_secret_service; then
+# ... and able to keep the client's sign-in: its default collection exists and is unlocked.
+secret_service_usable() {
+  secret_service_running || return 1
+  local collection
+  collection=$(dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+               org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null |
+               sed -n 's/^ *object path "\(.*\)"$/\1/p')
+  [ -n "$collection" ] && [ "$collection" != / ] || return 1
+  dbus-send --session --print-reply --dest=org.freedesktop.secrets "$collection" \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null |
+    grep -q 'boolean false'
+}
+
+if ! secret_service_usable; then
   # A session of our own for this run: the bus, then the keyring's secrets component,
   # unlocked with a password kept beside the keyring (it guards a development keyring).
   mkdir -p "$data/keyrings"
@@ -69,7 +83,7 @@ if ! has_secret_service; then
   XDG_DATA_HOME="$data" gnome-keyring-daemon --foreground --unlock --components=secrets \
     <"$data/keyring-password" >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do has_secret_service && break; sleep 0.1; done
+  for _ in $(seq 50); do secret_service_running && break; sleep 0.1; done
 fi
 
 status=0

@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     }
     ostrim::HalvoAppWindow window;
     ostrim::prepareWindow(&window, windowOptions);
+    ostrim::watchStartupWindow(&window);
     ostrim::showWindow(&window, windowOptions);
     if (guard) {
         QObject::connect(guard, &ostrim::SingleInstanceGuard::argumentsReceived, &window,

@@ -5,9 +5,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QHostAddress>
+#include <QLocale>
 #include <QPointer>
+#include <QSize>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <chrono>
 
@@ -66,6 +70,37 @@ qint64 sinceExecMs()
 #endif
 }
 
+QString sizeText(const QSize& size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// What happened to the window from before it was shown: "shown", "maximized" in order.
+class WindowLog : public QObject {
+public:
+    explicit WindowLog(QWidget* window) : QObject(window), _window(window) { window->installEventFilter(this); }
+    static inline QPointer<WindowLog> instance;
+
+    QString describe() const
+    {
+        return QStringLiteral("window=%1 normal=%2 states=%3")
+            .arg(sizeText(_window->size()), sizeText(_window->normalGeometry().size()), _events.join(QLatin1Char(',')));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == _window && event->type() == QEvent::Show) {
+            _events << QStringLiteral("shown");
+        } else if (watched == _window && event->type() == QEvent::WindowStateChange
+                   && (_window->windowState() & Qt::WindowMaximized)) {
+            _events << QStringLiteral("maximized");
+        }
+        return false;
+    }
+
+private:
+    QWidget* _window;
+    QStringList _events;
+};
+
 class StartupProbe : public QObject {
 public:
     StartupProbe(HalvoApp* app, state::Container& container, const QElapsedTimer& sinceMain)
@@ -93,12 +128,13 @@ protected:
                 const qint64 wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                           std::chrono::system_clock::now().time_since_epoch())
                                           .count();
-                write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 path=%5")
+                write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 path=%5 locale=%6 %7")
                           .arg(execMs)
                           .arg(mainMs)
                           .arg(wallNs)
                           .arg(residentKb())
-                          .arg(_app->router()->location().path));
+                          .arg(_app->router()->location().path, QLocale().name(),
+                               WindowLog::instance ? WindowLog::instance->describe() : QString()));
                 // The screen as it stands once it has settled, before anything is signed in.
                 QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), this, [this] {
                     write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
@@ -199,15 +235,26 @@ void applyDevelopmentBackend(state::Container& container)
         qWarning("OSTRIM_DEV_BACKEND ignored: only http://127.0.0.1:PORT is accepted");
         return;
     }
+    // REST, realtime and the update feed all from that one backend.
     Endpoints endpoints;
     endpoints.apiBaseUrl = QUrl(base.toString() + QStringLiteral("/api"));
     QUrl ws = base;
     ws.setScheme(QStringLiteral("ws"));
     ws.setPath(QStringLiteral("/socket/websocket"));
     endpoints.websocketUrl = ws;
+    QUrl feed = base;
+    feed.setPath(QStringLiteral("/downloads/appcast.xml"));
+    endpoints.updateFeedUrl = feed;
     container.overrideProvider(endpointsProvider.ref(), [endpoints] {
         return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
     });
+}
+
+void watchStartupWindow(QWidget* window)
+{
+    if (!env("OSTRIM_PROBE").isEmpty()) {
+        WindowLog::instance = new WindowLog(window);
+    }
 }
 
 void startStartupProbe(HalvoApp* app, state::Container& container, const QElapsedTimer& sinceMain)

@@ -229,6 +229,8 @@ DragArea::DragArea(std::function<void()> toggleMaximize, QWidget* parent)
     : QWidget(parent), _toggleMaximize(std::move(toggleMaximize))
 {
     setObjectName(QStringLiteral("titleBarDragArea"));
+    // Moving and maximising the window are the system's keys (Win+arrows, Alt+Space).
+    setProperty("ostrimPointerOnly", true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(WindowFrame::titleBarHeight);
 }
@@ -277,7 +279,10 @@ CaptionButton::CaptionButton(const QString& icon, const QString& label, ColorSlo
     repaintOnThemeChange(this);
     setFixedSize(46, WindowFrame::titleBarHeight);
     setCursor(Qt::PointingHandCursor);
+    // No stop of the Tab chain on every screen: the system's keys minimise, maximise and
+    // close (Win+arrows, Alt+F4), as for any window.
     setFocusPolicy(Qt::NoFocus);
+    setProperty("ostrimPointerOnly", true);
     setIcon(icon, label);
     _tooltip->setSingleShot(true);
     _tooltip->setInterval(kTooltipDelayMs);
@@ -332,7 +337,9 @@ SearchAffordance::SearchAffordance(QWidget* parent) : QAbstractButton(parent)
     repaintOnThemeChange(this);
     setFixedSize(260, 24);
     setCursor(Qt::PointingHandCursor);
+    // Ctrl+K opens the same palette from anywhere; the bar stays out of the Tab chain.
     setFocusPolicy(Qt::NoFocus);
+    setProperty("ostrimPointerOnly", true);
     setAccessibleName(QStringLiteral("Search or jump to"));
 }
 

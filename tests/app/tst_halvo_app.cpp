@@ -7,6 +7,7 @@
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
+#include "app/startup_probe.h"
 #include "app/window_setup.h"
 #include "core/network/realtime_providers.h"
 #include "core/router/router.h"
@@ -17,6 +18,7 @@
 #include "core/theme/system_appearance.h"
 #include "core/theme/theme_transition.h"
 #include "core/theme/tokens.h"
+#include "core/update/update_checker.h"
 #include "features/auth/presentation/auth_form.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
@@ -186,6 +188,23 @@ private Q_SLOTS:
         window.setRoot(nullptr);
     }
 
+    // A local backend on another port serves all three: REST, realtime and the update feed.
+    void developmentBackendServesRestRealtimeAndTheFeed()
+    {
+        dev::DevBackend backend{testing::BackendFixture::makeOptions()};
+        QVERIFY(backend.start());
+        qputenv("OSTRIM_DEV_BACKEND", backend.baseUrl().toString().toUtf8());
+        state::Container c;
+        applyDevelopmentBackend(c);
+        qunsetenv("OSTRIM_DEV_BACKEND");
+        const Endpoints endpoints = c.read(endpointsProvider.ref()).value();
+        QCOMPARE(endpoints.apiBaseUrl, backend.apiBase());
+        QCOMPARE(endpoints.websocketUrl, backend.websocketUrl());
+        const UpdateCheckResult result = testing::syncWait(c.read(updateCheckerProvider.ref()).check());
+        QCOMPARE(result.status, UpdateCheckStatus::upToDate);
+        QCOMPARE(backend.count(QStringLiteral("GET"), QStringLiteral("/downloads/appcast.xml")), 1);
+    }
+
     // The restore runs while the first (signed-out) router shows the sign-in form; the
     // signed-in router that follows starts on "/home".
     void startWithStoredTokensLandsOnHome()
@@ -303,6 +322,8 @@ private Q_SLOTS:
         auto* pulls = qobject_cast<PrReviewScreen*>(shownPage(root));
         QVERIFY(pulls);
         QCOMPARE(pulls->serverId(), serverId);
+        QTRY_VERIFY(pulls->isVisible());
+        OSTRIM_VERIFY_NAMED(&window);
         // The notification toasts float over the shell's body.
         auto* toasts = shell->findChild<NotificationToastOverlay*>();
         QVERIFY(toasts);
@@ -406,6 +427,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, light);
         using ostrim::test::press;
+        namespace test = ostrim::test;
         installShellViews();
         freshStore();
         if (light) {
@@ -423,9 +445,12 @@ private Q_SLOTS:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const QString shots = QStringLiteral("%1/walk_%2_").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark");
+        // Each step grabbed, and checked for controls a screen reader cannot name or the
+        // keyboard cannot reach.
         auto grab = [&](const QString& step) {
             QTest::qWait(150); // the hover and fade tweens settle
             window.grab().toImage().save(shots + step + QStringLiteral(".png"));
+            OSTRIM_VERIFY_NAMED(&window);
         };
         // Tab (or Shift+Tab) until the focus is on what `wanted` accepts, as a user would.
         auto tabTo = [](const std::function<bool(QWidget*)>& wanted, bool back = false) {
@@ -559,19 +584,34 @@ private Q_SLOTS:
         QTRY_VERIFY(reacted());
         grab(QStringLiteral("6_reaction"));
 
-        // The settings, a switch flipped there, and back.
+        // The settings: Tab to the section list, the arrows to "Appearance", Return opens it,
+        // Tab to its first switch, Space flips it; then back.
         press(Qt::Key_Comma, Qt::ControlModifier);
         QTRY_COMPARE(root->router()->location().path, QStringLiteral("/settings"));
-        grab(QStringLiteral("7_settings"));
-        const bool onSwitch = tabTo([](QWidget* w) { return qobject_cast<DesktopToggle*>(w) && w->isVisible(); });
-        QEXPECT_FAIL("", "the settings page does not yet hand the keyboard to its switches", Continue);
-        QVERIFY(onSwitch);
-        if (onSwitch) {
-            // The switch stores its preference (the page may build the control anew with it).
-            const auto storedBefore = _store->all();
-            press(Qt::Key_Space);
-            QTRY_VERIFY(_store->all() != storedBefore);
+        const auto section = [](QWidget* w) { return w && w->objectName().startsWith(QLatin1String("nav:")); };
+        QVERIFY(tabTo(section));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("nav:My Account"));
+        for (int i = 0; i < 5 && QApplication::focusWidget()->objectName() != QLatin1String("nav:Appearance"); ++i) {
+            press(Qt::Key_Down);
         }
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("nav:Appearance"));
+        grab(QStringLiteral("7_settings"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("nav:Appearance")
+                    && test::accessible(QApplication::focusWidget())->state().selected);
+        QVERIFY(tabTo([](QWidget* w) { return qobject_cast<DesktopToggle*>(w) && w->isVisible(); }));
+        auto* toggle = qobject_cast<DesktopToggle*>(QApplication::focusWidget());
+        const QString toggleName = test::accessible(toggle)->text(QAccessible::Name);
+        QVERIFY(!toggleName.isEmpty());
+        const bool wasOn = toggle->value();
+        // The switch stores its preference (the page may build the control anew with it).
+        const auto storedBefore = _store->all();
+        press(Qt::Key_Space);
+        QTRY_VERIFY(_store->all() != storedBefore);
+        // The focus stays on the switch, now showing the other state.
+        QTRY_VERIFY(qobject_cast<DesktopToggle*>(QApplication::focusWidget())
+                    && test::accessible(QApplication::focusWidget())->text(QAccessible::Name) == toggleName
+                    && qobject_cast<DesktopToggle*>(QApplication::focusWidget())->value() != wasOn);
         grab(QStringLiteral("8_switch"));
         press(Qt::Key_Escape);
         QTRY_COMPARE(root->router()->location().path, QStringLiteral("/channel/") + channelId);

@@ -15,6 +15,7 @@ namespace ostrim {
 struct Endpoints {
     QUrl apiBaseUrl = BuildSettings::apiBaseUrl();
     QUrl websocketUrl = BuildSettings::websocketUrl();
+    QUrl updateFeedUrl = BuildSettings::updateFeedUrl();
     bool operator==(const Endpoints&) const = default;
 };
 

@@ -2,9 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
-
-class QWidget;
-class QWindow;
+#include <QWidget>
+#include <QWindow>
 
 namespace ostrim {
 

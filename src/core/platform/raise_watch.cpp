@@ -68,7 +68,7 @@ void watchForRaiseRequests(std::function<void()> raise)
 {
     static QPointer<RaiseWatch> watch;
     delete watch.data();
-    watch = new RaiseWatch(_raiseFile(), kRaiseWatchPeriod, std::move(raise), qApp);
+    watch = new RaiseWatch(_raiseFile(), kRaiseWatchPeriod, std::move(raise), QCoreApplication::instance());
     watch->start();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QThread>
 #include <QTimer>
 
@@ -43,12 +45,17 @@ bool SingleInstanceGuard::listen()
         qWarning().noquote() << "[Instance] no private folder for the socket";
         return false;
     }
-    QLocalServer::removeServer(_name);
-    if (!_server->listen(_name)) {
-        qWarning().noquote() << "[Instance] cannot listen:" << _server->errorString();
-        return false;
+    if (_server->listen(_name)) {
+        return true;
     }
-    return true;
+    // What stands at the name is a socket nobody answers on any more (the caller looked, and
+    // holds the decision lock, so no other start is setting up its own there meanwhile).
+    if (_server->serverError() == QAbstractSocket::AddressInUseError && QLocalServer::removeServer(_name)
+        && _server->listen(_name)) {
+        return true;
+    }
+    qWarning().noquote() << "[Instance] cannot listen:" << _server->errorString();
+    return false;
 }
 
 void SingleInstanceGuard::close()
@@ -109,6 +116,8 @@ SingleInstanceOptions SingleInstanceOptions::standard()
     SingleInstanceOptions o;
     o.socketName = singleInstanceSocketName();
     o.raiseFile = _raiseFile();
+    const QString dir = _stateDir();
+    o.lockFile = dir.isEmpty() ? QString() : dir + QStringLiteral("/instance.lock");
     return o;
 }
 
@@ -169,29 +178,54 @@ void _terminateWithoutTeardown()
     std::_Exit(0);
 }
 
+namespace {
+// Held while one start looks for a running instance and, finding none, takes the socket.
+// Without it two starts at the same moment can both find nothing, and the later one's
+// removal of what it takes for a stale socket deletes the other's live one.
+std::unique_ptr<QLockFile> lockTheDecision(const QString& path, std::chrono::milliseconds wait)
+{
+    if (path.isEmpty() || !ensurePrivateFolder(QFileInfo(path).absolutePath())) {
+        return nullptr;
+    }
+    auto lock = std::make_unique<QLockFile>(path);
+    // Only a holder that has died leaves a stale lock; a live one holds it for moments.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(int(wait.count()))) {
+        qWarning().noquote() << "[Instance] the start-up lock is not free; deciding without it";
+        return nullptr;
+    }
+    return lock;
+}
+} // namespace
+
 SingleInstanceGuard* ensureSingleInstance(const QStringList& arguments, SingleInstanceOptions options)
 {
     const auto terminate = options.terminate ? options.terminate : _terminateWithoutTeardown;
+    std::unique_ptr<QLockFile> decision = lockTheDecision(options.lockFile, options.lockWait);
+    const auto end = [&] {
+        decision.reset();
+        terminate();
+    };
     if (_anotherInstanceIsRunning(options.socketName, options.connectTimeout)) {
         if (_requestRaise(options.raiseFile, options.raiseWait, options.raisePoll)) {
-            terminate();
+            end();
             return nullptr;
         }
         // Not acknowledged: the running instance may be busy or not yet watching. Two full
         // clients on one token store would sign each other out when the refresh token
         // rotates, so this start hands over and ends whenever a live peer takes it.
         if (handOverArguments(options.socketName, arguments, options.connectTimeout)) {
-            terminate();
+            end();
             return nullptr;
         }
     }
-    auto* guard = new SingleInstanceGuard(options.socketName, qApp);
+    auto* guard = new SingleInstanceGuard(options.socketName, QCoreApplication::instance());
     if (guard->listen()) {
         return guard;
     }
     // Another start won the socket between the look and the listen.
     if (handOverArguments(options.socketName, arguments, options.connectTimeout)) {
-        terminate();
+        end();
         return nullptr;
     }
     delete guard;

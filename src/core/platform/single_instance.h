@@ -20,7 +20,9 @@ public:
     explicit SingleInstanceGuard(QString socketName, QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // Removes a socket left by a process that ended without closing it, then listens.
+    // Listens; a socket left at the name by a process that ended without closing it is
+    // removed and listened on afresh. Only under the decision lock of ensureSingleInstance,
+    // after looking that nobody answers there.
     bool listen();
     void close();
     const QString& socketName() const { return _name; }
@@ -41,6 +43,9 @@ private:
 struct SingleInstanceOptions {
     QString socketName;
     QString raiseFile;
+    // Taken by one start at a time while it decides whether it is the first.
+    QString lockFile;
+    std::chrono::milliseconds lockWait{10000};
     std::chrono::milliseconds raiseWait{2000};
     std::chrono::milliseconds raisePoll{100};
     // How long a later start waits for the running instance's socket to accept.

@@ -43,6 +43,16 @@ DialogHost::DialogHost(QWidget* area) : QWidget(area)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
 }
 
+DialogHost::~DialogHost()
+{
+    // Its layers go with its children, after this body: moving the focus out of them must
+    // not call back into a host that is no longer one.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (QWidget* a = area()) {
+        a->removeEventFilter(this);
+    }
+}
+
 DialogHost* DialogHost::of(const QWidget* area)
 {
     if (!area) {

@@ -68,6 +68,8 @@ public:
 
     DialogRoute* open(QWidget* content, DialogOptions options);
 
+    ~DialogHost() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -24,6 +24,8 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
     setObjectName(QStringLiteral("ostrimDialogLayer"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
+    // A click on the scrim closes the dialog; Escape does so from the keyboard.
+    setProperty("ostrimPointerOnly", true);
     // Focus at the moment of opening: inside the dialog below for a stacked one.
     _previousFocus = host->window()->focusWidget();
     // Reparenting forgets which field the content focused before it was opened.
@@ -40,6 +42,12 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
 
 DialogLayer::~DialogLayer()
 {
+    // The content goes with this layer's children, after this body: neither its destroyed()
+    // nor its last events may call back into a layer that is no longer one.
+    if (_content) {
+        _content->removeEventFilter(this);
+        disconnect(_content, &QObject::destroyed, this, nullptr);
+    }
     // The area went away under an open dialog: that is a dismissal.
     if (_route && _route->isOpen()) {
         _route->_open = false;

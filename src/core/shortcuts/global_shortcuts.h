@@ -13,10 +13,6 @@
 class QKeyEvent;
 
 namespace ostrim {
-class WindowFollower;
-}
-
-namespace ostrim {
 
 // Opens the message search dialog of one channel (a direct message included) over the
 // navigator `context`. Unset until the search dialog is wired in; Ctrl+F then does nothing.
@@ -24,12 +20,14 @@ using ChannelSearchOpener = std::function<void(QWidget* context, state::Containe
 ChannelSearchOpener& channelSearchOpener();
 
 // Wraps the window's content (the title-bar frame) and answers the global keys wherever
-// the focus is. A key reaches it only when the focused widget and every widget between
-// did not take it, so a screen that binds the same keys for itself keeps them.
+// the focus is. A global key is taken before the focused widget sees it, so the binding of
+// a text field or a list (Ctrl+K, the arrows) gives way; a screen on the focus path that
+// claims the key by accepting its ShortcutOverride keeps it.
 class GlobalShortcuts : public QWidget {
     Q_OBJECT
 public:
     GlobalShortcuts(state::Container& container, QWidget* child, QWidget* parent = nullptr);
+    ~GlobalShortcuts() override;
 
     QWidget* child() const { return _child; }
 
@@ -50,9 +48,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool takeGlobalKey(QWidget* target, QKeyEvent* key);
+
     state::Container& _container;
     QWidget* _child;
-    WindowFollower* _window;
+    // The key press being handed to a screen that claimed it; passed through untouched.
+    QEvent* _forwarding = nullptr;
 };
 
 // The channel id in a location path of the form "/channel/<id>" or "/dm/<id>", decoded.

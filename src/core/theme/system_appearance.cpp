@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_animations.h"
 #include "core/theme/theme_provider.h"
 #include "core/theme/tokens.h"
 #include "core/theme/windows_theme.h"
@@ -47,9 +48,29 @@ SystemAppearanceNotifier::~SystemAppearanceNotifier()
     }
 }
 
+SystemAppearance SystemAppearanceNotifier::current() const
+{
+    if (_read) {
+        return _read();
+    }
+    SystemAppearance appearance = readSystemAppearance();
+    if (_animations && _animations->enabled()) {
+        appearance.reducedMotion = !*_animations->enabled();
+    }
+    return appearance;
+}
+
 void SystemAppearanceNotifier::build()
 {
-    set(_read());
+#ifdef Q_OS_LINUX
+    // The desktop keeps its animation switch behind the settings portal; its answer comes
+    // later and counts from then on.
+    if (!_read && !_animations && QCoreApplication::instance()) {
+        _animations = new DesktopAnimations(QDBusConnection::sessionBus(), this);
+        connect(_animations, &DesktopAnimations::changed, this, [this] { reread(); });
+    }
+#endif
+    set(current());
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || _nativeFilter) {
         return;
@@ -89,7 +110,7 @@ void SystemAppearanceNotifier::reread(bool platformPaletteToo)
         if (std::exchange(_refreshPalette, false)) {
             AppTheme::refreshPlatformPalette();
         }
-        set(_read());
+        set(current());
     });
 }
 

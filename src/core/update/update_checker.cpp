@@ -38,8 +38,10 @@ QCoro::Task<UpdateCheckResult> UpdateChecker::check()
     QPointer<UpdateChecker> self(this);
     auto pending = std::make_shared<detail::PendingCheck>();
     _pending = pending;
-    // A service of its own for every check; it lives in this frame until the answer.
-    auto service = std::make_unique<UpdateService>(read(updateSettingsProvider.ref()).value());
+    // A service of its own for every check. The answer resumes this frame from inside the
+    // reply's own signal, so the service (its manager, the reply) goes once that is over.
+    const std::unique_ptr<UpdateService, void (*)(UpdateService*)> service(
+        new UpdateService(read(updateSettingsProvider.ref()).value()), [](UpdateService* s) { s->deleteLater(); });
     UpdateCheckResult result = co_await service->checkForUpdate();
 
     // The slot is freed only by the check that holds it; a disposed checker has none.

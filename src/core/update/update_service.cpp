@@ -60,6 +60,15 @@ ApiFailure refused(const QUrl& url, const QString& why, const QString& purpose)
     return ApiFailure::refusal(getOf(url), why, purpose);
 }
 
+// abort() emits finished() at once, which resumes the awaiting coroutine right there; its
+// caller may then delete the service, and with it the manager and this reply, while the
+// reply (or its timer) is still inside the signal that called abort(). Aborting on the
+// next turn of the event loop lets that signal return first.
+void abortSoon(QNetworkReply* reply)
+{
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
 // The file being downloaded: removed again unless the download got to the end.
 struct PartialFile {
     QFile file;
@@ -92,17 +101,22 @@ QCoro::Task<QString> UpdateService::fetchFeed()
     auto timedOut = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge, cap] {
-        body->append(reply->readAll());
-        if (body->size() > cap && !*tooLarge) {
+        const QByteArray chunk = reply->readAll();
+        if (*tooLarge) {
+            return;
+        }
+        body->append(chunk);
+        if (body->size() > cap) {
             *tooLarge = true;
-            reply->abort();
+            body->clear();
+            abortSoon(reply);
         }
     });
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
         *timedOut = true;
-        reply->abort();
+        abortSoon(reply);
     });
     deadline->start(_settings.feedTimeout);
 
@@ -178,22 +192,25 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
             Q_EMIT reply->redirectAllowed();
         } else {
             *refusedHop = true;
-            reply->abort();
+            abortSoon(reply);
         }
     });
     // Progress is counted from what was written: the library's own progress signal is
     // held back for its first 100 ms and reports what arrived as the total at the end.
     auto written = std::make_shared<qint64>(0);
     const qint64 offered = info.length;
-    auto store = [reply, file, writeFailed, written, onProgress, offered](const QByteArray& chunk) {
+    auto store = [reply, file, writeFailed, refusedHop, written, onProgress, offered](const QByteArray& chunk) {
         // An error page is no part of the installer.
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status < 200 || status > 299) {
             return true;
         }
+        if (*writeFailed || *refusedHop) {
+            return false;
+        }
         if (file->write(chunk) != chunk.size()) {
             *writeFailed = true;
-            reply->abort();
+            abortSoon(reply);
             return false;
         }
         *written += chunk.size();
@@ -206,7 +223,7 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, store] { store(reply->readAll()); });
     if (cancel) {
-        QObject::connect(cancel.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
+        QObject::connect(cancel.get(), &CancelToken::cancelled, reply, [reply] { abortSoon(reply); });
     }
 
     co_await reply;

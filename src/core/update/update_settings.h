@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "core/network/build_settings.h"
+#include "core/network/network_config.h"
 #include "core/state/state_holder.h"
 
 namespace ostrim {
@@ -21,6 +22,11 @@ struct UpdateSettings {
     bool operator==(const UpdateSettings&) const = default;
 };
 
-inline const state::StateProvider<UpdateSettings> updateSettingsProvider{[](auto&) { return UpdateSettings{}; }};
+// The feed is the backend's, wherever the endpoints say the backend is.
+inline const state::StateProvider<UpdateSettings> updateSettingsProvider{[](auto& self) {
+    UpdateSettings settings;
+    settings.feedUrl = self.watch(endpointsProvider.ref()).value().updateFeedUrl;
+    return settings;
+}};
 
 } // namespace ostrim

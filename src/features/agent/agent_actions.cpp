@@ -3,8 +3,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include "core/network/api_access.h"
 #include "core/network/api_client.h"
-#include "features/github/api_access.h"
 #include "core/network/api_path.h"
 
 namespace ostrim {
@@ -36,8 +36,8 @@ QString agentActionNonce(const QString& sessionId, const QString& action, const 
 
 QCoro::Task<> AgentActions::start(QString channelId, QString prompt)
 {
-    co_await apiClientOf(_container)->post(QStringLiteral("/agent/sessions"),
-                                     QJsonObject{{QStringLiteral("channel_id"), channelId}, {QStringLiteral("prompt"), prompt}});
+    const QJsonObject body{{QStringLiteral("channel_id"), channelId}, {QStringLiteral("prompt"), prompt}};
+    co_await apiClientOf(_container)->post(QStringLiteral("/agent/sessions"), body);
 }
 
 QCoro::Task<> AgentActions::act(QString sessionId, QString action, std::optional<QString> comment, QString nonceKey,

@@ -3,14 +3,14 @@
 #include "core/network/friendly_error.h"
 #include "features/agent/agent_actions.h"
 #include "features/auth/auth_notifier.h"
-#include "features/github/signed_in_user.h"
+#include "features/auth/signed_in_user.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
 
 void AgentCardNotifier::build()
 {
-    watchSelect(authStateProvider.ref(), signedInUserId);
+    watchSignedInUserId(*this);
     _running.reset();
     _expanded = false;
 }

@@ -18,7 +18,6 @@ namespace ostrim {
 
 namespace {
 
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString usersMePath = QStringLiteral("/users/me");
 const QString logoutPath = QStringLiteral("/auth/logout");
 

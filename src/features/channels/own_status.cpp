@@ -11,7 +11,6 @@
 namespace ostrim {
 
 namespace {
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString usersMePath = QStringLiteral("/users/me");
 } // namespace
 

@@ -16,7 +16,6 @@
 namespace ostrim {
 
 namespace {
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString dmsPath = QStringLiteral("/dms");
 
 bool holds(const QList<DmInfo>& list, const QString& id)

@@ -9,7 +9,6 @@ namespace ostrim {
 
 namespace {
 
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString friendsPath = QStringLiteral("/friends");
 const QString pendingPath = QStringLiteral("/friends/pending");
 const QString blockedPath = QStringLiteral("/friends/blocked");

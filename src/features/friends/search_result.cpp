@@ -7,7 +7,6 @@
 namespace ostrim {
 
 namespace {
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString searchPath = QStringLiteral("/users/search");
 } // namespace
 

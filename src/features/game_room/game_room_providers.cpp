@@ -1,7 +1,5 @@
 #include "features/game_room/game_room_providers.h"
 
-#include <stdexcept>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -12,22 +10,10 @@ namespace ostrim {
 
 namespace {
 
-// An empty body counts as an empty object; any other kind of body is a failed answer.
-QJsonObject objectOf(const ApiResponse& answer)
-{
-    if (answer.data.isNull() || answer.data.isUndefined()) {
-        return {};
-    }
-    if (!answer.data.isObject()) {
-        throw std::runtime_error("the game-room answer is not an object");
-    }
-    return answer.data.toObject();
-}
-
 QCoro::Task<QJsonObject> fetch(state::Holder& holder, QString path)
 {
     const auto api = holder.read(apiClientProvider.ref()).value();
-    co_return objectOf(co_await api->get(path));
+    co_return (co_await api->get(path)).requireObject();
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "core/network/api_access.h"
 #include "core/network/api_client.h"
-#include "features/github/api_access.h"
 #include "core/network/api_path.h"
 #include "features/github/pull_actions.h"
 #include "shared/models/json_read.h"
@@ -50,7 +50,8 @@ QCoro::Task<std::optional<QString>> authUrl(state::Container& container)
 
 QCoro::Task<> connectToken(state::Container& container, QString token)
 {
-    co_await api(container)->post(QStringLiteral("/github/connect-token"), QJsonObject{{QStringLiteral("token"), token}});
+    const QJsonObject body{{QStringLiteral("token"), token}};
+    co_await api(container)->post(QStringLiteral("/github/connect-token"), body);
 }
 
 QCoro::Task<> disconnect(state::Container& container) { co_await api(container)->del(QStringLiteral("/github/disconnect")); }

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "features/github/metadata_values.h"
+#include "shared/utils/metadata_values.h"
 
 namespace ostrim {
 

@@ -5,7 +5,7 @@
 #include "core/network/api_client_provider.h"
 #include "core/network/api_path.h"
 #include "features/auth/auth_notifier.h"
-#include "features/github/signed_in_user.h"
+#include "features/auth/signed_in_user.h"
 #include "shared/models/json_read.h"
 
 namespace ostrim {
@@ -36,7 +36,7 @@ QString repoPath(const QString& owner, const QString& repo)
 
 QCoro::Task<std::optional<RepoBinding>> RepoBindingNotifier::buildAsync()
 {
-    watchSelect(authStateProvider.ref(), signedInUserId);
+    watchSignedInUserId(*this);
     const QString path = QStringLiteral("/github/webhooks/") + pathSegment(arg());
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->get(path);
@@ -54,7 +54,7 @@ QCoro::Task<std::optional<RepoBinding>> RepoBindingNotifier::buildAsync()
 
 QCoro::Task<QList<PullRequest>> PullRequestsNotifier::buildAsync()
 {
-    watchSelect(authStateProvider.ref(), signedInUserId);
+    watchSignedInUserId(*this);
     const PullsRequest key = PullsRequest::fromKey(arg());
     const QString path = repoPath(key.owner, key.repo) + QStringLiteral("/pulls");
     const auto api = read(apiClientProvider.ref()).value();
@@ -64,7 +64,7 @@ QCoro::Task<QList<PullRequest>> PullRequestsNotifier::buildAsync()
 
 QCoro::Task<QList<PullRequestFile>> PullRequestFilesNotifier::buildAsync()
 {
-    watchSelect(authStateProvider.ref(), signedInUserId);
+    watchSignedInUserId(*this);
     const PullFilesRequest key = PullFilesRequest::fromKey(arg());
     const QString path =
         repoPath(key.owner, key.repo) + QStringLiteral("/pulls/") + QString::number(key.number) + QStringLiteral("/files");

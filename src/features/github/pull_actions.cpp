@@ -2,8 +2,8 @@
 
 #include <QJsonObject>
 
+#include "core/network/api_access.h"
 #include "core/network/api_client.h"
-#include "features/github/api_access.h"
 #include "features/github/github_providers.h"
 #include "shared/models/json_read.h"
 

@@ -239,7 +239,8 @@ QCoro::Task<> MessagesNotifier::_sendAck(QString messageId)
     _acking = true;
     const QString path = QStringLiteral("/channels/") + pathSegment(channelId()) + QStringLiteral("/ack");
     try {
-        co_await _api()->post(path, QJsonObject{{QStringLiteral("last_message_id"), messageId}});
+        const QJsonObject body{{QStringLiteral("last_message_id"), messageId}};
+        co_await _api()->post(path, body);
     } catch (...) {
         // A lost acknowledgement only leaves the channel counted unread; the next one mends it.
     }
@@ -501,7 +502,8 @@ QCoro::Task<> MessagesNotifier::editMessage(QString content, QString messageId)
 {
     requireConfirmedId(messageId);
     const QString path = messagePath(messageId);
-    co_await _api()->patch(path, QJsonObject{{QStringLiteral("content"), content}});
+    const QJsonObject body{{QStringLiteral("content"), content}};
+    co_await _api()->patch(path, body);
 }
 
 QCoro::Task<> MessagesNotifier::deleteMessage(QString messageId)
@@ -515,7 +517,8 @@ QCoro::Task<> MessagesNotifier::toggleReaction(QString emoji, QString messageId)
 {
     requireConfirmedId(messageId);
     const QString path = messagePath(messageId) + QStringLiteral("/reactions");
-    co_await _api()->post(path, QJsonObject{{QStringLiteral("emoji"), emoji}});
+    const QJsonObject body{{QStringLiteral("emoji"), emoji}};
+    co_await _api()->post(path, body);
 }
 
 void MessagesNotifier::sendTyping()

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QSet>
+#include <QVariantMap>
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
@@ -181,8 +182,8 @@ QCoro::Task<> NotificationsNotifier::_reconcileUnreadCounts()
     }
     try {
         const std::shared_ptr<ApiClient> api = read(apiClientProvider.ref()).value();
-        const ApiResponse answer =
-            co_await api->get(QStringLiteral("/channels/unread"), {{QStringLiteral("channel_ids"), ids.join(u',')}});
+        const QVariantMap parameters{{QStringLiteral("channel_ids"), ids.join(u',')}};
+        const ApiResponse answer = co_await api->get(QStringLiteral("/channels/unread"), parameters);
         // Dropped when the user changed meanwhile: the counts belong to the previous one.
         if (!self || self->generation() != generation) {
             co_return;

@@ -8,7 +8,6 @@
 namespace ostrim {
 
 namespace {
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString statusPath = QStringLiteral("/github/status");
 const QString reposPath = QStringLiteral("/github/repos");
 } // namespace

@@ -17,7 +17,6 @@ namespace ostrim {
 
 namespace {
 
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString serversPath = QStringLiteral("/servers");
 const QString joinPath = QStringLiteral("/servers/join");
 const QString webhooksPath = QStringLiteral("/github/webhooks");

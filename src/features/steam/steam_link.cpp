@@ -1,7 +1,5 @@
 #include "features/steam/steam_link.h"
 
-#include <stdexcept>
-
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
@@ -9,41 +7,13 @@
 #include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
 #include "core/platform/url_launcher.h"
+#include "shared/utils/metadata_values.h"
 
 namespace ostrim {
-
-namespace {
-
-std::optional<QString> text(const QJsonObject& o, const char* key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isString() && !v.toString().isEmpty()) {
-        return v.toString();
-    }
-    return std::nullopt;
-}
-
-// A missing body counts as an empty object; any other kind is a failed answer.
-QJsonObject objectOf(const ApiResponse& answer)
-{
-    if (answer.data.isNull() || answer.data.isUndefined()) {
-        return {};
-    }
-    if (!answer.data.isObject()) {
-        throw std::runtime_error("the Steam answer is not an object");
-    }
-    return answer.data.toObject();
-}
-
-} // namespace
 
 SteamLinkFlow::SteamLinkFlow(state::Container& container, Options options, QObject* parent)
     : QObject(parent), _container(container), _options(std::move(options))
 {
-    if (!_options.launcher) {
-        state::Container* c = &_container;
-        _options.launcher = [c](const QString& address) { return openWebLink(*c, address); };
-    }
 }
 
 SteamLinkFlow::SteamLinkFlow(state::Container& container, QObject* parent) : SteamLinkFlow(container, Options{}, parent) {}
@@ -62,11 +32,7 @@ void SteamLinkFlow::close()
 
 bool SteamLinkFlow::open(const QString& address)
 {
-    try {
-        return _options.launcher(address);
-    } catch (...) {
-        return false;
-    }
+    return openWebLink(_container, address);
 }
 
 QCoro::Task<> SteamLinkFlow::loadStatus(bool background)
@@ -79,15 +45,15 @@ QCoro::Task<> SteamLinkFlow::loadStatus(bool background)
     const quint64 ticket = _checks.start();
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        const QJsonObject status = objectOf(co_await api->get(QStringLiteral("/steam/status")));
+        const QJsonObject status = (co_await api->get(QStringLiteral("/steam/status"))).requireObject();
         if (!self || _closed || !_checks.claim(ticket)) {
             co_return;
         }
         _connected = status.value(QLatin1String("connected")) == QJsonValue(true);
-        _personaName = text(status, "persona_name");
-        _steamId64 = text(status, "steam_id64");
-        _avatarUrl = text(status, "avatar_url");
-        _profileUrl = text(status, "profile_url");
+        _personaName = nonEmptyText(status, QStringLiteral("persona_name"));
+        _steamId64 = nonEmptyText(status, QStringLiteral("steam_id64"));
+        _avatarUrl = nonEmptyText(status, QStringLiteral("avatar_url"));
+        _profileUrl = nonEmptyText(status, QStringLiteral("profile_url"));
         _loading = false;
         if (background) {
             _pollError.reset();
@@ -170,7 +136,7 @@ QCoro::Task<> SteamLinkFlow::startSteamSignIn()
     std::optional<QString> address;
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        address = text(objectOf(co_await api->get(QStringLiteral("/steam/auth-url"))), "url");
+        address = nonEmptyText((co_await api->get(QStringLiteral("/steam/auth-url"))).requireObject(), QStringLiteral("url"));
     } catch (...) {
         if (self && !_closed) {
             _error = friendlyApiError(std::current_exception(), QStringLiteral("Could not start Steam sign-in."));
@@ -214,7 +180,8 @@ QCoro::Task<> SteamLinkFlow::linkProfile(QString profile)
     Q_EMIT changed();
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        co_await api->post(QStringLiteral("/steam/link"), QJsonObject{{QStringLiteral("profile"), trimmed}});
+        const QJsonObject body{{QStringLiteral("profile"), trimmed}};
+        co_await api->post(QStringLiteral("/steam/link"), body);
     } catch (...) {
         if (self && !_closed) {
             _error = friendlyApiError(std::current_exception(), QStringLiteral("Could not link that profile. Please try again."));

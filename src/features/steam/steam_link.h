@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 #include <QObject>
@@ -27,12 +26,8 @@ namespace ostrim {
 class SteamLinkFlow : public QObject {
     Q_OBJECT
 public:
-    // Opens an address in the browser; false when none opened.
-    using Launcher = std::function<bool(const QString& address)>;
-
+    // Addresses open through the application's one launcher (http and https only).
     struct Options {
-        // Without one, links open through the application's launcher (http and https only).
-        Launcher launcher;
         std::chrono::milliseconds pollInterval{3000};
         int maxChecks = 60;
     };

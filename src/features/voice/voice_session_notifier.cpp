@@ -22,7 +22,6 @@
 namespace ostrim {
 
 namespace {
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString voiceStatePath = QStringLiteral("/voice/state");
 const QString voiceLeavePath = QStringLiteral("/voice/leave");
 const QString voiceJoinPath = QStringLiteral("/voice/join");
@@ -415,7 +414,8 @@ QCoro::Task<> VoiceSessionNotifier::toggleMute()
         if (!same()) {
             co_return;
         }
-        co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("muted"), newMuted}});
+        const QJsonObject body{{QStringLiteral("muted"), newMuted}};
+        co_await api->patch(voiceStatePath, body);
         if (!same()) {
             co_return;
         }
@@ -472,8 +472,8 @@ QCoro::Task<> VoiceSessionNotifier::toggleDeafen()
             now.muted = muteNow;
             set(now);
         }
-        co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("deafened"), newDeafened},
-                                                        {QStringLiteral("muted"), value().muted}});
+        const QJsonObject body{{QStringLiteral("deafened"), newDeafened}, {QStringLiteral("muted"), value().muted}};
+        co_await api->patch(voiceStatePath, body);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -527,7 +527,8 @@ QCoro::Task<> VoiceSessionNotifier::toggleScreenShare(std::optional<QString> sou
         if (!same()) {
             co_return;
         }
-        co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("streaming"), start}});
+        const QJsonObject body{{QStringLiteral("streaming"), start}};
+        co_await api->patch(voiceStatePath, body);
         if (!same()) {
             co_return;
         }
@@ -643,7 +644,8 @@ QCoro::Task<> VoiceSessionNotifier::reapplyScreenShareQuality()
     next.streaming = false;
     set(next);
     try {
-        co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("streaming"), false}});
+        const QJsonObject body{{QStringLiteral("streaming"), false}};
+        co_await api->patch(voiceStatePath, body);
     } catch (...) {
     }
 }
@@ -728,9 +730,10 @@ QCoro::Task<> VoiceSessionNotifier::_reannounceVoiceState()
         }
         const VoiceSession s = self->value();
         if (s.muted || s.deafened || s.streaming) {
-            co_await api->patch(voiceStatePath, QJsonObject{{QStringLiteral("muted"), s.muted},
-                                                            {QStringLiteral("deafened"), s.deafened},
-                                                            {QStringLiteral("streaming"), s.streaming}});
+            const QJsonObject body{{QStringLiteral("muted"), s.muted},
+                                   {QStringLiteral("deafened"), s.deafened},
+                                   {QStringLiteral("streaming"), s.streaming}};
+            co_await api->patch(voiceStatePath, body);
         }
     } catch (...) {
     }

@@ -58,7 +58,7 @@ void DesktopCheckbox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (isFocused()) {
-        detail::paintFocusRing(p, box, kRadius, c.focusRing);
+        detail::paintFocusRing(p, box, kRadius, detail::focusMarkColor(c));
     }
     const QColor offFill = detail::withAlphaScaled(c.hoverOverlay, hover);
     p.setPen(Qt::NoPen);
@@ -69,6 +69,9 @@ void DesktopCheckbox::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(detail::withAlphaScaled(offBorder, 1 - on), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    }
+    if (isFocused()) {
+        detail::paintFocusGap(p, box, kRadius, c.surface);
     }
     if (on > 0) {
         QRectF mark(0, 0, kMark, kMark);

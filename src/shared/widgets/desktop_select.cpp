@@ -1,7 +1,9 @@
 #include "shared/widgets/desktop_select.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/select_menu.h"
 
@@ -26,11 +29,15 @@ constexpr qreal kRadius = 6;
 QFont textFont() { return AppTypography::font(TextStyle::bodySmall); }
 } // namespace
 
-SelectField::SelectField(QWidget* parent) : QAbstractButton(parent), _hover(new Hover(this))
+SelectField::SelectField(QWidget* parent)
+    : QAbstractButton(parent), _hover(new Hover(this)), _focus(new KeyboardFocus(this))
 {
+    installKitAccessibility();
     repaintOnThemeChange(this);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
+
+bool SelectField::showsFocusRing() const { return _focus->shown(); }
 
 void SelectField::setEntries(const QStringList& labels, int selected, std::optional<double> width,
                              const QString& placeholder)
@@ -46,8 +53,13 @@ void SelectField::setEntries(const QStringList& labels, int selected, std::optio
         setFixedWidth(int(std::lround(*_width)));
     }
     setFixedHeight(kHeight);
-    // The accessible text is what the field shows.
+    // The accessible value is what the field shows.
+    const QString before = text();
     setText(escapeMnemonic(shownText()));
+    if (before != text() && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, shownText());
+        QAccessible::updateAccessibility(&changed);
+    }
     if (_menu && !enabled) {
         _menu->close();
     }
@@ -91,6 +103,9 @@ void SelectField::paintEvent(QPaintEvent*)
     p.setPen(enabled && _selected >= 0 ? c.textPrimary : c.textMuted);
     const QString shown = QFontMetricsF(textFont()).elidedText(shownText(), Qt::ElideRight, text.width());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    if (_focus->shown()) {
+        paintInnerFocusRing(p, QRectF(rect()), kRadius, focusMarkColor(c));
+    }
 }
 
 void SelectField::openMenu()
@@ -101,6 +116,10 @@ void SelectField::openMenu()
     auto* menu = new SelectMenu(_labels, _selected, this);
     _menu = menu;
     menu->setMinimumWidth(width());
+    // Opened from the keyboard or not, the arrow keys start from the option shown.
+    if (_selected >= 0 && _selected < menu->actions().size()) {
+        menu->setActiveAction(menu->actions().at(_selected));
+    }
     connect(menu, &QMenu::triggered, this, [this](QAction* action) { chosen(SelectMenu::indexOf(action)); });
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         // A press that closes the list by landing on the field is replayed to the field
@@ -133,6 +152,36 @@ void SelectField::mousePressEvent(QMouseEvent* event)
 }
 
 void SelectField::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+bool SelectField::opensOn(const QKeyEvent* key) const
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return isEnabled()
+           && ((mods == Qt::NoModifier && (isActivationKey(key->key()) || key->key() == Qt::Key_Down || key->key() == Qt::Key_F4))
+               || (mods == Qt::AltModifier && key->key() == Qt::Key_Down));
+}
+
+bool SelectField::event(QEvent* event)
+{
+    // Its keys before any shortcut of the same key around it (a dialog's Return).
+    if (event->type() == QEvent::ShortcutOverride && opensOn(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void SelectField::keyPressEvent(QKeyEvent* event)
+{
+    if (opensOn(event)) {
+        event->accept();
+        if (!event->isAutoRepeat() && !optionMenu()) {
+            openMenu();
+        }
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
 
 bool SelectField::isHovered() const { return _hover->hovered(); }
 

@@ -19,6 +19,7 @@ namespace detail {
 
 class SelectMenu;
 class Hover;
+class KeyboardFocus;
 
 // The field of a select, working on option indexes; DesktopSelect maps them to values.
 class SelectField : public QAbstractButton {
@@ -30,6 +31,9 @@ public:
     // The text the field shows: the selected option's label, or the placeholder.
     QString shownText() const;
     bool showsPlaceholder() const { return _selected < 0; }
+    bool showsFocusRing() const;
+    // Opens the option list with the selected option current, as a click or a key does.
+    void openMenu();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -42,9 +46,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    void openMenu();
+    bool opensOn(const QKeyEvent* key) const;
 
     QStringList _labels;
     int _selected = -1;
@@ -52,6 +58,7 @@ private:
     QString _placeholder;
     bool _closingPress = false;
     Hover* _hover;
+    KeyboardFocus* _focus;
     QPointer<SelectMenu> _menu;
 };
 

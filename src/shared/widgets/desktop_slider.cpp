@@ -87,7 +87,7 @@ void KitSlider::paintEvent(QPaintEvent*)
         p.drawEllipse(QPointF(x, cy), kHalo, kHalo);
     }
     if (_keyboardFocus->shown()) {
-        p.setBrush(c.focusRing);
+        p.setBrush(focusMarkColor(c));
         p.drawEllipse(QPointF(x, cy), kThumb + 2, kThumb + 2);
     }
     p.setBrush(c.textPrimary);

@@ -38,7 +38,7 @@ void DesktopToggle::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal radius = kTrack.height() / 2;
     if (isFocused()) {
-        detail::paintFocusRing(p, kTrack, radius, c.focusRing);
+        detail::paintFocusRing(p, kTrack, radius, detail::focusMarkColor(c));
     }
     const QColor offTrack = detail::mix(c.surfaceHigh, c.hoverOverlay, hover);
     const QColor onTrack = detail::mix(c.accent, c.accentHover, hover);
@@ -49,6 +49,9 @@ void DesktopToggle::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(detail::withAlphaScaled(c.border, 1 - on), 1));
         p.drawRoundedRect(kTrack.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    }
+    if (isFocused()) {
+        detail::paintFocusGap(p, kTrack, radius, c.surface);
     }
     p.setPen(Qt::NoPen);
     p.setBrush(detail::mix(c.textMuted, c.onAccent, on));

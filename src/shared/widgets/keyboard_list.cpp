@@ -205,20 +205,6 @@ QAccessibleInterface* rowFactory(const QString&, QObject* object)
     return new RowAccessible(w, KeyboardRowHolder::of(w)->actions.role);
 }
 
-// Relative luminance of an opaque colour, as contrast ratios use it.
-double luminance(const QColor& c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor over(const QColor& top, const QColor& below)
 {
     const qreal a = top.alphaF();
@@ -449,10 +435,10 @@ QColor focusMarkColor(const HalvoColors& c, const QColor& fill, const QColor& be
     constexpr double kEnough = 3.0;
     const QColor base = over(fill, over(behind, c.background));
     const QColor accent = over(c.accent, base);
-    if (contrast(accent, base) >= kEnough) {
+    if (detail::contrastRatio(accent, base) >= kEnough) {
         return accent;
     }
-    return contrast(c.textPrimary, base) >= contrast(c.background, base) ? c.textPrimary : c.background;
+    return detail::contrastRatio(c.textPrimary, base) >= detail::contrastRatio(c.background, base) ? c.textPrimary : c.background;
 }
 
 void paintFocusMark(QPainter& p, const QRectF& shape, qreal radius, const QColor& color)

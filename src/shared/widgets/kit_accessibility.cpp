@@ -2,24 +2,30 @@
 
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QWindow>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
 #include <QToolButton>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/theme/halvo_colors.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_slider.h"
 #include "shared/widgets/number_stepper.h"
+#include "shared/widgets/pane_splitter.h"
+#include "shared/widgets/kit_style.h"
+#include "shared/widgets/splitter_handle.h"
 
 namespace ostrim {
 
 void setControlLabel(QWidget* control, const QString& label)
 {
     if (!control || label.isEmpty()) {
-        return;
-    }
-    if (auto* select = qobject_cast<detail::SelectField*>(control)) {
-        select->setAccessibleDescription(label);
         return;
     }
     if (auto* slider = qobject_cast<DesktopSlider*>(control)) {
@@ -41,6 +47,68 @@ void markDecorative(QAction* glyph)
     detail::installKitAccessibility();
     glyph->setProperty(kDecorative, true);
 }
+
+namespace {
+
+// Draws the focus mark over a button the toolkit paints, after its own painting.
+class FocusMarkOver : public QObject {
+public:
+    explicit FocusMarkOver(QWidget* owner) : QObject(owner), _focus(new detail::KeyboardFocus(owner))
+    {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* w = static_cast<QWidget*>(watched);
+        // A button that goes with its field's text (the clear button) hands the keyboard back
+        // to the field, not on to the next control.
+        if (event->type() == QEvent::Hide && w->hasFocus() && w->parentWidget()) {
+            w->parentWidget()->setFocus(Qt::OtherFocusReason);
+        }
+        if (event->type() != QEvent::Paint || _painting || !_focus->shown()) {
+            return QObject::eventFilter(watched, event);
+        }
+        _painting = true;
+        QCoreApplication::sendEvent(w, event);
+        _painting = false;
+        QPainter p(w);
+        detail::paintInnerFocusRing(p, QRectF(w->rect()), 4, detail::focusMarkColor(HalvoColorsContext::colors(w)));
+        return true;
+    }
+
+private:
+    detail::KeyboardFocus* _focus;
+    bool _painting = false;
+};
+
+} // namespace
+
+void makeFieldActionFocusable(QAction* action)
+{
+    // The field's button for the action (the toolkit's own actions, as the clear button's,
+    // know only their button).
+    QList<QToolButton*> buttons;
+    for (QObject* host : action->associatedObjects()) {
+        if (auto* field = qobject_cast<QLineEdit*>(host)) {
+            buttons += field->findChildren<QToolButton*>();
+        } else if (auto* button = qobject_cast<QToolButton*>(host)) {
+            buttons << button;
+        }
+    }
+    for (QToolButton* button : std::as_const(buttons)) {
+        if (button->defaultAction() == action && button->focusPolicy() == Qt::NoFocus) {
+            button->setFocusPolicy(Qt::TabFocus);
+            detail::clickOnReturn(button);
+            new FocusMarkOver(button);
+        }
+    }
+}
+
+void markDrivenBy(QWidget* list, QWidget* field) { list->setProperty("ostrimDrivenBy", QVariant::fromValue<QObject*>(field)); }
+
+QWidget* drivenBy(const QWidget* list) { return qobject_cast<QWidget*>(list->property("ostrimDrivenBy").value<QObject*>()); }
 
 void markAsListRow(QWidget* row)
 {
@@ -103,6 +171,49 @@ private:
     DesktopSlider* owner() const { return qobject_cast<DesktopSlider*>(widget()->parentWidget()); }
 };
 
+// A select is announced by what it sets (the row's label) with the option it shows as its
+// value, as a drop-down list is.
+class SelectAccessible : public QAccessibleWidget {
+public:
+    explicit SelectAccessible(SelectField* field) : QAccessibleWidget(field, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            return field()->shownText();
+        }
+        if (t == QAccessible::Name) {
+            const QString name = field()->accessibleName();
+            return name.isEmpty() ? field()->shownText() : name;
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = field()->optionMenu() != nullptr;
+        s.collapsed = !s.expanded;
+        s.hasPopup = true;
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return field()->isEnabled() ? QStringList{showMenuAction(), pressAction()} : QStringList();
+    }
+    void doAction(const QString& action) override
+    {
+        if ((action == showMenuAction() || action == pressAction()) && field()->isEnabled() && !field()->optionMenu()) {
+            field()->openMenu();
+        }
+    }
+
+private:
+    SelectField* field() const { return static_cast<SelectField*>(widget()); }
+};
+
 class StepperAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit StepperAccessible(NumberStepper* stepper) : QAccessibleWidget(stepper, QAccessible::SpinBox) {}
@@ -128,13 +239,58 @@ private:
     NumberStepper* stepper() const { return static_cast<NumberStepper*>(widget()); }
 };
 
+// The splitter's hit area is what takes the focus: a slider over the width of the pane beside it.
+class SplitterAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SplitterAccessible(SplitterHandle* handle) : QAccessibleWidget(handle, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        PaneSplitter* s = splitter();
+        if (t == QAccessible::Name) {
+            const QString name = s ? s->accessibleName() : QString();
+            return name.isEmpty() ? QStringLiteral("Pane width") : name;
+        }
+        if (t == QAccessible::Value && s) {
+            return QStringLiteral("%1 px").arg(std::lround(s->value()));
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return splitter() ? splitter()->value() : QVariant(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (PaneSplitter* s = splitter()) {
+            s->requestWidth(value.toDouble());
+        }
+    }
+    QVariant maximumValue() const override { return splitter() ? splitter()->maximum() : QVariant(); }
+    QVariant minimumValue() const override { return splitter() ? splitter()->minimum() : QVariant(); }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    PaneSplitter* splitter() const { return static_cast<SplitterHandle*>(widget())->splitter(); }
+};
+
 QAccessibleInterface* kitFactory(const QString&, QObject* object)
 {
+    if (auto* handle = qobject_cast<SplitterHandle*>(object)) {
+        return new SplitterAccessible(handle);
+    }
     if (auto* slider = qobject_cast<KitSlider*>(object)) {
         return new SliderAccessible(slider);
     }
     if (auto* stepper = qobject_cast<NumberStepper*>(object)) {
         return new StepperAccessible(stepper);
+    }
+    if (auto* select = qobject_cast<SelectField*>(object)) {
+        return new SelectAccessible(select);
     }
     if (auto* tool = qobject_cast<QToolButton*>(object);
         tool && tool->defaultAction() && tool->defaultAction()->property(kDecorative).toBool()) {
@@ -147,6 +303,118 @@ QAccessibleInterface* kitFactory(const QString&, QObject* object)
 }
 
 } // namespace
+
+PaintedItems::~PaintedItems() { clear(); }
+
+QAccessibleInterface* PaintedItems::item(quint64 key, const std::function<QAccessibleInterface*()>& make)
+{
+    if (const auto it = _ids.constFind(key); it != _ids.cend()) {
+        if (QAccessibleInterface* known = QAccessible::accessibleInterface(*it)) {
+            return known;
+        }
+    }
+    QAccessibleInterface* made = make();
+    if (!made) {
+        return nullptr;
+    }
+    _ids.insert(key, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
+
+void PaintedItems::clear()
+{
+    const QList<QAccessible::Id> ids = _ids.values();
+    _ids.clear();
+    for (QAccessible::Id id : ids) {
+        QAccessible::deleteAccessibleInterface(id);
+    }
+}
+
+QWindow* PaintedItemAccessible::window() const
+{
+    return _owner && _owner->window() ? _owner->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* PaintedItemAccessible::childAt(int x, int y) const
+{
+    for (int i = 0; i < childCount(); ++i) {
+        if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+int PaintedItemAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    for (int i = 0; i < childCount(); ++i) {
+        if (this->child(i) == child) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void* PaintedItemAccessible::interface_cast(QAccessible::InterfaceType t)
+{
+    return t == QAccessible::ActionInterface && hasActions() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+}
+
+QRect PaintedItemAccessible::onScreen(const QWidget* area, const QRect& r)
+{
+    return QRect(area->mapToGlobal(r.topLeft()), r.size());
+}
+
+QAccessibleInterface* PaintedItemAccessible::parent() const
+{
+    return _owner ? QAccessible::queryAccessibleInterface(_owner.data()) : nullptr;
+}
+
+QAccessible::State PaintedItemAccessible::itemState(const QWidget* area, const QRect& r, bool current) const
+{
+    QAccessible::State s;
+    if (!isValid()) {
+        s.invalid = true;
+        return s;
+    }
+    s.focusable = true;
+    s.focused = _owner->hasFocus() && current;
+    s.offscreen = !area->rect().intersects(r);
+    return s;
+}
+
+int PaintedListAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    for (int i = 0; i < childCount(); ++i) {
+        if (item(i) == child) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QAccessibleInterface* PaintedListAccessible::childAt(int x, int y) const
+{
+    for (int i = 0; i < childCount(); ++i) {
+        QAccessibleInterface* it = item(i);
+        if (QAccessibleInterface* inner = it->childAt(x, y)) {
+            return inner;
+        }
+        if (it->rect().contains(x, y)) {
+            return it;
+        }
+    }
+    return nullptr;
+}
+
+void announceFocus(QAccessibleInterface* item)
+{
+    // Nothing to tell when nothing is focused (an empty list).
+    if (item && QAccessible::isActive()) {
+        QAccessibleEvent focused(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
+    }
+}
 
 void installAccessibleFactory(QAccessibleInterface* (*factory)(const QString& key, QObject* object))
 {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/theme/icons.h"
@@ -61,6 +62,8 @@ KitButton::KitButton(const QString& label, ButtonKind kind, QWidget* parent)
     repaintOnThemeChange(this);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    clickOnReturn(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _spin->setStartValue(0.0);
     _spin->setEndValue(360.0);
@@ -134,9 +137,7 @@ void KitButton::paintEvent(QPaintEvent*)
     p.setBrush(c.fill.isValid() ? QBrush(c.fill) : Qt::NoBrush);
     p.drawRoundedRect(box, r, r);
     if (isEnabled()) {
-        // Keyboard focus also tints the fill: a ring alone is faint on a filled button.
-        const bool tinted = underMouse() || _keyboardFocus->shown();
-        const QColor overlay = isDown() ? c.pressed : tinted ? c.hover : QColor();
+        const QColor overlay = isDown() ? c.pressed : underMouse() ? c.hover : QColor();
         if (overlay.isValid()) {
             p.setPen(Qt::NoPen);
             p.setBrush(overlay);
@@ -144,7 +145,14 @@ void KitButton::paintEvent(QPaintEvent*)
         }
     }
     if (_keyboardFocus->shown()) {
-        paintInnerFocusRing(p, QRectF(rect()), r, palette.focusRing);
+        if (c.fill.isValid()) {
+            // The ring in the label's colour, a band of the fill between it and the edge: the
+            // theme's ring colour would vanish on an accent fill.
+            constexpr qreal kGap = 2;
+            paintInnerFocusRing(p, QRectF(rect()).adjusted(kGap, kGap, -kGap, -kGap), std::max(0.0, r - kGap), c.foreground);
+        } else {
+            paintInnerFocusRing(p, QRectF(rect()), r, focusMarkColor(palette));
+        }
     }
     if (_busy) {
         paintSpinner(p, _kind == ButtonKind::outlined || _kind == ButtonKind::text ? palette.accent : c.foreground);
@@ -185,6 +193,7 @@ IconButton::IconButton(const QString& glyph, int iconSize, ColorSlot color, QSiz
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    clickOnReturn(this);
     if (!toolTip.isEmpty()) {
         setToolTip(plainToolTip(toolTip));
         setAccessibleName(toolTip);
@@ -203,7 +212,7 @@ void IconButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(QRectF(rect()), 4, 4);
     }
     if (_keyboardFocus->shown()) {
-        paintInnerFocusRing(p, QRectF(rect()), 4, c.focusRing);
+        paintInnerFocusRing(p, QRectF(rect()), 4, focusMarkColor(c));
     }
     QRectF glyph(0, 0, _iconSize, _iconSize);
     glyph.moveCenter(QRectF(rect()).center());

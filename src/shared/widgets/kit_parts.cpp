@@ -27,6 +27,16 @@ TextLabel::TextLabel(const QString& text, TextStyle style, ColorSlot color, QWid
     setText(text);
 }
 
+TextLabel* sizedLabel(const QString& text, int pixels, ColorSlot color, int weight)
+{
+    auto* label = new TextLabel(text, TextStyle::bodySmall, color);
+    label->setPixelSize(pixels);
+    if (weight != 400) {
+        label->setWeight(weight);
+    }
+    return label;
+}
+
 void TextLabel::setColorSlot(ColorSlot color)
 {
     _color = color;

@@ -42,6 +42,9 @@ private:
     bool _applying = false;
 };
 
+// A label in the body face at a pixel size of its own (the small print of a dialog).
+TextLabel* sizedLabel(const QString& text, int pixels, ColorSlot color, int weight = 400);
+
 // One line of plain text, cut with an ellipsis when it does not fit (titles, names).
 class ElidedLabel : public QWidget {
     Q_OBJECT

@@ -3,14 +3,24 @@
 #include <QColor>
 #include <QEasingCurve>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRectF>
 
+#include <functional>
+
+class QAbstractButton;
 class QEvent;
+class QKeyEvent;
 class QPainter;
 class QVariantAnimation;
 class QWidget;
+
+namespace ostrim {
+struct HalvoColors;
+}
 
 namespace ostrim::detail {
 
@@ -49,10 +59,12 @@ private:
 };
 
 // Whether the focus ring shows on a control: while it has focus that came from keyboard
-// navigation (Tab, Backtab), kept from the owner's focus events.
+// navigation (Tab, Backtab, the arrow keys of a group), kept from the owner's focus events.
+// Focus that leaves for a popup or another window and comes back keeps the ring it had.
 class KeyboardFocus : public QObject {
 public:
-    explicit KeyboardFocus(QWidget* owner);
+    // `repaint` is what draws the ring, when not the owner (a scroll area's viewport).
+    explicit KeyboardFocus(QWidget* owner, QWidget* repaint = nullptr);
     bool shown() const { return _shown; }
 
 protected:
@@ -60,7 +72,36 @@ protected:
 
 private:
     QWidget* _owner;
+    QWidget* _repaint;
     bool _shown = false;
+};
+
+// Keeps the keyboard focus within a view while the control that has it is disabled or hidden
+// for a while (a button that waits for its answer, a list reloading): the focus waits on the
+// view itself and goes back to the control once it is usable again, with its ring if it had
+// one. A view that rebuilds its controls gets the focus back on the new control of the same
+// kind and object name (or accessible name, without one); when there is none, on its first
+// usable control. If
+// the user moved the focus elsewhere meanwhile, nothing is taken back.
+class FocusParking {
+public:
+    explicit FocusParking(QWidget* view) : _view(view) {}
+    // Before disabling or hiding: parks the focus when it is inside the view.
+    void park();
+    // The view built its controls anew: the parked one is gone for good, and its successor is
+    // the new control of the same kind and name.
+    void replaced() { _parked = nullptr; }
+    // After a change: gives the focus back once the control is usable (call it after every
+    // change; until then the focus keeps waiting).
+    void restore();
+
+private:
+    QWidget* twin() const;
+
+    QPointer<QWidget> _view;
+    QPointer<QWidget> _parked;
+    QString _identity;
+    bool _ring = false;
 };
 
 // Repaints `widget` whenever the theme attached above it changes (style and palette
@@ -70,14 +111,68 @@ void repaintOnThemeChange(QWidget* widget);
 QColor mix(const QColor& from, const QColor& to, qreal t);
 QColor withAlphaScaled(QColor c, qreal factor);
 
+// The contrast ratio of two opaque colours by their relative luminance: 1 for equal colours,
+// 21 for black on white; a mark that is not text needs 3 to be made out.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The colour of the focus mark on the page: the theme's focus-ring colour, opaque, so that it
+// stands out against what lies around it in both themes. A control filled with a colour of
+// its own (a filled button) draws its mark in its foreground colour instead.
+QColor focusMarkColor(const HalvoColors& c);
+
 // The keyboard-focus ring: a band `width` wide just outside `shape`.
 void paintFocusRing(QPainter& p, const QRectF& shape, qreal radius, const QColor& color, qreal width = 2);
+
+// The keyboard-focus ring just outside a filled `shape` (a switch's track, a checked box):
+// the ring, then the shape drawn by the caller, then this over its edge, a line of `gap` (the
+// colour around the control) that parts the shape from the ring when both are the accent.
+void paintFocusGap(QPainter& p, const QRectF& shape, qreal radius, const QColor& gap);
 
 // The same band just inside `shape`, for controls that fill their whole rectangle.
 void paintInnerFocusRing(QPainter& p, const QRectF& shape, qreal radius, const QColor& color, qreal width = 2);
 
 // Whether a focus change should show the focus ring (keyboard navigation only).
 bool isKeyboardFocusReason(Qt::FocusReason reason);
+
+// Return and Enter click the button as Space does (the toolkit's buttons take Space only),
+// so that a focused control acts on either key, and the key does not reach a dialog that
+// would take it as its own submit.
+void clickOnReturn(QAbstractButton* button);
+
+// Whether the key is one that activates a focused control: Space, Return or Enter.
+bool isActivationKey(int key);
+// The same key pressed without modifiers (the keypad's aside). A control that takes it also
+// accepts its ShortcutOverride, so that a shortcut of the same key around it (a dialog's
+// Return) does not take the press away.
+bool isActivationPress(const QKeyEvent* event);
+
+// Items that form one stop of the Tab chain (a list of sections, the segments of a choice):
+// Tab lands on the current item, the arrow keys move the focus to the item before or after
+// it, Home and End to the first and the last. The item that gets the focus, by key or
+// click, becomes the current one. The others keep click focus, so a click still focuses
+// them, but Tab passes them by.
+class RovingFocus : public QObject {
+public:
+    explicit RovingFocus(QObject* parent = nullptr);
+
+    // The items in order; `current` is where Tab lands (the first one when out of range).
+    void setItems(const QList<QWidget*>& items, int current);
+    int current() const { return _current; }
+    // Focuses an item as keyboard navigation does, so it shows its ring.
+    void focusItem(int index);
+    // Called after the focus moved to another item by key (the caller may scroll to it).
+    void setOnMoved(std::function<void(int)> onMoved) { _onMoved = std::move(onMoved); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void makeCurrent(int index);
+
+    QList<QPointer<QWidget>> _items;
+    int _current = 0;
+    std::function<void(int)> _onMoved;
+};
 
 // A style change or a palette change: custom-painted widgets repaint with the new colours.
 bool isThemeChange(const QEvent* event);

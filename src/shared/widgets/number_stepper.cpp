@@ -1,6 +1,7 @@
 #include "shared/widgets/number_stepper.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -28,14 +29,16 @@ QFont textFont() { return AppTypography::font(TextStyle::bodySmall); }
 namespace detail {
 
 StepButton::StepButton(const QString& icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), _icon(icon), _hover(new Hover(this))
+    : QAbstractButton(parent), _icon(icon), _hover(new Hover(this)), _focus(new KeyboardFocus(this))
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    clickOnReturn(this);
     setAccessibleName(label);
     setFixedSize(kButton, kButton);
 }
 
 bool StepButton::isHovered() const { return _hover->hovered(); }
+bool StepButton::showsFocusRing() const { return _focus->shown(); }
 
 qreal StepButton::hoverProgress() const { return isEnabled() ? _hover->value() : 0; }
 
@@ -61,6 +64,8 @@ NumberStepper::NumberStepper(int value, int min, int max, int step, std::functio
     detail::repaintOnThemeChange(this);
     connect(_minus, &QAbstractButton::clicked, this, [this] { report(_value - _step); });
     connect(_plus, &QAbstractButton::clicked, this, [this] { report(_value + _step); });
+    _minus->installEventFilter(this);
+    _plus->installEventFilter(this);
     refresh();
 }
 
@@ -85,8 +90,23 @@ QSize NumberStepper::sizeHint() const { return QSize(kButton + 1 + textWidth() +
 
 void NumberStepper::refresh()
 {
-    _minus->setStepEnabled(_value - _step >= _min);
-    _plus->setStepEnabled(_value + _step <= _max);
+    const bool down = _value - _step >= _min;
+    const bool up = _value + _step <= _max;
+    // A button that reaches its bound hands the focus to the other one (enabled first) rather
+    // than to whatever follows the stepper.
+    if (down) {
+        _minus->setStepEnabled(true);
+    }
+    if (up) {
+        _plus->setStepEnabled(true);
+    }
+    if (_minus->hasFocus() && !down && up) {
+        _plus->setFocus(Qt::TabFocusReason);
+    } else if (_plus->hasFocus() && !up && down) {
+        _minus->setFocus(Qt::TabFocusReason);
+    }
+    _minus->setStepEnabled(down);
+    _plus->setStepEnabled(up);
     setFixedSize(sizeHint());
     update();
 }
@@ -96,6 +116,25 @@ void NumberStepper::report(int value)
     if (_onChanged) {
         _onChanged(std::clamp(value, _min, std::max(_min, _max)));
     }
+}
+
+bool NumberStepper::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == _minus || watched == _plus)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_Left: report(_value - _step); return true;
+            case Qt::Key_Up:
+            case Qt::Key_Right: report(_value + _step); return true;
+            case Qt::Key_Home: report(_min); return true;
+            case Qt::Key_End: report(_max); return true;
+            default: break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NumberStepper::resizeEvent(QResizeEvent*)
@@ -122,6 +161,9 @@ void NumberStepper::paintEvent(QPaintEvent*)
         QRectF icon(0, 0, kIcon, kIcon);
         icon.moveCenter(r.center());
         Icons::paint(p, icon, b->icon(), b->isEnabled() ? c.textSecondary : c.textMuted);
+        if (b->showsFocusRing()) {
+            detail::paintInnerFocusRing(p, r, kRadius, detail::focusMarkColor(c));
+        }
     }
     p.fillRect(QRectF(kButton, 0, 1, height()), c.border);
     p.fillRect(QRectF(width() - kButton - 1, 0, 1, height()), c.border);

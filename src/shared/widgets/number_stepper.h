@@ -10,14 +10,16 @@ namespace ostrim {
 namespace detail {
 
 class Hover;
+class KeyboardFocus;
 
-// One end of a stepper: it takes hover and clicks; the stepper draws it.
+// One end of a stepper: it takes hover, clicks and the keyboard focus; the stepper draws it.
 class StepButton : public QAbstractButton {
     Q_OBJECT
 public:
     StepButton(const QString& icon, const QString& label, QWidget* parent);
     QString icon() const { return _icon; }
     bool isHovered() const;
+    bool showsFocusRing() const;
     qreal hoverProgress() const;
     void setStepEnabled(bool enabled);
 
@@ -27,13 +29,16 @@ protected:
 private:
     QString _icon;
     Hover* _hover;
+    KeyboardFocus* _focus;
 };
 
 } // namespace detail
 
 // An integer between a "Decrease" and an "Increase" button, as "value unit". Each button
 // reports the value moved by `step` and kept within min..max through `onChanged`, and is
-// disabled where its step would leave the bounds.
+// disabled where its step would leave the bounds. Both buttons take the focus and act on
+// Space and Return; on either of them the arrow keys step down (Down, Left) and up (Up,
+// Right), and Home and End ask for the bounds.
 class NumberStepper : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +63,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

@@ -73,6 +73,29 @@ void PaneSplitter::dragUpdated(qreal dx)
     }
 }
 
+namespace {
+// How far one arrow press moves the line.
+constexpr double kKeyStep = 16;
+} // namespace
+
+void PaneSplitter::stepBy(bool towardsRight)
+{
+    dragUpdated(towardsRight ? kKeyStep : -kKeyStep);
+    if (_onChangeEnd) {
+        _onChangeEnd();
+    }
+}
+
+void PaneSplitter::requestWidth(double width)
+{
+    if (_onChanged) {
+        _onChanged(std::clamp(width, _min, std::max(_min, _max)));
+    }
+    if (_onChangeEnd) {
+        _onChangeEnd();
+    }
+}
+
 void PaneSplitter::dragEnded()
 {
     _dragging = false;

@@ -16,7 +16,10 @@ class SplitterHandle;
 // where a control of a pane (a button, a field, a scroll bar...) lies under it: presses,
 // wheel turns and context menus there reach that control. The splitter holds no width: its
 // owner passes the width in (`value`, again through setValue after each `onChanged`) and
-// receives each new width, clamped to min..max, during a drag.
+// receives each new width, clamped to min..max, during a drag. The hit area also takes the
+// keyboard focus: Left and Right move the line by a step (each step reported and ended as a
+// short drag), Home and End to the narrowest and the widest pane, Return and Space reset it as a
+// double click does. Its accessible name is the splitter's, "Pane width" by default.
 class PaneSplitter : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +35,13 @@ public:
     bool isDragging() const { return _dragging; }
     // The wide area that takes the pointer (a sibling of the splitter, kept over it).
     QWidget* hitArea() const;
+    double minimum() const { return _min; }
+    double maximum() const { return _max; }
+    // Moves the line from the keyboard: `towardsRight` as the arrow points.
+    void stepBy(bool towardsRight);
+    // Asks for a width (kept within min..max), reported and ended as a drag would be.
+    void requestWidth(double width);
+    void reset() { doubleClicked(); }
 
     QSize sizeHint() const override;
 

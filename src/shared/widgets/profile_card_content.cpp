@@ -152,11 +152,12 @@ private:
 class CircleIconButton : public QAbstractButton {
 public:
     CircleIconButton(const QString& glyph, const QString& tip, QWidget* parent)
-        : QAbstractButton(parent), _glyph(glyph), _hover(new detail::Hover(this))
+        : QAbstractButton(parent), _glyph(glyph), _hover(new detail::Hover(this)), _focus(new detail::KeyboardFocus(this))
     {
         detail::repaintOnThemeChange(this);
         setFixedSize(26, 26);
         setCursor(Qt::PointingHandCursor);
+        detail::clickOnReturn(this);
         setToolTip(detail::plainToolTip(tip));
         setAccessibleName(tip);
     }
@@ -172,22 +173,28 @@ protected:
         p.setBrush(isDown() ? c.pressedOverlay : detail::withAlphaScaled(c.hoverOverlay, _hover->value()));
         p.drawRoundedRect(box, 6, 6);
         Icons::paint(p, QRectF((width() - 14) / 2.0, (height() - 14) / 2.0, 14, 14), _glyph, c.textSecondary);
+        if (_focus->shown()) {
+            detail::paintInnerFocusRing(p, QRectF(rect()), 6, detail::focusMarkColor(c));
+        }
     }
 
 private:
     QString _glyph;
     detail::Hover* _hover;
+    detail::KeyboardFocus* _focus;
 };
 
 // "Message @name" on a bar with the send glyph at its end.
 class MessageRow : public QAbstractButton {
 public:
-    MessageRow(const std::optional<QString>& username, QWidget* parent) : QAbstractButton(parent), _hover(new detail::Hover(this))
+    MessageRow(const std::optional<QString>& username, QWidget* parent)
+        : QAbstractButton(parent), _hover(new detail::Hover(this)), _focus(new detail::KeyboardFocus(this))
     {
         detail::repaintOnThemeChange(this);
         setFixedHeight(32);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        detail::clickOnReturn(this);
         setText(username ? QStringLiteral("Message @") + *username : QStringLiteral("Message"));
         setAccessibleName(text());
     }
@@ -214,10 +221,14 @@ protected:
         const QRectF label(12, 0, send.left() - 8 - 12, height());
         p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    QFontMetricsF(f).elidedText(text(), Qt::ElideRight, label.width()));
+        if (_focus->shown()) {
+            detail::paintInnerFocusRing(p, QRectF(rect()), 6, detail::focusMarkColor(c));
+        }
     }
 
 private:
     detail::Hover* _hover;
+    detail::KeyboardFocus* _focus;
 };
 
 // A rounded label: an optional dot, then the text in small semibold type.

@@ -13,6 +13,8 @@
 #include "shared/models/user_profile.h"
 #include "shared/utils/date_time.h"
 
+class QVBoxLayout;
+
 namespace ostrim {
 
 // Everything the profile card shows, in any state of its load.
@@ -83,7 +85,7 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildBody();
-    void addLoaded(class QVBoxLayout* column);
+    void addLoaded(QVBoxLayout* column);
     QWidget* pill(const QString& label, bool role);
     QWidget* mutualTiles();
 

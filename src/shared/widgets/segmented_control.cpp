@@ -22,10 +22,10 @@ constexpr qreal kRadius = 6;
 
 Segment::Segment(const QString& label, std::optional<QColor> dotColor, bool selected, QWidget* parent)
     : QAbstractButton(parent), _label(label), _dotColor(dotColor), _selected(selected), _hover(new Hover(this)),
-      _selection(new Tween(this, selected ? 1 : 0))
+      _focus(new KeyboardFocus(this)), _selection(new Tween(this, selected ? 1 : 0))
 {
-    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    clickOnReturn(this);
     // Checkable so that accessibility reports whether it is selected.
     setCheckable(true);
     setChecked(selected);
@@ -34,6 +34,7 @@ Segment::Segment(const QString& label, std::optional<QColor> dotColor, bool sele
 }
 
 bool Segment::isHovered() const { return _hover->hovered(); }
+bool Segment::showsFocusRing() const { return _focus->shown(); }
 qreal Segment::hoverProgress() const { return _hover->value(); }
 qreal Segment::selectedProgress() const { return _selection->value(); }
 
@@ -69,7 +70,7 @@ void Segment::nextCheckState() {}
 // The row draws its segments inside its rounded box.
 void Segment::paintEvent(QPaintEvent*) {}
 
-SegmentRow::SegmentRow(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this))
+SegmentRow::SegmentRow(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this)), _roving(new RovingFocus(this))
 {
     repaintOnThemeChange(this);
     _layout->setContentsMargins(0, 0, 0, 0);
@@ -97,6 +98,14 @@ void SegmentRow::setEntries(const QList<Entry>& entries, int selected)
     for (int i = 0; i < _segments.size(); ++i) {
         _segments.at(i)->setSelected(i == selected);
     }
+    // Tab lands on the focused segment while there is one, else on the selected one.
+    int current = selected;
+    for (int i = 0; i < _segments.size(); ++i) {
+        if (_segments.at(i)->hasFocus()) {
+            current = i;
+        }
+    }
+    _roving->setItems(QList<QWidget*>(_segments.cbegin(), _segments.cend()), current);
     _layout->invalidate();
     update();
 }
@@ -129,6 +138,9 @@ void SegmentRow::paintEvent(QPaintEvent*)
         p.setPen(s->isSelected() ? c.textPrimary : c.textSecondary);
         p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    s->label());
+        if (s->showsFocusRing()) {
+            paintInnerFocusRing(p, r, 4, focusMarkColor(c));
+        }
     }
     p.restore();
     p.setBrush(Qt::NoBrush);

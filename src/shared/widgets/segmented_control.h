@@ -22,6 +22,8 @@ struct SegmentOption {
 namespace detail {
 
 class Hover;
+class KeyboardFocus;
+class RovingFocus;
 class Tween;
 
 // One choice of a segmented control: it takes hover and clicks; the row draws it.
@@ -34,6 +36,7 @@ public:
     std::optional<QColor> dotColor() const { return _dotColor; }
     bool isSelected() const { return _selected; }
     bool isHovered() const;
+    bool showsFocusRing() const;
     qreal hoverProgress() const;
     qreal selectedProgress() const;
     void setSelected(bool selected);
@@ -50,10 +53,13 @@ private:
     std::optional<QColor> _dotColor;
     bool _selected;
     Hover* _hover;
+    KeyboardFocus* _focus;
     Tween* _selection;
 };
 
 // The rounded row of segments, working on indexes; SegmentedControl maps them to values.
+// The row is one stop of the Tab chain, on the selected segment; the arrow keys move the
+// focus between segments and Space or Return chooses the focused one.
 class SegmentRow : public QWidget {
     Q_OBJECT
 public:
@@ -73,6 +79,7 @@ protected:
 private:
     QHBoxLayout* _layout;
     QList<Segment*> _segments;
+    RovingFocus* _roving;
 };
 
 } // namespace detail

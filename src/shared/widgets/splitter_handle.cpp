@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/pane_splitter.h"
 
@@ -42,11 +43,14 @@ bool wantsClicks(const QWidget* w)
 
 } // namespace
 
-SplitterHandle::SplitterHandle(PaneSplitter* splitter) : _splitter(splitter), _line(new Tween(this, 0, kLineMs))
+SplitterHandle::SplitterHandle(PaneSplitter* splitter)
+    : _splitter(splitter), _line(new Tween(this, 0, kLineMs)), _focus(new KeyboardFocus(this))
 {
+    installKitAccessibility();
     setObjectName(QStringLiteral("ostrimSplitterHandle"));
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab only: a click on it is a drag or goes on to the pane beneath.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::SplitHCursor);
 }
 
@@ -61,6 +65,11 @@ void SplitterHandle::paintEvent(QPaintEvent*)
     const HalvoColors& c = HalvoColorsContext::colors(this);
     const qreal t = _line->value();
     QPainter p(this);
+    if (_focus->shown()) {
+        // Wider than the lit line, so focus and hover are told apart.
+        p.fillRect(QRect(kLineOffset - 1, 0, 4, height()), focusMarkColor(c));
+        return;
+    }
     p.fillRect(QRect(kLineOffset, 0, 1, height()), mix(c.border, c.accent, t));
     if (t > 0) {
         QColor second = c.accent;
@@ -330,6 +339,27 @@ void SplitterHandle::keyPressEvent(QKeyEvent* event)
         event->accept();
         cancelGesture();
         return;
+    }
+    if (!_dragging && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            _splitter->stepBy(event->key() == Qt::Key_Right);
+            return;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            _splitter->requestWidth(event->key() == Qt::Key_End ? _splitter->maximum() : _splitter->minimum());
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!event->isAutoRepeat()) {
+                _splitter->reset();
+            }
+            return;
+        default:
+            break;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -11,6 +11,7 @@ class PaneSplitter;
 
 namespace ostrim::detail {
 
+class KeyboardFocus;
 class Tween;
 
 // The splitter's hit area and line. Whatever lies under it keeps its own events: a control
@@ -30,6 +31,7 @@ public:
     qreal lineWidth() const;
     void highlight(bool on);
     void cancelGesture();
+    PaneSplitter* splitter() const { return _splitter; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +59,7 @@ private:
 
     PaneSplitter* _splitter;
     Tween* _line;
+    KeyboardFocus* _focus;
     // A press that goes on to a pane's control, until all buttons are up.
     QPointer<QWidget> _passThrough;
     // The widget beneath that has the hover now.

@@ -1,7 +1,5 @@
 #include "shared/widgets/toggle_button.h"
 
-#include <QKeyEvent>
-
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
@@ -14,6 +12,7 @@ ToggleButton::ToggleButton(bool value, std::function<void(bool)> onChanged, QWid
     repaintOnThemeChange(this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    clickOnReturn(this);
     // Checkable only so that accessibility reports the state; the state follows the value.
     setCheckable(true);
     setChecked(value);
@@ -44,16 +43,6 @@ bool ToggleButton::hitButton(const QPoint& pos) const { return rect().contains(p
 
 // The value comes from the owner only.
 void ToggleButton::nextCheckState() {}
-
-void ToggleButton::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        event->accept();
-        toggleValue();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
 
 bool ToggleButton::isFocused() const { return _focus->shown(); }
 bool ToggleButton::isHovered() const { return _hover->hovered(); }

@@ -33,7 +33,6 @@ protected:
 
     bool hitButton(const QPoint& pos) const override;
     void nextCheckState() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void toggleValue();

@@ -121,6 +121,48 @@ private Q_SLOTS:
         QVERIFY(waitForLine(next, "first"));
     }
 
+    // Two starts at the same moment, on nothing or on a socket a killed client left: one of
+    // them becomes the client, the other hands over and ends. Twenty pairs, since a race
+    // that both win shows only now and then.
+    void simultaneousStartsMakeOneClient_data()
+    {
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("nothing there") << false;
+        QTest::newRow("a stale socket") << true;
+    }
+    void simultaneousStartsMakeOneClient()
+    {
+        QFETCH(bool, stale);
+        for (int pair = 0; pair < 20; ++pair) {
+            User user;
+            if (stale) {
+                QProcess* killed = user.startFirst(QStringLiteral("nowatch"));
+                killed->kill();
+                QVERIFY(killed->waitForFinished());
+                QVERIFY(QFileInfo::exists(user.socketFile()));
+            }
+            // A short raise wait: neither watches, so the later start hands over at once.
+            const QStringList mode{QStringLiteral("nowatch")};
+            QProcess* a = user.start(mode, 50);
+            QProcess* b = user.start(mode, 50);
+            // Until one of them has ended, or both have gone on as the client.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const bool ended = a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning;
+                    return ended || (waitForLine(a, "first", 0) && waitForLine(b, "first", 0));
+                },
+                10000));
+            QProcess* later = a->state() == QProcess::NotRunning ? a : b;
+            QProcess* first = later == a ? b : a;
+            QVERIFY2(!waitForLine(later, "first", 0), qPrintable(QStringLiteral("pair %1: both are clients").arg(pair)));
+            QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(later->exitCode(), 0);
+            QVERIFY(waitForLine(first, "first"));
+            QVERIFY(waitForLine(first, "args"));
+            QCOMPARE(first->state(), QProcess::Running);
+        }
+    }
+
     // Another user's running client is not this user's: both run.
     void usersDoNotShareTheGuard()
     {

@@ -2,6 +2,11 @@
 #include <QTest>
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "core/layout/pane_layout_provider.h"
@@ -9,12 +14,15 @@
 #include "core/shortcuts/app_intents.h"
 #include "core/shortcuts/global_shortcuts.h"
 #include "core/shortcuts/shortcut_sheet.h"
+#include "core/storage/sync_wait.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/command_palette/window_fixture.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/servers/selected_server.h"
+#include "features/voice/scripted_room.h"
 #include "features/voice/voice_session_notifier.h"
 #include "shared/widgets/key_cap.h"
+#include "tools/devbackend/dev_voice.h"
 #include "shared/a11y_check.h"
 
 using namespace ostrim;
@@ -23,10 +31,12 @@ using ostrim::testing::WindowFixture;
 
 namespace {
 
-// A focused view that takes Ctrl+B for itself, as a screen with its own binding would.
+// A focused view; as a screen with its own binding would, it may claim Ctrl+B the standard
+// way (its ShortcutOverride) and take it.
 class FocusTarget : public QWidget {
 public:
     bool takesCtrlB = false;
+    int ctrlBs = 0;
     FocusTarget()
     {
         setFocusPolicy(Qt::StrongFocus);
@@ -34,9 +44,18 @@ public:
     }
 
 protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && takesCtrlB && static_cast<QKeyEvent*>(e)->key() == Qt::Key_B) {
+            e->accept();
+            return true;
+        }
+        return QWidget::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if (takesCtrlB && e->key() == Qt::Key_B) {
+            ++ctrlBs;
             e->accept();
             return;
         }
@@ -49,10 +68,12 @@ struct ShortcutsFixture : WindowFixture {
     FocusTarget* focus = new FocusTarget;
     GlobalShortcuts* shortcuts = nullptr;
 
+    QVBoxLayout* column = nullptr;
+
     explicit ShortcutsFixture(const HalvoColors& colors = HalvoColors::dark()) : WindowFixture(colors)
     {
         auto* frame = new QWidget;
-        auto* column = new QVBoxLayout(frame);
+        column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(focus);
         column->addWidget(router->navigator(), 1);
@@ -67,6 +88,12 @@ struct ShortcutsFixture : WindowFixture {
         QApplication::sendEvent(target, &event);
         QKeyEvent release(QEvent::KeyRelease, key, mods, QString(), autoRepeat);
         QApplication::sendEvent(target, &release);
+    }
+
+    // A key pressed on the keyboard: through the window, to whatever has the focus.
+    void type(Qt::Key key, Qt::KeyboardModifiers mods)
+    {
+        QTest::keyClick(window.window->windowHandle(), key, mods);
     }
 
     PaneLayout layout() { return c.read(paneLayoutProvider.ref()).current(); }
@@ -133,15 +160,23 @@ private Q_SLOTS:
     }
 
     // Stored too, on a sign-in screen as anywhere.
-    void focusedViewTakesItsOwnKeysFirst()
+    void aScreenThatClaimsAKeyKeepsIt()
     {
         ShortcutsFixture f;
         f.router->go(QStringLiteral("/auth/login"));
         f.focus->takesCtrlB = true;
-        QTest::keyClick(f.focus, Qt::Key_B, Qt::ControlModifier);
+        f.type(Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(f.focus->ctrlBs, 1);
+        QVERIFY(!f.layout().sidebarCollapsed);
+        // A field inside the screen passes the key to the screen, not to the global keys.
+        auto* field = new QLineEdit(f.focus);
+        field->setFocus();
+        f.type(Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(f.focus->ctrlBs, 2);
         QVERIFY(!f.layout().sidebarCollapsed);
         f.focus->takesCtrlB = false;
-        QTest::keyClick(f.focus, Qt::Key_B, Qt::ControlModifier);
+        f.focus->setFocus();
+        f.type(Qt::Key_B, Qt::ControlModifier);
         QVERIFY(f.layout().sidebarCollapsed);
         QCOMPARE(f.prefsStore.boolValue(PaneLayoutNotifier::sidebarCollapsedKey), std::optional<bool>(true));
         // With the focus nowhere below the keys, the window's own key events still count.
@@ -149,6 +184,90 @@ private Q_SLOTS:
         QKeyEvent event(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier);
         QApplication::sendEvent(f.window.window.get(), &event);
         QVERIFY(!f.layout().sidebarCollapsed);
+    }
+
+    // A focused text field or list binds some global keys itself (Ctrl+K deletes to the end
+    // of the line, a scroll area takes the arrows whatever the modifiers): the global key
+    // wins and the widget is left as it was; its other keys stay its own.
+    void globalKeysWinOverTheFocusedWidget_data()
+    {
+        QTest::addColumn<QString>("widget"); // "line", "plain" or "list"
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+        QTest::newRow("field, Ctrl+K") << "line" << int(Qt::Key_K) << ctrl;
+        QTest::newRow("field, Ctrl+Alt+Down") << "line" << int(Qt::Key_Down) << ctrlAlt;
+        QTest::newRow("composer, Ctrl+K") << "plain" << int(Qt::Key_K) << ctrl;
+        QTest::newRow("composer, Ctrl+Alt+Up") << "plain" << int(Qt::Key_Up) << ctrlAlt;
+        QTest::newRow("list, Ctrl+Alt+Down") << "list" << int(Qt::Key_Down) << ctrlAlt;
+        QTest::newRow("list, Ctrl+Alt+Up") << "list" << int(Qt::Key_Up) << ctrlAlt;
+        QTest::newRow("list, Ctrl+PageDown") << "list" << int(Qt::Key_PageDown) << ctrl;
+    }
+    void globalKeysWinOverTheFocusedWidget()
+    {
+        QFETCH(QString, widget);
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        ShortcutsFixture f;
+        f.signIn();
+        const ThreeChannels server = selectThreeChannelServer(f);
+        f.router->go(QStringLiteral("/channel/") + server.ids.at(1));
+        const QString text = QStringLiteral("hello there");
+        QWidget* w = nullptr;
+        std::function<QString()> state;
+        if (widget == QLatin1String("line")) {
+            auto* line = new QLineEdit(text);
+            line->setCursorPosition(0);
+            state = [line] { return line->text() + QString::number(line->cursorPosition()); };
+            w = line;
+        } else if (widget == QLatin1String("plain")) {
+            auto* plain = new QPlainTextEdit(text + QStringLiteral("\nsecond line\nthird line"));
+            QTextCursor at = plain->textCursor();
+            at.setPosition(3);
+            plain->setTextCursor(at);
+            state = [plain] { return plain->toPlainText() + QString::number(plain->textCursor().position()); };
+            w = plain;
+        } else {
+            auto* list = new QListWidget;
+            for (int i = 0; i < 60; ++i) {
+                list->addItem(QStringLiteral("row %1").arg(i));
+            }
+            list->setFixedHeight(120);
+            list->setCurrentRow(20);
+            list->scrollToItem(list->item(20));
+            state = [list] {
+                return QStringLiteral("%1 %2").arg(list->currentRow()).arg(list->verticalScrollBar()->value());
+            };
+            w = list;
+        }
+        f.column->insertWidget(0, w);
+        w->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w);
+        const QString before = state();
+
+        f.type(Qt::Key(key), Qt::KeyboardModifiers(mods));
+        if (key == Qt::Key_K) {
+            QTRY_COMPARE(f.dialogs(), 1);
+            QVERIFY(f.router->navigator()->findChild<detail::CommandPalette*>());
+        } else {
+            const int step = key == Qt::Key_Up ? 0 : 2;
+            QCOMPARE(f.location(), QStringLiteral("/channel/") + server.ids.at(step));
+        }
+        QCOMPARE(state(), before);
+
+        // Keys that are no global key stay the widget's own.
+        if (key == Qt::Key_K) {
+            return;
+        }
+        w->setFocus();
+        if (widget == QLatin1String("list")) {
+            f.type(Qt::Key_Down, Qt::NoModifier);
+            QCOMPARE(static_cast<QListWidget*>(w)->currentRow(), 21);
+        } else {
+            f.type(Qt::Key_End, Qt::NoModifier);
+            QVERIFY(state() != before);
+        }
     }
 
     void cycleChannel_data()
@@ -211,16 +330,29 @@ private Q_SLOTS:
         f.press(Qt::Key_B, Qt::ControlModifier, true);
         QCOMPARE(f.layout().sidebarCollapsed, before.sidebarCollapsed);
 
-        VoiceSession inVoice;
-        inVoice.channelId = QStringLiteral("voice-1");
-        inVoice.connected = true;
-        f.c.read(voiceSessionProvider.ref()).set(inVoice);
-        f.press(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_COMPARE(f.voicePatches(), 1);
-        f.press(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier, true);
-        f.press(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier, true);
-        QTest::qWait(100);
-        QCOMPARE(f.voicePatches(), 1);
+        // In a call (a scripted room: muting needs one).
+        const std::shared_ptr<testing::RoomScript> rooms = testing::useScriptedRooms(f.c, f.account.id);
+        f.backend.module<dev::VoiceModule>().configure(QStringLiteral("wss://voice.test/rtc"), QStringLiteral("key"),
+                                                       QStringLiteral("secret"));
+        const QString voiceCategory = f.servers().addCategory(server.serverId, QStringLiteral("Voice"));
+        const QString lounge =
+            f.servers().addChannel(server.serverId, voiceCategory, QStringLiteral("Lounge"), QStringLiteral("voice"));
+        VoiceSessionNotifier& voice = f.c.read(voiceSessionProvider.ref());
+        QCOMPARE(testing::syncWait(voice.join(lounge, QStringLiteral("Lounge"))), VoiceSessionNotifier::JoinOutcome::joined);
+        QVERIFY(voice.room());
+        // Mute and deafen: one toggle per press, however long the keys are held.
+        int patches = 0;
+        for (const Qt::Key voiceKey : {Qt::Key_D, Qt::Key_H}) {
+            f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier);
+            ++patches;
+            QTRY_COMPARE(f.voicePatches(), patches);
+            f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier, true);
+            f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier, true);
+            QTest::qWait(100);
+            QCOMPARE(f.voicePatches(), patches);
+        }
+        QVERIFY(f.c.read(voiceSessionProvider.ref()).value().muted);
+        QVERIFY(f.c.read(voiceSessionProvider.ref()).value().deafened);
     }
 
     void voiceKeysNeedAVoiceChannel()

@@ -517,7 +517,8 @@ private Q_SLOTS:
         auto& r = c.read(remoteProvider.ref());
         r.guard(afterGate(gates[1]));
         Q_EMIT gates[1]->opened(QStringLiteral("signed in"));
-        QTRY_COMPARE(r.state().value(), QStringLiteral("signed in"));
+        QTRY_VERIFY(r.state().hasValue());
+        QCOMPARE(r.state().value(), QStringLiteral("signed in"));
         // The build that was still loading finishes later: its result must not undo the command's.
         Q_EMIT gates[0]->opened(QStringLiteral("restored"));
         QCoreApplication::processEvents();

@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "core/network/api_failure.h"
@@ -59,8 +61,8 @@ private Q_SLOTS:
     void check_data();
     void check();
     void emptyAnswerIsNoOffer();
-    void stalledFeedEndsTheCheck();
-    void oversizedFeedFails();
+    void checkEndsAtItsLimits_data();
+    void checkEndsAtItsLimits();
     void download_data();
     void download();
     void failedDownloadLeavesNoFile_data();
@@ -125,31 +127,42 @@ void UpdateServiceTest::emptyAnswerIsNoOffer()
     QVERIFY(log.lines().isEmpty());
 }
 
-void UpdateServiceTest::stalledFeedEndsTheCheck()
+// Through the checker, as the client asks: it drops its service as soon as the answer is
+// in, which must not pull the reply from under the time-out or the size cap that ended it.
+void UpdateServiceTest::checkEndsAtItsLimits_data()
 {
-    Fixture f;
-    f.updates().setFeed(Feed::stalled);
-    UpdateSettings s = f.settings();
-    s.feedTimeout = std::chrono::milliseconds(50);
-    UpdateService service(s);
-    const UpdateCheckResult result = syncWait(service.checkForUpdate());
-    QCOMPARE(result.status, UpdateCheckStatus::failed);
-    QVERIFY2(result.failure.contains(QStringLiteral("time-out")), qPrintable(result.failure));
+    QTest::addColumn<bool>("silent"); // a peer that accepts and never answers, else one that sends without end
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("never answers") << true << "time-out";
+    QTest::newRow("more than the cap") << false << "larger than 200";
 }
 
-void UpdateServiceTest::oversizedFeedFails()
+void UpdateServiceTest::checkEndsAtItsLimits()
 {
+    QFETCH(bool, silent);
+    QFETCH(QString, failure);
     Fixture f;
-    f.updates().setOfferedVersion(QStringLiteral("1.13.0"));
-    // The answer never ends: only the cap on what has arrived ends the check.
-    f.updates().setFeed(Feed::stalled);
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
     UpdateSettings s = f.settings();
-    s.feedTimeout = std::chrono::minutes(10);
-    s.maxFeedBytes = 200;
-    UpdateService service(s);
-    const UpdateCheckResult result = syncWait(service.checkForUpdate());
-    QCOMPARE(result.status, UpdateCheckStatus::failed);
-    QVERIFY2(result.failure.contains(QStringLiteral("larger than 200")), qPrintable(result.failure));
+    if (silent) {
+        s.feedUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/downloads/appcast.xml").arg(mute.serverPort()));
+        s.feedTimeout = std::chrono::milliseconds(50);
+    } else {
+        f.updates().setOfferedVersion(QStringLiteral("1.13.0"));
+        f.updates().setFeed(Feed::stalled);
+        s.feedTimeout = std::chrono::minutes(10);
+        s.maxFeedBytes = 200;
+    }
+    state::Container container;
+    container.read(updateSettingsProvider.ref()).set(s);
+    UpdateChecker& checker = container.read(updateCheckerProvider.ref());
+    for (int round = 0; round < 2; ++round) {
+        const UpdateCheckResult result = syncWait(checker.check());
+        QCOMPARE(result.status, UpdateCheckStatus::failed);
+        QVERIFY2(result.failure.contains(failure), qPrintable(result.failure));
+    }
+    QVERIFY(!checker.isChecking());
 }
 
 void UpdateServiceTest::download_data()

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -8,6 +10,7 @@
 #include "features/github/github_test_support.h"
 #include "features/github/presentation/card_parts.h"
 #include "features/github/presentation/diff_lines.h"
+#include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -187,6 +190,26 @@ private Q_SLOTS:
         QCOMPARE(_f->sent("POST", "/actions").size(), 1);
     }
 
+    // Pressed from the keyboard, the button is built anew while it runs and again when it is
+    // done: the keyboard follows it and lands on the new "Approve" once it can be pressed.
+    void pressedActionKeepsTheFocus()
+    {
+        _f->backend.inject({QStringLiteral("POST"), QStringLiteral("/actions"), 1, 500, R"({"error":"Agent is busy"})", "application/json", 200});
+        auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", plan(_f->account.id))));
+        AgentActionButton* approve = buttonNamed<AgentActionButton>(card, "Approve");
+        // Reached by the keyboard (the window gave it the focus when it opened).
+        approve->clearFocus();
+        approve->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(approve, Qt::Key_Space);
+        QTRY_VERIFY(buttonNamed<AgentActionButton>(card, "Approve")->isBusy());
+        QTRY_COMPARE(_f->toastTexts(), QStringList{"Agent is busy"});
+        QTRY_VERIFY(!buttonNamed<AgentActionButton>(card, "Approve")->isBusy());
+        QTRY_VERIFY(buttonNamed<AgentActionButton>(card, "Approve")->hasFocus());
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-agent-approve"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(buttonNamed<AgentActionButton>(card, "Revise…")));
+    }
+
     // A running decision belongs to the account that made it: the next one sees none, and
     // the late answer shows nothing.
     void nextAccountSeesNoRunningAction()
@@ -337,6 +360,24 @@ private Q_SLOTS:
         QCOMPARE(labels(card), (QStringList{"Approve", "Revise…", "Deny"}));
     }
 
+    // "Show all" from the keyboard: the card is built anew with "Show less", and the keyboard
+    // lands on it, so Space folds the preview again.
+    void expandLinkKeepsTheFocus()
+    {
+        auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", diff(_f->account.id, "proposed", "diff_review", patchOf(25), false))));
+        auto* link = card->findChild<LinkText*>("expandLink");
+        link->clearFocus();
+        link->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(link, Qt::Key_Return);
+        QTRY_COMPARE(texts<LinkText>(card, "expandLink").value(0), QStringLiteral("Show less"));
+        QWidget* again = QApplication::focusWidget();
+        QVERIFY(again && again != link);
+        QCOMPARE(again->objectName(), QStringLiteral("expandLink"));
+        QVERIFY(static_cast<LinkText*>(again)->showsFocusRing());
+        QTest::keyClick(again, Qt::Key_Space);
+        QTRY_COMPARE(texts<LinkText>(card, "expandLink").value(0), QStringLiteral("Show all 25 lines"));
+    }
+
     void diffStates_data()
     {
         QTest::addColumn<QString>("status");
@@ -444,6 +485,20 @@ private Q_SLOTS:
         QTest::mouseClick(rows.at(2), Qt::LeftButton); // no address: nothing opens
         QTest::mouseClick(card->findChild<LinkText*>("compareLink"), Qt::LeftButton);
         QCOMPARE(_f->launcher->opened, (QList<QUrl>{QUrl("https://ci.example/1"), QUrl("https://github.com/o/r/compare/main...agent/x")}));
+        // From the keyboard: a check with a page is a link Tab reaches, one without is text
+        // Tab passes by, and the compare link follows.
+        QCOMPARE(QAccessible::queryAccessibleInterface(rows.at(0))->role(), QAccessible::Link);
+        QCOMPARE(rows.at(2)->focusPolicy(), Qt::NoFocus);
+        rows.at(0)->setFocus(Qt::TabFocusReason);
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-check-row"));
+        QTest::keyClick(rows.at(0), Qt::Key_Return);
+        QTest::keyClick(rows.at(0), Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QCOMPARE(next, static_cast<QWidget*>(card->findChild<LinkText*>("compareLink")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(next)->role(), QAccessible::Link);
+        QTest::keyClick(next, Qt::Key_Space);
+        QCOMPARE(_f->launcher->opened.mid(2),
+                 (QList<QUrl>{QUrl("https://ci.example/1"), QUrl("https://github.com/o/r/compare/main...agent/x")}));
     }
 
     void prCard_data()

@@ -21,7 +21,6 @@ struct SessionFixture : BackendFixture {
                             dev::DevBackendOptions options = BackendFixture::makeOptions())
         : BackendFixture(options)
     {
-        using namespace std::chrono_literals;
         auto tokens = storage;
         c.overrideProvider(tokenStorageProvider.ref(), [tokens] {
             return std::make_unique<state::StateHolder<std::shared_ptr<TokenStorage>>>([tokens](auto&) { return tokens; });
@@ -31,11 +30,23 @@ struct SessionFixture : BackendFixture {
         c.overrideProvider(endpointsProvider.ref(), [endpoints] {
             return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
         });
+        useTimings(testTimings());
+    }
+
+    // The tests' short waits.
+    static NetworkTimings testTimings()
+    {
+        using namespace std::chrono_literals;
         NetworkTimings timings;
         timings.receiveTimeout = 2000ms;
         timings.refreshReceiveTimeout = 2000ms;
         timings.reconnectBase = 10ms;
         timings.reconnectCap = 80ms;
+        return timings;
+    }
+    // Before anything has read them.
+    void useTimings(const NetworkTimings& timings)
+    {
         c.overrideProvider(networkTimingsProvider.ref(), [timings] {
             return std::make_unique<state::StateHolder<NetworkTimings>>([timings](auto&) { return timings; });
         });

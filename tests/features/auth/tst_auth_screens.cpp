@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -177,19 +179,24 @@ private Q_SLOTS:
         QCOMPARE(signInFailureText(e), text);
     }
 
-    // A wrong password is the backend's answer: its message in a toast, nothing else.
+    // A wrong password is the backend's answer: its message in a toast, nothing else. Its
+    // 401 is no expired token: even with an old pair still stored (a refresh is possible),
+    // nothing is refreshed and the session is never declared expired.
     void wrongPasswordShowsTheBackendsMessage()
     {
         Forms f;
         QTRY_VERIFY(f.screen<LoginScreen>());
         auto* login = f.screen<LoginScreen>();
+        testing::syncWait(f.storage->saveTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh")));
+        // The router resets the flag as soon as it is raised: any change at all is a raise.
+        QSignalSpy expiry(&f.c.read(sessionExpiredProvider.ref()), &state::Holder::changed);
         f.type(login->emailField(), f.account.email);
         f.type(login->passwordField(), QStringLiteral("not it at all"));
         QTest::mouseClick(login->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(f.toasts(), QStringList{QStringLiteral("Invalid email or password.")});
         QCOMPARE(f.posts(QStringLiteral("/auth/login")), 1);
         QCOMPARE(f.posts(QStringLiteral("/auth/refresh")), 0);
-        QVERIFY(!f.sessionExpired());
+        QCOMPARE(expiry.count(), 0);
         QCOMPARE(f.path(), QStringLiteral("/auth/login"));
         QCOMPARE(login->passwordField()->text(), QStringLiteral("not it at all"));
         QVERIFY(!login->submitButton()->isBusy());
@@ -237,6 +244,43 @@ private Q_SLOTS:
             }
         }
         QVERIFY(f.toasts().isEmpty());
+    }
+
+    // The whole form from the keyboard: Tab visits every control once, in reading order,
+    // "Show password" among them; Space flips it, Return on "Sign in" signs in.
+    void signInByKeyboardAlone()
+    {
+        Forms f;
+        QTRY_VERIFY(f.screen<LoginScreen>());
+        auto* login = f.screen<LoginScreen>();
+        QTRY_VERIFY(login->emailField()->edit()->hasFocus());
+        QStringList visited;
+        for (int i = 0; i < 7; ++i) {
+            if (i > 0) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            visited << QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+        }
+        QCOMPARE(visited, (QStringList{"Email", "Password", "Show password", "Forgot password?", "Sign in", "Sign up", "Email"}));
+        f.type(login->emailField(), f.account.email);
+        QTest::keyClick(login->emailField()->edit(), Qt::Key_Tab);
+        QTest::keyClicks(login->passwordField()->edit(), f.account.password);
+        QTest::keyClick(login->passwordField()->edit(), Qt::Key_Tab);
+        QWidget* reveal = QApplication::focusWidget();
+        test::grabInBothThemes(f.w.window.get(), QStringLiteral("focus-signin-show-password"));
+        QTest::keyClick(reveal, Qt::Key_Space);
+        QCOMPARE(login->passwordField()->edit()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(QAccessible::queryAccessibleInterface(reveal)->text(QAccessible::Name), QStringLiteral("Hide password"));
+        QTest::keyClick(reveal, Qt::Key_Space);
+        QCOMPARE(login->passwordField()->edit()->echoMode(), QLineEdit::Password);
+        QVERIFY(reveal->hasFocus());
+        QTest::keyClick(reveal, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(login->submitButton()->hasFocus());
+        test::grabInBothThemes(f.w.window.get(), QStringLiteral("focus-signin-button"));
+        QTest::keyClick(login->submitButton(), Qt::Key_Return);
+        QTRY_COMPARE(f.path(), QStringLiteral("/home"));
+        QCOMPARE(f.posts(QStringLiteral("/auth/login")), 1);
     }
 
     void keyringThatCannotSaveIsToldPlainly()

@@ -1,3 +1,5 @@
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QTest>
 
 #include "features/channels/presentation/icon_menu.h"
@@ -84,6 +86,29 @@ private Q_SLOTS:
         QTest::newRow("invisible") << 3 << 0 << "Invisible" << false;
         QTest::newRow("do not disturb") << 2 << 3 << "Do Not Disturb" << false;
         QTest::newRow("refused: the backend's status comes back") << 1 << 2 << "Online" << true;
+    }
+
+    // The avatar and the name are one button: Tab reaches it, Space or Return opens the status
+    // menu, and a screen reader hears whose status it sets.
+    void statusButtonFromTheKeyboard()
+    {
+        ViewFixture f;
+        f.signIn();
+        auto* panel = f.show(new detail::UserPanel(f.c), QSize(240, detail::UserPanel::kHeight));
+        QTRY_COMPARE(panel->shownName(), QStringLiteral("Ada"));
+        auto* status = panel->findChild<QAbstractButton*>(QStringLiteral("statusButton"));
+        QVERIFY(status);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(status);
+        QCOMPARE(a->role(), QAccessible::PushButton);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Ada, Online"));
+        status->clearFocus();
+        status->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(status, Qt::Key_Space);
+        QTRY_VERIFY(panel->statusMenu() && panel->statusMenu()->isVisible());
+        QTest::keyClick(panel->statusMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->statusMenu() || !panel->statusMenu()->isVisible());
+        QTest::keyClick(status, Qt::Key_Return);
+        QTRY_VERIFY(panel->statusMenu() && panel->statusMenu()->isVisible());
     }
     void choosingAStatus()
     {

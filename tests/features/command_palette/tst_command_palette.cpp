@@ -157,7 +157,9 @@ private Q_SLOTS:
         QCOMPARE(titles(palette->results()), (QStringList{"general", "Alpha", "Toggle members panel"}));
     }
 
-    // A kind without entries has no header; Up and Down wrap; typing selects the first row.
+    // A kind without entries has no header; Up and Down wrap; typing selects the first row. The
+    // focus stays in the field; a screen reader hears the rows as items of the results, the
+    // one Return runs selected.
     void selectionWrapsAndTypingResetsIt()
     {
         WindowFixture f;
@@ -174,6 +176,17 @@ private Q_SLOTS:
         key(palette, Qt::Key_Down);
         key(palette, Qt::Key_Down);
         QCOMPARE(palette->selectedIndex(), 2);
+        QVERIFY(palette->searchField()->hasFocus());
+        QAccessibleInterface* results = QAccessible::queryAccessibleInterface(palette->resultList());
+        QCOMPARE(results->role(), QAccessible::List);
+        QCOMPARE(results->childCount(), count);
+        for (int i = 0; i < count; ++i) {
+            QAccessibleInterface* row = results->child(i);
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->text(QAccessible::Name), palette->results().at(i).title);
+            QCOMPARE(row->state().selected, i == 2);
+        }
+        OSTRIM_VERIFY_NAMED(palette);
         QTest::keyClicks(palette->searchField(), QStringLiteral("t"));
         QCOMPARE(palette->selectedIndex(), 0);
     }

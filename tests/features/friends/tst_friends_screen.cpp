@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QTest>
 
 #include "features/direct_messages/dms_notifier.h"

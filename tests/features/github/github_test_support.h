@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "core/platform/url_launcher.h"
@@ -23,9 +24,11 @@ public:
     bool launch(const QUrl& url) override
     {
         opened << url;
-        return true;
+        return browser ? browser(url) : true;
     }
     QList<QUrl> opened;
+    // What the browser does with an address it is given, and whether it opened.
+    std::function<bool(const QUrl&)> browser;
 };
 
 // A signed-in session against the local backend, a launcher that records, and a shown

@@ -18,6 +18,7 @@
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_store.h"
+#include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -405,6 +406,31 @@ private Q_SLOTS:
         for (const QJsonValue& b : panel->webhooks()) {
             QVERIFY(b.toObject().value("events").toArray().contains("create"));
         }
+    }
+
+    // "Re-sync" from the keyboard: the card of the binding stays through the reload and its
+    // button gets the focus back; every button says which repository it re-syncs.
+    void resyncKeepsTheFocus()
+    {
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        _f->github.bind("srv", "o/q", "c1", {"push"});
+        GitHubWebhookSetup* panel = _f->setup();
+        const QList<QAbstractButton*> buttons = DialogFixture::visibleButtons(panel, "resyncButton");
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(1)->accessibleName(), QStringLiteral("Re-sync o/q"));
+        _f->backend.inject({"POST", "/resync", 1, 0, {}, {}, 150});
+        buttons.at(0)->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(buttons.at(0), Qt::Key_Tab);
+        QVERIFY(buttons.at(1)->hasFocus());
+        QTest::keyClick(buttons.at(1), Qt::Key_Return);
+        QVERIFY(!buttons.at(1)->isVisible());
+        QVERIFY(panel->findChild<QWidget*>("resyncSpinner"));
+        QTRY_COMPARE(_f->toastTexts().size(), 1);
+        QTRY_COMPARE(_f->sent("GET", "/github/webhooks/srv").size(), 2);
+        QTRY_VERIFY(!panel->isLoading());
+        QCOMPARE(DialogFixture::visibleButtons(panel, "resyncButton"), buttons);
+        QTRY_VERIFY(buttons.at(1)->hasFocus());
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-resync"));
     }
 
     // ---- change proposal ----

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include "shared/widgets/kit_style.h"
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_store.h"
+#include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -154,6 +157,79 @@ private Q_SLOTS:
         QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#3"));
     }
 
+    // The list is one stop: Down moves the keyboard to the next tile, Return shows it; a
+    // screen reader hears each tile as a list item, the one shown selected.
+    void pullListFromTheKeyboard()
+    {
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        for (int n : {3, 2, 1}) {
+            _f->github.addPull("o/r", pull(n), {});
+        }
+        auto* s = _f->screen();
+        QTRY_VERIFY(s->findChild<PrList*>());
+        QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#3"));
+        auto* list = s->findChild<PrList*>();
+        auto* refresh = s->findChild<QWidget*>("refreshButton");
+        refresh->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(refresh, Qt::Key_Tab);
+        QVERIFY(list->hasFocus());
+        QVERIFY(list->showsFocusRing());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), 1);
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-pr-list"));
+        QCOMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#3"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#2"));
+        QCOMPARE(list->highlighted(), std::optional<qint64>(2));
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#1"));
+
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(a->role(), QAccessible::List);
+        QCOMPARE(a->childCount(), 3);
+        QStringList names;
+        for (int i = 0; i < a->childCount(); ++i) {
+            QCOMPARE(a->child(i)->role(), QAccessible::ListItem);
+            QCOMPARE(a->indexOfChild(a->child(i)), i);
+            QCOMPARE(a->child(i)->parent(), a);
+            names << a->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(names, (QStringList{"#3 Change 3", "#2 Change 2", "#1 Change 1"}));
+        QCOMPARE(a->child(0)->text(QAccessible::Description), QStringLiteral("bob · feature → main"));
+        QVERIFY(a->child(2)->state().selected && !a->child(0)->state().selected);
+        QCOMPARE(a->focusChild(), a->child(2));
+        // Pressed by an assistive tool, as a click would.
+        a->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#3"));
+    }
+
+    // A pressed review button keeps the keyboard: the panel waits with the focus and gives it
+    // back to the same button once the answer is in.
+    void reviewButtonKeepsTheFocus()
+    {
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        _f->github.addPull("o/r", pull(5), {});
+        _f->backend.inject({"POST", "/reviews", 1, 0, {}, {}, 200});
+        auto* s = _f->screen();
+        QTRY_VERIFY(ScreenFixture::panel(s));
+        PrReviewActions* p = ScreenFixture::panel(s);
+        p->commentField()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(p->commentField(), Qt::Key_Tab);
+        QAbstractButton* approve = buttonNamed(p, "Approve");
+        QVERIFY(approve->hasFocus());
+        QTest::keyClick(approve, Qt::Key_Space);
+        QVERIFY(p->isBusy());
+        QTRY_COMPARE(_f->toastTexts(), QStringList{"Approval submitted"});
+        QTRY_VERIFY(!p->isBusy());
+        QCOMPARE(buttonNamed(p, "Approve"), approve);
+        QTRY_VERIFY(approve->hasFocus());
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-pr-approve"));
+        QTest::keyClick(approve, Qt::Key_Tab);
+        QVERIFY(buttonNamed(p, "Request changes")->hasFocus());
+    }
+
     void requestChangesNeedsAComment()
     {
         _f->github.bind("srv", "o/r", "c1", {"push"});
@@ -283,6 +359,75 @@ private Q_SLOTS:
         QCOMPARE((QList<bool>{viewer->isExpanded(1), viewer->isExpanded(2), viewer->isExpanded(4)}), (QList<bool>{true, true, false}));
     }
 
+    // Read as a tree from the keyboard: Down walks the headers and the lines shown, Left and
+    // Right fold, unfold and step in and out, Return folds; a screen reader hears the files
+    // and, under an unfolded one, its lines.
+    void diffFromTheKeyboard()
+    {
+        QList<PullRequestFile> files;
+        for (int i = 0; i < 4; ++i) {
+            files << PullRequestFile{QStringLiteral("f%1.cpp").arg(i), "modified", 1, 1, QStringLiteral("@@ -1 +1 @@\n-a\n+b")};
+        }
+        auto* viewer = _f->show(new DiffViewer(files));
+        viewer->setFixedSize(700, 600);
+        QCoreApplication::processEvents();
+        viewer->clearFocus();
+        viewer->setFocus(Qt::TabFocusReason);
+        QVERIFY(viewer->showsFocusRing());
+        auto at = [viewer] { return std::pair{viewer->currentFile(), viewer->currentLine()}; };
+        QCOMPARE(at(), (std::pair{0, -1}));
+        QTest::keyClick(viewer, Qt::Key_Down);
+        QTest::keyClick(viewer, Qt::Key_Down);
+        QCOMPARE(at(), (std::pair{0, 1}));
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-diff-line"));
+        QTest::keyClick(viewer, Qt::Key_Left);
+        QCOMPARE(at(), (std::pair{0, -1}));
+        QTest::keyClick(viewer, Qt::Key_Return);
+        QVERIFY(!viewer->isExpanded(0));
+        QTest::keyClick(viewer, Qt::Key_Down);
+        QCOMPARE(at(), (std::pair{1, -1}));
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-diff-header"));
+        QTest::keyClick(viewer, Qt::Key_Up);
+        QTest::keyClick(viewer, Qt::Key_Right);
+        QVERIFY(viewer->isExpanded(0));
+        QTest::keyClick(viewer, Qt::Key_Right);
+        QCOMPARE(at(), (std::pair{0, 0}));
+        QTest::keyClick(viewer, Qt::Key_Up);
+        QTest::keyClick(viewer, Qt::Key_End);
+        QCOMPARE(at(), (std::pair{3, -1}));
+        QVERIFY(!viewer->isExpanded(3));
+        QTest::keyClick(viewer, Qt::Key_Space);
+        QVERIFY(viewer->isExpanded(3));
+        QTest::keyClick(viewer, Qt::Key_Down);
+        QCOMPARE(at(), (std::pair{3, 0}));
+        // Folding a card with the keyboard inside it brings the keyboard to its header.
+        QTest::keyClick(viewer, Qt::Key_Home);
+        QTest::keyClick(viewer, Qt::Key_Left);
+        QVERIFY(!viewer->isExpanded(0));
+
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(viewer);
+        QCOMPARE(tree->role(), QAccessible::Tree);
+        QCOMPARE(tree->childCount(), 4);
+        QAccessibleInterface* folded = tree->child(0);
+        QCOMPARE(folded->role(), QAccessible::TreeItem);
+        QCOMPARE(folded->text(QAccessible::Name), QStringLiteral("f0.cpp"));
+        QCOMPARE(folded->text(QAccessible::Description), QStringLiteral("modified, 1 added, 1 removed"));
+        QVERIFY(folded->state().collapsed && folded->state().expandable);
+        QCOMPARE(folded->childCount(), 0);
+        QCOMPARE(tree->focusChild(), folded);
+        QAccessibleInterface* open = tree->child(1);
+        QVERIFY(open->state().expanded);
+        QStringList lines;
+        for (int i = 0; i < open->childCount(); ++i) {
+            QCOMPARE(open->child(i)->parent(), open);
+            lines << open->child(i)->text(QAccessible::Name) + QStringLiteral(" | ") + open->child(i)->text(QAccessible::Description);
+        }
+        QCOMPARE(lines, (QStringList{"@@ -1 +1 @@ | hunk", "-a | removed line", "+b | added line"}));
+        folded->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(viewer->isExpanded(0));
+        QCOMPARE(folded->childCount(), 3);
+    }
+
     void statusChip_data()
     {
         QTest::addColumn<QString>("status");
@@ -365,6 +510,18 @@ private Q_SLOTS:
         QTest::mouseClick(card, Qt::LeftButton);
         QCOMPARE(_f->launcher->opened.size(), opens ? 1 : 0);
         QCOMPARE(card->findChild<CardText*>("eventTitle")->text(), QStringLiteral("ann pushed 2 commits"));
+        // A link the keyboard reaches and opens; without a page it is text and no stop.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(card);
+        QCOMPARE(a->role(), tappable ? QAccessible::Link : QAccessible::StaticText);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("ann pushed 2 commits"));
+        QCOMPARE(card->focusPolicy() != Qt::NoFocus, tappable);
+        if (tappable) {
+            card->setFocus(Qt::TabFocusReason);
+            test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-event-card-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+            QTest::keyClick(card, Qt::Key_Return);
+            QTest::keyClick(card, Qt::Key_Space);
+            QCOMPARE(_f->launcher->opened.size(), opens ? 3 : 0);
+        }
     }
 
 private:

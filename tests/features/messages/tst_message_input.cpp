@@ -11,6 +11,7 @@
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_input.h"
 #include "messages_fixture.h"
+#include "shared/a11y_check.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
@@ -73,8 +74,10 @@ class MessageInputTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // The emoji grid takes the keys: the arrows move the cell (a row is eight), Return picks
-    // it; Return in the search picks the best match.
+    // The category tabs are one stop: Right and Left choose the tab beside, End the last,
+    // each announced as a tab. The emoji grid takes the keys: the arrows move the cell (a row
+    // is eight), each cell announced by its emoji's name, Return picks it; Return in the
+    // search picks the best match.
     void theEmojiPickerTakesTheKeys()
     {
         MessagesFixture f;
@@ -82,13 +85,38 @@ private Q_SLOTS:
         QStringList picked;
         auto* picker = window.add(new EmojiPicker(f.c, [&picked](const QString& emoji) { picked << emoji; }));
         QVERIFY(window.show());
-        picker->setCategory(1);
-        picker->grid()->setFocus(Qt::TabFocusReason);
+        picker->searchField()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 6 && QApplication::focusWidget() != picker->categoryBar(); ++i) {
+            test::press(Qt::Key_Tab);
+        }
+        QWidget* bar = QApplication::focusWidget();
+        QCOMPARE(bar, picker->categoryBar());
+        QCOMPARE(test::accessible(bar)->role(), QAccessible::PageTabList);
+        QCOMPARE(test::accessible(bar)->childCount(), int(emojiCatalog().size()) + 1);
+        QCOMPARE(test::accessible(bar)->focusChild()->text(QAccessible::Name), QStringLiteral("Recent"));
+        test::press(Qt::Key_End);
+        QCOMPARE(picker->category(), int(emojiCatalog().size()));
+        test::press(Qt::Key_Left);
+        QCOMPARE(picker->category(), int(emojiCatalog().size()) - 1);
+        test::press(Qt::Key_Home);
+        test::press(Qt::Key_Right);
+        QCOMPARE(picker->category(), 1);
+        QAccessibleInterface* tab = test::accessible(bar)->focusChild();
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        QCOMPARE(tab->text(QAccessible::Name), emojiCatalog().at(0).name);
+        QVERIFY(tab->state().selected);
+        test::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), picker->grid());
         QCOMPARE(picker->grid()->currentCell(), 0);
         test::press(Qt::Key_Right);
         test::press(Qt::Key_Right);
         test::press(Qt::Key_Down);
         QCOMPARE(picker->grid()->currentCell(), 2 + ostrim::detail::EmojiGrid::kColumns);
+        QAccessibleInterface* cell = test::accessible(picker->grid())->focusChild();
+        QVERIFY(cell);
+        QCOMPARE(cell->role(), QAccessible::ListItem);
+        QCOMPARE(cell->text(QAccessible::Name), emojiCatalog().at(0).entries.at(2 + ostrim::detail::EmojiGrid::kColumns).name);
+        OSTRIM_VERIFY_NAMED(picker);
         test::press(Qt::Key_Return);
         QCOMPARE(picked, QStringList{picker->grid()->shownAt(2 + ostrim::detail::EmojiGrid::kColumns)});
         picker->searchField()->setFocus(Qt::TabFocusReason);
@@ -97,6 +125,73 @@ private Q_SLOTS:
         QVERIFY(!best.isEmpty());
         test::press(Qt::Key_Return);
         QCOMPARE(picked.last(), best);
+        // After the search, Tab reaches its clear button; Space clears and, as the button goes
+        // with the text, hands the keyboard back to the field. Tab then reaches the skin-tone
+        // switch, and Space takes the next tone.
+        test::press(Qt::Key_Tab);
+        QWidget* clear = QApplication::focusWidget();
+        QCOMPARE(test::accessible(clear)->text(QAccessible::Name), QStringLiteral("Clear"));
+        test::press(Qt::Key_Space);
+        QVERIFY(picker->searchField()->text().isEmpty());
+        QTRY_VERIFY(!clear->isVisible());
+        QCOMPARE(QApplication::focusWidget(), picker->searchField());
+        test::press(Qt::Key_Tab);
+        QWidget* tone = QApplication::focusWidget();
+        QCOMPARE(test::accessible(tone)->text(QAccessible::Name), QStringLiteral("Skin tone"));
+        QCOMPARE(test::accessible(tone)->role(), QAccessible::PushButton);
+        const int toneBefore = picker->tone();
+        test::press(Qt::Key_Space);
+        QCOMPARE(picker->tone(), (toneBefore + 1) % 6);
+        test::press(Qt::Key_Return);
+        QCOMPARE(picker->tone(), (toneBefore + 2) % 6);
+    }
+
+    // The command suggestions follow the keys typed in the composer, which keeps the focus:
+    // Down and Up walk them (round at the ends), each announced as an item of the list and
+    // the chosen one selected; Return puts the chosen one in the field rather than sending;
+    // with none chosen Return sends as ever.
+    void theComposerWalksTheSuggestions()
+    {
+        Composer k;
+        k.input->field()->setFocus(Qt::TabFocusReason);
+        k.type(QStringLiteral("/"));
+        QVERIFY(k.input->showsCommands());
+        const QList<SlashCommand> shown = k.input->suggestions();
+        QVERIFY(shown.size() > 2);
+        QWidget* list = nullptr;
+        for (QWidget* w : k.input->findChildren<QWidget*>()) {
+            if (w->accessibleName() == QLatin1String("Command suggestions")) {
+                list = w;
+            }
+        }
+        QAccessibleInterface* rows = test::accessible(list);
+        QCOMPARE(rows->role(), QAccessible::List);
+        QCOMPARE(rows->childCount(), int(shown.size()));
+        OSTRIM_VERIFY_NAMED(k.window.window.get());
+        const auto chosen = [&] {
+            for (int i = 0; i < rows->childCount(); ++i) {
+                if (rows->child(i)->state().selected) {
+                    return rows->child(i)->text(QAccessible::Name);
+                }
+            }
+            return QString();
+        };
+        QCOMPARE(chosen(), QString());
+        test::press(Qt::Key_Up);
+        QCOMPARE(chosen(), shown.last().name);
+        test::press(Qt::Key_Down);
+        QCOMPARE(chosen(), shown.first().name);
+        test::press(Qt::Key_Down);
+        QCOMPARE(chosen(), shown.at(1).name);
+        QCOMPARE(QApplication::focusWidget(), k.input->field());
+        test::press(Qt::Key_Return);
+        QCOMPARE(k.input->field()->toPlainText(), shown.at(1).name + QLatin1Char(' '));
+        QVERIFY(k.sent.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), k.input->field());
+        // Typed on: the list narrows and starts unchosen; Return sends.
+        k.input->field()->setPlainText(QStringLiteral("hello"));
+        k.press();
+        QCOMPARE(k.sent.size(), 1);
     }
 
     // What Send hands on and which backend call follows, by the text's prefix and by whether

@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include "features/notifications/toast_queue.h"
 #include "features/servers/view_fixture.h"
 #include "shared/widgets/kit_button.h"
+#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -127,6 +129,42 @@ private Q_SLOTS:
         QVERIFY(f.queue().value().isEmpty());
         QVERIFY(f.overlay->items().isEmpty());
         QCOMPARE(f.location(), location == QLatin1String("/home/stay") ? QStringLiteral("/friends") : location);
+    }
+
+    // Tab reaches the toasts (none takes the focus as it appears); Return opens the one it is
+    // on, as a click does, and Escape or Delete closes it, as its close button does.
+    void theKeyboardOpensAndClosesToasts()
+    {
+        OverlayFixture f(ToastTiming{10s, 60});
+        f.router->go(QStringLiteral("/friends"));
+        auto* before = new QLineEdit;
+        f.window.add(before);
+        before->setFocus(Qt::OtherFocusReason);
+        for (const char* id : {"A", "B", "C"}) {
+            f.queue().push(note(QLatin1String(id), "mention", {{"channel_id", QStringLiteral("c") + QLatin1String(id)}}));
+        }
+        QTRY_COMPARE(f.item("C")->slideOffset(), 0.0);
+        QCOMPARE(QApplication::focusWidget(), before);
+        const auto tabToToast = [&](const QString& id) {
+            for (int i = 0; i < 10 && QApplication::focusWidget() != f.item(id); ++i) {
+                test::press(Qt::Key_Tab);
+            }
+            return QApplication::focusWidget() == f.item(id);
+        };
+        QVERIFY(tabToToast("A"));
+        QCOMPARE(test::accessible(f.item("A"))->role(), QAccessible::PushButton);
+        QCOMPARE(test::accessible(f.item("A"))->text(QAccessible::Name), QStringLiteral("Title A"));
+        test::press(Qt::Key_Escape);
+        QVERIFY(f.item("A")->isLeaving());
+        QTRY_COMPARE(f.shownIds(), (QStringList{"B", "C"}));
+        QCOMPARE(f.location(), QStringLiteral("/friends"));
+        QVERIFY(tabToToast("B"));
+        test::press(Qt::Key_Delete);
+        QTRY_COMPARE(f.shownIds(), (QStringList{"C"}));
+        QVERIFY(tabToToast("C"));
+        test::press(Qt::Key_Return);
+        QVERIFY(f.overlay->items().isEmpty());
+        QCOMPARE(f.location(), QStringLiteral("/channel/cC"));
     }
 
     void closeButtonOnlyCloses()

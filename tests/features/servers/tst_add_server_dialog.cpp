@@ -21,7 +21,8 @@ namespace {
 
 struct DialogFixture : ViewFixture {
     QPointer<detail::AddServerDialog> dialog;
-    DialogRoute* route = nullptr;
+    // A closed route deletes itself soon after.
+    QPointer<DialogRoute> route;
 
     void open(bool githubLinked = false)
     {
@@ -34,6 +35,7 @@ struct DialogFixture : ViewFixture {
         dialog = new detail::AddServerDialog(c);
         route = openDialog(window.window.get(), dialog, DialogOptions{true, true});
     }
+    bool isOpen() const { return route && route->isOpen(); }
     detail::AddServerChoiceContent* choice() { return dialog ? dialog->choiceView() : nullptr; }
     detail::JoinServerContent* join() { return dialog ? dialog->joinView() : nullptr; }
     void tap(const QString& key) { choice()->tapTemplate(key); }
@@ -115,7 +117,7 @@ private Q_SLOTS:
         ServersFixture::settle();
         QCOMPARE(f.backend.count("POST", "/servers"), 0);
         QVERIFY(f.choice()->createButton()->isActive());
-        QVERIFY(f.route->isOpen());
+        QVERIFY(f.isOpen());
     }
 
     void creatingOnceClosesAndAddsTheServerLast()
@@ -131,7 +133,7 @@ private Q_SLOTS:
         // Neither the busy button nor the field's Enter sends a second request.
         QTest::mouseClick(f.choice()->createButton(), Qt::LeftButton);
         QTest::keyClick(f.choice()->nameField()->field(), Qt::Key_Return);
-        QTRY_VERIFY(!f.route->isOpen());
+        QTRY_VERIFY(!f.isOpen());
         QCOMPARE(f.backend.count("POST", "/servers"), 1);
         QCOMPARE(f.backend.requests().last().body.toObject(), (QJsonObject{{"name", "Second"}, {"template", "gaming"}}));
         QCOMPARE(ServersFixture::namesOf(f.loadedServers()), (QStringList{"First", "Second"}));
@@ -145,7 +147,7 @@ private Q_SLOTS:
         f.choice()->nameField()->field()->setText(QStringLiteral("Alpha"));
         QTest::mouseClick(f.choice()->createButton(), Qt::LeftButton);
         QTRY_VERIFY(!f.choice()->isCreating());
-        QVERIFY(f.route->isOpen());
+        QVERIFY(f.isOpen());
         QCOMPARE(f.choice()->nameField()->text(), QStringLiteral("Alpha"));
         QCOMPARE(f.toasts(), QStringList{"Injected failure"});
     }
@@ -233,7 +235,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.choice()->joinCard(), Qt::LeftButton);
         f.join()->codeField()->field()->setText(QStringLiteral("door"));
         QTest::keyClick(f.join()->codeField()->field(), Qt::Key_Return);
-        QTRY_VERIFY(!f.route->isOpen());
+        QTRY_VERIFY(!f.isOpen());
         QCOMPARE(ServersFixture::namesOf(f.loadedServers()), QStringList{"Theirs"});
     }
 };

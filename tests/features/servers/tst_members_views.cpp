@@ -397,9 +397,17 @@ private Q_SLOTS:
             QWidget* opener = fromCard ? static_cast<QWidget*>(card->content()->moreButton())
                                        : static_cast<QWidget*>(f.tileOf(panel, f.other.id));
             QTest::mouseClick(opener, fromCard ? Qt::LeftButton : Qt::RightButton, {}, QPoint(10, 10));
+            // The menu of an earlier round may still wait for its deletion: only a shown one counts.
+            const auto shownMenu = [&]() -> IconMenu* {
+                for (IconMenu* m : (fromCard ? static_cast<QWidget*>(card) : opener)->findChildren<IconMenu*>()) {
+                    if (m->isVisible()) {
+                        return m;
+                    }
+                }
+                return nullptr;
+            };
             IconMenu* menu = nullptr;
-            QTRY_VERIFY((menu = (fromCard ? static_cast<QWidget*>(card) : opener)->findChild<IconMenu*>()) &&
-                        menu->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT((menu = shownMenu()) != nullptr, 15000);
             QAction* block = menu->actionFor(QStringLiteral("block"));
             QVERIFY(block);
             test::clickMenuEntry(menu, block);

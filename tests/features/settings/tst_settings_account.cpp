@@ -1,6 +1,9 @@
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryFile>
@@ -25,6 +28,7 @@
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
 #include "shared/a11y_check.h"
+#include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
 using ostrim::testing::FriendsFixture;
@@ -286,6 +290,54 @@ private Q_SLOTS:
         QCOMPARE(sent.value("bio").toString().size(), 500);
         QVERIFY(!sent.contains("banner_url"));
         QCOMPARE(a.currentUser()->avatarUrl, std::optional<QString>(sent.value("avatar_url").toString()));
+    }
+
+    // The banner and the avatar are buttons: Tab reaches them in turn, Space and Return
+    // pick a picture as a click does.
+    void profilePickersFromTheKeyboard()
+    {
+        Account a;
+        a.signIn();
+        int picks = 0;
+        ImagePicker picker = [&](QWidget*) -> QCoro::Task<std::optional<PickedFile>> {
+            ++picks;
+            co_return std::nullopt;
+        };
+        auto* screen = a.open<EditProfileScreen>(makeEditProfileDialog(a.c, picker));
+        auto* banner = screen->findChild<QWidget*>(QStringLiteral("banner"));
+        auto* avatar = screen->findChild<QWidget*>(QStringLiteral("avatarButton"));
+        for (auto [w, name] : {std::pair{banner, "Change banner"}, {avatar, "Change avatar"}}) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+            QCOMPARE(i->role(), QAccessible::PushButton);
+            QCOMPARE(i->text(QAccessible::Name), QString::fromLatin1(name));
+        }
+        banner->setFocus(Qt::TabFocusReason);
+        test::grabInBothThemes(&a.window, QStringLiteral("focus-profile-banner"));
+        QTest::keyClick(banner, Qt::Key_Space);
+        QTRY_COMPARE(picks, 1);
+        QTest::keyClick(banner, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), avatar);
+        test::grabInBothThemes(&a.window, QStringLiteral("focus-profile-avatar"));
+        QTest::keyClick(avatar, Qt::Key_Return);
+        QTRY_COMPARE(picks, 2);
+        QTest::keyClick(avatar, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->displayNameField()));
+
+        // The banner's chip stays white on its dark fill when the theme changes under it.
+        auto* chip = screen->findChild<QLabel*>(QStringLiteral("bannerChip"));
+        for (bool light : {true, false}) {
+            AppTheme::attach(&a.window, light ? HalvoColors::light() : HalvoColors::dark());
+            QTest::qWait(20);
+            const QImage shown = a.window.grab(QRect(chip->mapTo(&a.window, QPoint(0, 0)), chip->size())).toImage();
+            int white = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor px = shown.pixelColor(x, y);
+                    white += px.red() > 230 && px.green() > 230 && px.blue() > 230 ? 1 : 0;
+                }
+            }
+            QVERIFY2(white > 20, light ? "light" : "dark");
+        }
     }
 
     void profileSaveFailureStaysOpen()

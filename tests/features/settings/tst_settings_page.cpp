@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QApplication>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QShortcut>
@@ -24,9 +25,13 @@
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/number_stepper.h"
+#include "shared/a11y_check.h"
+#include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
 using ostrim::testing::TempPrefs;
+
+Q_DECLARE_METATYPE(ostrim::SettingsSection)
 
 namespace {
 
@@ -286,6 +291,150 @@ private Q_SLOTS:
         p.shell->setQuery(QStringLiteral("clock"));
         QTest::mouseClick(p.shell->findChild<QAbstractButton*>(QStringLiteral("escChip")), Qt::LeftButton);
         QCOMPARE(p.closes, 2);
+    }
+
+    // The section list is one stop of the Tab chain: Tab comes from the search field onto
+    // the section shown; the arrows move between entries without opening them; Return
+    // opens the focused one and the keyboard stays on it; then Tab goes to "Log out".
+    void sectionListFromTheKeyboard()
+    {
+        Page p;
+        p.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        QTRY_VERIFY(p.shell->hasFocus());
+        QTest::keyClick(p.shell, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(p.shell->searchField(), Qt::Key_Tab);
+        auto focusedName = [] {
+            QWidget* w = QApplication::focusWidget();
+            return w ? QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name) : QString();
+        };
+        auto focusedItem = [] { return QAccessible::queryAccessibleInterface(QApplication::focusWidget()); };
+        QCOMPARE(focusedName(), QStringLiteral("My Account"));
+        QCOMPARE(focusedItem()->role(), QAccessible::ListItem);
+        QVERIFY(focusedItem()->state().selected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("Privacy & Safety"));
+        QVERIFY(!focusedItem()->state().selected);
+        QCOMPARE(p.shell->selectedSection(), S::account);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(p.shell->selectedSection(), S::appearance);
+        QCOMPARE(focusedName(), QStringLiteral("Appearance"));
+        QVERIFY(focusedItem()->state().selected);
+        test::grabInBothThemes(&p.window, QStringLiteral("focus-settings-section"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(focusedName(), QStringLiteral("Advanced"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(p.shell->selectedSection(), S::advanced);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(focusedName(), QStringLiteral("My Account"));
+        // Tab leaves the list from any entry; Backtab comes back onto the entry it left.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("Log out"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusedName(), QStringLiteral("My Account"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), p.shell->searchField());
+    }
+
+    // Every stop of the Tab chain through a section is a control that says what it is: no
+    // invisible container, no page without a name, and each is reached once.
+    void everyTabStopIsAControl_data()
+    {
+        QTest::addColumn<SettingsSection>("section");
+        QTest::newRow("my account") << S::account;
+        QTest::newRow("appearance") << S::appearance;
+        QTest::newRow("voice") << S::voice;
+    }
+    void everyTabStopIsAControl()
+    {
+        QFETCH(SettingsSection, section);
+        Page p;
+        p.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        p.shell->selectSection(section);
+        p.shell->searchField()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> stops;
+        for (int i = 0; i < 80; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (!stops.isEmpty() && focused == stops.first()) {
+                break;
+            }
+            QVERIFY2(!stops.contains(focused), qPrintable(QString::fromLatin1(focused->metaObject()->className())));
+            stops << focused;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(focused);
+            QVERIFY2(test::isInteractiveRole(a->role()) && !a->text(QAccessible::Name).isEmpty(),
+                     qPrintable(QStringLiteral("%1 %2").arg(QString::fromLatin1(focused->metaObject()->className()), a->text(QAccessible::Name))));
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), stops.first());
+        QVERIFY(stops.size() > 4);
+    }
+
+    // The rows that are actions act on Space and Return as on a click, and are announced as
+    // buttons by their labels.
+    void actionRowsFromTheKeyboard()
+    {
+        Page p;
+        p.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        for (const char* id : {"account.edit_profile", "account.email", "account.password", "account.user_id", "account.github"}) {
+            SettingRow* row = p.row(QString::fromLatin1(id));
+            QVERIFY2(row, id);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(row);
+            QCOMPARE(a->role(), QAccessible::PushButton);
+            QCOMPARE(a->text(QAccessible::Name), row->labelView()->text());
+            QVERIFY(row->focusPolicy() & Qt::TabFocus);
+        }
+        SettingRow* email = p.row(QStringLiteral("account.email"));
+        email->setFocus(Qt::TabFocusReason);
+        QVERIFY(email->showsFocusRing());
+        test::grabInBothThemes(&p.window, QStringLiteral("focus-settings-row"));
+        QTest::keyClick(email, Qt::Key_Space);
+        QTRY_VERIFY(dialogAction(&p.window, QStringLiteral("Change email")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialogAction(&p.window, QStringLiteral("Change email")));
+        SettingRow* password = p.row(QStringLiteral("account.password"));
+        password->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_VERIFY(dialogAction(&p.window, QStringLiteral("Change password")));
+    }
+
+    // "Reset" shows while the keyboard is in its row, comes after the row's control, and gives
+    // the focus back to the control once pressed; the chip and "Log out" take their keys.
+    void resetAndChipsFromTheKeyboard()
+    {
+        Page p;
+        p.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        p.prefs().set(Prefs::groupingWindowMinutes, qint64(5));
+        p.shell->selectSection(S::appearance);
+        SettingRow* row = p.row("appearance.grouping_window");
+        auto* stepper = qobject_cast<NumberStepper*>(row->trailing());
+        QVERIFY(row->resetAction()->isHidden());
+        stepper->decreaseButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(!row->resetAction()->isHidden());
+        QTest::keyClick(stepper->decreaseButton(), Qt::Key_Tab);
+        QTest::keyClick(stepper->increaseButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(row->resetAction()));
+        QCOMPARE(row->resetAction()->accessibleName(), QStringLiteral("Reset Grouping window"));
+        test::grabInBothThemes(&p.window, QStringLiteral("focus-settings-reset"));
+        QTest::keyClick(row->resetAction(), Qt::Key_Space);
+        QVERIFY(!p.prefs().getOptional(Prefs::groupingWindowMinutes));
+        QVERIFY(row->resetAction()->isHidden());
+        QVERIFY(row->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(stepper->isAncestorOf(QApplication::focusWidget()));
+
+        auto* chip = p.shell->findChild<QAbstractButton*>(QStringLiteral("escChip"));
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Return);
+        QCOMPARE(p.closes, 1);
+        auto* logOut = p.shell->findChild<QAbstractButton*>(QStringLiteral("logOut"));
+        logOut->setFocus(Qt::TabFocusReason);
+        test::grabInBothThemes(&p.window, QStringLiteral("focus-settings-logout"));
+        QTest::keyClick(logOut, Qt::Key_Space);
+        QTRY_VERIFY(dialogAction(&p.window, QStringLiteral("Log out")));
     }
 
     void noResultsAndPanelsHidden()

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "core/layout/pane_layout_provider.h"
+#include "core/network/network_config.h"
 #include "core/network/realtime_providers.h"
 #include "core/router/app_router.h"
 #include "core/settings/prefs_controller.h"
@@ -67,8 +68,16 @@ struct ShellFixture : SessionFixture {
     test::ThemedWindow w;
     state::Watch routerWatch;
 
-    explicit ShellFixture(int width = 1200) : w(HalvoColors::dark(), QSize(width, 700))
+    // `backoff`: the realtime client's wait before each reconnect, when not the tests' short one.
+    explicit ShellFixture(int width = 1200, std::optional<std::chrono::milliseconds> backoff = std::nullopt)
+        : w(HalvoColors::dark(), QSize(width, 700))
     {
+        if (backoff) {
+            NetworkTimings timings = testTimings();
+            timings.reconnectBase = *backoff;
+            timings.reconnectCap = *backoff;
+            useTimings(timings);
+        }
         w.layout->setContentsMargins(0, 0, 0, 0);
         c.read(routeTableProvider.ref()).set([](state::Container& c) {
             ShellRoute shell;
@@ -141,22 +150,32 @@ private Q_SLOTS:
         QCOMPARE(connectionBannerText(state, attempts).value_or(QString()), text);
     }
 
-    // The banner reads the count after the client has raised it, and Retry now reconnects.
+    // The banner reads the count after the client has raised it. After a drop, Retry now
+    // reconnects at once instead of after the backoff; after an explicit disconnect it
+    // does nothing.
     void bannerFollowsTheConnection()
     {
+        using namespace std::chrono_literals;
         FakeViews views;
-        ShellFixture f;
+        ShellFixture f(1200, 10min);
         ConnectionBanner* banner = f.shell()->banner();
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
         QVERIFY(banner->isHidden());
-        f.realtime().disconnect(); // an explicit disconnect: no retry of its own
+        f.backend.dropAllSockets();
         QTRY_VERIFY(!banner->isHidden());
         QCOMPARE(banner->text(), QStringLiteral("Connection lost \u2014 reconnecting\u2026"));
         QVERIFY(banner->height() > 0);
         QTest::qWait(20);
         f.w.window->grab(QRect(0, 0, 900, 120)).save(QStringLiteral("%1/shell_banner.png").arg(QCoreApplication::applicationDirPath()));
-        banner->retryButton()->click(); // does nothing after an explicit disconnect
-        QTest::qWait(20);
+        QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
+        QTRY_VERIFY(banner->isHidden());
+
+        f.realtime().disconnect(); // an explicit disconnect: no retry of its own
+        QTRY_VERIFY(!banner->isHidden());
+        QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::disconnected);
         QVERIFY(!banner->isHidden());
         f.realtime().connect();
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);

@@ -26,23 +26,25 @@ const QString kSteamId = QStringLiteral("76561198000000042");
 struct SteamFixture : ViewFixture {
     dev::SteamModule& steam = backend.module<dev::SteamModule>();
     QNetworkAccessManager browser;
-    QStringList opened;
     bool browserOpens = true;
     bool browserSignsIn = false;
 
-    SteamLinkFlow::Options options(int maxChecks = 60, std::chrono::milliseconds interval = 40ms)
+    SteamFixture()
     {
-        SteamLinkFlow::Options o;
-        o.pollInterval = interval;
-        o.maxChecks = maxChecks;
-        o.launcher = [this](const QString& address) {
-            opened << address;
+        launcher->browser = [this](const QUrl& address) {
             if (browserSignsIn) {
-                QNetworkReply* page = browser.get(QNetworkRequest(QUrl(address)));
+                QNetworkReply* page = browser.get(QNetworkRequest(address));
                 QObject::connect(page, &QNetworkReply::finished, page, &QObject::deleteLater);
             }
             return browserOpens;
         };
+    }
+
+    static SteamLinkFlow::Options options(int maxChecks = 60, std::chrono::milliseconds interval = 40ms)
+    {
+        SteamLinkFlow::Options o;
+        o.pollInterval = interval;
+        o.maxChecks = maxChecks;
         return o;
     }
 
@@ -143,8 +145,8 @@ private Q_SLOTS:
         QVERIFY(flow->waitingForBrowser());
         QVERIFY(flow->polling());
         QCOMPARE(f.statusChecks(), before);
-        QCOMPARE(f.opened.size(), 1);
-        QVERIFY(f.opened.first().startsWith(f.backend.baseUrl().toString()));
+        QCOMPARE(f.launcher->opened.size(), 1);
+        QVERIFY(f.launcher->opened.first().toString().startsWith(f.backend.baseUrl().toString()));
         QTRY_VERIFY(flow->timedOut());
         QVERIFY(!flow->waitingForBrowser());
         QVERIFY(!flow->polling());
@@ -184,9 +186,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         SteamFixture f;
         f.backend.inject({"GET", "/steam/auth-url", 1, 200, QJsonDocument(QJsonObject{{"url", url}}).toJson()});
-        SteamLinkFlow::Options o = f.options();
-        o.launcher = {}; // the application's own launcher
-        const auto flow = f.loaded(o);
+        const auto flow = f.loaded(f.options());
         syncWait(flow->startSteamSignIn());
         QVERIFY(f.launcher->opened.isEmpty());
         QVERIFY(flow->browserFailed());
@@ -330,6 +330,7 @@ private Q_SLOTS:
 
         // Only a web address opens.
         f.steam.link(f.account.id, kSteamId, QStringLiteral("ada"));
+        f.launcher->opened.clear(); // the sign-in page the browser failed to open
         screen->findChild<QAbstractButton*>("viewProfile")->click();
         QCOMPARE(f.launcher->opened, (QList<QUrl>{QUrl(QStringLiteral("https://steamcommunity.com/profiles/") + kSteamId)}));
         f.backend.store().steamLinks[f.account.id].insert("profile_url", "javascript:alert(1)");

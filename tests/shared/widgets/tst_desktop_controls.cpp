@@ -14,6 +14,7 @@
 #include "shared/widgets/select_menu.h"
 #include "shared/a11y_check.h"
 #include "shared/widgets/kit_accessibility.h"
+#include "shared/widgets/kit_style.h"
 #include "widget_test_support.h"
 
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -135,11 +136,12 @@ void DesktopControlsTest::focusRingOnlyForKeyboardFocus()
         b->setFocus(Qt::FocusReason(reason));
         QTRY_VERIFY(b->hasFocus());
         QCOMPARE(b->isFocused(), ring);
-        // The ring is drawn in the focusRing colour just outside the track or box.
+        // The ring is drawn in the focus mark's colour (the focus ring's, opaque) just outside
+        // the track or box.
         const QPoint edge = b == toggle ? QPoint(18, 4) : QPoint(1, 14);
         const HalvoColors& c = HalvoColors::dark();
         const QColor seen = pixelAt(b, edge);
-        QVERIFY2(near(seen, over(c.focusRing, c.background), 12) == ring, qPrintable(seen.name(QColor::HexArgb)));
+        QVERIFY2(near(seen, detail::focusMarkColor(c), 12) == ring, qPrintable(seen.name(QColor::HexArgb)));
     }
     toggle->setFocus(Qt::TabFocusReason);
     QVERIFY(!box->isFocused());
@@ -522,10 +524,10 @@ void DesktopControlsTest::selectAnnouncesShownTextAndRowLabel()
     w.add(empty);
     QVERIFY(w.show());
     QAccessibleInterface* s = QAccessible::queryAccessibleInterface(select);
-    QCOMPARE(s->text(QAccessible::Name), QStringLiteral("Dark"));
-    QCOMPARE(s->text(QAccessible::Description), QStringLiteral("Theme"));
+    QCOMPARE(s->text(QAccessible::Name), QStringLiteral("Theme"));
+    QCOMPARE(s->text(QAccessible::Value), QStringLiteral("Dark"));
     select->setValue(QStringLiteral("light"));
-    QCOMPARE(s->text(QAccessible::Name), QStringLiteral("Light"));
+    QCOMPARE(s->text(QAccessible::Value), QStringLiteral("Light"));
     QAccessibleInterface* e = QAccessible::queryAccessibleInterface(empty);
     QCOMPARE(e->text(QAccessible::Name), QStringLiteral("No devices"));
     QVERIFY(e->state().disabled);

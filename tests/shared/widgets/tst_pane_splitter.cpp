@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void lineHighlightsOnHover();
     void lineIsCrisp_data();
     void lineIsCrisp();
+    void keysMoveAndResetTheLine_data();
+    void keysMoveAndResetTheLine();
 };
 
 void PaneSplitterTest::dragReportsClampedWidths_data()
@@ -204,6 +207,44 @@ void PaneSplitterTest::doubleClickResetsWithoutDragging()
     QVERIFY(row.changes.isEmpty());
     QCOMPARE(row.ends, 0);
     QVERIFY(!row.splitter->isDragging());
+}
+
+void PaneSplitterTest::keysMoveAndResetTheLine_data()
+{
+    QTest::addColumn<bool>("growsRight");
+    QTest::newRow("channel pane") << true;
+    QTest::newRow("members pane") << false;
+}
+
+// Tab reaches the line (a slider over the pane's width); Left and Right move it a step as
+// the arrow points, each step reported and ended; Home and End ask for the bounds; Return
+// and Space reset it as a double click does.
+void PaneSplitterTest::keysMoveAndResetTheLine()
+{
+    QFETCH(bool, growsRight);
+    SplitRow row(240, 180, 420, growsRight);
+    row.splitter->setAccessibleName(QStringLiteral("Channel list width"));
+    QVERIFY(row.show());
+    QWidget* line = row.splitter->hitArea();
+    row.edgeButton->setFocus(Qt::TabFocusReason);
+    QVERIFY(tabTo(line));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(line);
+    QCOMPARE(a->role(), QAccessible::Slider);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Channel list width"));
+    QCOMPARE(a->text(QAccessible::Value), QStringLiteral("240 px"));
+    QTest::keyClick(line, Qt::Key_Right);
+    QTest::keyClick(line, Qt::Key_Left);
+    QTest::keyClick(line, Qt::Key_Left);
+    const double step = growsRight ? 16 : -16;
+    QCOMPARE(row.changes, (QList<double>{240 + step, 240, 240 - step}));
+    QCOMPARE(row.ends, 3);
+    QTest::keyClick(line, Qt::Key_End);
+    QTest::keyClick(line, Qt::Key_Home);
+    QCOMPARE(row.changes.mid(3), (QList<double>{420, 180}));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTest::keyClick(line, Qt::Key_Space);
+    QCOMPARE(row.resets, 2);
+    QCOMPARE(a->valueInterface()->maximumValue().toDouble(), 420.0);
 }
 
 void PaneSplitterTest::hitAreaIsWiderThanTheLine()

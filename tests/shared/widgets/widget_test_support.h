@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "core/theme/app_theme.h"
@@ -71,6 +73,72 @@ inline QColor over(const QColor& top, const QColor& bottom)
     const qreal a = top.alphaF();
     auto ch = [a](int t, int b) { return int(t * a + b * (1 - a) + 0.5); };
     return QColor(ch(top.red(), bottom.red()), ch(top.green(), bottom.green()), ch(top.blue(), bottom.blue()));
+}
+
+// The contrast ratio of two opaque colours (1 for equal colours, 21 for black on white), by
+// their relative luminance.
+inline double contrastRatio(const QColor& a, const QColor& b)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How many pixels of `after` stand out from the same pixel of `before` by at least `ratio`:
+// a focus mark that is there to be seen changes a ring of pixels that much.
+inline int pixelsStandingOut(const QImage& before, const QImage& after, double ratio = 3.0)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y) {
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x) {
+            if (contrastRatio(before.pixelColor(x, y), after.pixelColor(x, y)) >= ratio) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// What the window shows over the widget.
+inline QImage shownOver(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    return window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+}
+
+// Presses Tab on whatever has the focus until `target` has it (at most `limit` times), as a
+// user reaching a control from the keyboard does.
+inline bool tabTo(QWidget* target, int limit = 8)
+{
+    for (int i = 0; i < limit && !target->hasFocus(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : target->window(), Qt::Key_Tab);
+    }
+    return target->hasFocus();
+}
+
+// Where the focus is, as a person would see it: when OSTRIM_SCREENSHOT_DIR is set, the window
+// grabbed in the dark and the light theme to "<name>-dark.png" and "<name>-light.png" there.
+// The window keeps the dark theme afterwards; the focus stays where it is.
+inline void grabInBothThemes(QWidget* window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("OSTRIM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) {
+        return;
+    }
+    for (bool light : {false, true}) {
+        const HalvoColors& colors = light ? HalvoColors::light() : HalvoColors::dark();
+        AppTheme::applyToApplication(colors);
+        AppTheme::attach(window, colors);
+        QTest::qWait(30);
+        window->grab().save(dir + QLatin1Char('/') + name + (light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
+    }
+    AppTheme::applyToApplication(HalvoColors::dark());
+    AppTheme::attach(window, HalvoColors::dark());
 }
 
 // Chooses an entry of a shown menu as a user does, so that the menu closes itself: a click

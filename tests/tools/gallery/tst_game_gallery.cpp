@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/platform/url_launcher.h"
 #include "core/theme/app_theme.h"
 #include "features/game_room/presentation/game_room_view.h"
 #include "features/game_room/presentation/game_widgets.h"
@@ -25,6 +26,16 @@ using namespace ostrim;
 using namespace ostrim::gallery;
 
 namespace {
+
+// A browser that opens (or fails to open) whatever it is given, and shows nothing.
+class FixedBrowser : public UrlLauncher {
+public:
+    explicit FixedBrowser(bool opens) : _opens(opens) {}
+    bool launch(const QUrl&) override { return _opens; }
+
+private:
+    bool _opens;
+};
 
 // A window in its theme's page colour, as the views sit on it in the application.
 class Page : public QWidget {
@@ -129,8 +140,9 @@ private Q_SLOTS:
         };
         for (const State& s : {State{"waiting", true, 60}, State{"browser-failed", false, 60}, State{"timed-out", true, 0}}) {
             for (bool light : {false, true}) {
+                auto& browser = demo.container->read(urlLauncherProvider.ref());
+                browser.set(std::make_shared<FixedBrowser>(s.opens));
                 SteamLinkFlow::Options options;
-                options.launcher = [opens = s.opens](const QString&) { return opens; };
                 options.pollInterval = std::chrono::milliseconds(s.checks ? 60000 : 1);
                 options.maxChecks = s.checks;
                 AppDialog* dialog = makeSteamConnectDialog(*demo.container, options);
@@ -146,6 +158,7 @@ private Q_SLOTS:
                 QVERIFY(w.save(QStringLiteral("steam-") + QLatin1String(s.name), light));
             }
         }
+        demo.container->read(urlLauncherProvider.ref()).set(std::make_shared<FixedBrowser>(false));
     }
 
     // Linked: the Steam dialog's account view and the live-tracking config.

@@ -11,6 +11,7 @@
 #include "features/agent/presentation/revise_dialog.h"
 #include "features/auth/auth_notifier.h"
 #include "features/github/presentation/card_parts.h"
+#include "shared/widgets/kit_style.h"
 
 namespace ostrim {
 
@@ -115,7 +116,8 @@ bool AgentCard::canRender(const std::optional<QJsonObject>& metadata)
 }
 
 AgentCard::AgentCard(state::Container& container, const Message& message, QWidget* parent)
-    : QWidget(parent), _container(container), _messageId(message.id), _metadata(message.metadata.value_or(QJsonObject{}))
+    : QWidget(parent), _container(container), _messageId(message.id), _metadata(message.metadata.value_or(QJsonObject{})),
+      _parking(std::make_unique<detail::FocusParking>(this))
 {
     _kind = _metadata.value(QStringLiteral("kind")).toString();
     auto* layout = new QVBoxLayout(this);
@@ -171,6 +173,7 @@ void AgentCard::rebuild()
                              &HalvoColors::textMuted);
     }
     // The old content may be the sender of the click that caused this rebuild.
+    _parking->park();
     if (_content) {
         _content->hide();
         layout()->removeWidget(_content);
@@ -178,6 +181,12 @@ void AgentCard::rebuild()
     }
     _content = built;
     layout()->addWidget(built);
+    if (isVisible()) {
+        // Shown now, not on the next turn, so that the focus can move on to it.
+        built->show();
+    }
+    _parking->replaced();
+    _parking->restore();
 }
 
 } // namespace ostrim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QJsonObject>
@@ -10,6 +11,10 @@
 #include "shared/models/message.h"
 
 namespace ostrim {
+
+namespace detail {
+class FocusParking;
+}
 
 // The card of a dev-agent message, drawn instead of the message text: the status, plan,
 // change, checks or pull-request card, picked by the metadata's "kind". The message list
@@ -41,6 +46,8 @@ private:
     bool _supported = false;
     state::Watch _watch;
     QPointer<QWidget> _content;
+    // The card is built anew on every change: the focus moves on to the new button.
+    std::unique_ptr<detail::FocusParking> _parking;
 };
 
 } // namespace ostrim

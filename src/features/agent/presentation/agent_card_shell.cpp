@@ -70,6 +70,7 @@ AgentActionButton::AgentActionButton(const QString& label, detail::ColorSlot col
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    detail::clickOnReturn(this);
     const bool pressable = enabled && !busy && onPress;
     setEnabled(pressable);
     setCursor(pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -103,7 +104,7 @@ void AgentActionButton::paintEvent(QPaintEvent*)
                                                          : Qt::NoBrush);
     p.drawRoundedRect(box, 6, 6);
     if (_focus->shown()) {
-        detail::paintInnerFocusRing(p, QRectF(rect()), 6, c.focusRing);
+        detail::paintInnerFocusRing(p, QRectF(rect()), 6, detail::focusMarkColor(c));
     }
     if (_busy) {
         QRectF arc(0, 0, kSpinner - 2, kSpinner - 2);

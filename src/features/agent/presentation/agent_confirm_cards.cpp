@@ -1,50 +1,69 @@
 // The checks card (commit, files, CI checks, the decision to open the pull request) and the
 // pull-request card.
-#include <QMouseEvent>
+#include <QHBoxLayout>
+#include <QPainter>
 
 #include "features/agent/agent_card_look.h"
 #include "features/agent/presentation/agent_card_shell.h"
 #include "features/agent/presentation/agent_card_views.h"
 #include "features/github/presentation/card_parts.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim::detail {
 
 namespace {
 
-// One check: its outcome icon, its name and duration; a tap opens its page when it has one.
-class CheckRow : public QWidget {
+// One check: its outcome icon, its name and duration. One with a page is a link to it,
+// opened by a click, Space or Return; one without is a plain line.
+template <class Base>
+class CheckRow : public Base {
 public:
-    CheckRow(const AgentCheck& check, std::function<void()> onTap) : _onTap(std::move(onTap))
+    template <class... BaseArgs>
+    explicit CheckRow(const AgentCheck& check, BaseArgs... args) : Base(args...)
     {
-        setObjectName(QStringLiteral("checkRow"));
+        this->setObjectName(QStringLiteral("checkRow"));
         const AgentCardLook::CheckLook look = AgentCardLook::checkLook(check);
         auto* icon = new GlyphView(look.icon, 14, look.color, QSize(16, 16));
         icon->setObjectName(QStringLiteral("checkIcon"));
         _text = new CardText(check.name + checkDurationSuffix(check.durationMs), AppTypography::font(TextStyle::bodySmall),
                              &HalvoColors::textSecondary);
+        this->setAccessibleName(_text->text());
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        // Room for the focus ring of a row that is a link; plain rows keep the same lines.
+        layout->setContentsMargins(4, 2, 4, 2);
         layout->setSpacing(6);
         layout->addWidget(icon);
         layout->addWidget(_text, 1);
-        if (_onTap) {
-            setCursor(Qt::PointingHandCursor);
-        }
     }
     QString text() const { return _text->text(); }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            _onTap();
-        }
-    }
-
 private:
-    std::function<void()> _onTap;
     CardText* _text;
 };
+
+class CheckLink : public CheckRow<Pressable> {
+public:
+    CheckLink(const AgentCheck& check, std::function<void()> onTap) : CheckRow(check, QAccessible::Link, nullptr)
+    {
+        connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintFocusMark(p, QRectF(rect()), 4);
+    }
+};
+
+QWidget* checkRow(const AgentCheck& check, std::function<void()> onTap)
+{
+    if (onTap) {
+        return new CheckLink(check, std::move(onTap));
+    }
+    return new CheckRow<QWidget>(check);
+}
 
 } // namespace
 
@@ -82,7 +101,7 @@ QWidget* buildConfirmCard(const AgentConfirmData& data, const AgentCardEnv& env)
         if (check.url) {
             open = [env, url = *check.url] { env.openLink(url); };
         }
-        rows << new CheckRow(check, open);
+        rows << checkRow(check, open);
     }
     if (data.compareUrl) {
         auto* link = new LinkText(QStringLiteral("View the diff on GitHub"), [env, url = *data.compareUrl] { env.openLink(url); });

@@ -146,6 +146,7 @@ void AuthField::addRevealButton(std::function<void()> onToggle)
 {
     _reveal = _edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     _reveal->setObjectName(QStringLiteral("revealPassword"));
+    makeFieldActionFocusable(_reveal);
     connect(_reveal, &QAction::triggered, this, [onToggle = std::move(onToggle)] { onToggle(); });
     refreshGlyphs();
 }
@@ -184,6 +185,8 @@ AuthPage::AuthPage(int inset, QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // No stop of the Tab chain of its own: it keeps the focused field in view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

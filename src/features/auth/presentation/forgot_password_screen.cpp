@@ -19,7 +19,6 @@ using detail::KitButton;
 using detail::TextLabel;
 
 namespace {
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString forgotPasswordPath = QStringLiteral("/auth/forgot-password");
 
 TextLabel* heading(const QString& text, QWidget* parent)

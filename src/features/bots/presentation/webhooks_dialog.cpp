@@ -27,16 +27,6 @@ namespace ostrim {
 
 namespace {
 
-detail::TextLabel* sized(const QString& text, int pixels, detail::ColorSlot color, int weight = 400)
-{
-    auto* label = new detail::TextLabel(text, TextStyle::bodySmall, color);
-    label->setPixelSize(pixels);
-    if (weight != 400) {
-        label->setWeight(weight);
-    }
-    return label;
-}
-
 detail::TextLabel* mono(const QString& text, int pixels, detail::ColorSlot color)
 {
     auto* label = new detail::TextLabel(text, TextStyle::bodySmall, color);
@@ -93,7 +83,7 @@ QCoro::Task<> showWebhookAddressDialog(QWidget* context, QString url)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* warning = sized(QStringLiteral("It is shown once. The list never returns the token again, so if you lose it you "
+    auto* warning = detail::sizedLabel(QStringLiteral("It is shown once. The list never returns the token again, so if you lose it you "
                                          "will need a new webhook."),
                           12, &HalvoColors::warning);
     warning->setWordWrap(true);
@@ -144,11 +134,11 @@ QWidget* WebhookList::row(const WebhookInfo& webhook)
     r->addSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(sized(webhook.name, 12, &HalvoColors::textPrimary, 500));
+    texts->addWidget(detail::sizedLabel(webhook.name, 12, &HalvoColors::textPrimary, 500));
     const QString channel =
         webhookChannelText(_container.read(channelsProvider(_serverId)).valueOrNull(), webhook.channelId);
     _rowTexts << webhook.name + QStringLiteral(" ") + channel;
-    texts->addWidget(sized(channel, 11, &HalvoColors::textMuted));
+    texts->addWidget(detail::sizedLabel(channel, 11, &HalvoColors::textMuted));
     r->addLayout(texts, 1);
     auto* del = new IconButton(QStringLiteral("delete_outline"), 14, &HalvoColors::danger, QSize(28, 28),
                                QStringLiteral("Delete webhook"));
@@ -200,7 +190,7 @@ void WebhookList::refresh()
     } else if (const QList<WebhookInfo>* list = state.valueOrNull(); !list || list->isEmpty()) {
         next = new QWidget;
         auto* l = new QVBoxLayout(next);
-        l->addWidget(sized(QStringLiteral("No webhooks yet."), 12, &HalvoColors::textMuted), 0, Qt::AlignCenter);
+        l->addWidget(detail::sizedLabel(QStringLiteral("No webhooks yet."), 12, &HalvoColors::textMuted), 0, Qt::AlignCenter);
         _kind = QStringLiteral("empty");
     } else {
         auto* scroll = new QScrollArea;
@@ -303,7 +293,7 @@ QCoro::Task<> showWebhooksDialog(QWidget* context, state::Container& container, 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* intro = sized(QStringLiteral("A webhook is a URL that posts into one channel under its own name. POST it JSON and "
+    auto* intro = detail::sizedLabel(QStringLiteral("A webhook is a URL that posts into one channel under its own name. POST it JSON and "
                                        "the message appears."),
                         12, &HalvoColors::textSecondary);
     intro->setWordWrap(true);

@@ -1,7 +1,6 @@
 #include "features/channels/presentation/channel_list_panel.h"
 
 #include <QPainter>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -11,12 +10,12 @@
 #include "features/channels/channels_notifier.h"
 #include "features/channels/presentation/category_section.h"
 #include "features/channels/presentation/lazy_list.h"
+#include "features/channels/presentation/lazy_list_pane.h"
 #include "features/channels/presentation/server_header.h"
 #include "features/channels/presentation/user_panel.h"
 #include "features/channels/presentation/voice_status_bar.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/presentation/view_parts.h"
-#include "shared/widgets/api_error_view.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -40,20 +39,11 @@ ChannelListPanel::ChannelListPanel(state::Container& container, QString serverId
     column->addWidget(_header);
     column->addWidget(new detail::Divider(Qt::Horizontal, this));
 
-    _area = new QStackedWidget(this);
-    auto* spinnerHolder = new QWidget(_area);
-    auto* centre = new QVBoxLayout(spinnerHolder);
-    _spinner = new detail::Spinner(24, 2.5, &HalvoColors::accent, spinnerHolder);
-    centre->addWidget(_spinner, 0, Qt::AlignCenter);
-    _area->addWidget(spinnerHolder);
-    _errorHolder = new QWidget(_area);
-    _errorHolder->setLayout(new QVBoxLayout);
-    _errorHolder->layout()->setContentsMargins(0, 0, 0, 0);
-    _area->addWidget(_errorHolder);
-    _list = new LazyList(_area);
+    _area = new LazyListPane(this);
+    _list = _area->list();
+    _spinner = _area->spinner();
     _list->setPadding(8, 8);
     new KeyboardList(_list);
-    _area->addWidget(_list);
     column->addWidget(_area, 1);
 
     _voiceBar = new detail::VoiceStatusBar(_container, this);
@@ -81,19 +71,8 @@ QList<detail::CategorySection*> ChannelListPanel::builtSections() const
 void ChannelListPanel::refresh()
 {
     const state::AsyncValue<QList<ChannelCategory>>& st = _container.read(channelsProvider(_serverId)).state();
-    if (st.hasError()) {
-        QLayoutItem* old = _errorHolder->layout()->takeAt(0);
-        if (old) {
-            delete old->widget();
-            delete old;
-        }
-        _errorHolder->layout()->addWidget(new ApiErrorView(st.errorPtr(), {}, _errorHolder));
-        _area->setCurrentWidget(_errorHolder);
-        return;
-    }
     // While the list refreshes (a channel was created) the previous one stays.
-    if (!st.hasValue()) {
-        _area->setCurrentWidget(_spinner->parentWidget());
+    if (!_area->follow(st)) {
         return;
     }
     const QList<ChannelCategory> categories = st.value();
@@ -109,7 +88,7 @@ void ChannelListPanel::refresh()
     };
     items.estimate = [categories](int i) { return kHeaderEstimate + kTileEstimate * int(categories.at(i).channels.size()); };
     _list->setItems(std::move(items));
-    _area->setCurrentWidget(_list);
+    _area->showList();
     recordAfterFrame(categories);
 }
 

@@ -6,11 +6,10 @@
 #include "core/state/container.h"
 #include "shared/models/channel.h"
 
-class QStackedWidget;
-
 namespace ostrim {
 
 class LazyList;
+class LazyListPane;
 class RouterLink;
 
 namespace detail {
@@ -59,9 +58,8 @@ private:
     QString _serverId;
     RouterLink* _link;
     detail::ServerHeader* _header;
-    QStackedWidget* _area;
+    LazyListPane* _area;
     detail::Spinner* _spinner;
-    QWidget* _errorHolder;
     LazyList* _list;
     detail::VoiceStatusBar* _voiceBar;
     detail::UserPanel* _userPanel;

@@ -1,7 +1,6 @@
 #include "features/channels/presentation/user_panel.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "core/router/router_lookup.h"
@@ -12,6 +11,7 @@
 #include "features/channels/presentation/two_lines.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/pressable.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim::detail {
@@ -70,15 +70,20 @@ UserPanel::UserPanel(state::Container& container, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(0);
-    _avatar = new UserAvatar(QString(), QStringLiteral("?"), std::nullopt, kAvatar, std::nullopt, this);
-    _avatar->setCursor(Qt::PointingHandCursor);
-    _avatar->installEventFilter(this);
-    row->addWidget(_avatar, 0, Qt::AlignVCenter);
-    row->addSpacing(8);
-    _texts = new TwoLines(this);
-    _texts->setCursor(Qt::PointingHandCursor);
-    _texts->installEventFilter(this);
-    row->addWidget(_texts, 1, Qt::AlignVCenter);
+    // The avatar and the name are one button that opens the status menu.
+    _who = new Pressable(QAccessible::PushButton, this);
+    _who->setObjectName(QStringLiteral("statusButton"));
+    auto* who = new QHBoxLayout(_who);
+    who->setContentsMargins(2, 2, 2, 2);
+    who->setSpacing(8);
+    _avatar = new UserAvatar(QString(), QStringLiteral("?"), std::nullopt, kAvatar, std::nullopt);
+    _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    who->addWidget(_avatar, 0, Qt::AlignVCenter);
+    _texts = new TwoLines;
+    _texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+    who->addWidget(_texts, 1, Qt::AlignVCenter);
+    connect(_who, &QAbstractButton::clicked, this, [this] { _showStatusPicker(); });
+    row->addWidget(_who, 1, Qt::AlignVCenter);
     auto* settings = new IconButton(QStringLiteral("settings"), 18, &HalvoColors::textSecondary, QSize(32, 32),
                                     QStringLiteral("User Settings"), this);
     connect(settings, &QAbstractButton::clicked, this, [this] {
@@ -104,10 +109,9 @@ void UserPanel::refresh()
     const QString id = user ? user->id : QString();
     if (id != _avatarUserId) {
         // The avatar's colour follows the id, which it takes only when it is made.
-        auto* fresh = new UserAvatar(id, user ? user->displayName : QStringLiteral("?"), std::nullopt, kAvatar, status, this);
-        fresh->setCursor(Qt::PointingHandCursor);
-        fresh->installEventFilter(this);
-        layout()->replaceWidget(_avatar, fresh);
+        auto* fresh = new UserAvatar(id, user ? user->displayName : QStringLiteral("?"), std::nullopt, kAvatar, status, _who);
+        fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _who->layout()->replaceWidget(_avatar, fresh);
         delete _avatar;
         _avatar = fresh;
         _avatarUserId = id;
@@ -118,16 +122,8 @@ void UserPanel::refresh()
     _texts->setLines({user ? user->displayName : QString(), scaledFont(TextStyle::bodyMedium, 13, 600),
                       &HalvoColors::textPrimary},
                      {_statusLabel(status), scaledFont(TextStyle::bodySmall, 11, 400), _statusLabelColor(status)});
-}
-
-bool UserPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((watched == _avatar || watched == _texts) && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        _showStatusPicker();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    _who->setAccessibleName(user ? user->displayName + QStringLiteral(", ") + _statusLabel(status) : _statusLabel(status));
+    _who->setAccessibleDescription(QStringLiteral("Set your status"));
 }
 
 void UserPanel::_showStatusPicker()

@@ -18,6 +18,7 @@ class UserAvatar;
 
 namespace detail {
 
+class Pressable;
 class TwoLines;
 
 // The bottom bar of the channel pane: the signed-in user's avatar, name and status, the
@@ -43,13 +44,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
 
     state::Container& _container;
     RouterLink* _link;
+    Pressable* _who;
     UserAvatar* _avatar;
     TwoLines* _texts;
     QWidget* _settings;

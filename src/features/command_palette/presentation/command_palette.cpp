@@ -1,5 +1,6 @@
 #include "features/command_palette/presentation/command_palette.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "features/servers/servers_notifier.h"
 #include "shared/widgets/key_cap.h"
 #include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 
@@ -157,18 +159,33 @@ QList<PaletteItem> paletteItems(state::Container& container)
 namespace detail {
 
 // The grouped rows with their section headers, painted; only the rows of the shown entries
-// exist (at most 44), so nothing is kept per row but its place.
+// exist (at most 44), so nothing is kept per row but its place. The search field drives it; a
+// screen reader hears each row as an item, selected while it is the one Return runs.
 class PaletteResultList : public QWidget {
 public:
-    explicit PaletteResultList(std::function<void(int)> onTap, QWidget* parent = nullptr)
-        : QWidget(parent), _onTap(std::move(onTap))
+    explicit PaletteResultList(std::function<void(int)> onTap, QWidget* parent = nullptr);
+
+    int rowCount() const { return int(_rows.size()); }
+    QString rowText(int index, QAccessible::Text t) const
     {
-        repaintOnThemeChange(this);
-        setCursor(Qt::PointingHandCursor);
+        const PaletteItem& item = _items->at(index);
+        return t == QAccessible::Name ? item.title : t == QAccessible::Description ? sectionLabel(item.kind) : QString();
+    }
+    int chosenRow() const { return _selected; }
+    void pressRow(int index) { _onTap(index); }
+    QAccessibleInterface* rowInterface(int index) const
+    {
+        auto* self = const_cast<PaletteResultList*>(this);
+        return _interfaces.item(quint64(index), [self, index] { return new DrivenRowAccessible<PaletteResultList>(self, index); });
+    }
+    QAccessibleInterface* selectedRowInterface() const
+    {
+        return _selected >= 0 && _selected < rowCount() ? rowInterface(_selected) : nullptr;
     }
 
     void setRows(const QList<PaletteItem>* items, int selected)
     {
+        _interfaces.clear();
         _items = items;
         _selected = selected;
         _rows.clear();
@@ -191,6 +208,11 @@ public:
     {
         _selected = selected;
         update();
+        // The focus stays in the field; the row it now runs is told as the selection.
+        if (QAccessibleInterface* row = selectedRowInterface(); row && QAccessible::isActive()) {
+            QAccessibleEvent event(row, QAccessible::Selection);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 
     int contentHeight() const { return _height; }
@@ -279,7 +301,24 @@ private:
     QList<Header> _headers;
     int _selected = 0;
     int _height = 0;
+    mutable PaintedItems _interfaces;
 };
+
+namespace {
+
+using PaletteListAccessible = PaintedListOf<PaletteResultList, QAccessible::List, &PaletteResultList::rowCount,
+                                            &PaletteResultList::rowInterface, &PaletteResultList::selectedRowInterface>;
+
+} // namespace
+
+PaletteResultList::PaletteResultList(std::function<void(int)> onTap, QWidget* parent)
+    : QWidget(parent), _onTap(std::move(onTap))
+{
+    installAccessibleFactory(PaletteListAccessible::factory);
+    repaintOnThemeChange(this);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Results"));
+}
 
 CommandPalette::CommandPalette(state::Container& container, QWidget* parent) : QWidget(parent), _container(container)
 {
@@ -327,6 +366,7 @@ CommandPalette::CommandPalette(state::Container& container, QWidget* parent) : Q
         _selectedIndex = index;
         _run(_shown);
     });
+    markDrivenBy(_list, _queryController);
     _scrollController->setWidget(_list);
     _scrollController->viewport()->setAutoFillBackground(false);
     _list->setAutoFillBackground(false);
@@ -378,6 +418,8 @@ QRect CommandPalette::rowRect(int index) const
     const QRect inList = _list->rowRect(index);
     return inList.isNull() ? QRect() : QRect(_list->mapTo(this, inList.topLeft()), inList.size());
 }
+
+QWidget* CommandPalette::resultList() const { return _list; }
 
 QStringList CommandPalette::sectionLabels() const { return _list->labels(); }
 

@@ -49,6 +49,8 @@ public:
     QRect rowRect(int index) const;
     // The section labels in the order shown.
     QStringList sectionLabels() const;
+    // The painted results, which the search field drives.
+    QWidget* resultList() const;
 
     QSize sizeHint() const override;
 
@@ -68,8 +70,8 @@ private:
     QScrollArea* _scrollController;
     PaletteResultList* _list;
     QWidget* _empty;
-    class QLabel* _emptyLabel;
-    class QLabel* _count;
+    QLabel* _emptyLabel;
+    QLabel* _count;
     QString _query;
     int _selectedIndex = 0;
     QList<PaletteItem> _shown;

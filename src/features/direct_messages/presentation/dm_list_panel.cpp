@@ -1,16 +1,15 @@
 #include "features/direct_messages/presentation/dm_list_panel.h"
 
 #include <QPainter>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "core/router/router_lookup.h"
 #include "features/channels/presentation/lazy_list.h"
+#include "features/channels/presentation/lazy_list_pane.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_parts.h"
 #include "features/friends/presentation/user_search_dialog.h"
 #include "features/servers/presentation/view_parts.h"
-#include "shared/widgets/api_error_view.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
@@ -73,13 +72,8 @@ DmListPanel::DmListPanel(state::Container& container, QWidget* parent)
     _friends = new detail::FriendsNavRow(_link, rows);
     rowColumn->addWidget(_friends);
 
-    _area = new QStackedWidget(rows);
-    _loading = new QWidget(_area);
-    (new QVBoxLayout(_loading))->addWidget(new detail::Spinner(24, 2.5, &HalvoColors::accent, _loading), 0, Qt::AlignCenter);
-    _area->addWidget(_loading);
-    _errorHolder = new QWidget(_area);
-    _errorHolder->setLayout(new QVBoxLayout);
-    _area->addWidget(_errorHolder);
+    _area = new LazyListPane(rows);
+    _list = _area->list();
     _empty = new QWidget(_area);
     auto* empty = new QVBoxLayout(_empty);
     empty->addStretch(1);
@@ -96,10 +90,8 @@ DmListPanel::DmListPanel(state::Container& container, QWidget* parent)
     empty->addWidget(_newMessage, 0, Qt::AlignHCenter);
     empty->addStretch(1);
     _area->addWidget(_empty);
-    _list = new LazyList(_area);
     _list->setPadding(4, 8);
     _list->setFocusPolicy(Qt::NoFocus);
-    _area->addWidget(_list);
     rowColumn->addWidget(_area, 1);
 
     _watch = _container.watch(dmsProvider.ref(), [this] { refresh(); });
@@ -122,17 +114,7 @@ QList<detail::DmTile*> DmListPanel::builtTiles() const
 void DmListPanel::refresh()
 {
     const state::AsyncValue<QList<DmInfo>>& st = _container.read(dmsProvider.ref()).state();
-    if (st.hasError()) {
-        if (QLayoutItem* old = _errorHolder->layout()->takeAt(0)) {
-            delete old->widget();
-            delete old;
-        }
-        _errorHolder->layout()->addWidget(new ApiErrorView(st.errorPtr(), {}, _errorHolder));
-        _area->setCurrentWidget(_errorHolder);
-        return;
-    }
-    if (!st.hasValue()) {
-        _area->setCurrentWidget(_loading);
+    if (!_area->follow(st)) {
         return;
     }
     const QList<DmInfo> dms = st.value();
@@ -148,7 +130,7 @@ void DmListPanel::refresh()
     items.update = [dms](QWidget* w, int i) { static_cast<detail::DmTile*>(w)->setDm(dms.at(i)); };
     items.estimate = [](int) { return detail::DmTile::kHeight; };
     _list->setItems(std::move(items));
-    _area->setCurrentWidget(_list);
+    _area->showList();
 }
 
 void DmListPanel::showEvent(QShowEvent* event)

@@ -4,11 +4,10 @@
 
 #include "core/state/container.h"
 
-class QStackedWidget;
-
 namespace ostrim {
 
 class LazyList;
+class LazyListPane;
 class RouterLink;
 
 namespace detail {
@@ -42,9 +41,7 @@ private:
     state::Container& _container;
     RouterLink* _link;
     detail::FriendsNavRow* _friends;
-    QStackedWidget* _area;
-    QWidget* _loading;
-    QWidget* _errorHolder;
+    LazyListPane* _area;
     QWidget* _empty;
     detail::KitButton* _newMessage;
     LazyList* _list;

@@ -136,8 +136,8 @@ QCoro::Task<> GsiSetupDialog::_setup()
     redraw();
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        const ApiResponse answer =
-            co_await api->post(QStringLiteral("/steam/gsi/setup"), QJsonObject{{QStringLiteral("channel_id"), _channelId}});
+        const QJsonObject setup{{QStringLiteral("channel_id"), _channelId}};
+        const ApiResponse answer = co_await api->post(QStringLiteral("/steam/gsi/setup"), setup);
         if (!self || request != _requests) {
             co_return;
         }

@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -189,13 +188,29 @@ void Chip::paintEvent(QPaintEvent*)
 
 // ---- LinkText ----
 
+namespace {
+// Room around the text for the focus ring.
+constexpr int kLinkPadX = 3;
+constexpr int kLinkPadY = 1;
+} // namespace
+
 LinkText::LinkText(const QString& text, std::function<void()> onTap, ColorSlot color, QWidget* parent)
-    : CardText(text, [] {
+    : Pressable(QAccessible::Link, parent), _text(text), _font([] {
           QFont f = AppTypography::font(TextStyle::labelLarge);
           f.setWeight(QFont::DemiBold);
           return f;
-      }(), color, parent)
+      }()),
+      _color(color)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setText(detail::escapeMnemonic(text));
+    setAccessibleName(text);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // The action may rebuild the card that holds this link.
+        if (const auto tap = _onTap) {
+            tap();
+        }
+    });
     setOnTap(std::move(onTap));
 }
 
@@ -203,17 +218,30 @@ void LinkText::setOnTap(std::function<void()> onTap)
 {
     _onTap = std::move(onTap);
     setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A link without an action is plain text to the keyboard and to a screen reader.
+    setEnabled(static_cast<bool>(_onTap));
 }
 
-void LinkText::mouseReleaseEvent(QMouseEvent* event)
+QColor LinkText::shownColor() const { return HalvoColorsContext::colors(this).*_color; }
+
+QSize LinkText::sizeHint() const
 {
-    if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        // The action may rebuild the card that holds this link.
-        const auto tap = _onTap;
-        tap();
-        return;
-    }
-    CardText::mouseReleaseEvent(event);
+    const QFontMetricsF fm(_font);
+    return QSize(int(std::ceil(fm.horizontalAdvance(_text))) + 1 + 2 * kLinkPadX, int(std::ceil(fm.height())) + 2 * kLinkPadY);
+}
+
+QSize LinkText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void LinkText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(_font);
+    p.setPen(shownColor());
+    const QRect box = rect().adjusted(kLinkPadX, 0, -kLinkPadX, 0);
+    const QString shown = QFontMetricsF(_font).elidedText(_text, Qt::ElideRight, box.width());
+    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFocusMark(p, QRectF(rect()), 3);
 }
 
 // ---- CardBox ----

@@ -12,6 +12,7 @@
 #include "shared/widgets/box_layouts.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/pressable.h"
 
 class QPainter;
 class QPlainTextEdit;
@@ -109,20 +110,29 @@ private:
     QFont _font;
 };
 
-// Bold accent text that runs an action when clicked (card links).
-class LinkText : public CardText {
+// Bold accent text that runs an action when clicked, or on Space or Return while it has the
+// focus (card links); announced as a link by its text.
+class LinkText : public detail::Pressable {
     Q_OBJECT
 public:
     LinkText(const QString& text, std::function<void()> onTap, ColorSlot color = &HalvoColors::accent,
              QWidget* parent = nullptr);
-    // Without an action the link cannot be tapped (and shows no hand).
+    QString text() const { return _text; }
+    // Without an action the link cannot be tapped: it shows no hand and takes no focus.
     void setOnTap(std::function<void()> onTap);
     bool isTappable() const { return bool(_onTap); }
+    QColor shownColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString _text;
+    QFont _font;
+    ColorSlot _color;
     std::function<void()> _onTap;
 };
 

@@ -1,6 +1,7 @@
 #include "features/github/presentation/diff_viewer.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include "core/theme/icons.h"
 #include "features/github/presentation/card_parts.h"
 #include "features/github/presentation/diff_lines.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -32,6 +34,111 @@ constexpr int kNotePadding = 10;
 
 const QString kNoDiff = QStringLiteral(
     "No diff available for this file — it may be binary, renamed without changes, or too large for GitHub to return.");
+
+QString statusWord(const QString& status)
+{
+    switch (DiffViewer::statusLetter(status).unicode()) {
+    case u'A': return QStringLiteral("added");
+    case u'D': return QStringLiteral("removed");
+    case u'R': return QStringLiteral("renamed");
+    default: return QStringLiteral("modified");
+    }
+}
+
+QString kindWord(DiffLineKind kind)
+{
+    switch (kind) {
+    case DiffLineKind::addition: return QStringLiteral("added line");
+    case DiffLineKind::deletion: return QStringLiteral("removed line");
+    case DiffLineKind::context: return QStringLiteral("unchanged line");
+    case DiffLineKind::hunk: return QStringLiteral("hunk");
+    case DiffLineKind::meta: return QStringLiteral("note");
+    }
+    return {};
+}
+
+// A file's header (line -1), or one of its lines: the items of the tree.
+class DiffItem : public detail::PaintedItemAccessible {
+public:
+    DiffItem(DiffViewer* viewer, int file, int line) : PaintedItemAccessible(viewer), _file(file), _line(line) {}
+
+    bool isValid() const override
+    {
+        return viewer() && _file < viewer()->fileCount() && (_line < 0 || _line < viewer()->shownLineCount(_file));
+    }
+    QAccessibleInterface* parent() const override
+    {
+        if (!viewer()) {
+            return nullptr;
+        }
+        return _line < 0 ? QAccessible::queryAccessibleInterface(viewer()) : viewer()->fileItem(_file);
+    }
+    int childCount() const override { return _line < 0 && isValid() ? viewer()->shownLineCount(_file) : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index >= 0 && index < childCount() ? viewer()->lineItem(_file, index) : nullptr;
+    }
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid()) {
+            return {};
+        }
+        if (_line >= 0) {
+            const DiffLine& line = viewer()->line(_file, _line);
+            if (t == QAccessible::Name) {
+                return line.text.isEmpty() ? QStringLiteral(" ") : line.text;
+            }
+            return t == QAccessible::Description ? kindWord(line.kind) : QString();
+        }
+        const PullRequestFile& f = viewer()->file(_file);
+        if (t == QAccessible::Name) {
+            return f.filename;
+        }
+        if (t == QAccessible::Description) {
+            QString d = QStringLiteral("%1, %2 added, %3 removed").arg(statusWord(f.status)).arg(f.additions).arg(f.deletions);
+            if (viewer()->showsNoDiffNote(_file)) {
+                d += QStringLiteral(". ") + kNoDiff;
+            }
+            return d;
+        }
+        return {};
+    }
+    QRect rect() const override { return isValid() ? onScreen(viewer()->viewport(), area()) : QRect(); }
+    QAccessible::State state() const override
+    {
+        if (!isValid()) {
+            return itemState(nullptr, {}, false);
+        }
+        QAccessible::State s = itemState(viewer()->viewport(), area(),
+                                         viewer()->currentFile() == _file && viewer()->currentLine() == _line);
+        if (_line < 0) {
+            s.expandable = true;
+            s.expanded = viewer()->isExpanded(_file);
+            s.collapsed = !s.expanded;
+        }
+        return s;
+    }
+    QStringList actionNames() const override { return _line < 0 ? QStringList{toggleAction()} : QStringList(); }
+    void doAction(const QString& action) override
+    {
+        if (action == toggleAction() && _line < 0 && isValid()) {
+            viewer()->setExpanded(_file, !viewer()->isExpanded(_file));
+        }
+    }
+
+private:
+    DiffViewer* viewer() const { return static_cast<DiffViewer*>(owner()); }
+    QRect area() const { return _line < 0 ? viewer()->headerRect(_file) : viewer()->lineRect(_file, _line); }
+
+    int _file;
+    int _line;
+};
+
+using ViewerAccessible = detail::PaintedListOf<DiffViewer, QAccessible::Tree, &DiffViewer::fileCount,
+                                               &DiffViewer::fileItem, &DiffViewer::currentItem>;
+
+quint64 itemKey(int file, int line) { return (quint64(quint32(file)) << 32) | quint32(line + 1); }
 
 } // namespace
 
@@ -61,9 +168,13 @@ QColor HalvoColors::*DiffViewer::statusColor(const QString& status)
 
 DiffViewer::DiffViewer(QList<PullRequestFile> files, QWidget* parent)
     : QAbstractScrollArea(parent), _mono(monoFont(12)), _name(monoFont(12)),
-      _small(AppTypography::font(TextStyle::bodySmall))
+      _small(AppTypography::font(TextStyle::bodySmall)), _items(std::make_unique<detail::PaintedItems>())
 {
+    detail::installAccessibleFactory(ViewerAccessible::factory);
     detail::repaintOnThemeChange(viewport());
+    _focus = new detail::KeyboardFocus(this, viewport());
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Changed files"));
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
@@ -83,6 +194,8 @@ DiffViewer::DiffViewer(QList<PullRequestFile> files, QWidget* parent)
     relayout();
 }
 
+DiffViewer::~DiffViewer() = default;
+
 QSize DiffViewer::sizeHint() const { return QSize(640, 480); }
 
 void DiffViewer::setExpanded(int index, bool expanded)
@@ -91,8 +204,142 @@ void DiffViewer::setExpanded(int index, bool expanded)
         return;
     }
     _files[index].expanded = expanded;
+    if (!expanded && _currentFile == index) {
+        // The line the keyboard was on folds away with its card.
+        _currentLine = -1;
+    }
     relayout();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleStateChangeEvent changed(fileItem(index), [] {
+            QAccessible::State s;
+            s.expanded = true;
+            s.collapsed = true;
+            return s;
+        }());
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+int DiffViewer::shownLineCount(int index) const { return _files[index].expanded ? int(_files[index].lines.size()) : 0; }
+
+bool DiffViewer::showsFocusRing() const { return _focus->shown(); }
+
+QAccessibleInterface* DiffViewer::fileItem(int index) const
+{
+    auto* self = const_cast<DiffViewer*>(this);
+    return _items->item(itemKey(index, -1), [self, index] { return new DiffItem(self, index, -1); });
+}
+
+QAccessibleInterface* DiffViewer::lineItem(int index, int line) const
+{
+    auto* self = const_cast<DiffViewer*>(this);
+    return _items->item(itemKey(index, line), [self, index, line] { return new DiffItem(self, index, line); });
+}
+
+QAccessibleInterface* DiffViewer::currentItem() const
+{
+    if (_files.isEmpty()) {
+        return nullptr;
+    }
+    return _currentLine < 0 ? fileItem(_currentFile) : lineItem(_currentFile, _currentLine);
+}
+
+QRect DiffViewer::currentRowRect() const
+{
+    const File& f = _files[_currentFile];
+    if (_currentLine < 0) {
+        return QRect(kSide, f.top, viewport()->width() - 2 * kSide, kHeader);
+    }
+    return QRect(kSide, f.top + kHeader + 1 + _currentLine * _rowHeight, viewport()->width() - 2 * kSide, _rowHeight);
+}
+
+void DiffViewer::moveCurrent(int file, int line)
+{
+    if (_files.isEmpty()) {
+        return;
+    }
+    _currentFile = std::clamp(file, 0, int(_files.size()) - 1);
+    _currentLine = std::clamp(line, -1, shownLineCount(_currentFile) - 1);
+    const QRect row = currentRowRect();
+    QScrollBar* bar = verticalScrollBar();
+    // The header above the first line stays in view as the keyboard walks up into it.
+    if (row.top() < bar->value()) {
+        bar->setValue(row.top() - (_currentLine < 0 ? kTop : 0));
+    } else if (row.bottom() >= bar->value() + viewport()->height()) {
+        bar->setValue(row.bottom() - viewport()->height() + 1 + (_currentLine < 0 ? 0 : kGap));
+    }
+    viewport()->update();
+    detail::announceFocus(currentItem());
+}
+
+void DiffViewer::stepCurrent(bool down)
+{
+    if (down) {
+        if (_currentLine + 1 < shownLineCount(_currentFile)) {
+            moveCurrent(_currentFile, _currentLine + 1);
+        } else if (_currentFile + 1 < _files.size()) {
+            moveCurrent(_currentFile + 1, -1);
+        }
+        return;
+    }
+    if (_currentLine >= 0) {
+        moveCurrent(_currentFile, _currentLine - 1);
+    } else if (_currentFile > 0) {
+        moveCurrent(_currentFile - 1, shownLineCount(_currentFile - 1) - 1);
+    }
+}
+
+void DiffViewer::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || _files.isEmpty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int page = std::max(1, viewport()->height() / _rowHeight - 1);
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: stepCurrent(event->key() == Qt::Key_Down); return;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        for (int i = 0; i < page; ++i) {
+            stepCurrent(event->key() == Qt::Key_PageDown);
+        }
+        return;
+    case Qt::Key_Home: moveCurrent(0, -1); return;
+    case Qt::Key_End: moveCurrent(int(_files.size()) - 1, shownLineCount(int(_files.size()) - 1) - 1); return;
+    case Qt::Key_Left:
+        if (_currentLine >= 0) {
+            moveCurrent(_currentFile, -1);
+        } else if (_files[_currentFile].expanded) {
+            setExpanded(_currentFile, false);
+        }
+        return;
+    case Qt::Key_Right:
+        if (_currentLine >= 0) {
+            return;
+        }
+        if (!_files[_currentFile].expanded) {
+            setExpanded(_currentFile, true);
+        } else if (shownLineCount(_currentFile) > 0) {
+            moveCurrent(_currentFile, 0);
+        }
+        return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (_currentLine < 0 && !event->isAutoRepeat()) {
+            setExpanded(_currentFile, !_files[_currentFile].expanded);
+        }
+        return;
+    default: QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void DiffViewer::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    detail::announceFocus(currentItem());
 }
 
 void DiffViewer::parse(File& file)
@@ -233,6 +480,8 @@ void DiffViewer::mouseReleaseEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     const int i = fileAt(pos.y() + verticalScrollBar()->value());
     if (event->button() == Qt::LeftButton && i >= 0 && headerRect(i).contains(pos)) {
+        _currentFile = i;
+        _currentLine = -1;
         setExpanded(i, !_files[i].expanded);
         return;
     }
@@ -253,6 +502,10 @@ void DiffViewer::paintEvent(QPaintEvent* event)
     p.translate(0, -scrollY);
     for (int i = std::max(0, fileAt(exposed.top())); i < _files.size() && _files[i].top <= exposed.bottom(); ++i) {
         paintCard(p, _files[i], exposed);
+    }
+    if (_focus->shown()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        detail::paintInnerFocusRing(p, QRectF(currentRowRect()), _currentLine < 0 ? kRadius : 2, detail::focusMarkColor(c));
     }
 }
 

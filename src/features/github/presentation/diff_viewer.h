@@ -4,20 +4,36 @@
 #include <QFont>
 #include <QList>
 
+#include <memory>
+
 #include "core/theme/halvo_colors.h"
 #include "features/github/pull_request_data.h"
 
+class QAccessibleInterface;
+
 namespace ostrim {
+
+namespace detail {
+class KeyboardFocus;
+class PaintedItems;
+} // namespace detail
 
 // Every changed file of a pull request as a card that folds: its status, its name, its
 // line counts and, unfolded, its patch. The whole list is painted by this one widget, and
 // only what is in view: a patch of thousands of lines scrolls like a short one. The first
 // three files start unfolded. The horizontal scroll bar moves the patch lines of every card
 // sideways (lines never wrap); headers stay in place.
+//
+// It is one stop of the Tab chain, read as a tree: each file's header is an item whose
+// children are its patch lines while it is unfolded. Up and Down move through the headers
+// and the lines shown (Home, End, Page Up, Page Down too); Space or Return on a header folds
+// or unfolds it; Left folds a header, or goes from a line to its header; Right unfolds a
+// header, or goes into its first line. A screen reader hears the item the keyboard is on.
 class DiffViewer : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit DiffViewer(QList<PullRequestFile> files, QWidget* parent = nullptr);
+    ~DiffViewer() override;
 
     int fileCount() const { return int(_files.size()); }
     bool isExpanded(int index) const { return _files[index].expanded; }
@@ -35,6 +51,20 @@ public:
     // Whether the unfolded card shows the note for a file without a diff.
     bool showsNoDiffNote(int index) const;
 
+    const PullRequestFile& file(int index) const { return _files[index].data; }
+    // The patch lines an unfolded card shows (none while folded).
+    int shownLineCount(int index) const;
+    const DiffLine& line(int index, int line) const { return _files[index].lines[line]; }
+    // Where the keyboard is: a file's header (line -1) or one of its lines.
+    int currentFile() const { return _currentFile; }
+    int currentLine() const { return _currentLine; }
+    bool showsFocusRing() const;
+    // The accessible items of a file's header and of its lines.
+    QAccessibleInterface* fileItem(int index) const;
+    QAccessibleInterface* lineItem(int index, int line) const;
+    // The item the keyboard is on (nothing without files).
+    QAccessibleInterface* currentItem() const;
+
     // The letter and colour of a file status: A, D, R, else M.
     static QChar statusLetter(const QString& status);
     static QColor HalvoColors::*statusColor(const QString& status);
@@ -47,6 +77,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct File {
@@ -73,6 +105,12 @@ private:
     HeaderLayout headerLayout(const File& file) const;
     void paintEmpty(QPainter& p);
     void paintCard(QPainter& p, const File& file, const QRect& exposed);
+    // Moves the keyboard to a header (line -1) or a line, keeps it in view and tells a
+    // screen reader.
+    void moveCurrent(int file, int line);
+    void stepCurrent(bool down);
+    // The row the keyboard is on, in content coordinates.
+    QRect currentRowRect() const;
 
     QList<File> _files;
     QFont _mono;
@@ -81,6 +119,10 @@ private:
     int _rowHeight;
     int _contentHeight = 0;
     qreal _widestShown = 0;
+    int _currentFile = 0;
+    int _currentLine = -1;
+    detail::KeyboardFocus* _focus;
+    std::unique_ptr<detail::PaintedItems> _items;
 };
 
 } // namespace ostrim

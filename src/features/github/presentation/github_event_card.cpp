@@ -1,7 +1,6 @@
 #include "features/github/presentation/github_event_card.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -20,10 +19,16 @@ constexpr qreal kRadius = 6;
 bool GithubEventCard::canRender(const std::optional<QJsonObject>& metadata) { return isGithubEvent(metadata); }
 
 GithubEventCard::GithubEventCard(state::Container& container, const Message& message, QWidget* parent)
-    : QWidget(parent), _container(container), _summary(summarizeGithubEvent(message.metadata.value_or(QJsonObject{})))
+    : Pressable(QAccessible::Link, parent), _container(container),
+      _summary(summarizeGithubEvent(message.metadata.value_or(QJsonObject{})))
 {
-    detail::repaintOnThemeChange(this);
+    // Without a page it is a text, not a link: told before a screen reader first asks.
+    if (!_summary.url) {
+        setAccessibleRole(QAccessible::StaticText);
+    }
     setMaximumWidth(kMaxWidth);
+    setAccessibleName(_summary.title);
+    setAccessibleDescription(_summary.detail);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* title = new CardText(_summary.title, [] {
@@ -52,7 +57,11 @@ GithubEventCard::GithubEventCard(state::Container& container, const Message& mes
         auto* open = new detail::GlyphView(QStringLiteral("open_in_new"), 14, &HalvoColors::textMuted, QSize(16, 16));
         open->setObjectName(QStringLiteral("openIcon"));
         row->addWidget(open, 0, Qt::AlignVCenter);
-        setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, [this] { openWebLink(_container, *_summary.url); });
+    } else {
+        setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setEnabled(false);
     }
 }
 
@@ -73,15 +82,7 @@ void GithubEventCard::paintEvent(QPaintEvent*)
     p.setPen(QPen(c.border, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
-}
-
-void GithubEventCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (_summary.url && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        openWebLink(_container, *_summary.url);
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
+    paintFocusMark(p, box.adjusted(-0.5, -0.5, 0.5, 0.5), kRadius);
 }
 
 } // namespace ostrim

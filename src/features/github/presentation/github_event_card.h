@@ -8,12 +8,15 @@
 #include "core/state/container.h"
 #include "features/github/github_event.h"
 #include "shared/models/message.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim {
 
 // A repository event posted into a channel (a push, a pull-request event, a check run) as a
-// compact card; a tap opens the event's page when it has one. Holds no state.
-class GithubEventCard : public QWidget {
+// compact card; a tap, or Space or Return while it has the focus, opens the event's page when
+// it has one: then it is a link, named by its title. Without a page it is plain text and takes
+// no focus. Holds no state.
+class GithubEventCard : public detail::Pressable {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 520;
@@ -28,7 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     state::Container& _container;

@@ -1,12 +1,15 @@
 #include "features/github/presentation/github_webhook_setup.h"
 
+#include <QHBoxLayout>
 #include <QJsonObject>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/network/api_failure.h"
 #include "features/github/github_api.h"
 #include "features/github/presentation/card_parts.h"
 #include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
@@ -67,15 +70,108 @@ GitHubWebhookSetup::Outcome GitHubWebhookSetup::resyncFailure(std::exception_ptr
     return {QStringLiteral("Could not re-sync. Please try again."), true};
 }
 
+// One binding's card: its repository, "Re-sync" (a spinner while it runs) and, when its
+// branch channels are missing, the warning. Changed in place when the list is read again.
+class BindingTile : public CardBox {
+public:
+    explicit BindingTile(std::function<void(const QJsonObject&)> onResync)
+        : CardBox(&HalvoColors::surface, &HalvoColors::border, 12)
+    {
+        setObjectName(QStringLiteral("bindingTile"));
+        _column = new QVBoxLayout(this);
+        _column->setContentsMargins(16, 16, 16, 16);
+        _column->setSpacing(10);
+        _title = new CardText(QString(), AppTypography::font(TextStyle::titleSmall), &HalvoColors::textPrimary);
+        _title->setObjectName(QStringLiteral("bindingRepo"));
+        _title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        _button = new detail::KitButton(QStringLiteral("Re-sync"), detail::ButtonKind::text);
+        _button->setObjectName(QStringLiteral("resyncButton"));
+        QObject::connect(_button, &QAbstractButton::clicked, this, [this, onResync = std::move(onResync)] { onResync(_binding); });
+        _top = hbox({new detail::GlyphView(QStringLiteral("folder"), 20, &HalvoColors::accent, QSize(22, 22)), _title, _button}, 10, false);
+        _column->addWidget(_top);
+    }
+
+    QString id() const { return bindingId(_binding); }
+
+    void present(const QJsonObject& binding, bool resyncing)
+    {
+        _binding = binding;
+        const QJsonValue repo = binding.value(QStringLiteral("repo"));
+        const QString name = repo.isString() ? repo.toString() : QStringLiteral("Unknown repository");
+        _title->setText(name);
+        // Every card has one: the name says which repository.
+        _button->setAccessibleName(QStringLiteral("Re-sync ") + name);
+        _button->setVisible(!resyncing);
+        if (resyncing && !_spinner) {
+            _spinner = new Spinner(18, 2, &HalvoColors::accent);
+            _spinner->setObjectName(QStringLiteral("resyncSpinner"));
+            _top->layout()->addWidget(_spinner);
+        } else if (!resyncing && _spinner) {
+            delete _spinner.data();
+        }
+        const bool lacks = GitHubWebhookSetup::lacksBranchChannels(binding);
+        if (lacks && !_warning) {
+            auto* text = new CardParagraph(
+                QStringLiteral("Branch channels are not set up for this repository. Re-sync to enable them."),
+                AppTypography::font(TextStyle::bodySmall), &HalvoColors::textSecondary);
+            _warning = hbox({new detail::GlyphView(QStringLiteral("warning"), 16, &HalvoColors::statusIdle, QSize(18, 18)), text}, 8,
+                            false);
+            _warning->setObjectName(QStringLiteral("branchWarning"));
+            static_cast<QHBoxLayout*>(_warning->layout())->setStretch(1, 1);
+            _column->addWidget(_warning);
+        } else if (!lacks && _warning) {
+            delete _warning.data();
+        }
+    }
+
+private:
+    QJsonObject _binding;
+    QVBoxLayout* _column;
+    QWidget* _top;
+    CardText* _title;
+    detail::KitButton* _button;
+    QPointer<QWidget> _spinner;
+    QPointer<QWidget> _warning;
+};
+
 GitHubWebhookSetup::GitHubWebhookSetup(state::Container& container, QString serverId, QWidget* parent)
-    : QWidget(parent), _container(container), _serverId(std::move(serverId))
+    : QWidget(parent), _container(container), _serverId(std::move(serverId)),
+      _parking(std::make_unique<detail::FocusParking>(this))
 {
     setObjectName(QStringLiteral("gitHubWebhookSetup"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    auto* retry = new detail::KitButton(QStringLiteral("Retry"), detail::ButtonKind::outlined);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    QPointer<GitHubWebhookSetup> self(this);
+    connect(retry, &QAbstractButton::clicked, this, [self] {
+        if (self) {
+            self->_load();
+        }
+    });
+    _errorText = new detail::TextLabel(QString(), TextStyle::bodyMedium);
+    _errorText->setObjectName(QStringLiteral("loadError"));
+    _errorBox = margined(vbox({_errorText, hbox({retry}, 0)}, 10), 24);
+    layout->addWidget(_errorBox);
+
+    auto* empty = new CardParagraph(QStringLiteral("No repository is linked to this server yet. Create a server from a "
+                                                   "repository to get commit, pull request and branch channels."),
+                                    AppTypography::font(TextStyle::bodyMedium), &HalvoColors::textSecondary);
+    empty->setObjectName(QStringLiteral("emptyText"));
+    _emptyBox = margined(empty, 24);
+    layout->addWidget(_emptyBox);
+
+    _list = new QWidget;
+    _listLayout = new QVBoxLayout(_list);
+    _listLayout->setContentsMargins(0, 0, 0, 12);
+    _listLayout->setSpacing(12);
+    layout->addWidget(_list);
     _load();
 }
+
+GitHubWebhookSetup::~GitHubWebhookSetup() = default;
 
 QCoro::Task<> GitHubWebhookSetup::_load()
 {
@@ -121,93 +217,71 @@ QCoro::Task<> GitHubWebhookSetup::_resync(QJsonObject binding)
     co_await _load();
 }
 
-QWidget* GitHubWebhookSetup::bindingTile(const QJsonObject& binding)
+void GitHubWebhookSetup::syncTiles()
 {
-    auto* box = new CardBox(&HalvoColors::surface, &HalvoColors::border, 12);
-    box->setObjectName(QStringLiteral("bindingTile"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-    const QJsonValue repo = binding.value(QStringLiteral("repo"));
-    auto* title = new CardText(repo.isString() ? repo.toString() : QStringLiteral("Unknown repository"),
-                               AppTypography::font(TextStyle::titleSmall), &HalvoColors::textPrimary);
-    title->setObjectName(QStringLiteral("bindingRepo"));
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QWidget* end;
-    const QString id = bindingId(binding);
-    if (_resyncing.contains(id)) {
-        end = new Spinner(18, 2, &HalvoColors::accent);
-        end->setObjectName(QStringLiteral("resyncSpinner"));
-    } else {
-        auto* button = new detail::KitButton(QStringLiteral("Re-sync"), detail::ButtonKind::text);
-        button->setObjectName(QStringLiteral("resyncButton"));
-        QPointer<GitHubWebhookSetup> self(this);
-        connect(button, &QAbstractButton::clicked, this, [self, binding] {
-            if (self) {
-                self->_resync(binding);
+    // A binding keeps its card (and the focus on its button) across reloads.
+    QList<BindingTile*> kept;
+    for (const QJsonValue& item : _webhooks) {
+        if (!item.isObject()) {
+            continue;
+        }
+        const QJsonObject binding = item.toObject();
+        BindingTile* tile = nullptr;
+        for (BindingTile* t : _tiles) {
+            if (!kept.contains(t) && t->id() == bindingId(binding)) {
+                tile = t;
+                break;
             }
-        });
-        end = button;
+        }
+        if (!tile) {
+            QPointer<GitHubWebhookSetup> self(this);
+            tile = new BindingTile([self](const QJsonObject& b) {
+                if (self) {
+                    self->_resync(b);
+                }
+            });
+        }
+        tile->present(binding, _resyncing.contains(bindingId(binding)));
+        kept << tile;
     }
-    column->addWidget(hbox({new detail::GlyphView(QStringLiteral("folder"), 20, &HalvoColors::accent, QSize(22, 22)), title, end},
-                           10, false));
-    if (lacksBranchChannels(binding)) {
-        QFont f = AppTypography::font(TextStyle::bodySmall);
-        auto* text = new CardParagraph(
-            QStringLiteral("Branch channels are not set up for this repository. Re-sync to enable them."), f,
-            &HalvoColors::textSecondary);
-        text->setObjectName(QStringLiteral("branchWarning"));
-        QWidget* row = hbox({new detail::GlyphView(QStringLiteral("warning"), 16, &HalvoColors::statusIdle, QSize(18, 18)), text},
-                            8, false);
-        static_cast<QHBoxLayout*>(row->layout())->setStretch(1, 1);
-        column->addWidget(row);
+    for (BindingTile* t : _tiles) {
+        if (!kept.contains(t)) {
+            t->hide();
+            t->deleteLater();
+        }
     }
-    return box;
+    _tiles = kept;
+    for (int i = 0; i < _tiles.size(); ++i) {
+        if (_listLayout->indexOf(_tiles.at(i)) != i) {
+            _listLayout->removeWidget(_tiles.at(i));
+            _listLayout->insertWidget(i, _tiles.at(i));
+        }
+    }
 }
 
 void GitHubWebhookSetup::redraw()
 {
-    QWidget* next;
-    if (_loading) {
+    // The focus waits on the panel while what holds it is hidden or busy.
+    if (_loading || !_resyncing.isEmpty()) {
+        _parking->park();
+    }
+    if (_loading && !_spinner) {
         auto* spinner = new Spinner(24, 2.5, &HalvoColors::accent);
-        next = margined(spinner, 24);
-        static_cast<QVBoxLayout*>(next->layout())->setAlignment(spinner, Qt::AlignHCenter);
-    } else if (_error) {
-        auto* retry = new detail::KitButton(QStringLiteral("Retry"), detail::ButtonKind::outlined);
-        retry->setObjectName(QStringLiteral("retryButton"));
-        QPointer<GitHubWebhookSetup> self(this);
-        connect(retry, &QAbstractButton::clicked, this, [self] {
-            if (self) {
-                self->_load();
-            }
-        });
-        auto* text = new detail::TextLabel(*_error, TextStyle::bodyMedium);
-        text->setObjectName(QStringLiteral("loadError"));
-        next = margined(vbox({text, hbox({retry}, 0)}, 10), 24);
-    } else if (_webhooks.isEmpty()) {
-        QFont f = AppTypography::font(TextStyle::bodyMedium);
-        auto* text = new CardParagraph(QStringLiteral("No repository is linked to this server yet. Create a server from a "
-                                                      "repository to get commit, pull request and branch channels."),
-                                       f, &HalvoColors::textSecondary);
-        text->setObjectName(QStringLiteral("emptyText"));
-        next = margined(text, 24);
-    } else {
-        QList<QWidget*> tiles;
-        for (const QJsonValue& item : _webhooks) {
-            if (item.isObject()) {
-                tiles << bindingTile(item.toObject());
-            }
-        }
-        next = vbox(tiles, 12);
-        next->layout()->setContentsMargins(0, 0, 0, 12);
+        _spinner = margined(spinner, 24);
+        static_cast<QVBoxLayout*>(_spinner->layout())->setAlignment(spinner, Qt::AlignHCenter);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, _spinner);
+    } else if (!_loading && _spinner) {
+        delete _spinner.data();
     }
-    if (_body) {
-        _body->hide();
-        layout()->removeWidget(_body);
-        _body->deleteLater();
+    _errorText->setText(_error.value_or(QString()));
+    const bool failed = _error.has_value();
+    _errorBox->setVisible(!_loading && failed);
+    _emptyBox->setVisible(!_loading && !failed && _webhooks.isEmpty());
+    if (!_loading && !failed) {
+        syncTiles();
     }
-    _body = next;
-    layout()->addWidget(next);
+    _list->setVisible(!_loading && !failed && !_webhooks.isEmpty());
+    _parking->restore();
 }
 
 } // namespace ostrim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QJsonArray>
@@ -11,15 +12,28 @@
 
 #include "core/state/container.h"
 
+class QVBoxLayout;
+
 namespace ostrim {
+
+namespace detail {
+class FocusParking;
+class KitButton;
+class TextLabel;
+} // namespace detail
+
+class BindingTile;
 
 // The repositories bound to a server, each with "Re-sync" (which sets up the branch
 // channels when they are missing). Embedded under "LINKED REPOSITORY" in the server settings;
-// it loads when built and is as high as its content, so the host scrolls.
+// it loads when built and is as high as its content, so the host scrolls. Its parts are built
+// once and changed in place (a binding keeps its card across reloads), so the keyboard focus
+// waits on the panel while the list reloads and goes back to the button pressed.
 class GitHubWebhookSetup : public QWidget {
     Q_OBJECT
 public:
     GitHubWebhookSetup(state::Container& container, QString serverId, QWidget* parent = nullptr);
+    ~GitHubWebhookSetup() override;
 
     const QString& serverId() const { return _serverId; }
     bool isLoading() const { return _loading; }
@@ -41,7 +55,7 @@ private:
     QCoro::Task<> _load();
     QCoro::Task<> _resync(QJsonObject binding);
     void redraw();
-    QWidget* bindingTile(const QJsonObject& binding);
+    void syncTiles();
 
     state::Container& _container;
     QString _serverId;
@@ -50,7 +64,14 @@ private:
     QJsonArray _webhooks;
     QSet<QString> _resyncing;
     quint64 _loads = 0;
-    QPointer<QWidget> _body;
+    QPointer<QWidget> _spinner;
+    QWidget* _errorBox;
+    detail::TextLabel* _errorText;
+    QWidget* _emptyBox;
+    QWidget* _list;
+    QVBoxLayout* _listLayout;
+    QList<BindingTile*> _tiles;
+    std::unique_ptr<detail::FocusParking> _parking;
 };
 
 } // namespace ostrim

@@ -1,17 +1,20 @@
 #include "features/github/presentation/pr_list.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -59,25 +62,177 @@ QStringList twoLines(const QString& text, const QFont& font, qreal width)
     return lines;
 }
 
+QString tileName(const PullRequest& pr)
+{
+    return QLatin1Char('#') + QString::number(pr.number) + QLatin1Char(' ') + pr.title;
+}
+
+// The tile's last line: who, from which branch into which.
+QString tileMeta(const PullRequest& pr)
+{
+    return pr.login + QStringLiteral(" · ") + pr.headRef + QStringLiteral(" → ") + pr.baseRef;
+}
+
+QString tileDescription(const PullRequest& pr)
+{
+    return pr.draft ? QStringLiteral("Draft, ") + tileMeta(pr) : tileMeta(pr);
+}
+
+// One tile: an item of the list, selected while its pull request is the one shown.
+class TileAccessible : public detail::PaintedItemAccessible {
+public:
+    TileAccessible(PrList* list, int index) : PaintedItemAccessible(list), _index(index) {}
+
+    bool isValid() const override { return list() && _index < list()->pulls().size(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid()) {
+            return {};
+        }
+        const PullRequest& pr = list()->pulls().at(_index);
+        switch (t) {
+        case QAccessible::Name: return tileName(pr);
+        case QAccessible::Description: return tileDescription(pr);
+        default: return {};
+        }
+    }
+    QRect rect() const override { return isValid() ? onScreen(list()->viewport(), list()->tileRect(_index)) : QRect(); }
+    QAccessible::State state() const override
+    {
+        if (!isValid()) {
+            return itemState(nullptr, {}, false);
+        }
+        QAccessible::State s = itemState(list()->viewport(), list()->tileRect(_index), list()->currentIndex() == _index);
+        s.selectable = true;
+        s.selected = list()->highlighted() == list()->pulls().at(_index).number;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && isValid()) {
+            list()->select(_index);
+        }
+    }
+
+private:
+    PrList* list() const { return static_cast<PrList*>(owner()); }
+    int _index;
+};
+
+using ListAccessible = detail::PaintedListOf<PrList, QAccessible::List, &PrList::tileCount, &PrList::tileItem,
+                                             &PrList::currentTileItem>;
+
 } // namespace
 
 PrList::PrList(QList<PullRequest> pulls, std::optional<qint64> highlighted, std::function<void(qint64)> onSelect,
                QWidget* parent)
-    : QAbstractScrollArea(parent), _onSelect(std::move(onSelect))
+    : QAbstractScrollArea(parent), _onSelect(std::move(onSelect)), _items(std::make_unique<detail::PaintedItems>())
 {
+    detail::installAccessibleFactory(ListAccessible::factory);
     detail::repaintOnThemeChange(viewport());
+    _focus = new detail::KeyboardFocus(this, viewport());
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Pull requests"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     setPulls(std::move(pulls), highlighted);
 }
 
+PrList::~PrList() = default;
+
 void PrList::setPulls(QList<PullRequest> pulls, std::optional<qint64> highlighted)
 {
+    if (pulls.size() != _pulls.size()) {
+        _items->clear();
+    }
     _pulls = std::move(pulls);
     _highlighted = highlighted;
+    // The keyboard stays on the tile shown (after a choice or a refresh).
+    _current = 0;
+    for (int i = 0; i < _pulls.size(); ++i) {
+        if (_pulls.at(i).number == highlighted) {
+            _current = i;
+        }
+    }
     relayout();
     viewport()->update();
+}
+
+bool PrList::showsFocusRing() const { return _focus->shown(); }
+
+QAccessibleInterface* PrList::tileItem(int index) const
+{
+    auto* self = const_cast<PrList*>(this);
+    return _items->item(quint64(index), [self, index] { return new TileAccessible(self, index); });
+}
+
+QAccessibleInterface* PrList::currentTileItem() const
+{
+    return _current >= 0 && _current < _pulls.size() ? tileItem(_current) : nullptr;
+}
+
+void PrList::select(int index)
+{
+    if (index < 0 || index >= _pulls.size() || !_onSelect) {
+        return;
+    }
+    _current = index;
+    // The callback may replace this list.
+    const auto onSelect = _onSelect;
+    onSelect(_pulls[index].number);
+}
+
+void PrList::moveCurrent(int index)
+{
+    if (_pulls.isEmpty()) {
+        return;
+    }
+    _current = std::clamp(index, 0, int(_pulls.size()) - 1);
+    const QRect tile = tileRect(_current);
+    if (tile.top() < 0) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + tile.top());
+    } else if (tile.bottom() > viewport()->height()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + tile.bottom() - viewport()->height() + 1);
+    }
+    viewport()->update();
+    detail::announceFocus(tileItem(_current));
+}
+
+void PrList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || _pulls.isEmpty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    // About a page of tiles.
+    const int page = std::max(1, viewport()->height() / std::max(1, tileRect(_current).height()));
+    switch (event->key()) {
+    case Qt::Key_Up: moveCurrent(_current - 1); return;
+    case Qt::Key_Down: moveCurrent(_current + 1); return;
+    case Qt::Key_Home: moveCurrent(0); return;
+    case Qt::Key_End: moveCurrent(int(_pulls.size()) - 1); return;
+    case Qt::Key_PageUp: moveCurrent(_current - page); return;
+    case Qt::Key_PageDown: moveCurrent(_current + page); return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat()) {
+            select(_current);
+        }
+        return;
+    default: QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void PrList::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (_current < _pulls.size()) {
+        detail::announceFocus(tileItem(_current));
+    }
 }
 
 void PrList::relayout()
@@ -144,9 +299,7 @@ void PrList::mouseReleaseEvent(QMouseEvent* event)
 {
     const int i = tileAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && i >= 0 && _onSelect) {
-        // The callback may replace this list.
-        const auto select = _onSelect;
-        select(_pulls[i].number);
+        select(i);
         return;
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
@@ -196,9 +349,14 @@ void PrList::paintEvent(QPaintEvent* event)
         y += kGap;
         p.setFont(small);
         p.setPen(c.textMuted);
-        const QString meta = pr.login + QStringLiteral(" · ") + pr.headRef + QStringLiteral(" → ") + pr.baseRef;
+        const QString meta = tileMeta(pr);
         p.drawText(QRectF(left, y, width, metaHeight), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                    QFontMetricsF(small).elidedText(meta, Qt::ElideRight, width));
+        if (i == _current && _focus->shown()) {
+            p.setRenderHint(QPainter::Antialiasing);
+            detail::paintInnerFocusRing(p, QRectF(tile), 4, detail::focusMarkColor(c));
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/network/api_failure.h"
 #include "core/network/friendly_error.h"
 #include "features/github/pull_actions.h"
@@ -66,7 +68,7 @@ QString PrReviewActions::reviewError(std::exception_ptr failure)
 PrReviewActions::PrReviewActions(state::Container& container, QString owner, QString repo, PullRequest pull,
                                  std::optional<QString> channelId, QWidget* parent)
     : QWidget(parent), _container(container), _owner(std::move(owner)), _repo(std::move(repo)), _pull(std::move(pull)),
-      _channelId(std::move(channelId))
+      _channelId(std::move(channelId)), _parking(std::make_unique<detail::FocusParking>(this))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -76,6 +78,26 @@ PrReviewActions::PrReviewActions(state::Container& container, QString owner, QSt
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
 
+    // The summary box, shown once there is a summary.
+    auto* box = new CardBox(&HalvoColors::surfaceRaised, &HalvoColors::border, 8);
+    box->setObjectName(QStringLiteral("summaryBox"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    QFont label = AppTypography::font(TextStyle::bodySmall);
+    label.setWeight(QFont::DemiBold);
+    column->addWidget(hbox({new detail::GlyphView(QStringLiteral("auto_awesome"), 14, &HalvoColors::accent, QSize(16, 16)),
+                            new CardText(QStringLiteral("AI summary"), label, &HalvoColors::textSecondary)},
+                           6));
+    _summaryText = new CardParagraph(QString(), AppTypography::font(TextStyle::bodyMedium), &HalvoColors::textPrimary);
+    _summaryText->setObjectName(QStringLiteral("summaryText"));
+    _summaryText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _summaryText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(new CappedScroller(_summaryText, 180));
+    box->hide();
+    _summaryBox = box;
+    layout->addWidget(box);
+
     _comment = new QPlainTextEdit;
     _comment->setObjectName(QStringLiteral("reviewComment"));
     _comment->setPlaceholderText(QStringLiteral("Leave a review comment (required to request changes)"));
@@ -83,86 +105,67 @@ PrReviewActions::PrReviewActions(state::Container& container, QString owner, QSt
     _comment->setTabChangesFocus(true);
     fitLines(_comment, 2, 5);
     layout->addWidget(_comment);
-    redraw();
-}
 
-void PrReviewActions::redraw()
-{
-    auto* layout = static_cast<QVBoxLayout*>(findChild<Panel*>()->layout());
-    // The summary box and the button row are rebuilt; the field keeps its text.
-    for (QWidget** part : {&_summaryBox, &_buttons}) {
-        if (*part) {
-            (*part)->hide();
-            layout->removeWidget(*part);
-            (*part)->deleteLater();
-            *part = nullptr;
-        }
-    }
-    if (_summary) {
-        auto* box = new CardBox(&HalvoColors::surfaceRaised, &HalvoColors::border, 8);
-        box->setObjectName(QStringLiteral("summaryBox"));
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(12, 10, 12, 10);
-        column->setSpacing(6);
-        QFont label = AppTypography::font(TextStyle::bodySmall);
-        label.setWeight(QFont::DemiBold);
-        column->addWidget(hbox({new detail::GlyphView(QStringLiteral("auto_awesome"), 14, &HalvoColors::accent, QSize(16, 16)),
-                                new CardText(QStringLiteral("AI summary"), label, &HalvoColors::textSecondary)},
-                               6));
-        auto* text = new CardParagraph(*_summary, AppTypography::font(TextStyle::bodyMedium), &HalvoColors::textPrimary);
-        text->setObjectName(QStringLiteral("summaryText"));
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        auto* scroll = new CappedScroller(text, 180);
-        column->addWidget(scroll);
-        _summaryBox = box;
-        layout->insertWidget(0, box);
-    }
-
-    const bool busy = isBusy();
-    _comment->setEnabled(!busy);
     QPointer<PrReviewActions> self(this);
-    auto* approve = reviewButton(QStringLiteral("Approve"), QStringLiteral("check"), detail::ButtonKind::filled);
-    auto* changes = reviewButton(QStringLiteral("Request changes"), QStringLiteral("error_outline"), detail::ButtonKind::outlined);
-    auto* comment = reviewButton(QStringLiteral("Comment"), QStringLiteral("chat_bubble_outline"), detail::ButtonKind::outlined);
-    QList<QWidget*> row{approve, changes, comment};
-    const QList<std::pair<detail::KitButton*, std::pair<QString, QString>>> reviews{
-        {approve, {QStringLiteral("APPROVE"), QStringLiteral("Approval")}},
-        {changes, {QStringLiteral("REQUEST_CHANGES"), QStringLiteral("Change request")}},
-        {comment, {QStringLiteral("COMMENT"), QStringLiteral("Comment")}}};
-    for (const auto& entry : reviews) {
-        const auto review = entry.second;
-        entry.first->setEnabled(!busy);
-        connect(entry.first, &QAbstractButton::clicked, this, [self, review] {
+    const QList<std::tuple<QString, QString, detail::ButtonKind, QString, QString>> reviews{
+        {QStringLiteral("Approve"), QStringLiteral("check"), detail::ButtonKind::filled, QStringLiteral("APPROVE"),
+         QStringLiteral("Approval")},
+        {QStringLiteral("Request changes"), QStringLiteral("error_outline"), detail::ButtonKind::outlined,
+         QStringLiteral("REQUEST_CHANGES"), QStringLiteral("Change request")},
+        {QStringLiteral("Comment"), QStringLiteral("chat_bubble_outline"), detail::ButtonKind::outlined, QStringLiteral("COMMENT"),
+         QStringLiteral("Comment")}};
+    QList<QWidget*> row;
+    for (const auto& [text, glyph, kind, event, what] : reviews) {
+        auto* button = reviewButton(text, glyph, kind);
+        connect(button, &QAbstractButton::clicked, this, [self, event = event, what = what] {
             if (self && !self->isBusy()) {
-                self->_submit(review.first, review.second);
+                self->_submit(event, what);
             }
         });
+        _reviewButtons << button;
+        row << button;
     }
-    if (_summarizing) {
-        auto* working = hbox({new Spinner(14, 2, &HalvoColors::accent),
-                              new CardText(QStringLiteral("Summarizing…"), AppTypography::font(TextStyle::labelLarge),
-                                           &HalvoColors::textMuted)},
-                             6, false);
-        working->setObjectName(QStringLiteral("summarizing"));
-        row << working;
-    } else {
-        auto* summarize = reviewButton(QStringLiteral("AI summary"), QStringLiteral("auto_awesome"), detail::ButtonKind::text);
-        summarize->setObjectName(QStringLiteral("summarizeButton"));
-        summarize->setEnabled(!busy);
-        connect(summarize, &QAbstractButton::clicked, this, [self] {
-            if (self && !self->isBusy()) {
-                self->_summarize();
-            }
-        });
-        row << summarize;
-    }
-    _buttons = new QWidget;
-    auto* flow = new FlowLayout(_buttons, 8);
+    _summarizeButton = reviewButton(QStringLiteral("AI summary"), QStringLiteral("auto_awesome"), detail::ButtonKind::text);
+    _summarizeButton->setObjectName(QStringLiteral("summarizeButton"));
+    connect(_summarizeButton, &QAbstractButton::clicked, this, [self] {
+        if (self && !self->isBusy()) {
+            self->_summarize();
+        }
+    });
+    _summarizingNote = hbox({new Spinner(14, 2, &HalvoColors::accent),
+                         new CardText(QStringLiteral("Summarizing…"), AppTypography::font(TextStyle::labelLarge), &HalvoColors::textMuted)},
+                        6, false);
+    _summarizingNote->setObjectName(QStringLiteral("summarizing"));
+    row << _summarizeButton << _summarizingNote;
+    auto* buttons = new QWidget;
+    auto* flow = new FlowLayout(buttons, 8);
     for (QWidget* w : row) {
         flow->addWidget(w);
     }
-    layout->addWidget(_buttons);
+    layout->addWidget(buttons);
+    redraw();
+}
+
+PrReviewActions::~PrReviewActions() = default;
+
+void PrReviewActions::redraw()
+{
+    const bool busy = isBusy();
+    if (busy) {
+        _parking->park();
+    }
+    if (_summary) {
+        _summaryText->setText(*_summary);
+    }
+    _summaryBox->setVisible(_summary.has_value());
+    _comment->setEnabled(!busy);
+    for (detail::KitButton* b : _reviewButtons) {
+        b->setEnabled(!busy);
+    }
+    _summarizeButton->setEnabled(!busy);
+    _summarizeButton->setVisible(!_summarizing);
+    _summarizingNote->setVisible(_summarizing);
+    _parking->restore();
 }
 
 QCoro::Task<> PrReviewActions::_submit(QString event, QString label)

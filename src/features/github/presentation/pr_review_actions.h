@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QPointer>
@@ -14,19 +15,25 @@ class QPlainTextEdit;
 
 namespace ostrim {
 
+class CardParagraph;
+
 namespace detail {
+class FocusParking;
 class KitButton;
-}
+} // namespace detail
 
 // The review panel under a pull request's diff: the AI summary when there is one, a comment
 // field and the buttons to approve, request changes, comment or ask for a summary. While a
-// review or a summary runs, the field and every button are disabled. Its state lives only
-// as long as the panel (choosing another pull request starts a fresh one).
+// review or a summary runs, the field and every button are disabled, and the keyboard focus
+// waits on the panel and goes back to the button pressed. Its state lives only as long as the
+// panel (choosing another pull request starts a fresh one). The buttons are built once and
+// only changed in place.
 class PrReviewActions : public QWidget {
     Q_OBJECT
 public:
     PrReviewActions(state::Container& container, QString owner, QString repo, PullRequest pull,
                     std::optional<QString> channelId, QWidget* parent = nullptr);
+    ~PrReviewActions() override;
 
     bool isBusy() const { return _submitting || _summarizing; }
     const std::optional<QString>& summary() const { return _summary; }
@@ -51,7 +58,11 @@ private:
 
     QPlainTextEdit* _comment;
     QWidget* _summaryBox = nullptr;
-    QWidget* _buttons = nullptr;
+    CardParagraph* _summaryText = nullptr;
+    QList<detail::KitButton*> _reviewButtons;
+    detail::KitButton* _summarizeButton;
+    QWidget* _summarizingNote;
+    std::unique_ptr<detail::FocusParking> _parking;
 };
 
 } // namespace ostrim

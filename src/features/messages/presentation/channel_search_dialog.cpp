@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantMap>
 
 #include "core/network/answer_list.h"
 #include "core/network/api_client.h"
@@ -222,7 +223,8 @@ QCoro::Task<> ChannelSearch::search()
     std::optional<QList<Message>> found;
     try {
         const QString path = QStringLiteral("/channels/") + pathSegment(_channelId) + QStringLiteral("/messages/search");
-        const ApiResponse answer = co_await api->get(path, {{QStringLiteral("q"), query}});
+        const QVariantMap parameters{{QStringLiteral("q"), query}};
+        const ApiResponse answer = co_await api->get(path, parameters);
         found = answerList<Message>(answer, "messages", [](const QJsonValue& v) { return Message::fromJson(v.toObject()); });
     } catch (...) {
         // A failed search changes nothing but the spinner.

@@ -22,14 +22,60 @@
 #include "core/theme/icons.h"
 #include "features/messages/presentation/message_document.h"
 #include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
 
 namespace detail {
 
-EmojiGrid::EmojiGrid(QWidget* parent) : QAbstractScrollArea(parent)
+namespace {
+
+// One cell of the grid: a list item named as its emoji is, its emoji as its value.
+class CellAccessible : public PaintedItemAccessible {
+public:
+    CellAccessible(EmojiGrid* grid, int index) : PaintedItemAccessible(grid), _index(index) {}
+
+    bool isValid() const override { return grid() && _index < grid()->entries().size(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid()) {
+            return {};
+        }
+        switch (t) {
+        case QAccessible::Name: return grid()->entries().at(_index).name;
+        case QAccessible::Value: return grid()->shownAt(_index);
+        default: return {};
+        }
+    }
+    QRect rect() const override { return isValid() ? onScreen(grid()->viewport(), grid()->cellRect(_index)) : QRect(); }
+    QAccessible::State state() const override
+    {
+        return isValid() ? itemState(grid()->viewport(), grid()->cellRect(_index), grid()->currentCell() == _index)
+                         : itemState(nullptr, {}, false);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && isValid()) {
+            Q_EMIT grid()->picked(grid()->shownAt(_index));
+        }
+    }
+
+private:
+    EmojiGrid* grid() const { return static_cast<EmojiGrid*>(owner()); }
+    int _index;
+};
+
+using GridAccessible = PaintedListOf<EmojiGrid, QAccessible::List, &EmojiGrid::cellCount, &EmojiGrid::cellItem,
+                                    &EmojiGrid::currentCellItem>;
+
+} // namespace
+
+EmojiGrid::EmojiGrid(QWidget* parent) : QAbstractScrollArea(parent), _items(std::make_unique<PaintedItems>())
 {
+    installAccessibleFactory(GridAccessible::factory);
     repaintOnThemeChange(viewport());
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -42,8 +88,17 @@ EmojiGrid::EmojiGrid(QWidget* parent) : QAbstractScrollArea(parent)
     setAccessibleName(QStringLiteral("Emoji"));
 }
 
+EmojiGrid::~EmojiGrid() = default;
+
+QAccessibleInterface* EmojiGrid::cellItem(int index) const
+{
+    auto* self = const_cast<EmojiGrid*>(this);
+    return _items->item(quint64(index), [self, index] { return new CellAccessible(self, index); });
+}
+
 void EmojiGrid::setEntries(QList<EmojiEntry> entries, const QString& emptyText)
 {
+    _items->clear();
     _entries = std::move(entries);
     _emptyText = emptyText;
     _hovered = -1;
@@ -145,6 +200,7 @@ void EmojiGrid::setCurrent(int index)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + cell.bottom() + 1 - viewport()->height());
     }
     viewport()->update();
+    announceFocus(cellItem(_current));
 }
 
 void EmojiGrid::keyPressEvent(QKeyEvent* event)
@@ -181,6 +237,9 @@ void EmojiGrid::focusInEvent(QFocusEvent* event)
         _current = 0;
     }
     viewport()->update();
+    if (_current >= 0) {
+        announceFocus(cellItem(_current));
+    }
 }
 
 void EmojiGrid::focusOutEvent(QFocusEvent* event)
@@ -231,22 +290,27 @@ bool EmojiGrid::viewportEvent(QEvent* event)
 
 } // namespace detail
 
-// The tabs: recent emoji, then one per group.
+// The tabs: recent emoji, then one per group. One stop of the Tab chain; Left and Right (Home
+// and End) choose the tab beside (at the ends), as a click does.
 class EmojiPicker::CategoryBar : public QWidget {
 public:
-    explicit CategoryBar(EmojiPicker* picker) : QWidget(picker), _picker(picker)
-    {
-        detail::repaintOnThemeChange(this);
-        setFixedHeight(40);
-        setMouseTracking(true);
-        setCursor(Qt::PointingHandCursor);
-    }
+    explicit CategoryBar(EmojiPicker* picker);
+    ~CategoryBar() override;
     int count() const { return int(emojiCatalog().size()) + 1; }
     QRect tab(int i) const
     {
         const qreal w = qreal(width()) / count();
         return QRect(int(i * w), 0, int(w), height());
     }
+    static QString tabName(int i) { return i == 0 ? QStringLiteral("Recent") : emojiCatalog().at(i - 1).name; }
+    int current() const { return _picker->category(); }
+    void choose(int i)
+    {
+        _picker->setCategory(std::clamp(i, 0, count() - 1));
+        detail::announceFocus(tabItem(current()));
+    }
+    QAccessibleInterface* tabItem(int i) const;
+    QAccessibleInterface* currentTab() const { return tabItem(current()); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -267,9 +331,36 @@ protected:
                          selected ? c.accent : c.textSecondary);
             if (selected) {
                 p.fillRect(QRectF(r.left() + 4, r.bottom() - 2, r.width() - 8, 2), c.accent);
+                if (_focus->shown()) {
+                    paintFocusMark(p, QRectF(r).adjusted(2, 3, -2, -5), 6, focusMarkColor(c, c.surface, c.surface));
+                }
             }
         }
         p.fillRect(QRectF(0, height() - 1, width(), 1), c.border);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            switch (e->key()) {
+            case Qt::Key_Left: choose(current() - 1); return;
+            case Qt::Key_Right: choose(current() + 1); return;
+            case Qt::Key_Home: choose(0); return;
+            case Qt::Key_End: choose(count() - 1); return;
+            default: break;
+            }
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QWidget::focusInEvent(e);
+        update();
+        detail::announceFocus(tabItem(current()));
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QWidget::focusOutEvent(e);
+        update();
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
@@ -297,9 +388,7 @@ protected:
             auto* help = static_cast<QHelpEvent*>(e);
             const int i = indexAt(help->pos());
             if (i >= 0) {
-                QToolTip::showText(help->globalPos(),
-                                   i == 0 ? QStringLiteral("Recent") : emojiCatalog().at(i - 1).name.toHtmlEscaped(),
-                                   this, tab(i));
+                QToolTip::showText(help->globalPos(), tabName(i).toHtmlEscaped(), this, tab(i));
             }
             return true;
         }
@@ -317,8 +406,73 @@ private:
         return -1;
     }
     EmojiPicker* _picker;
+    detail::KeyboardFocus* _focus;
+    detail::PaintedItems _items;
     int _hovered = -1;
 };
+
+namespace {
+
+// One tab of the category bar, selected while its category is shown.
+class CategoryTabAccessible : public detail::PaintedItemAccessible {
+public:
+    CategoryTabAccessible(QWidget* bar, int index) : PaintedItemAccessible(bar), _index(index) {}
+
+    bool isValid() const override { return owner() != nullptr; }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? EmojiPicker::CategoryBar::tabName(_index) : QString();
+    }
+    QRect rect() const override { return isValid() ? onScreen(bar(), bar()->tab(_index)) : QRect(); }
+    QAccessible::State state() const override
+    {
+        if (!isValid()) {
+            return itemState(nullptr, {}, false);
+        }
+        QAccessible::State s = itemState(bar(), bar()->tab(_index), bar()->current() == _index);
+        s.selectable = true;
+        s.selected = bar()->current() == _index;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && isValid()) {
+            bar()->choose(_index);
+        }
+    }
+
+private:
+    EmojiPicker::CategoryBar* bar() const { return static_cast<EmojiPicker::CategoryBar*>(owner()); }
+    int _index;
+};
+
+using CategoryBarAccessible = detail::PaintedListOf<EmojiPicker::CategoryBar, QAccessible::PageTabList,
+                                                    &EmojiPicker::CategoryBar::count, &EmojiPicker::CategoryBar::tabItem,
+                                                    &EmojiPicker::CategoryBar::currentTab>;
+
+} // namespace
+
+EmojiPicker::CategoryBar::CategoryBar(EmojiPicker* picker)
+    : QWidget(picker), _picker(picker), _focus(new detail::KeyboardFocus(this))
+{
+    detail::installAccessibleFactory(CategoryBarAccessible::factory);
+    detail::repaintOnThemeChange(this);
+    setFixedHeight(40);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Emoji categories"));
+}
+
+EmojiPicker::CategoryBar::~CategoryBar() = default;
+
+QAccessibleInterface* EmojiPicker::CategoryBar::tabItem(int i) const
+{
+    auto* self = const_cast<CategoryBar*>(this);
+    return const_cast<detail::PaintedItems&>(_items).item(quint64(i), [self, i] { return new CategoryTabAccessible(self, i); });
+}
 
 namespace {
 
@@ -333,6 +487,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Skin tone"));
         setAccessibleName(QStringLiteral("Skin tone"));
+        // Space or Return takes the next tone, as a click does.
+        KeyboardList::markRow(this, {.role = QAccessible::PushButton, .activate = [this] { _onTap(); }});
     }
 
 protected:
@@ -351,6 +507,9 @@ protected:
         p.setFont(f);
         p.setPen(c.onAccent);
         p.drawText(rect(), Qt::AlignCenter, hands.value(std::clamp(_tone(), 0, 5)));
+        if (KeyboardList::showsFocusMark(this)) {
+            paintFocusMark(p, QRectF(rect()), width() / 2.0, focusMarkColor(c, c.accent, c.surfaceRaised));
+        }
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -389,6 +548,7 @@ EmojiPicker::EmojiPicker(state::Container& container, std::function<void(const Q
     // The toolkit draws its clear button without a name; the action it belongs to gives one.
     if (auto* clear = _search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
         clear->setText(QStringLiteral("Clear"));
+        makeFieldActionFocusable(clear);
     }
     bottom->addWidget(_search, 1);
     _toneButton = new ToneButton([this] { return _tone; }, [this] { setTone((_tone + 1) % 6); }, this);
@@ -400,6 +560,8 @@ EmojiPicker::EmojiPicker(state::Container& container, std::function<void(const Q
     connect(_search, &QLineEdit::returnPressed, this, [this] { pick(_grid->shownAt(0)); });
     refresh();
 }
+
+QWidget* EmojiPicker::categoryBar() const { return _bar; }
 
 void EmojiPicker::setCategory(int category)
 {

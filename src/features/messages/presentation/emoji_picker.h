@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QAbstractScrollArea>
 #include <QWidget>
@@ -8,11 +9,14 @@
 #include "core/state/container.h"
 #include "features/messages/emoji_catalog.h"
 
+class QAccessibleInterface;
 class QLineEdit;
 
 namespace ostrim {
 
 namespace detail {
+
+class PaintedItems;
 
 // The emoji of one category (or of a search) in a painted grid of eight columns.
 class EmojiGrid : public QAbstractScrollArea {
@@ -22,6 +26,7 @@ public:
     static constexpr int kEmojiSize = 28;
 
     explicit EmojiGrid(QWidget* parent = nullptr);
+    ~EmojiGrid() override;
     void setEntries(QList<EmojiEntry> entries, const QString& emptyText);
     void setTone(int tone);
     const QList<EmojiEntry>& entries() const { return _entries; }
@@ -32,6 +37,10 @@ public:
     // The cell the keyboard is on (-1 while none): the arrow keys move it, Return or Space
     // picks its emoji.
     int currentCell() const { return _current; }
+    // What a screen reader hears for a cell: a list item named as the emoji is.
+    int cellCount() const { return int(_entries.size()); }
+    QAccessibleInterface* cellItem(int index) const;
+    QAccessibleInterface* currentCellItem() const { return _current >= 0 ? cellItem(_current) : nullptr; }
 
 Q_SIGNALS:
     void picked(const QString& emoji);
@@ -57,6 +66,7 @@ private:
     int _tone = 0;
     int _hovered = -1;
     int _current = -1;
+    std::unique_ptr<PaintedItems> _items;
 };
 
 } // namespace detail
@@ -82,11 +92,14 @@ public:
     void setTone(int tone);
     void pick(const QString& emoji);
 
+    // The category tabs (painted; reached as one stop).
+    class CategoryBar;
+    QWidget* categoryBar() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class CategoryBar;
     void refresh();
 
     state::Container& _container;

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/message_input.h"
 
+#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +27,8 @@
 #include "features/messages/presentation/composer_parts.h"
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_document.h"
+#include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
@@ -38,25 +41,46 @@ class CommandSuggestions : public QWidget {
 public:
     static constexpr int kRow = 36;
 
-    explicit CommandSuggestions(std::function<void(const QString&)> onChoose, QWidget* parent)
-        : QWidget(parent), _onChoose(std::move(onChoose))
-    {
-        repaintOnThemeChange(this);
-        setMouseTracking(true);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(QStringLiteral("Command suggestions"));
-        hide();
-    }
+    explicit CommandSuggestions(std::function<void(const QString&)> onChoose, QWidget* parent);
     void setCommands(QList<SlashCommand> commands)
     {
+        _interfaces.clear();
         _commands = std::move(commands);
         _hovered = -1;
+        _current = -1;
         setFixedHeight(std::min(200, int(_commands.size()) * kRow + 8));
         update();
     }
     const QList<SlashCommand>& commands() const { return _commands; }
     QRect rowRect(int i) const { return QRect(4, 4 + i * kRow, width() - 8, kRow); }
+    // The row the arrows chose (-1 while none): Return puts it in the field.
+    int chosenRow() const { return _current; }
+    void move(int step)
+    {
+        if (_commands.isEmpty()) {
+            return;
+        }
+        const int n = int(_commands.size());
+        _current = _current < 0 ? (step > 0 ? 0 : n - 1) : ((_current + step) % n + n) % n;
+        update();
+        if (QAccessibleInterface* row = currentRow(); row && QAccessible::isActive()) {
+            QAccessibleEvent event(row, QAccessible::Selection);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    void pressRow(int i) { _onChoose(_commands.at(i).name); }
+    QString rowText(int i, QAccessible::Text t) const
+    {
+        return t == QAccessible::Name ? _commands.at(i).name : t == QAccessible::Description ? _commands.at(i).description : QString();
+    }
 
+    int rowCount() const { return int(_commands.size()); }
+    QAccessibleInterface* row(int i) const
+    {
+        auto* self = const_cast<CommandSuggestions*>(this);
+        return _interfaces.item(quint64(i), [self, i] { return new DrivenRowAccessible<CommandSuggestions>(self, i); });
+    }
+    QAccessibleInterface* currentRow() const { return _current >= 0 ? row(_current) : nullptr; }
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -71,9 +95,9 @@ protected:
         const QFont text = AppTypography::font(TextStyle::bodyMedium);
         for (int i = 0; i < int(_commands.size()); ++i) {
             const QRect r = rowRect(i);
-            if (i == _hovered) {
+            if (i == _hovered || i == _current) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(c.hoverOverlay);
+                p.setBrush(i == _current ? c.pressedOverlay : c.hoverOverlay);
                 p.drawRoundedRect(QRectF(r), 6, 6);
             }
             const SlashCommand& cmd = _commands.at(i);
@@ -92,6 +116,9 @@ protected:
             const QRectF desc(chipBox.right() + 12, r.top(), r.right() - chipBox.right() - 20, r.height());
             p.drawText(desc, Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetricsF(text).elidedText(cmd.description, Qt::ElideRight, desc.width()));
+            if (i == _current) {
+                paintFocusMark(p, QRectF(r), 6, focusMarkColor(c, c.surfaceRaised, c.surfaceRaised));
+            }
         }
     }
     void mouseMoveEvent(QMouseEvent* e) override
@@ -129,7 +156,27 @@ private:
     std::function<void(const QString&)> _onChoose;
     QList<SlashCommand> _commands;
     int _hovered = -1;
+    int _current = -1;
+    mutable PaintedItems _interfaces;
 };
+
+namespace {
+
+using SuggestionsAccessible = PaintedListOf<CommandSuggestions, QAccessible::List, &CommandSuggestions::rowCount,
+                                            &CommandSuggestions::row, &CommandSuggestions::currentRow>;
+
+} // namespace
+
+CommandSuggestions::CommandSuggestions(std::function<void(const QString&)> onChoose, QWidget* parent)
+    : QWidget(parent), _onChoose(std::move(onChoose))
+{
+    installAccessibleFactory(SuggestionsAccessible::factory);
+    repaintOnThemeChange(this);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Command suggestions"));
+    hide();
+}
 
 namespace {
 
@@ -183,6 +230,7 @@ MessageInput::MessageInput(state::Container& container, QString channelId, SendC
     _attachButton = attach;
     row->addWidget(attach, 0, Qt::AlignBottom);
     _field = new ComposerField(_box);
+    markDrivenBy(_suggestions, _field);
     _field->onKey = [this](QKeyEvent* e) { return onKey(e); };
     connect(_field, &QPlainTextEdit::textChanged, this, [this] {
         if (!_settingText) {
@@ -295,6 +343,17 @@ bool MessageInput::onKey(QKeyEvent* event)
         }
         return false;
     }
+    // The shown suggestions take the arrows, and Return once one is chosen.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (_showCommands && plain && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+        _suggestions->move(event->key() == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    if (_showCommands && plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && _suggestions->chosenRow() >= 0) {
+        _suggestions->pressRow(_suggestions->chosenRow());
+        return true;
+    }
     if (event->key() != Qt::Key_Return) {
         return false;
     }
@@ -399,8 +458,8 @@ QCoro::Task<> MessageInput::askAi(QString prompt)
     const auto api = _container.read(apiClientProvider.ref()).value();
     std::exception_ptr failure;
     try {
-        co_await api->post(QStringLiteral("/ai/ask"),
-                           QJsonObject{{QStringLiteral("prompt"), prompt}, {QStringLiteral("channel_id"), _channelId}});
+        const QJsonObject body{{QStringLiteral("prompt"), prompt}, {QStringLiteral("channel_id"), _channelId}};
+        co_await api->post(QStringLiteral("/ai/ask"), body);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -437,9 +496,10 @@ QCoro::Task<> MessageInput::runServerCommand(QString serverId, QString text)
     std::exception_ptr failure;
     try {
         const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/commands");
-        co_await api->post(path, QJsonObject{{QStringLiteral("command"), command.command},
-                                             {QStringLiteral("args"), QJsonArray::fromStringList(command.args)},
-                                             {QStringLiteral("channel_id"), _channelId}});
+        const QJsonObject body{{QStringLiteral("command"), command.command},
+                               {QStringLiteral("args"), QJsonArray::fromStringList(command.args)},
+                               {QStringLiteral("channel_id"), _channelId}};
+        co_await api->post(path, body);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -515,6 +515,8 @@ void MessageListView::dropFarLayouts()
 void MessageListView::syncCards()
 {
     QSet<QString> live;
+    // Rows whose card heights changed: laid out again once the loop no longer reads them.
+    QSet<QString> relayout;
     const int vh = viewport()->height();
     const auto [first, last] = rowsIn(_offset - kPrepareMargin, _offset + vh + kPrepareMargin);
     bool heightsChanged = false;
@@ -551,7 +553,7 @@ void MessageListView::syncCards()
             widget->setGeometry(slot.left(), top + slot.top(), w, slot.height());
             if (h > 0 && _cardHeights.value(key, -1) != h) {
                 _cardHeights.insert(key, h);
-                _layouts.erase(row->message().id);
+                relayout.insert(row->message().id);
                 heightsChanged = true;
             }
         }
@@ -567,6 +569,9 @@ void MessageListView::syncCards()
         } else {
             ++it;
         }
+    }
+    for (const QString& id : relayout) {
+        _layouts.erase(id);
     }
     if (heightsChanged) {
         prepareVisible();

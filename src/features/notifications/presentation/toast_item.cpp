@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +16,7 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/notifications/presentation/notification_look.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
@@ -142,6 +144,9 @@ ToastItem::ToastItem(const AppNotification& notification, std::chrono::milliseco
     setFixedSize(ToastCard::kWidth, _card.height());
     setAccessibleName(notification.title);
     setAccessibleDescription(notification.body);
+    // Reached by Tab (it takes no focus when it appears); Space or Return opens it as a click
+    // does, Escape or Delete closes it as its close button does.
+    KeyboardList::markRow(this, {.role = QAccessible::PushButton, .activate = [this] { Q_EMIT tapped(); }});
 
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 128));
@@ -198,7 +203,11 @@ void ToastItem::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity());
-    _card.paint(p, HalvoColorsContext::colors(this));
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    _card.paint(p, c);
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, QRectF(rect()), 8, focusMarkColor(c, c.surfaceRaised, c.background));
+    }
 }
 
 void ToastItem::mousePressEvent(QMouseEvent* event)
@@ -220,6 +229,17 @@ void ToastItem::mouseReleaseEvent(QMouseEvent* event)
     } else {
         Q_EMIT tapped();
     }
+}
+
+void ToastItem::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_Delete)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        _dismiss();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace ostrim::detail

@@ -116,16 +116,6 @@ private:
     bool _selected;
 };
 
-TextLabel* sized(const QString& text, int pixels, ColorSlot color, int weight = 400)
-{
-    auto* label = new TextLabel(text, TextStyle::bodySmall, color);
-    label->setPixelSize(pixels);
-    if (weight != 400) {
-        label->setWeight(weight);
-    }
-    return label;
-}
-
 } // namespace
 
 RolesDialogBody::RolesDialogBody(state::Container& container, QString serverId, QWidget* parent)
@@ -212,7 +202,7 @@ void RolesDialogBody::refresh()
         l->addSpacing(12);
         l->addWidget(new TextLabel(QStringLiteral("No roles yet"), TextStyle::titleSmall), 0, Qt::AlignHCenter);
         l->addSpacing(4);
-        l->addWidget(sized(QStringLiteral("Create one to start granting permissions."), 12, &HalvoColors::textMuted), 0,
+        l->addWidget(sizedLabel(QStringLiteral("Create one to start granting permissions."), 12, &HalvoColors::textMuted), 0,
                      Qt::AlignHCenter);
         l->addSpacing(12);
         auto* create = new KitButton(QStringLiteral("New role"), ButtonKind::filled);
@@ -318,10 +308,10 @@ void RolesDialogBody::redrawEditor()
         }
         column->addLayout(nameRow);
         column->addSpacing(12);
-        column->addWidget(sized(QStringLiteral("PERMISSIONS"), 10, &HalvoColors::textMuted, 600));
+        column->addWidget(sizedLabel(QStringLiteral("PERMISSIONS"), 10, &HalvoColors::textMuted, 600));
         if (isAdministrator(bits, payload->permissions)) {
             column->addSpacing(4);
-            auto* note = sized(QStringLiteral("Administrator grants everything below."), 11, &HalvoColors::warning);
+            auto* note = sizedLabel(QStringLiteral("Administrator grants everything below."), 11, &HalvoColors::warning);
             column->addWidget(note);
             _adminNote = note;
         }

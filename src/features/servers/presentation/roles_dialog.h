@@ -12,6 +12,7 @@
 #include "core/state/container.h"
 #include "features/servers/member_records.h"
 
+class QAbstractButton;
 class QLineEdit;
 class QVBoxLayout;
 

@@ -198,8 +198,8 @@ QCoro::Task<> showServerSettingsDialog(QWidget* context, state::Container& conta
         [](QPointer<AppDialog> self, state::Container& container, QString serverId, QString trimmed) -> QCoro::Task<> {
             const auto api = container.read(apiClientProvider.ref()).value();
             try {
-                co_await api->patch(QStringLiteral("/servers/") + pathSegment(serverId),
-                                    QJsonObject{{QStringLiteral("name"), trimmed}});
+                const QJsonObject body{{QStringLiteral("name"), trimmed}};
+                co_await api->patch(QStringLiteral("/servers/") + pathSegment(serverId), body);
                 container.invalidate(serversProvider.ref());
             } catch (...) {
                 if (self) {

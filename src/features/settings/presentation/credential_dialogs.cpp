@@ -198,9 +198,8 @@ QCoro::Task<> ChangePasswordDialog::save()
     const quint64 session = storage->session();
     ApiResponse answer;
     try {
-        answer = co_await _container.read(apiClientProvider.ref()).value()->post(
-            QStringLiteral("/users/me/password"),
-            QJsonObject{{"current_password", current}, {"password", password}, {"password_confirmation", repeated}});
+        const QJsonObject body{{"current_password", current}, {"password", password}, {"password_confirmation", repeated}};
+        answer = co_await _container.read(apiClientProvider.ref()).value()->post(QStringLiteral("/users/me/password"), body);
     } catch (...) {
         if (self) {
             _busy = false;
@@ -282,8 +281,8 @@ QCoro::Task<> ChangeEmailDialog::save()
     _error.reset();
     redraw();
     try {
-        co_await _container.read(apiClientProvider.ref()).value()->patch(
-            QStringLiteral("/users/me/email"), QJsonObject{{"email", _email->text().trimmed()}, {"current_password", _password->text()}});
+        const QJsonObject body{{"email", _email->text().trimmed()}, {"current_password", _password->text()}};
+        co_await _container.read(apiClientProvider.ref()).value()->patch(QStringLiteral("/users/me/email"), body);
     } catch (...) {
         if (self) {
             _busy = false;

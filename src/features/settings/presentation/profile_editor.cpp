@@ -7,10 +7,10 @@
 #include <QNetworkReply>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -28,6 +28,8 @@
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
+#include "shared/widgets/pressable.h"
 #include "shared/widgets/segmented_control.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/user_avatar.h"
@@ -56,13 +58,14 @@ detail::TextLabel* sectionLabel(const QString& text)
     return label;
 }
 
-// The banner box: the picture scaled to cover, or the accent gradient.
-class BannerView : public QWidget {
+// The banner box: the picture scaled to cover, or the accent gradient. A button that picks a
+// new one.
+class BannerView : public detail::Pressable {
 public:
     explicit BannerView(const QImage* image) : _image(image)
     {
         setFixedHeight(96);
-        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Change banner"));
     }
 
 protected:
@@ -85,6 +88,12 @@ protected:
             g.setColorAt(1, c.surfaceHigh);
             p.fillRect(rect(), g);
         }
+        if (showsFocusRing()) {
+            // Two bands: the picture below may have any colour, the accent included.
+            const QRectF box(rect());
+            detail::paintInnerFocusRing(p, box, 10, detail::focusMarkColor(c));
+            detail::paintInnerFocusRing(p, box.adjusted(2, 2, -2, -2), 8, c.background);
+        }
     }
 
 private:
@@ -94,7 +103,7 @@ private:
 // A chip of white text on 45 % black.
 class DarkChip : public QWidget {
 public:
-    explicit DarkChip(detail::TextLabel* label)
+    explicit DarkChip(QLabel* label)
     {
         auto* l = new QHBoxLayout(this);
         l->setContentsMargins(10, 6, 10, 6);
@@ -127,6 +136,29 @@ protected:
         p.setBrush(HalvoColorsContext::colors(this).accent);
         p.drawEllipse(QRectF(rect()));
         Icons::paint(p, QRectF(rect()).adjusted(4, 4, -4, -4), QStringLiteral("photo_camera"), Qt::white);
+    }
+};
+
+// The avatar with its camera badge: a button that picks a new picture.
+class AvatarButton : public detail::Pressable {
+public:
+    static constexpr int kAvatar = 80;
+    static constexpr int kInset = 2;
+
+    AvatarButton()
+    {
+        setFixedSize(kAvatar + 2 * kInset + 2, kAvatar + 2 * kInset + 2);
+        setAccessibleName(QStringLiteral("Change avatar"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (showsFocusRing()) {
+            QPainter p(this);
+            detail::paintFocusRing(p, QRectF(kInset, kInset, kAvatar, kAvatar), kAvatar / 2.0,
+                                   detail::focusMarkColor(HalvoColorsContext::colors(this)));
+        }
     }
 };
 
@@ -183,27 +215,40 @@ EditProfileScreen::EditProfileScreen(state::Container& container, ImagePicker pi
     column->setSpacing(0);
     column->addWidget(sectionLabel(QStringLiteral("BANNER")));
     column->addSpacing(8);
-    _banner = new BannerView(&_bannerImage);
+    auto* banner = new BannerView(&_bannerImage);
+    _banner = banner;
     _banner->setObjectName(QStringLiteral("banner"));
-    _banner->installEventFilter(this);
+    connect(banner, &QAbstractButton::clicked, this, [this] {
+        if (!_uploading) {
+            changeBanner();
+        }
+    });
     auto* bannerLayout = new QHBoxLayout(_banner);
-    _bannerChip = new detail::TextLabel(TextStyle::bodySmall);
+    // White on the dark chip in either theme: a plain label, as a themed one would take the
+    // theme's text colour again when the theme changes.
+    _bannerChip = new QLabel;
     _bannerChip->setObjectName(QStringLiteral("bannerChip"));
+    _bannerChip->setTextFormat(Qt::PlainText);
     _bannerChip->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
     bannerLayout->addWidget(new DarkChip(_bannerChip), 0, Qt::AlignCenter);
     column->addWidget(_banner);
     column->addSpacing(20);
 
-    _avatarBox = new QWidget;
+    auto* avatarButton = new AvatarButton;
+    _avatarBox = avatarButton;
     _avatarBox->setObjectName(QStringLiteral("avatarButton"));
-    _avatarBox->setFixedSize(84, 84);
-    _avatarBox->setCursor(Qt::PointingHandCursor);
-    _avatarBox->installEventFilter(this);
+    connect(avatarButton, &QAbstractButton::clicked, this, [this] {
+        if (!_uploading) {
+            changeAvatar();
+        }
+    });
     _avatar = new UserAvatar(user ? user->id : QString(), user ? user->displayName : QStringLiteral("?"),
-                             user ? user->avatarUrl : std::nullopt, 80, user ? std::optional(user->status) : std::nullopt, _avatarBox);
+                             user ? user->avatarUrl : std::nullopt, AvatarButton::kAvatar,
+                             user ? std::optional(user->status) : std::nullopt, _avatarBox);
+    _avatar->move(AvatarButton::kInset, AvatarButton::kInset);
     _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* camera = new CameraBadge(_avatarBox);
-    camera->setGeometry(60, 60, 22, 22);
+    camera->setGeometry(AvatarButton::kInset + 60, AvatarButton::kInset + 60, 22, 22);
     camera->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(_avatarBox, 0, Qt::AlignHCenter);
     column->addSpacing(24);
@@ -376,21 +421,6 @@ void EditProfileScreen::showBanner()
         movie->deleteLater();
         _banner->update();
     });
-}
-
-bool EditProfileScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == _banner && !_uploading) {
-            changeBanner();
-            return true;
-        }
-        if (watched == _avatarBox && !_uploading) {
-            changeAvatar();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> EditProfileScreen::_loadProfileExtras()

@@ -11,6 +11,7 @@
 #include "core/state/container.h"
 #include "shared/models/user.h"
 
+class QLabel;
 class QLineEdit;
 class QMovie;
 class QNetworkAccessManager;
@@ -77,9 +78,6 @@ public:
     QCoro::Task<> changeBanner();
     QCoro::Task<> changeAvatar();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QCoro::Task<> _loadProfileExtras();
     QCoro::Task<std::optional<QString>> _pickAndUploadImage();
@@ -92,7 +90,7 @@ private:
     QLineEdit* _statusText;
     QPlainTextEdit* _bio;
     QWidget* _banner;
-    detail::TextLabel* _bannerChip;
+    QLabel* _bannerChip;
     UserAvatar* _avatar;
     QWidget* _avatarBox;
     QWidget* _statusControl;

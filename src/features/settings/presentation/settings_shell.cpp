@@ -20,21 +20,26 @@
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/kit_accessibility.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim {
 
 namespace {
 
-// One section in the navigation column.
-class NavItem : public QAbstractButton {
+// One section in the navigation column: an item of the section list, selected while its
+// section is shown.
+class NavItem : public detail::Pressable {
 public:
     NavItem(const SectionMeta& meta, bool selected, bool collapsed, std::optional<int> count)
-        : _meta(meta), _selected(selected), _collapsed(collapsed), _count(count)
+        : Pressable(QAccessible::ListItem), _meta(meta), _selected(selected), _collapsed(collapsed), _count(count)
     {
         setObjectName(QStringLiteral("nav:") + meta.title);
         setAccessibleName(meta.title);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        if (count) {
+            setAccessibleDescription(*count == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(*count));
+        }
+        setCheckable(true);
+        setChecked(selected);
         setFixedHeight(34);
         setAttribute(Qt::WA_Hover);
         if (collapsed) {
@@ -59,6 +64,7 @@ protected:
         const QColor fg = _selected ? c.textPrimary : c.textSecondary;
         if (_collapsed) {
             Icons::paint(p, QRectF(rect()).adjusted(9, 8, -9, -8), _meta.icon, fg);
+            paintFocusMark(p, QRectF(rect()), 6);
             return;
         }
         Icons::paint(p, QRectF(10, 8, 18, 18), _meta.icon, fg);
@@ -81,16 +87,17 @@ protected:
         p.setPen(fg);
         const QRect textBox(36, 0, right - 36, height());
         p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(_meta.title, Qt::ElideRight, textBox.width()));
+        paintFocusMark(p, QRectF(rect()), 6);
     }
     void enterEvent(QEnterEvent* e) override
     {
         _hover->animateTo(1);
-        QAbstractButton::enterEvent(e);
+        Pressable::enterEvent(e);
     }
     void leaveEvent(QEvent* e) override
     {
         _hover->animateTo(0);
-        QAbstractButton::leaveEvent(e);
+        Pressable::leaveEvent(e);
     }
 
 private:
@@ -102,15 +109,13 @@ private:
 };
 
 // The "esc" chip that closes the page.
-class EscChip : public QAbstractButton {
+class EscChip : public detail::Pressable {
 public:
     EscChip()
     {
         setObjectName(QStringLiteral("escChip"));
-        setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Close settings"));
         setAccessibleName(QStringLiteral("Close settings"));
-        setFocusPolicy(Qt::NoFocus);
         setFixedSize(32, 20);
     }
 
@@ -126,18 +131,19 @@ protected:
         p.setPen(c.textSecondary);
         p.setFont(AppTypography::font(TextStyle::labelSmall));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("esc"));
+        paintFocusMark(p, QRectF(rect()), 4);
     }
 };
 
 // "Log out" as a line of danger-coloured text with its icon.
-class LogOutLine : public QAbstractButton {
+class LogOutLine : public detail::Pressable {
 public:
+    static constexpr int kInset = 6;
+
     LogOutLine()
     {
         setObjectName(QStringLiteral("logOut"));
         setAccessibleName(QStringLiteral("Log out"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
         setFixedHeight(28);
     }
     QSize sizeHint() const override { return {180, 28}; }
@@ -148,10 +154,11 @@ protected:
         const QColor danger = HalvoColorsContext::colors(this).danger;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Icons::paint(p, QRectF(0, 5, 18, 18), QStringLiteral("logout_rounded"), danger);
+        Icons::paint(p, QRectF(kInset, 5, 18, 18), QStringLiteral("logout_rounded"), danger);
         p.setPen(danger);
         p.setFont(AppTypography::font(TextStyle::labelLarge));
-        p.drawText(QRect(26, 0, width() - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Log out"));
+        p.drawText(QRect(kInset + 26, 0, width() - kInset - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Log out"));
+        paintFocusMark(p, QRectF(rect()), 6);
     }
 };
 
@@ -180,12 +187,24 @@ void retire(QWidget*& w)
     }
 }
 
+// A part built anew is shown at once, not on the next turn, so that the keyboard can land on
+// it right away (the focus moves on to a rebuilt list; Tab passes hidden widgets by).
+void showNow(QWidget* part)
+{
+    if (part->parentWidget() && part->parentWidget()->isVisible()) {
+        part->show();
+    }
+}
+
 } // namespace
 
 SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWidget(parent), _container(container)
 {
     setObjectName(QStringLiteral("settingsShell"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus when it opens (so its keys work at once) but is no stop of the Tab
+    // chain: Tab goes between the search field, the section list and the page's controls.
+    setFocusPolicy(Qt::ClickFocus);
+    _navFocus = new detail::RovingFocus(this);
     _onClose = [this] {
         if (Router* router = routerFor(this)) {
             closeSettings(*router);
@@ -232,10 +251,18 @@ SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWi
     _navColumn->addWidget(_searchBox);
 
     auto* scroll = new QScrollArea;
+    _navScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a stop of its own: the focus goes to its items, which it keeps in view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
+    _navFocus->setOnMoved([this](int) {
+        if (QWidget* item = QApplication::focusWidget()) {
+            _navScroll->ensureWidgetVisible(item);
+        }
+    });
     auto* listHost = new QWidget;
     listHost->setAutoFillBackground(false);
     _navList = new QVBoxLayout(listHost);
@@ -313,11 +340,17 @@ void SettingsShell::rebuildNav()
     _nav->setFixedWidth(_collapsed ? 56 : 220);
     _navHeaderTitle->setVisible(!_collapsed);
     _searchBox->setVisible(!_collapsed);
+    // The list is rebuilt: a focused item hands its focus to its successor.
+    QWidget* focused = QApplication::focusWidget();
+    const bool listHadFocus = _navItems && focused && _navItems->isAncestorOf(focused);
+    const bool footerHadFocus = _footer && focused && (_footer == focused || _footer->isAncestorOf(focused));
     retire(_navItems);
     _navItems = new QWidget;
     auto* column = new QVBoxLayout(_navItems);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
+    QList<QWidget*> items;
+    int current = 0;
     for (SettingsNavGroup group : {SettingsNavGroup::user, SettingsNavGroup::app}) {
         bool headed = false;
         for (SettingsSection section : _listed) {
@@ -339,10 +372,16 @@ void SettingsShell::rebuildNav()
             }
             auto* item = new NavItem(meta, section == _effective, _collapsed, _collapsed ? std::nullopt : count);
             connect(item, &QAbstractButton::clicked, this, [this, section] { selectSection(section); });
+            if (section == _effective) {
+                current = int(items.size());
+            }
+            items << item;
             column->addWidget(item);
         }
     }
     _navList->insertWidget(0, _navItems);
+    showNow(_navItems);
+    _navFocus->setItems(items, current);
 
     // The footer: log out and the version.
     retire(_footer);
@@ -362,6 +401,21 @@ void SettingsShell::rebuildNav()
         footer->addWidget(new detail::TextLabel(QStringLiteral("Ostrim 1.12.0"), TextStyle::labelSmall, &HalvoColors::textMuted));
     }
     _navColumn->addWidget(_footer);
+    showNow(_footer);
+    // Tab order in the column: the search field, the section list (one stop, wherever in it
+    // the keyboard is), "Log out"; the page's controls follow.
+    QWidget* logOut = _footer->findChild<QAbstractButton*>();
+    QWidget* previous = _search;
+    for (QWidget* item : std::as_const(items)) {
+        QWidget::setTabOrder(previous, item);
+        previous = item;
+    }
+    QWidget::setTabOrder(previous, logOut);
+    if (listHadFocus && !items.isEmpty()) {
+        _navFocus->focusItem(current);
+    } else if (footerHadFocus) {
+        logOut->setFocus(Qt::TabFocusReason);
+    }
 }
 
 QWidget* SettingsShell::buildRow(const SettingSpec& spec)
@@ -416,6 +470,7 @@ void SettingsShell::rebuildContent()
         column->addWidget(text, 0, Qt::AlignHCenter);
         column->addStretch(1);
         _contentHost->addWidget(_content);
+        showNow(_content);
         return;
     }
     const SectionSpec& spec = _specs.at(_effective);
@@ -424,6 +479,8 @@ void SettingsShell::rebuildContent()
     scroll->setObjectName(QStringLiteral("settingsContent"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the page's controls, which the area scrolls into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
@@ -480,6 +537,7 @@ void SettingsShell::rebuildContent()
     scroll->setWidget(page);
     _content = scroll;
     _contentHost->addWidget(_content);
+    showNow(_content);
 }
 
 QCoro::Task<> SettingsShell::logOut()

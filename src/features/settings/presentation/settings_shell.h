@@ -18,9 +18,15 @@ namespace ostrim {
 class SettingsGroup;
 class SettingRow;
 
+namespace detail {
+class RovingFocus;
+}
+
 // The full-window settings page: sections in a navigation column with a search field
 // that filters rows across every section, and the chosen section's rows beside it. Each
-// opening builds a new one, so it always starts on My Account with nothing searched.
+// opening builds a new one, so it always starts on My Account with nothing searched. The
+// section list is one stop of the Tab chain: Up and Down (Home, End) move between its
+// entries, Space or Return opens the focused one.
 class SettingsShell : public QWidget {
     Q_OBJECT
 public:
@@ -74,6 +80,8 @@ private:
     QWidget* _searchBox;
     QLineEdit* _search;
     QVBoxLayout* _navList;
+    QScrollArea* _navScroll;
+    detail::RovingFocus* _navFocus;
     QWidget* _navItems = nullptr;
     QWidget* _footer = nullptr;
     QVBoxLayout* _navColumn;

@@ -1,6 +1,9 @@
 #include "features/settings/presentation/settings_views.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +13,7 @@
 #include "core/theme/halvo_colors.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
 
 namespace ostrim {
 
@@ -32,14 +36,50 @@ protected:
     }
 };
 
+// A row that is an action is announced as a button, by its label and its second line.
+class RowAccessible : public QAccessibleWidget {
+public:
+    explicit RowAccessible(SettingRow* row) : QAccessibleWidget(row, QAccessible::PushButton) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            return row()->labelView()->text();
+        }
+        if (t == QAccessible::Description && !row()->description().isEmpty()) {
+            return row()->description();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(row(), &press);
+        }
+    }
+
+private:
+    SettingRow* row() const { return static_cast<SettingRow*>(widget()); }
+};
+
+QAccessibleInterface* rowFactory(const QString&, QObject* object)
+{
+    auto* row = qobject_cast<SettingRow*>(object);
+    return row && row->isPressable() ? new RowAccessible(row) : nullptr;
+}
+
+// Room around the label for the focus ring.
+constexpr int kQuietPadX = 4;
+constexpr int kQuietPadY = 2;
+
 } // namespace
 
 QuietAction::QuietAction(const QString& label, std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), _onTap(std::move(onTap))
+    : Pressable(QAccessible::PushButton, parent), _onTap(std::move(onTap))
 {
     setText(label);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setFont(AppTypography::font(TextStyle::labelSmall));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (_onTap) {
@@ -51,32 +91,35 @@ QuietAction::QuietAction(const QString& label, std::function<void()> onTap, QWid
 QSize QuietAction::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 2, fm.height() + 2};
+    return {fm.horizontalAdvance(text()) + 2 + 2 * kQuietPadX, fm.height() + 2 + 2 * kQuietPadY};
 }
 
 void QuietAction::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
+    const bool lit = _hovering || showsFocusRing();
     QFont f = font();
-    f.setUnderline(_hovering);
+    f.setUnderline(lit);
     p.setFont(f);
-    p.setPen(_hovering ? c.textPrimary : c.textSecondary);
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.setPen(lit ? c.textPrimary : c.textSecondary);
+    p.drawText(rect().adjusted(kQuietPadX, 0, -kQuietPadX, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFocusMark(p, QRectF(rect()), 4);
 }
 
 void QuietAction::enterEvent(QEnterEvent* event)
 {
     _hovering = true;
     update();
-    QAbstractButton::enterEvent(event);
+    Pressable::enterEvent(event);
 }
 
 void QuietAction::leaveEvent(QEvent* event)
 {
     _hovering = false;
     update();
-    QAbstractButton::leaveEvent(event);
+    Pressable::leaveEvent(event);
 }
 
 SettingRow::SettingRow(const QString& icon, const QString& label, SettingRowOptions options, QWidget* parent)
@@ -100,24 +143,89 @@ SettingRow::SettingRow(const QString& icon, const QString& label, SettingRowOpti
     texts->addWidget(_description);
     row->addLayout(texts, 1);
 
+    // The control becomes the row's child before "Reset" does: the Tab chain follows the
+    // order of the children, and "Reset" comes after the control it resets.
+    if (_options.trailing) {
+        setControlLabel(_options.trailing, label);
+        _options.trailing->setParent(this);
+    }
     _reset = new QuietAction(QStringLiteral("Reset"), [this] {
         if (auto reset = _options.onReset) {
             reset();
         }
-    });
+    }, this);
+    _reset->setAccessibleName(QStringLiteral("Reset ") + label);
     row->addWidget(_reset, 0, Qt::AlignVCenter);
     if (_options.trailing) {
-        setControlLabel(_options.trailing, label);
         row->addWidget(_options.trailing, 0, Qt::AlignVCenter);
     } else if (_options.onTap) {
         _chevron = new detail::GlyphView(QStringLiteral("chevron_right_rounded"), 20, &HalvoColors::textMuted, QSize(24, 24));
         row->addWidget(_chevron, 0, Qt::AlignVCenter);
     }
     if (_options.onTap) {
+        detail::installAccessibleFactory(rowFactory);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        _focus = new detail::KeyboardFocus(this);
+        installEventFilter(this);
     }
+    // "Reset" shows while the focus is anywhere in the row, as it does under the pointer.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+        if (inside(old) || inside(now)) {
+            refreshReset();
+        }
+    });
     setDescription(_options.description);
     refreshReset();
+}
+
+bool SettingRow::showsFocusRing() const { return _focus && _focus->shown(); }
+
+bool SettingRow::holdsFocus() const
+{
+    QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == this || isAncestorOf(focused));
+}
+
+void SettingRow::tap()
+{
+    // A copy: the action may rebuild the page that holds this row.
+    if (auto onTap = _options.onTap) {
+        onTap();
+    }
+}
+
+bool SettingRow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        if (watched == this) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && rect().contains(mouse->position().toPoint())) {
+                tap();
+                return true;
+            }
+        }
+        break;
+    case QEvent::ShortcutOverride:
+        if (watched == this && detail::isActivationPress(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (watched == this && detail::isActivationPress(static_cast<QKeyEvent*>(event))) {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+                tap();
+            }
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingRow::setModified(bool modified, std::function<void()> onReset)
@@ -137,7 +245,17 @@ void SettingRow::setDescription(const std::optional<QString>& description)
 
 void SettingRow::refreshReset()
 {
-    _reset->setVisible(_options.modified && _options.onReset && _hovering);
+    const bool shown = _options.modified && _options.onReset && (_hovering || holdsFocus());
+    if (!shown && _reset->hasFocus()) {
+        // Pressed: the marker is gone, so is "Reset"; the focus goes back to what it reset.
+        QWidget* back = _options.trailing ? _options.trailing : (_options.onTap ? this : nullptr);
+        if (back && back->focusPolicy() != Qt::NoFocus) {
+            back->setFocus(Qt::TabFocusReason);
+        } else if (QWidget* next = _options.trailing ? _options.trailing->nextInFocusChain() : nullptr) {
+            next->setFocus(Qt::TabFocusReason);
+        }
+    }
+    _reset->setVisible(shown);
 }
 
 QColor SettingRow::backgroundColor() const
@@ -152,6 +270,9 @@ void SettingRow::paintEvent(QPaintEvent*)
     p.fillRect(rect(), backgroundColor());
     if (_options.modified) {
         p.fillRect(QRect(0, 0, 2, height()), c.accent);
+    }
+    if (showsFocusRing()) {
+        detail::paintInnerFocusRing(p, QRectF(rect()), 6, detail::focusMarkColor(c));
     }
 }
 
@@ -169,15 +290,6 @@ void SettingRow::leaveEvent(QEvent* event)
     refreshReset();
     update();
     QWidget::leaveEvent(event);
-}
-
-void SettingRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && _options.onTap && rect().contains(event->position().toPoint())) {
-        _options.onTap();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 SettingsGroup::SettingsGroup(const QString& title, QList<QWidget*> children, std::function<void()> onRestore, QWidget* parent)
@@ -198,6 +310,8 @@ SettingsGroup::SettingsGroup(const QString& title, QList<QWidget*> children, std
             restore();
         }
     });
+    // Every group has one: the name says which.
+    _restore->setAccessibleName(QStringLiteral("Restore defaults in ") + title);
     heading->addWidget(_restore);
     column->addLayout(heading);
 
@@ -219,6 +333,15 @@ SettingsGroup::SettingsGroup(const QString& title, QList<QWidget*> children, std
 void SettingsGroup::setOnRestore(std::function<void()> onRestore)
 {
     _onRestore = std::move(onRestore);
+    if (!_onRestore && _restore->hasFocus()) {
+        // Pressed and nothing left to restore: the focus goes on to the group's first control.
+        for (QWidget* w = _restore->nextInFocusChain(); w && w != _restore; w = w->nextInFocusChain()) {
+            if (_card->isAncestorOf(w) && w->isVisibleTo(_card) && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
     _restore->setVisible(static_cast<bool>(_onRestore));
 }
 

@@ -3,19 +3,22 @@
 #include <functional>
 #include <optional>
 
-#include <QAbstractButton>
 #include <QList>
 #include <QWidget>
+
+#include "shared/widgets/pressable.h"
 
 namespace ostrim {
 
 namespace detail {
 class GlyphView;
+class KeyboardFocus;
 class TextLabel;
 } // namespace detail
 
 // The small underlined-on-hover text action of rows and groups ("Reset", "Restore defaults").
-class QuietAction : public QAbstractButton {
+// It takes the focus (underlined and ringed while it has it) and acts on Space and Return.
+class QuietAction : public detail::Pressable {
     Q_OBJECT
 public:
     QuietAction(const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
@@ -41,8 +44,9 @@ struct SettingRowOptions {
     std::function<void()> onReset;
 };
 
-// One setting: icon, label and second line, then "Reset" (only while hovered and
-// modified), then the control, or a chevron when the row itself is the action.
+// One setting: icon, label and second line, then "Reset" (only while hovered or holding the
+// focus, and modified), then the control, or a chevron when the row itself is the action. A
+// row with an action is a button: it takes the focus and acts on a click, Space and Return.
 class SettingRow : public QWidget {
     Q_OBJECT
 public:
@@ -62,18 +66,24 @@ public:
     detail::GlyphView* iconView() const { return _icon; }
     QWidget* trailing() const { return _options.trailing; }
     QColor backgroundColor() const;
+    bool isPressable() const { return static_cast<bool>(_options.onTap); }
+    bool showsFocusRing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshReset();
+    // The focus is on the row, its control or its "Reset".
+    bool holdsFocus() const;
+    void tap();
 
     SettingRowOptions _options;
     bool _hovering = false;
+    detail::KeyboardFocus* _focus = nullptr;
     detail::GlyphView* _icon;
     detail::TextLabel* _label;
     detail::TextLabel* _description;

@@ -9,7 +9,6 @@
 namespace ostrim {
 
 namespace {
-// Kept out of co_await expressions: GCC 12 miscompiles string literals inside them.
 const QString statusPath = QStringLiteral("/status");
 
 int truncatedInt(double d)

@@ -20,6 +20,7 @@
 #include "features/voice/voice_settings.h"
 #include "features/voice/window_list.h"
 #include "shared/widgets/desktop_select.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
@@ -293,6 +294,9 @@ ScreenShareQualityControls::ScreenShareQualityControls(state::Container& contain
             setScreenShareQuality(*c, c->read(screenShareQualityProvider.ref()).value().withFrameRate(ScreenShareFrameRate(f)));
         },
         100, QStringLiteral("Select…"), this);
+    // Each announces what it sets, with the option it shows as its value.
+    setControlLabel(_resolution, QStringLiteral("Resolution"));
+    setControlLabel(_frameRate, QStringLiteral("Frame rate"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);

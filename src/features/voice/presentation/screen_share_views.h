@@ -13,6 +13,8 @@
 #include "core/voice_room/screen_capture.h"
 #include "core/voice_room/voice_room.h"
 
+class QAbstractButton;
+
 namespace ostrim {
 
 namespace detail {

@@ -1,4 +1,4 @@
-#include "features/github/api_access.h"
+#include "core/network/api_access.h"
 
 #include <stdexcept>
 

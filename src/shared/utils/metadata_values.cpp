@@ -1,4 +1,4 @@
-#include "features/github/metadata_values.h"
+#include "shared/utils/metadata_values.h"
 
 #include <cmath>
 #include <limits>

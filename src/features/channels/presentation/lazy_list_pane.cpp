@@ -1,0 +1,36 @@
+#include "features/channels/presentation/lazy_list_pane.h"
+
+#include <QLayoutItem>
+#include <QVBoxLayout>
+
+#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/api_error_view.h"
+
+namespace ostrim {
+
+LazyListPane::LazyListPane(QWidget* parent) : QStackedWidget(parent)
+{
+    _loading = new QWidget(this);
+    _spinner = new detail::Spinner(24, 2.5, &HalvoColors::accent, _loading);
+    (new QVBoxLayout(_loading))->addWidget(_spinner, 0, Qt::AlignCenter);
+    addWidget(_loading);
+    _errorHolder = new QWidget(this);
+    auto* errorColumn = new QVBoxLayout(_errorHolder);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    addWidget(_errorHolder);
+    _list = new LazyList(this);
+    addWidget(_list);
+}
+
+void LazyListPane::showError(std::exception_ptr error)
+{
+    // Only the newest failure is shown: a retry that fails again replaces the view.
+    if (QLayoutItem* old = _errorHolder->layout()->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    _errorHolder->layout()->addWidget(new ApiErrorView(error, {}, _errorHolder));
+    setCurrentWidget(_errorHolder);
+}
+
+} // namespace ostrim

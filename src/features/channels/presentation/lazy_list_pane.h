@@ -1,0 +1,52 @@
+#pragma once
+
+#include <exception>
+
+#include <QStackedWidget>
+
+#include "core/state/async_value.h"
+#include "features/channels/presentation/lazy_list.h"
+
+namespace ostrim {
+
+namespace detail {
+class Spinner;
+}
+
+// The body of a pane whose list loads (the channel pane, the direct-message list): a
+// spinner until the first value, the error view of a failed load, or the list.
+class LazyListPane : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit LazyListPane(QWidget* parent = nullptr);
+
+    LazyList* list() const { return _list; }
+    QWidget* loadingPage() const { return _loading; }
+    detail::Spinner* spinner() const { return _spinner; }
+
+    // Shows the spinner or the error the state holds and returns false, or returns true
+    // when it holds a value for the caller to put in the list (or another page it added).
+    template <typename T>
+    bool follow(const state::AsyncValue<T>& st)
+    {
+        if (st.hasError()) {
+            showError(st.errorPtr());
+            return false;
+        }
+        if (!st.hasValue()) {
+            setCurrentWidget(_loading);
+            return false;
+        }
+        return true;
+    }
+    void showError(std::exception_ptr error);
+    void showList() { setCurrentWidget(_list); }
+
+private:
+    QWidget* _loading;
+    detail::Spinner* _spinner;
+    QWidget* _errorHolder;
+    LazyList* _list;
+};
+
+} // namespace ostrim
