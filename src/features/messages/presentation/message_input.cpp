@@ -1,6 +1,5 @@
 #include "features/messages/presentation/message_input.h"
 
-#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,9 +7,6 @@
 #include <QJsonArray>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/network/api_client.h"
@@ -19,15 +15,14 @@
 #include "core/network/friendly_error.h"
 #include "core/network/upload_service.h"
 #include "core/settings/prefs_controller.h"
-#include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/agent/agent_actions.h"
 #include "features/messages/message_holders.h"
+#include "features/messages/presentation/command_suggestions.h"
 #include "features/messages/presentation/composer_parts.h"
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_document.h"
-#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
@@ -36,147 +31,6 @@
 namespace ostrim {
 
 namespace detail {
-
-class CommandSuggestions : public QWidget {
-public:
-    static constexpr int kRow = 36;
-
-    explicit CommandSuggestions(std::function<void(const QString&)> onChoose, QWidget* parent);
-    void setCommands(QList<SlashCommand> commands)
-    {
-        _interfaces.clear();
-        _commands = std::move(commands);
-        _hovered = -1;
-        _current = -1;
-        setFixedHeight(std::min(200, int(_commands.size()) * kRow + 8));
-        update();
-    }
-    const QList<SlashCommand>& commands() const { return _commands; }
-    QRect rowRect(int i) const { return QRect(4, 4 + i * kRow, width() - 8, kRow); }
-    // The row the arrows chose (-1 while none): Return puts it in the field.
-    int chosenRow() const { return _current; }
-    void move(int step)
-    {
-        if (_commands.isEmpty()) {
-            return;
-        }
-        const int n = int(_commands.size());
-        _current = _current < 0 ? (step > 0 ? 0 : n - 1) : ((_current + step) % n + n) % n;
-        update();
-        if (QAccessibleInterface* row = currentRow(); row && QAccessible::isActive()) {
-            QAccessibleEvent event(row, QAccessible::Selection);
-            QAccessible::updateAccessibility(&event);
-        }
-    }
-    void pressRow(int i) { _onChoose(_commands.at(i).name); }
-    QString rowText(int i, QAccessible::Text t) const
-    {
-        return t == QAccessible::Name ? _commands.at(i).name : t == QAccessible::Description ? _commands.at(i).description : QString();
-    }
-
-    int rowCount() const { return int(_commands.size()); }
-    QAccessibleInterface* row(int i) const
-    {
-        auto* self = const_cast<CommandSuggestions*>(this);
-        return _interfaces.item(quint64(i), [self, i] { return new DrivenRowAccessible<CommandSuggestions>(self, i); });
-    }
-    QAccessibleInterface* currentRow() const { return _current >= 0 ? row(_current) : nullptr; }
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const HalvoColors& c = HalvoColorsContext::colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.border, 1));
-        p.setBrush(c.surfaceRaised);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        QFont chip = AppTypography::font(TextStyle::labelMedium);
-        chip.setWeight(QFont::DemiBold);
-        const QFont text = AppTypography::font(TextStyle::bodyMedium);
-        for (int i = 0; i < int(_commands.size()); ++i) {
-            const QRect r = rowRect(i);
-            if (i == _hovered || i == _current) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(i == _current ? c.pressedOverlay : c.hoverOverlay);
-                p.drawRoundedRect(QRectF(r), 6, 6);
-            }
-            const SlashCommand& cmd = _commands.at(i);
-            const qreal cw = QFontMetricsF(chip).horizontalAdvance(cmd.name) + 16;
-            const QRectF chipBox(r.left() + 8, r.center().y() - 11, cw, 22);
-            QColor fill = c.accent;
-            fill.setAlphaF(0.15);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
-            p.drawRoundedRect(chipBox, 6, 6);
-            p.setFont(chip);
-            p.setPen(c.accent);
-            p.drawText(chipBox, Qt::AlignCenter, cmd.name);
-            p.setFont(text);
-            p.setPen(c.textSecondary);
-            const QRectF desc(chipBox.right() + 12, r.top(), r.right() - chipBox.right() - 20, r.height());
-            p.drawText(desc, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetricsF(text).elidedText(cmd.description, Qt::ElideRight, desc.width()));
-            if (i == _current) {
-                paintFocusMark(p, QRectF(r), 6, focusMarkColor(c, c.surfaceRaised, c.surfaceRaised));
-            }
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        const int i = indexAt(e->position().toPoint());
-        if (i != _hovered) {
-            _hovered = i;
-            update();
-        }
-    }
-    void leaveEvent(QEvent*) override
-    {
-        _hovered = -1;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        const int i = indexAt(e->position().toPoint());
-        if (e->button() == Qt::LeftButton && i >= 0) {
-            _onChoose(_commands.at(i).name);
-        }
-    }
-
-private:
-    int indexAt(QPoint pos) const
-    {
-        for (int i = 0; i < int(_commands.size()); ++i) {
-            if (rowRect(i).contains(pos)) {
-                return i;
-            }
-        }
-        return -1;
-    }
-
-    std::function<void(const QString&)> _onChoose;
-    QList<SlashCommand> _commands;
-    int _hovered = -1;
-    int _current = -1;
-    mutable PaintedItems _interfaces;
-};
-
-namespace {
-
-using SuggestionsAccessible = PaintedListOf<CommandSuggestions, QAccessible::List, &CommandSuggestions::rowCount,
-                                            &CommandSuggestions::row, &CommandSuggestions::currentRow>;
-
-} // namespace
-
-CommandSuggestions::CommandSuggestions(std::function<void(const QString&)> onChoose, QWidget* parent)
-    : QWidget(parent), _onChoose(std::move(onChoose))
-{
-    installAccessibleFactory(SuggestionsAccessible::factory);
-    repaintOnThemeChange(this);
-    setMouseTracking(true);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("Command suggestions"));
-    hide();
-}
 
 namespace {
 
