@@ -446,4 +446,14 @@ QPainterPath roundedPath(const QRectF& rect, qreal radius)
     return path;
 }
 
+void retireWidget(QWidget*& widget)
+{
+    if (widget) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+        widget = nullptr;
+    }
+}
+
 } // namespace ostrim::detail

@@ -193,4 +193,8 @@ QString plainToolTip(const QString& text);
 // A rounded-rectangle path, for clipping the parts of a rounded box.
 QPainterPath roundedPath(const QRectF& rect, qreal radius);
 
+// Takes a widget out of view at once and deletes it on the next turn, as it may hold the
+// control whose click led here; the pointer is cleared.
+void retireWidget(QWidget*& widget);
+
 } // namespace ostrim::detail

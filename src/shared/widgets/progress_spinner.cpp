@@ -8,17 +8,41 @@
 
 namespace ostrim {
 
+namespace {
+QVariantAnimation* spinAnimation(QWidget* owner)
+{
+    auto* spin = new QVariantAnimation(owner);
+    spin->setStartValue(0.0);
+    spin->setEndValue(360.0);
+    spin->setDuration(1000);
+    spin->setLoopCount(-1);
+    QObject::connect(spin, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
+    return spin;
+}
+} // namespace
+
+QVariantAnimation* startSpinAnimation(QWidget* owner)
+{
+    QVariantAnimation* spin = spinAnimation(owner);
+    spin->start();
+    return spin;
+}
+
+void paintSpinnerArc(QPainter& p, const QRectF& box, const QColor& color, qreal stroke, const QVariantAnimation* spin)
+{
+    QPen pen(color, stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(box, -int((spin ? spin->currentValue().toReal() : 0) * 16), 270 * 16);
+}
+
 ProgressSpinner::ProgressSpinner(int size, qreal stroke, detail::ColorSlot color, QWidget* parent)
     : QWidget(parent), _size(size), _stroke(stroke), _color(color ? color : &HalvoColors::accent),
-      _spin(new QVariantAnimation(this))
+      _spin(spinAnimation(this))
 {
     setFixedSize(size, size);
     detail::repaintOnThemeChange(this);
-    _spin->setStartValue(0.0);
-    _spin->setEndValue(360.0);
-    _spin->setDuration(1000);
-    _spin->setLoopCount(-1);
-    connect(_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void ProgressSpinner::showEvent(QShowEvent* event)
@@ -37,12 +61,9 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(HalvoColorsContext::colors(this).*_color, _stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
     const qreal inset = _stroke / 2;
-    const QRectF arc = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    p.drawArc(arc, -int(_spin->currentValue().toReal() * 16), 270 * 16);
+    paintSpinnerArc(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), HalvoColorsContext::colors(this).*_color,
+                    _stroke, _spin);
 }
 
 } // namespace ostrim

@@ -5,9 +5,16 @@
 
 #include "shared/widgets/kit_parts.h"
 
+class QPainter;
 class QVariantAnimation;
 
 namespace ostrim {
+
+// The turning of a spinner: a looping 0 to 360 degrees that repaints `owner` at every step,
+// started at once.
+QVariantAnimation* startSpinAnimation(QWidget* owner);
+// A three-quarter ring in `box` at the animation's angle.
+void paintSpinnerArc(QPainter& p, const QRectF& box, const QColor& color, qreal stroke, const QVariantAnimation* spin);
 
 // A circular progress spinner: a three-quarter arc turning once a second, in a palette
 // slot of the theme (accent by default). It turns only while shown.

@@ -309,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(card->findChild<AgentCardShell*>()->accent(), named.value(accent));
         QWidget* leadView = card->findChild<QWidget*>("statusLead");
         if (lead == QLatin1String("spinner")) {
-            QVERIFY(dynamic_cast<Spinner*>(leadView));
+            QVERIFY(dynamic_cast<ProgressSpinner*>(leadView));
         } else {
             QCOMPARE(dynamic_cast<ostrim::detail::GlyphView*>(leadView)->glyph(), lead);
         }
@@ -464,7 +464,7 @@ private Q_SLOTS:
         QCOMPARE(fileLines.first(), QStringLiteral("\u2212 f0.cpp"));
         QCOMPARE(fileLines.at(1), QStringLiteral("+ f1.cpp"));
         QCOMPARE(texts<CardText>(card, "moreFiles"), more.isEmpty() ? QStringList() : QStringList{more});
-        QCOMPARE(dynamic_cast<Spinner*>(card->findChild<QWidget*>("checksLead")) != nullptr, spinner);
+        QCOMPARE(dynamic_cast<ProgressSpinner*>(card->findChild<QWidget*>("checksLead")) != nullptr, spinner);
         QCOMPARE(labels(card), (QStringList{open, "Rework…", "Cancel"}));
         QCOMPARE(buttonNamed<AgentActionButton>(card, open)->isEnabled(), openEnabled);
         QVERIFY(buttonNamed<AgentActionButton>(card, "Rework…")->isEnabled());

@@ -90,7 +90,7 @@ QWidget* buildConfirmCard(const AgentConfirmData& data, const AgentCardEnv& env)
     }
 
     const QString icon = AgentCardLook::checksIcon(data.checksState);
-    QWidget* lead = icon.isEmpty() ? static_cast<QWidget*>(new Spinner(14, 2, &HalvoColors::accent))
+    QWidget* lead = icon.isEmpty() ? static_cast<QWidget*>(new ProgressSpinner(14, 2, &HalvoColors::accent))
                                    : new GlyphView(icon, 16, color, QSize(18, 18));
     lead->setObjectName(QStringLiteral("checksLead"));
     auto* headline = new CardText(AgentCardLook::checksHeadline(data.checksState), cardBoldFont(), color);

@@ -65,7 +65,7 @@ private:
 QWidget* buildStatusCard(const AgentStatusData& data, const AgentCardEnv&)
 {
     const ColorSlot accent = AgentCardLook::statusAccent(data);
-    QWidget* lead = data.isWorking() ? static_cast<QWidget*>(new Spinner(14, 2, &HalvoColors::accent))
+    QWidget* lead = data.isWorking() ? static_cast<QWidget*>(new ProgressSpinner(14, 2, &HalvoColors::accent))
                                      : new GlyphView(AgentCardLook::statusIcon(data), 16, accent, QSize(18, 18));
     lead->setObjectName(QStringLiteral("statusLead"));
     auto* title = new CardText(QStringLiteral("Dev agent — ") + data.stageLabel, cardBoldFont(), &HalvoColors::textPrimary);

@@ -8,6 +8,8 @@
 
 namespace ostrim {
 
+class ProgressSpinner;
+
 class LazyList;
 class LazyListPane;
 class RouterLink;
@@ -15,7 +17,6 @@ class RouterLink;
 namespace detail {
 class CategorySection;
 class ServerHeader;
-class Spinner;
 class UserPanel;
 class VoiceStatusBar;
 } // namespace detail
@@ -35,7 +36,7 @@ public:
     LazyList* list() const { return _list; }
     // What the list area shows now: the spinner, the error view or the list.
     QWidget* shownArea() const;
-    detail::Spinner* spinner() const { return _spinner; }
+    ProgressSpinner* spinner() const { return _spinner; }
     detail::VoiceStatusBar* voiceBar() const { return _voiceBar; }
     detail::UserPanel* userPanel() const { return _userPanel; }
     // The category sections that exist now, top to bottom.
@@ -59,7 +60,7 @@ private:
     RouterLink* _link;
     detail::ServerHeader* _header;
     LazyListPane* _area;
-    detail::Spinner* _spinner;
+    ProgressSpinner* _spinner;
     LazyList* _list;
     detail::VoiceStatusBar* _voiceBar;
     detail::UserPanel* _userPanel;

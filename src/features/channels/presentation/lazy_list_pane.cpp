@@ -3,15 +3,15 @@
 #include <QLayoutItem>
 #include <QVBoxLayout>
 
-#include "features/servers/presentation/view_parts.h"
 #include "shared/widgets/api_error_view.h"
+#include "shared/widgets/progress_spinner.h"
 
 namespace ostrim {
 
 LazyListPane::LazyListPane(QWidget* parent) : QStackedWidget(parent)
 {
     _loading = new QWidget(this);
-    _spinner = new detail::Spinner(24, 2.5, &HalvoColors::accent, _loading);
+    _spinner = new ProgressSpinner(24, 2.5, &HalvoColors::accent, _loading);
     (new QVBoxLayout(_loading))->addWidget(_spinner, 0, Qt::AlignCenter);
     addWidget(_loading);
     _errorHolder = new QWidget(this);

@@ -9,9 +9,7 @@
 
 namespace ostrim {
 
-namespace detail {
-class Spinner;
-}
+class ProgressSpinner;
 
 // The body of a pane whose list loads (the channel pane, the direct-message list): a
 // spinner until the first value, the error view of a failed load, or the list.
@@ -22,7 +20,7 @@ public:
 
     LazyList* list() const { return _list; }
     QWidget* loadingPage() const { return _loading; }
-    detail::Spinner* spinner() const { return _spinner; }
+    ProgressSpinner* spinner() const { return _spinner; }
 
     // Shows the spinner or the error the state holds and returns false, or returns true
     // when it holds a value for the caller to put in the list (or another page it added).
@@ -44,7 +42,7 @@ public:
 
 private:
     QWidget* _loading;
-    detail::Spinner* _spinner;
+    ProgressSpinner* _spinner;
     QWidget* _errorHolder;
     LazyList* _list;
 };

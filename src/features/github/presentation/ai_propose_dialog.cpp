@@ -68,7 +68,7 @@ AiProposeBody::AiProposeBody(state::Container& container, QString serverId, QPoi
     small.setPixelSize(11);
     auto* note = new CardText(QStringLiteral("Reading the file, asking the model, opening the pull request…"), small,
                               &HalvoColors::textMuted);
-    _working = hbox({new Spinner(14, 2, &HalvoColors::accent), note}, 8);
+    _working = hbox({new ProgressSpinner(14, 2, &HalvoColors::accent), note}, 8);
     _working->setObjectName(QStringLiteral("proposeWorking"));
 
     auto* layout = new QVBoxLayout(this);

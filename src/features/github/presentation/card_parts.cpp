@@ -118,45 +118,6 @@ void CardParagraph::showEvent(QShowEvent* event)
     QLabel::showEvent(event);
 }
 
-// ---- Spinner ----
-
-QVariantAnimation* startSpinAnimation(QWidget* owner)
-{
-    auto* spin = new QVariantAnimation(owner);
-    spin->setStartValue(0.0);
-    spin->setEndValue(360.0);
-    spin->setDuration(1000);
-    spin->setLoopCount(-1);
-    QObject::connect(spin, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
-    spin->start();
-    return spin;
-}
-
-void paintSpinnerArc(QPainter& p, const QRectF& box, const QColor& color, qreal stroke, const QVariantAnimation* spin)
-{
-    QPen pen(color, stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(box, -int((spin ? spin->currentValue().toReal() : 0) * 16), 270 * 16);
-}
-
-Spinner::Spinner(int size, qreal stroke, ColorSlot color, QWidget* parent)
-    : QWidget(parent), _stroke(stroke), _color(color), _spin(startSpinAnimation(this))
-{
-    detail::repaintOnThemeChange(this);
-    setFixedSize(size, size);
-}
-
-void Spinner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = _stroke / 2 + 0.5;
-    paintSpinnerArc(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), HalvoColorsContext::colors(this).*_color,
-                    _stroke, _spin);
-}
-
 // ---- Chip ----
 
 Chip::Chip(const QString& text, ColorSlot color, qreal fillOpacity, const QFont& font, QWidget* parent)

@@ -13,6 +13,7 @@
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/pressable.h"
+#include "shared/widgets/progress_spinner.h"
 
 class QPainter;
 class QPlainTextEdit;
@@ -69,26 +70,6 @@ private:
     ColorSlot _color;
     QColor _applied;
     bool _applying = false;
-};
-
-// The turning of a spinner: a looping 0 to 360 degrees that repaints `owner` at every step.
-QVariantAnimation* startSpinAnimation(QWidget* owner);
-// A three-quarter ring in `box` at the animation's angle.
-void paintSpinnerArc(QPainter& p, const QRectF& box, const QColor& color, qreal stroke, const QVariantAnimation* spin);
-
-// A ring that turns while something runs.
-class Spinner : public QWidget {
-    Q_OBJECT
-public:
-    Spinner(int size, qreal stroke, ColorSlot color, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    qreal _stroke;
-    ColorSlot _color;
-    QVariantAnimation* _spin;
 };
 
 // A short text on a rounded fill of its own colour (status and draft chips).

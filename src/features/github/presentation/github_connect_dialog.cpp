@@ -16,17 +16,6 @@ namespace ostrim {
 
 namespace {
 
-int statusOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure& f) {
-        return f.kind() == ApiFailureKind::httpStatus ? f.status() : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
 detail::TextLabel* paragraph(const QString& text, TextStyle style, detail::ColorSlot color = nullptr)
 {
     auto* label = new detail::TextLabel(text, style, color);
@@ -81,7 +70,7 @@ void dropWhiteSpace(QLineEdit* field)
 
 QString GitHubConnectScreen::messageFor(std::exception_ptr failure)
 {
-    switch (statusOf(failure)) {
+    switch (failedStatus(failure)) {
     case 401: return QStringLiteral("GitHub rejected that token. Check it has the \"repo\" scope and has not expired.");
     case 422: return QStringLiteral("That GitHub account is already linked to another user.");
     default: return QStringLiteral("Could not connect. Please try again.");
@@ -98,7 +87,7 @@ GitHubConnectScreen::GitHubConnectScreen(state::Container& container, QWidget* p
     _spinner = new QWidget;
     auto* spinnerLayout = new QVBoxLayout(_spinner);
     spinnerLayout->setContentsMargins(32, 32, 32, 32);
-    spinnerLayout->addWidget(new Spinner(24, 2.5, &HalvoColors::accent), 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(new ProgressSpinner(24, 2.5, &HalvoColors::accent), 0, Qt::AlignCenter);
     layout->addWidget(_spinner);
 
     // The connect view.

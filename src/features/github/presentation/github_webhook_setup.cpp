@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/network/api_failure.h"
+#include "core/network/friendly_error.h"
 #include "features/github/github_api.h"
 #include "features/github/presentation/card_parts.h"
 #include "shared/widgets/kit_button.h"
@@ -45,19 +46,8 @@ GitHubWebhookSetup::Outcome GitHubWebhookSetup::resyncOutcome(const std::optiona
 
 GitHubWebhookSetup::Outcome GitHubWebhookSetup::resyncFailure(std::exception_ptr failure)
 {
-    int status = 0;
-    QString serverText;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure& f) {
-        if (f.kind() == ApiFailureKind::httpStatus) {
-            status = f.status();
-            if (f.response() && f.response()->body.isObject()) {
-                serverText = f.response()->body.toObject().value(QStringLiteral("error")).toString();
-            }
-        }
-    } catch (...) {
-    }
+    const int status = failedStatus(failure);
+    const QString serverText = apiServerMessage(failure).value_or(QString());
     if (status == 403 && serverText.contains(QLatin1String("Connect your GitHub"))) {
         return {QStringLiteral("Connect your GitHub account first."), true};
     }
@@ -103,7 +93,7 @@ public:
         _button->setAccessibleName(QStringLiteral("Re-sync ") + name);
         _button->setVisible(!resyncing);
         if (resyncing && !_spinner) {
-            _spinner = new Spinner(18, 2, &HalvoColors::accent);
+            _spinner = new ProgressSpinner(18, 2, &HalvoColors::accent);
             _spinner->setObjectName(QStringLiteral("resyncSpinner"));
             _top->layout()->addWidget(_spinner);
         } else if (!resyncing && _spinner) {
@@ -266,7 +256,7 @@ void GitHubWebhookSetup::redraw()
         _parking->park();
     }
     if (_loading && !_spinner) {
-        auto* spinner = new Spinner(24, 2.5, &HalvoColors::accent);
+        auto* spinner = new ProgressSpinner(24, 2.5, &HalvoColors::accent);
         _spinner = margined(spinner, 24);
         static_cast<QVBoxLayout*>(_spinner->layout())->setAlignment(spinner, Qt::AlignHCenter);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, _spinner);

@@ -36,7 +36,7 @@ QWidget* centredSpinner()
     w->setObjectName(QStringLiteral("loadingSpinner"));
     auto* layout = new QVBoxLayout(w);
     layout->addStretch(1);
-    layout->addWidget(new Spinner(24, 2.5, &HalvoColors::accent), 0, Qt::AlignHCenter);
+    layout->addWidget(new ProgressSpinner(24, 2.5, &HalvoColors::accent), 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return w;
 }

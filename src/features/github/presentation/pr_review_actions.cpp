@@ -21,17 +21,6 @@ namespace ostrim {
 
 namespace {
 
-bool isStatus(const std::exception_ptr& failure, int status)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure& f) {
-        return f.kind() == ApiFailureKind::httpStatus && f.status() == status;
-    } catch (...) {
-        return false;
-    }
-}
-
 // A panel with the surface fill and a border line along its top.
 class Panel : public QWidget {
 public:
@@ -58,7 +47,7 @@ detail::KitButton* reviewButton(const QString& label, const QString& glyph, deta
 
 QString PrReviewActions::reviewError(std::exception_ptr failure)
 {
-    if (isStatus(failure, 422)) {
+    if (failedStatus(failure) == 422) {
         return QStringLiteral(
             "GitHub refused that review — you can't approve your own pull request, and requesting changes needs a comment.");
     }
@@ -132,7 +121,7 @@ PrReviewActions::PrReviewActions(state::Container& container, QString owner, QSt
             self->_summarize();
         }
     });
-    _summarizingNote = hbox({new Spinner(14, 2, &HalvoColors::accent),
+    _summarizingNote = hbox({new ProgressSpinner(14, 2, &HalvoColors::accent),
                          new CardText(QStringLiteral("Summarizing…"), AppTypography::font(TextStyle::labelLarge), &HalvoColors::textMuted)},
                         6, false);
     _summarizingNote->setObjectName(QStringLiteral("summarizing"));

@@ -184,7 +184,7 @@ AddServerChoiceContent::AddServerChoiceContent(state::Container& container, std:
     repo->addWidget(hbox({new GlyphView(QStringLiteral("code"), 16, &HalvoColors::textSecondary, QSize(16, 16)), caption},
                          6, _repoSection));
     repo->addSpacing(8);
-    _repoSpinner = new Spinner(20, 2, &HalvoColors::accent, _repoSection);
+    _repoSpinner = new ProgressSpinner(20, 2, &HalvoColors::accent, _repoSection);
     repo->addWidget(_repoSpinner, 0, Qt::AlignHCenter);
     column->addWidget(_repoSection);
 

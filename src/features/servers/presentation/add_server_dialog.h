@@ -13,13 +13,16 @@
 
 class QVariantAnimation;
 
+namespace ostrim {
+class ProgressSpinner;
+}
+
 namespace ostrim::detail {
 
 class ActionCard;
 class GlyphButton;
 class KitButton;
 class LabelledField;
-class Spinner;
 class TemplateChip;
 class TextLabel;
 class SelectField;
@@ -69,7 +72,7 @@ private:
     ActionCard* _joinCard;
     QList<TemplateChip*> _chips;
     QWidget* _repoSection;
-    Spinner* _repoSpinner;
+    ProgressSpinner* _repoSpinner;
     QPointer<QWidget> _repoSelect;
     QWidget* _hint;
     LabelledField* _name;

@@ -13,30 +13,6 @@
 
 namespace ostrim::detail {
 
-Spinner::Spinner(int diameter, qreal stroke, ColorSlot color, QWidget* parent)
-    : QWidget(parent), _diameter(diameter), _stroke(stroke), _color(color), _turn(new QVariantAnimation(this))
-{
-    setFixedSize(diameter, diameter);
-    _turn->setStartValue(0.0);
-    _turn->setEndValue(360.0);
-    _turn->setDuration(1000);
-    _turn->setLoopCount(-1);
-    connect(_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    _turn->start();
-}
-
-void Spinner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(HalvoColorsContext::colors(this).*_color, _stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = _stroke / 2 + 0.5;
-    const QRectF arc = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    p.drawArc(arc, -int(_turn->currentValue().toReal() * 16), 270 * 16);
-}
-
 LabelledField::LabelledField(const QString& label, const QString& placeholder, QWidget* parent)
     : QWidget(parent), _field(new QLineEdit(this)), _error(new TextLabel(TextStyle::bodySmall, &HalvoColors::danger, this))
 {
@@ -77,7 +53,7 @@ constexpr int kGlyph = 18;
 } // namespace
 
 GlyphButton::GlyphButton(const QString& glyph, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph), _spinner(new Spinner(16, 2, &HalvoColors::onAccent, this))
+    : QAbstractButton(parent), _glyph(glyph), _spinner(new ProgressSpinner(16, 2, &HalvoColors::onAccent, this))
 {
     repaintOnThemeChange(this);
     setAttribute(Qt::WA_Hover);

@@ -5,27 +5,11 @@
 #include <QWidget>
 
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/progress_spinner.h"
 
 class QVariantAnimation;
 
 namespace ostrim::detail {
-
-// A turning arc: the progress circle of a loading list or a running request.
-class Spinner : public QWidget {
-    Q_OBJECT
-public:
-    Spinner(int diameter, qreal stroke, ColorSlot color = &HalvoColors::accent, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(_diameter, _diameter); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int _diameter;
-    qreal _stroke;
-    ColorSlot _color;
-    QVariantAnimation* _turn;
-};
 
 // A text field with its label above it and, when set, an error line below it.
 class LabelledField : public QWidget {
@@ -64,7 +48,7 @@ private:
     QString _glyph;
     QString _label;
     bool _busy = false;
-    Spinner* _spinner;
+    ProgressSpinner* _spinner;
 };
 
 // A rounded box in palette colours (an invite code, a code sample), repainted with the theme.

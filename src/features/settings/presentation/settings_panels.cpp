@@ -14,6 +14,7 @@
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -56,17 +57,6 @@ private:
     QWidget* _card;
 };
 
-// The old content may hold the button or box whose click led here: it goes on the next turn.
-void retire(QWidget*& content)
-{
-    if (content) {
-        content->hide();
-        content->setParent(nullptr);
-        content->deleteLater();
-        content = nullptr;
-    }
-}
-
 QWidget* plainLine(QList<QWidget*> parts, int stretchAt)
 {
     auto* line = new QWidget;
@@ -93,7 +83,7 @@ BlockedUsersPanel::BlockedUsersPanel(state::Container& container, QWidget* paren
 
 void BlockedUsersPanel::redraw()
 {
-    retire(_content);
+    detail::retireWidget(_content);
     const auto& st = _container.read(blockedUsersProvider.ref()).state();
     if (st.hasError()) {
         _content = new PanelMessage(friendlyApiError(st.errorPtr(), QStringLiteral("Could not load your blocked list.")), true);
@@ -167,7 +157,7 @@ QStringList MutedServersPanel::toggled(const QStringList& stored, const QString&
 
 void MutedServersPanel::redraw()
 {
-    retire(_content);
+    detail::retireWidget(_content);
     const QStringList muted = PrefsRef(_container).pref(Prefs::mutedServers, _muted, [this] { redraw(); });
     const auto& st = _container.read(serversProvider.ref()).state();
     if (!st.isData() || st.value().isEmpty()) {

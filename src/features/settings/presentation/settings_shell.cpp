@@ -176,17 +176,6 @@ protected:
     }
 };
 
-// Clears a widget that may hold the control whose click led here: it goes on the next turn.
-void retire(QWidget*& w)
-{
-    if (w) {
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
-        w = nullptr;
-    }
-}
-
 // A part built anew is shown at once, not on the next turn, so that the keyboard can land on
 // it right away (the focus moves on to a rebuilt list; Tab passes hidden widgets by).
 void showNow(QWidget* part)
@@ -344,7 +333,7 @@ void SettingsShell::rebuildNav()
     QWidget* focused = QApplication::focusWidget();
     const bool listHadFocus = _navItems && focused && _navItems->isAncestorOf(focused);
     const bool footerHadFocus = _footer && focused && (_footer == focused || _footer->isAncestorOf(focused));
-    retire(_navItems);
+    detail::retireWidget(_navItems);
     _navItems = new QWidget;
     auto* column = new QVBoxLayout(_navItems);
     column->setContentsMargins(0, 0, 0, 0);
@@ -384,7 +373,7 @@ void SettingsShell::rebuildNav()
     _navFocus->setItems(items, current);
 
     // The footer: log out and the version.
-    retire(_footer);
+    detail::retireWidget(_footer);
     _footer = new QWidget;
     auto* footer = new QVBoxLayout(_footer);
     footer->setContentsMargins(12, 10, 12, 12);
@@ -456,7 +445,7 @@ QWidget* SettingsShell::buildRow(const SettingSpec& spec)
 
 void SettingsShell::rebuildContent()
 {
-    retire(_content);
+    detail::retireWidget(_content);
     if (_listed.isEmpty()) {
         _content = new QWidget;
         _content->setObjectName(QStringLiteral("noResults"));
