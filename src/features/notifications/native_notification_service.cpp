@@ -8,6 +8,7 @@
 
 #include "features/notifications/freedesktop_notifier.h"
 #include "features/notifications/windows_toast_win.h"
+#include "shared/utils/failure_text.h"
 
 namespace ostrim {
 
@@ -17,17 +18,6 @@ namespace {
 const std::wstring kAppName = L"Ostrim";
 const std::wstring kAppUserModelId = L"com.halvo.halvo_app";
 const std::wstring kActivatorGuid = L"{66AC4272-BBE5-44E9-92AD-67E6ABBECA4F}";
-
-QString describe(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Windows toasts behind the notifier interface. Built everywhere (off Windows the channel
 // refuses), so the code that only Windows runs still passes this compiler.
@@ -96,7 +86,7 @@ QCoro::Task<> NativeNotificationService::init()
         co_return;
     }
     if (failure) {
-        qDebug().noquote() << "[NativeNotification] init failed: " + describe(failure);
+        qDebug().noquote() << "[NativeNotification] init failed: " + failureText(failure);
     } else {
         _ready = true;
     }
@@ -113,7 +103,7 @@ QCoro::Task<> NativeNotificationService::show(QString title, QString body, QStri
         co_await _notifier->show(idAt(_clock()), std::move(title), std::move(body), std::move(payload));
     } catch (...) {
         if (self) {
-            qDebug().noquote() << "[NativeNotification] show failed: " + describe(std::current_exception());
+            qDebug().noquote() << "[NativeNotification] show failed: " + failureText(std::current_exception());
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "features/auth/signed_in_user.h"
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_settings.h"
+#include "shared/utils/failure_text.h"
 
 namespace ostrim {
 
@@ -27,17 +28,6 @@ const QString voiceJoinPath = QStringLiteral("/voice/join");
 const QString voiceTokenPath = QStringLiteral("/voice/token");
 
 QJsonObject channelBody(const QString& channelId) { return {{QStringLiteral("channel_id"), channelId}}; }
-
-QString lowerText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what()).toLower();
-    } catch (...) {
-        return {};
-    }
-}
 
 bool isCaptureFailure(const std::exception_ptr& failure)
 {
@@ -54,16 +44,7 @@ bool isCaptureFailure(const std::exception_ptr& failure)
 // never appear, whatever the room layer put in its text.
 VoiceJoinError joinError(const std::exception_ptr& failure, const QString& url, const QString& token)
 {
-    QString text;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const voice::VoiceRoomError& e) {
-        text = e.message();
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        text = QStringLiteral("unknown error");
-    }
+    QString text = failureText(failure);
     if (!token.isEmpty()) {
         text.replace(token, QStringLiteral("<token>"));
     }
@@ -590,7 +571,7 @@ bool VoiceSessionNotifier::isSharePermissionFailure(const std::exception_ptr& fa
     if (!isCaptureFailure(failure)) {
         return false;
     }
-    const QString text = lowerText(failure);
+    const QString text = failureText(failure).toLower();
     return text.contains(QLatin1String("permission")) || text.contains(QLatin1String("denied")) ||
            text.contains(QLatin1String("screencapture"));
 }

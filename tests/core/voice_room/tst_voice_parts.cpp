@@ -1,14 +1,19 @@
-// The room's pieces that need no call: the mixer, the share's frame size, and what is
-// taken out of engine texts before they are logged or shown.
+// The room's pieces that need no call: the mixer, the share's frame size, the publish gate,
+// and what is taken out of engine texts before they are logged or shown.
 
+#include <QCoreApplication>
+#include <QObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <vector>
 
 #include "core/voice_room/audio_mixer.h"
 #include "core/voice_room/engine_client.h"
+#include "core/voice_room/publish_gate.h"
 #include "core/voice_room/screen_capture.h"
 
 using namespace ostrim::voice;
@@ -27,6 +32,34 @@ std::vector<std::int16_t> readSamples(AudioMixer& mixer, int count)
 class VoicePartsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A call that finds the gate closed goes on only once the publish holding it has ended,
+    // and then from the event loop.
+    void aPublishGateHoldsCallersUntilThePublishEnds()
+    {
+        using namespace ostrim::voice::engine;
+        QObject owner;
+        PublishGate gate;
+        bool passed = false;
+        auto open = [&]() -> QCoro::Task<> {
+            co_await gate.opened();
+            passed = true;
+        };
+        open();
+        QVERIFY(passed);
+
+        passed = false;
+        {
+            const PublishGate::Pass pass = gate.close(&owner);
+            QVERIFY(gate.isClosed());
+            open();
+            QCoreApplication::processEvents();
+            QVERIFY(!passed);
+        }
+        QVERIFY(!gate.isClosed());
+        QVERIFY(!passed);
+        QTRY_VERIFY(passed);
+    }
+
     // A room that closes leaves nothing waiting behind: its awaited completions are answered
     // (empty), and the samples of frames still in flight are let go once the engine is surely
     // done with them.

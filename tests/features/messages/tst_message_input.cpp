@@ -1,6 +1,7 @@
 // The composer over a signed-in session on the local backend: what a press of Send hands on
 // and asks of the backend, the typing notices, the length limit and the uploads.
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -166,6 +166,33 @@ private Q_SLOTS:
         QTRY_VERIFY(view->isConnectedHere());
     }
 
+    // A token the backend refuses is told in the sentence its answer gives.
+    void aRefusedTokenIsToldInWords_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the backend's words") << 500 << QByteArray(R"({"error":"Voice is off today"})") << "Voice is off today";
+        QTest::newRow("no words") << 502 << QByteArray("{}") << "the server did not answer.";
+        QTest::newRow("forbidden") << 403 << QByteArray(R"({"error":"no"})") << "You don't have permission to do that here.";
+    }
+    void aRefusedTokenIsToldInWords()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, told);
+        ViewsFixture f;
+        dev::Injection refusal{QStringLiteral("POST"), QStringLiteral("/voice/token")};
+        refusal.status = status;
+        refusal.body = body;
+        f.backend.inject(refusal);
+        auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
+        QTRY_VERIFY(f.lastToast());
+        QCOMPARE(f.lastToast()->message(), QStringLiteral("Failed to join voice: ") + told);
+        QVERIFY(!view->isJoining());
+        QVERIFY(view->joinBar()->isVisible());
+    }
+
     // With no voice engine in this run a join says why at once, and nobody sees a join and
     // a leave of this user.
     void aMissingEngineIsToldWithoutAnnouncing()

@@ -16,13 +16,17 @@
 #include "features/auth/signed_in_user.h"
 #include "features/notifications/notification_sound_service.h"
 #include "features/voice/presentation/bare_scroll_area.h"
+#include "features/voice/presentation/pill_button.h"
 #include "features/voice/presentation/screen_share_views.h"
+#include "features/voice/presentation/shown_share.h"
+#include "features/voice/presentation/tint_shapes.h"
 #include "features/voice/presentation/voice_channel_parts.h"
 #include "features/voice/presentation/voice_devices_panel.h"
 #include "features/voice/voice_channel_users.h"
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
+#include "shared/utils/failure_text.h"
 #include "shared/utils/identity.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
@@ -38,188 +42,16 @@ namespace {
 
 constexpr double kSpeaking = 0.02;
 
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
-
-// A box filled with a palette colour at some opacity (badges, banners, rows).
-class TintBox : public QWidget {
-public:
-    TintBox(ColorSlot slot, double alpha, qreal radius, QWidget* parent = nullptr)
-        : QWidget(parent), _slot(slot), _alpha(alpha), _radius(radius)
-    {
-        repaintOnThemeChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(HalvoColorsContext::colors(this).*_slot, _alpha));
-        p.drawRoundedRect(QRectF(rect()), _radius, _radius);
-    }
-
-private:
-    ColorSlot _slot;
-    double _alpha;
-    qreal _radius;
-};
-
-class Dot : public QWidget {
-public:
-    Dot(ColorSlot slot, int size, QWidget* parent = nullptr) : QWidget(parent), _slot(slot)
-    {
-        repaintOnThemeChange(this);
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(HalvoColorsContext::colors(this).*_slot);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    ColorSlot _slot;
-};
-
-// "Join Voice": a fully rounded button, white on the online colour.
-class PillButton : public QAbstractButton {
-public:
-    PillButton(const QString& glyph, const QString& label, QWidget* parent = nullptr) : QAbstractButton(parent), _glyph(glyph)
-    {
-        repaintOnThemeChange(this);
-        setText(label);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFixedHeight(40);
-        const QFontMetrics m(AppTypography::font(TextStyle::labelLarge));
-        setFixedWidth(m.horizontalAdvance(label) + 20 + 8 + 40);
-        _keyboardFocus = new KeyboardFocus(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const HalvoColors& c = HalvoColorsContext::colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(underMouse() ? mix(c.statusOnline, Qt::white, 0.15) : c.statusOnline);
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        if (_keyboardFocus->shown()) {
-            paintFocusMark(p, QRectF(rect()), height() / 2.0, focusMarkColor(c, c.statusOnline, c.background));
-        }
-        Icons::paint(p, QRectF(20, (height() - 20) / 2.0, 20, 20), _glyph, Qt::white);
-        p.setFont(AppTypography::font(TextStyle::labelLarge));
-        p.setPen(Qt::white);
-        p.drawText(QRectF(48, 0, width() - 48 - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    QString _glyph;
-    KeyboardFocus* _keyboardFocus = nullptr;
-};
-
-// The first share: its video on black with rounded corners, the brightness and full-screen
-// controls at the top right and its label at the bottom left.
-class ShareBox : public QWidget {
-public:
-    explicit ShareBox(QWidget* parent = nullptr) : QWidget(parent) {}
-    QWidget* video = nullptr;
-    QWidget* topRight = nullptr;
-    QWidget* label = nullptr;
-    void place()
-    {
-        if (video) {
-            video->setGeometry(rect());
-        }
-        if (topRight) {
-            topRight->adjustSize();
-            topRight->move(width() - topRight->width() - 10, 10);
-            topRight->raise();
-        }
-        if (label) {
-            label->adjustSize();
-            label->move(10, height() - label->height() - 10);
-            label->raise();
-        }
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        setMask(QRegion(roundedPath(QRectF(rect()), 10).toFillPolygon().toPolygon()));
-        place();
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-    }
-};
-
-// A share over the whole window, on black.
-class FullscreenShare : public QWidget {
-public:
-    FullscreenShare(state::Container& container, std::shared_ptr<voice::VideoTrack> track)
-    {
-        setObjectName(QStringLiteral("fullscreenShare"));
-        _video = new ScreenShareVideo(container, std::move(track), this);
-        _corner = new QWidget(this);
-        auto* row = new QHBoxLayout(_corner);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        row->addWidget(new ScreenShareBrightnessControl(container, _corner), 0, Qt::AlignVCenter);
-        auto* exit = new OverlayGlyphButton(QStringLiteral("fullscreen_exit"), 26, Qt::white, true, QStringLiteral("Exit full screen"), _corner);
-        connect(exit, &QAbstractButton::clicked, this, [this] {
-            if (DialogRoute* route = dialogRouteOf(this)) {
-                route->close();
-            }
-        });
-        row->addWidget(exit);
-    }
-    QSize sizeHint() const override { return QSize(100000, 100000); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        _video->setGeometry(rect());
-        _corner->adjustSize();
-        _corner->move(width() - _corner->width() - 16, 16);
-        _corner->raise();
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-    }
-
-private:
-    ScreenShareVideo* _video;
-    QWidget* _corner;
-};
-
+// A REST failure in the sentence users see for it; the room's own failures (VoiceJoinError
+// among them) in their words.
 QString joinFailureText(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiFailure& f) {
         return friendlyApiError(f, QStringLiteral("the server did not answer."));
-    } catch (const VoiceJoinError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return failureText(failure);
     }
 }
 
@@ -305,7 +137,7 @@ QWidget* VoiceChannelView::buildHeader()
     auto* badge = new QHBoxLayout(_badgeBox);
     badge->setContentsMargins(8, 3, 10, 3);
     badge->setSpacing(6);
-    badge->addWidget(new Dot(&HalvoColors::statusOnline, 8), 0, Qt::AlignVCenter);
+    badge->addWidget(new TintDot(&HalvoColors::statusOnline, 8), 0, Qt::AlignVCenter);
     _badge = new TextLabel(TextStyle::labelSmall, &HalvoColors::statusOnline);
     badge->addWidget(_badge);
     row->addWidget(_badgeBox);
@@ -323,7 +155,7 @@ QWidget* VoiceChannelView::buildBanner()
     auto* row = new QHBoxLayout(_banner);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
-    row->addWidget(new Dot(&HalvoColors::accent, 8), 0, Qt::AlignVCenter);
+    row->addWidget(new TintDot(&HalvoColors::accent, 8), 0, Qt::AlignVCenter);
     row->addWidget(new TextLabel(QStringLiteral("You are sharing your screen"), TextStyle::bodySmall, &HalvoColors::accent));
     row->addStretch(1);
     auto* stop = new KitButton(QStringLiteral("Stop"), ButtonKind::danger);

@@ -12,6 +12,7 @@
 #include "features/settings/presentation/settings_views.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
+#include "shared/utils/failure_text.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/desktop_select.h"
@@ -44,17 +45,6 @@ const QString& keyOf(AudioProcessing which)
     case AudioProcessing::autoGain: break;
     }
     return voicekeys::autoGainControl;
-}
-
-QString textOf(const std::exception_ptr& e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 // A box of the kind the panel shows its notes in.
@@ -191,7 +181,7 @@ QCoro::Task<> VoiceDevicesPanel::_loadDevices()
     }
     _loading = false;
     if (failure) {
-        const QString text = textOf(failure);
+        const QString text = failureText(failure);
         const QString lower = text.toLower();
         _permissionBlocked = lower.contains(QLatin1String("denied")) || lower.contains(QLatin1String("permission")) ||
                              lower.contains(QLatin1String("notallowed"));
@@ -283,7 +273,7 @@ QCoro::Task<> VoiceDevicesPanel::_startMicTest()
         failure = std::current_exception();
     }
     if (failure) {
-        const QString text = textOf(failure);
+        const QString text = failureText(failure);
         qDebug().noquote() << "[MicTest] FAILED: " + text;
         if (self && self->_starts == mine) {
             showToast(self, QStringLiteral("Could not open the microphone: ") + text, {std::chrono::seconds(4), ToastKind::error});

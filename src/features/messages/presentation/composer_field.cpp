@@ -1,0 +1,123 @@
+#include "features/messages/presentation/composer_field.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+#include "core/theme/app_typography.h"
+#include "core/theme/halvo_colors.h"
+#include "features/messages/composer_commands.h"
+#include "features/messages/presentation/message_document.h"
+
+namespace ostrim::detail {
+
+ComposerField::ComposerField(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFont(withColorEmoji(AppTypography::font(TextStyle::bodyMedium)));
+    setPlaceholderText(QStringLiteral("Send a message... (/ for commands)"));
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Message"));
+    document()->setDocumentMargin(4);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        enforceLimit(position, added);
+    });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ComposerField::fitHeight);
+    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fitHeight);
+    fitHeight();
+}
+
+void ComposerField::enforceLimit(int position, int added)
+{
+    if (_trimming) {
+        return;
+    }
+    const QString text = toPlainText();
+    const int excess = int(text.size()) - kMaxMessageLength;
+    if (excess <= 0 || added <= 0) {
+        return;
+    }
+    // What was just put in is cut back from its end, so what was there stays whole. The
+    // reported range may reach the document's closing paragraph mark, which is no place in
+    // the text; and a cut never splits a character made of two units.
+    const int end = std::min(position + added, int(text.size()));
+    int from = std::max(position, end - excess);
+    if (from > position && from < text.size() && text.at(from).isLowSurrogate() && text.at(from - 1).isHighSurrogate()) {
+        --from;
+    }
+    if (from >= end) {
+        return;
+    }
+    _trimming = true;
+    QTextCursor cut(document());
+    cut.setPosition(from);
+    cut.setPosition(end, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    _trimming = false;
+}
+
+void ComposerField::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void ComposerField::fitHeight()
+{
+    // The visual lines at the field's width; beyond three the field scrolls.
+    int visual = 0;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        visual += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    }
+    setVerticalScrollBarPolicy(visual > kMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int lines = std::clamp(visual, 1, kMaxLines);
+    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 2;
+    if (height != maximumHeight()) {
+        setFixedHeight(height);
+        updateGeometry();
+    }
+}
+
+QSize ComposerField::sizeHint() const { return QSize(200, maximumHeight() < 10000 ? maximumHeight() : 30); }
+
+void ComposerField::keyPressEvent(QKeyEvent* event)
+{
+    if (onKey && onKey(event)) {
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ComposerField::focusInEvent(QFocusEvent* event)
+{
+    _caretPlaced = true;
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void ComposerField::paintEvent(QPaintEvent* event)
+{
+    // The placeholder and the caret take the theme's colours.
+    QPalette pal = palette();
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    if (pal.color(QPalette::Text) != c.textPrimary || pal.color(QPalette::PlaceholderText) != c.textMuted) {
+        pal.setColor(QPalette::Text, c.textPrimary);
+        pal.setColor(QPalette::PlaceholderText, c.textMuted);
+        setPalette(pal);
+    }
+    QPlainTextEdit::paintEvent(event);
+}
+
+} // namespace ostrim::detail
