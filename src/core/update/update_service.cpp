@@ -86,8 +86,16 @@ struct PartialFile {
 } // namespace
 
 UpdateService::UpdateService(UpdateSettings settings, QObject* parent)
-    : QObject(parent), _settings(std::move(settings)), _nam(new QNetworkAccessManager(this))
+    : QObject(parent), _settings(std::move(settings)), _nam(new QNetworkAccessManager)
 {
+}
+
+UpdateService::~UpdateService()
+{
+    // A service may be let go from inside a reply's own signal (the abort that ends a
+    // cancelled download resumes the awaiting caller right there): the manager, and with it
+    // its replies, go on a later turn, once that signal has returned.
+    _nam->deleteLater();
 }
 
 QCoro::Task<QString> UpdateService::fetchFeed()

@@ -36,6 +36,7 @@ class UpdateService : public QObject {
     Q_OBJECT
 public:
     explicit UpdateService(UpdateSettings settings = {}, QObject* parent = nullptr);
+    ~UpdateService() override;
 
     // Never fails: a failure is logged ("[Update] check failed: ...") and reported as failed.
     QCoro::Task<UpdateCheckResult> checkForUpdate();
