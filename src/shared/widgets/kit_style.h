@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
+#include <QWidget>
 
 #include <functional>
 
@@ -16,7 +17,6 @@ class QEvent;
 class QKeyEvent;
 class QPainter;
 class QVariantAnimation;
-class QWidget;
 
 namespace ostrim {
 struct HalvoColors;
