@@ -1,6 +1,7 @@
 #include "core/network/realtime_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,10 +11,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 #include <qcoro/qcorosignal.h>
 
+#include "core/network/realtime_socket.h"
 #include "core/storage/token_storage.h"
 
 namespace ostrim {
@@ -42,10 +43,31 @@ QString describe(const QJsonValue& value)
 } // namespace
 
 RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, RealtimeOptions options, QObject* parent)
-    : QObject(parent), _storage(std::move(storage)), _options(std::move(options)), _reconnectTimer(new QTimer(this)),
-      _heartbeatTimer(new QTimer(this))
+    : QObject(parent), _storage(std::move(storage)), _options(std::move(options)), _socket(new RealtimeSocket(this)),
+      _reconnectTimer(new QTimer(this)), _heartbeatTimer(new QTimer(this))
 {
     qRegisterMetaType<ostrim::ConnectionState>();
+    // Whatever the socket says of a connection it no longer carries is not heard.
+    QObject::connect(_socket, &RealtimeSocket::opened, this, [this](quint64 id) {
+        if (id == _channel) {
+            _onOpened();
+        }
+    });
+    QObject::connect(_socket, &RealtimeSocket::closed, this, [this](quint64 id) {
+        if (id == _channel) {
+            _onDisconnect();
+        }
+    });
+    QObject::connect(_socket, &RealtimeSocket::failed, this, [this](quint64 id, const QString& error) {
+        if (id == _channel) {
+            _onSocketError(error);
+        }
+    });
+    QObject::connect(_socket, &RealtimeSocket::framesReceived, this, [this](quint64 id, const QStringList& frames) {
+        if (id == _channel) {
+            _queueFrames(frames);
+        }
+    });
     _reconnectTimer->setSingleShot(true);
     QObject::connect(_reconnectTimer, &QTimer::timeout, this, [this] { _reconnect(); });
     QObject::connect(_heartbeatTimer, &QTimer::timeout, this, [this] {
@@ -111,34 +133,14 @@ QCoro::Task<> RealtimeManager::_attemptConnect()
     query.addQueryItem(QStringLiteral("vsn"), QStringLiteral("2.0.0"));
     url.setQuery(query);
 
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    // Whatever the peer sends, the client holds no more than this of it.
-    socket->setMaxAllowedIncomingMessageSize(quint64(_options.maxIncomingMessageBytes));
-    socket->setMaxAllowedIncomingFrameSize(quint64(_options.maxIncomingMessageBytes));
-    _channel = socket;
-    QObject::connect(socket, &QWebSocket::connected, this, [this, socket] { _onOpened(socket); });
-    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        if (_channel == socket) {
-            _onDisconnect();
-        }
-    });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] { _onSocketError(socket); });
-    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
-        if (_channel == socket) {
-            _queueFrame(text);
-        }
-    });
-    socket->open(url);
-    // An address the socket refuses before trying fails inside open(): already settled.
-    if (_channel != socket || _state != ConnectionState::connecting) {
-        co_return;
-    }
+    _channelUrl = url;
+    _channel = _socket->open(url, _options.maxIncomingMessageBytes);
     co_await qCoro(this, &RealtimeManager::attemptSettled);
 }
 
-void RealtimeManager::_onOpened(QWebSocket* socket)
+void RealtimeManager::_onOpened()
 {
-    if (_channel != socket || _state != ConnectionState::connecting) {
+    if (_state != ConnectionState::connecting) {
         return;
     }
     _setState(ConnectionState::connected);
@@ -148,12 +150,9 @@ void RealtimeManager::_onOpened(QWebSocket* socket)
     Q_EMIT attemptSettled();
 }
 
-void RealtimeManager::_onSocketError(QWebSocket* socket)
+void RealtimeManager::_onSocketError(const QString& socketError)
 {
-    if (_channel != socket) {
-        return;
-    }
-    const QString error = _describeFailure(socket);
+    const QString error = _describeFailure(socketError);
     if (_state == ConnectionState::connecting) {
         qDebug().noquote() << "[WS] Connection failed: " + error;
     } else {
@@ -248,19 +247,8 @@ void RealtimeManager::dispose() { disconnect(); }
 
 void RealtimeManager::_dropChannel()
 {
-    QWebSocket* socket = _channel;
-    _channel = nullptr;
-    if (!socket) {
-        return;
-    }
-    socket->disconnect(this);
-    if (socket->state() == QAbstractSocket::ConnectedState) {
-        // Close our side and let the socket go once the close is through.
-        QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-        socket->close();
-    } else {
-        socket->abort();
-        socket->deleteLater();
+    if (const quint64 channel = std::exchange(_channel, 0)) {
+        _socket->close(channel);
     }
 }
 
@@ -281,16 +269,16 @@ void RealtimeManager::_stopHeartbeat() { _heartbeatTimer->stop(); }
 
 void RealtimeManager::_cancelReconnectTimer() { _reconnectTimer->stop(); }
 
-QString RealtimeManager::_describeFailure(const QWebSocket* socket) const
+QString RealtimeManager::_describeFailure(const QString& error) const
 {
     // The endpoint tells which connection failed; the scrub keeps its token out.
-    return _scrub(socket, socket->errorString() + QStringLiteral(" (") + socket->requestUrl().toString() + QLatin1Char(')'));
+    return _scrub(error + QStringLiteral(" (") + _channelUrl.toString() + QLatin1Char(')'));
 }
 
-QString RealtimeManager::_scrub(const QWebSocket* socket, QString text) const
+QString RealtimeManager::_scrub(QString text) const
 {
     // The connection address carries the access token: it never reaches a log line.
-    const QString token = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const QString token = QUrlQuery(_channelUrl).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
     if (!token.isEmpty()) {
         text.replace(token, QStringLiteral("…"));
     }
@@ -385,20 +373,34 @@ void RealtimeManager::push(const QString& topic, const QString& event, const QJs
 void RealtimeManager::_send(const QString& frame)
 {
     if (_state == ConnectionState::connected && _channel) {
-        _channel->sendTextMessage(frame);
+        _socket->send(_channel, frame);
     }
 }
 
 // ---- incoming ----
 
-void RealtimeManager::_queueFrame(const QString& text)
+void RealtimeManager::_queueFrames(const QStringList& frames)
 {
-    _incoming.push_back(text);
+    // Copied out at once: the socket thread's copies go back to that thread's allocator
+    // now, which then never holds more than one turn's worth of a burst (and keeps hold of
+    // what it once held); the backlog waits here, in memory this thread gives back.
+    for (const QString& frame : frames) {
+        _incoming.emplace_back(frame.constData(), frame.size());
+    }
     if (_drainQueued) {
         return;
     }
     _drainQueued = true;
     QTimer::singleShot(0, this, [this] { _drainFrames(); });
+}
+
+void RealtimeManager::receiveFrame(const QString& text)
+{
+    const QPointer<RealtimeManager> self(this);
+    _onMessage(text);
+    if (self) {
+        Q_EMIT framesHeard();
+    }
 }
 
 void RealtimeManager::_drainFrames()
@@ -422,9 +424,10 @@ void RealtimeManager::_drainFrames()
                 _drainQueued = true;
                 QTimer::singleShot(0, this, [this] { _drainFrames(); });
             }
-            return;
+            break;
         }
     }
+    Q_EMIT framesHeard();
 }
 
 void RealtimeManager::_onMessage(const QString& text)

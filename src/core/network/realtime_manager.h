@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -19,10 +20,10 @@
 #include "core/network/realtime_frame.h"
 
 class QTimer;
-class QWebSocket;
 
 namespace ostrim {
 
+class RealtimeSocket;
 class TokenStorage;
 
 struct RealtimeOptions {
@@ -72,7 +73,7 @@ public:
 
     // Handles one incoming frame as if the connection had delivered it (the benchmark
     // drives delivery through here).
-    void receiveFrame(const QString& text) { _onMessage(text); }
+    void receiveFrame(const QString& text);
 
 Q_SIGNALS:
     // Every state change, delivered after the current event-loop step (so a listener that
@@ -84,6 +85,9 @@ Q_SIGNALS:
     // The backend confirmed a join that was sent again after a reconnect. Whatever was
     // published on the topic while the connection was down is only in the backend's pages.
     void topicRejoined(const QString& topic);
+    // The frames taken in one go have all been heard; the rest of a burst waits for a later
+    // turn. What a listener gathered from them to apply together is applied now.
+    void framesHeard();
     // A reconnect was scheduled: its attempt number (from 1) and delay.
     void reconnectScheduled(int attempt, std::chrono::milliseconds delay);
     // Internal: the running attempt has connected or failed.
@@ -99,8 +103,8 @@ private:
 
     QCoro::Task<> _attemptConnect();
     QCoro::Task<> _reconnect();
-    void _onOpened(QWebSocket* socket);
-    void _onSocketError(QWebSocket* socket);
+    void _onOpened();
+    void _onSocketError(const QString& error);
     void _onDisconnect();
     void _dropChannel();
     void _setState(ConnectionState state);
@@ -111,19 +115,22 @@ private:
     void _resubscribeAll();
     void _send(const QString& frame);
     void _onMessage(const QString& text);
-    // Frames of one socket read are taken a few milliseconds' worth per event-loop turn,
-    // so that a burst leaves the thread free to paint and take input between them.
-    void _queueFrame(const QString& text);
+    // The socket's frames are taken a few milliseconds' worth per event-loop turn, so that
+    // a burst leaves the thread free to paint and take input between them.
+    void _queueFrames(const QStringList& frames);
     void _drainFrames();
     void _deliver(const RealtimeMessage& message);
     // "<error> (<address>)" with the token taken out.
-    QString _describeFailure(const QWebSocket* socket) const;
+    QString _describeFailure(const QString& error) const;
     void _dropListeners(const QString& topic);
-    QString _scrub(const QWebSocket* socket, QString text) const;
+    QString _scrub(QString text) const;
 
     std::shared_ptr<TokenStorage> _storage;
     RealtimeOptions _options;
-    QPointer<QWebSocket> _channel;
+    RealtimeSocket* _socket;
+    // The open or opening connection of _socket (0 for none) and its address.
+    quint64 _channel = 0;
+    QUrl _channelUrl;
     QTimer* _reconnectTimer;
     QTimer* _heartbeatTimer;
     int _reconnectAttempts = 0;

@@ -1,5 +1,6 @@
 #include "features/messages/messages_notifier.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -64,13 +65,14 @@ MessagesNotifier::MessagesNotifier() = default;
 
 MessagesNotifier::~MessagesNotifier() = default;
 
-QList<Message> MessagesNotifier::_current() const
+QList<Message> MessagesNotifier::_current()
 {
+    _applyArrivals();
     const QList<Message>* list = _state.valueOrNull();
     return list ? *list : QList<Message>{};
 }
 
-void MessagesNotifier::_publish(QList<Message> list, bool addedOnTop)
+void MessagesNotifier::_publish(QList<Message> list, qsizetype addedOnTop)
 {
     // A failed first load stays failed (the screen offers its retry) while the list changes under it.
     const std::exception_ptr failure = _state.errorPtr();
@@ -82,10 +84,11 @@ void MessagesNotifier::_publish(QList<Message> list, bool addedOnTop)
     notifyChanged();
 }
 
-void MessagesNotifier::_advance(bool addedOnTop)
+void MessagesNotifier::_advance(qsizetype addedOnTop)
 {
-    ++_revision;
-    if (!addedOnTop) {
+    // One revision for each message added on top: a view that missed some still counts them.
+    _revision += quint64(std::max<qsizetype>(addedOnTop, 1));
+    if (addedOnTop == 0) {
         _onTopFrom = _revision;
     }
 }
@@ -100,6 +103,9 @@ std::optional<qsizetype> MessagesNotifier::addedOnTopSince(quint64 revision) con
 
 bool MessagesNotifier::_isNewOnTop(const Message& incoming)
 {
+    if (incoming.nonce && hasNonce(_arrivals, *incoming.nonce)) {
+        _applyArrivals();
+    }
     const QList<Message>* list = _state.valueOrNull();
     if (!list || (incoming.nonce && hasNonce(*list, *incoming.nonce))) {
         return false;
@@ -115,17 +121,29 @@ bool MessagesNotifier::_isNewOnTop(const Message& incoming)
     return !_listedIds.contains(incoming.id);
 }
 
-void MessagesNotifier::_publishOnTop(const Message& incoming)
+void MessagesNotifier::_applyArrivals()
 {
-    // Let go of by the state first: the list is then copied for the new entry only when
+    if (_arrivals.isEmpty()) {
+        return;
+    }
+    const QList<Message>* listed = _state.valueOrNull();
+    QList<Message> arrivals = std::exchange(_arrivals, {});
+    if (!listed) {
+        return; // the list they were new to is gone (a rebuild)
+    }
+    // Let go of by the state first: the list is then copied for the new entries only when
     // someone else still holds it.
-    QList<Message> list = _current();
+    QList<Message> list = *listed;
     const std::exception_ptr failure = _state.errorPtr();
     _state = failure ? state::AsyncValue<QList<Message>>::error(failure) : state::AsyncValue<QList<Message>>::loading();
-    list.prepend(incoming);
-    _listedIds.insert(incoming.id);
-    _publish(std::move(list), true);
-    _listedIdsAt = _revision;
+    for (Message& m : arrivals) {
+        list.prepend(std::move(m));
+    }
+    const bool idsKept = _listedIdsAt == _revision;
+    _publish(std::move(list), arrivals.size());
+    if (idsKept) {
+        _listedIdsAt = _revision;
+    }
 }
 
 void MessagesNotifier::_note(QSet<QString> FlightJournal::*set, const QString& id)
@@ -160,9 +178,10 @@ void MessagesNotifier::build()
     ++_ackEpoch;
     _acking = false;
     _ackNext.reset();
+    _arrivals.clear();
     // What one build showed never shows under the next (another account's messages above all).
     _state = state::AsyncValue<QList<Message>>::loading();
-    _advance(false);
+    _advance(0);
     _typing = &read(typingUsersProvider(channelId()));
     // Names typing at a rebuild would otherwise stay, their timers gone.
     onDispose([this] {
@@ -173,7 +192,7 @@ void MessagesNotifier::build()
     });
     if (!user) {
         _state = state::AsyncValue<QList<Message>>::data({});
-        _advance(false);
+        _advance(0);
         return;
     }
     _load(generation());
@@ -214,7 +233,7 @@ QCoro::Task<> MessagesNotifier::_load(quint64 generation)
     std::erase(_flights, flight);
     if (failure) {
         _state = _state.withError(failure);
-        _advance(false);
+        _advance(0);
         notifyChanged();
         co_return;
     }
@@ -254,13 +273,20 @@ void MessagesNotifier::_follow()
     };
     const auto joinedFirst = connect(realtime.get(), &RealtimeManager::topicJoined, this, refetch);
     const auto joinedAgain = connect(realtime.get(), &RealtimeManager::topicRejoined, this, refetch);
+    const auto heard = connect(realtime.get(), &RealtimeManager::framesHeard, this, [this] {
+        if (!_disposed) {
+            _applyArrivals();
+        }
+    });
     const QPointer<NotificationsNotifier> notifications = _notifications();
     const QString id = channelId();
-    onDispose([this, realtime, topic, unsubscribe, joinedFirst, joinedAgain, notifications, id] {
+    onDispose([this, realtime, topic, unsubscribe, joinedFirst, joinedAgain, heard, notifications, id] {
         unsubscribe();
         realtime->leaveTopic(topic);
         disconnect(joinedFirst);
         disconnect(joinedAgain);
+        disconnect(heard);
+        _arrivals.clear();
         _stopTyping();
         if (notifications) {
             notifications->clearActiveChannel(id);
@@ -600,8 +626,10 @@ void MessagesNotifier::_handleNewMessage(const QJsonObject& payload)
     }
     bool added = false;
     if (_isNewOnTop(incoming)) {
-        // What withIncoming does with a message new to the list, without walking the list.
-        _publishOnTop(incoming);
+        // What withIncoming does with a message new to the list, without walking the list;
+        // a burst of them makes one change of the list per run of frames, not one each.
+        _arrivals.append(incoming);
+        _listedIds.insert(incoming.id);
         added = true;
     } else {
         _publish(withIncoming(_current(), incoming, &added));

@@ -103,14 +103,17 @@ private:
     void _stopTyping();
     bool _isActiveChannel();
 
-    // The current list, or an empty one while there is none.
-    QList<Message> _current() const;
-    void _publish(QList<Message> list, bool addedOnTop = false);
-    void _advance(bool addedOnTop);
+    // The current list, or an empty one while there is none; arrivals waiting are put on it first.
+    QList<Message> _current();
+    // `addedOnTop`: how many messages the change added at the newest end and nothing else.
+    void _publish(QList<Message> list, qsizetype addedOnTop = 0);
+    void _advance(qsizetype addedOnTop);
     // Whether `incoming` is new to the list (neither its nonce nor its id listed), found
     // without walking the list when no nonce is given.
     bool _isNewOnTop(const Message& incoming);
-    void _publishOnTop(const Message& incoming);
+    // Puts the messages new on top gathered from the connection's latest frames on the list,
+    // in one change.
+    void _applyArrivals();
     void _note(QSet<QString> FlightJournal::*set, const QString& id);
     bool _stillCurrent(quint64 generation) const { return generation == this->generation() && !isDisposed(); }
 
@@ -122,6 +125,9 @@ private:
     quint64 _revision = 0;
     // From this revision on, each one added one message at the newest end.
     quint64 _onTopFrom = 0;
+    // Messages new on top heard in the frames the connection is handing over now, oldest
+    // first; they go on the list together once those frames are through.
+    QList<Message> _arrivals;
     // The ids of the list as of revision _listedIdsAt, kept up by the additions on top.
     QSet<QString> _listedIds;
     quint64 _listedIdsAt = 0;

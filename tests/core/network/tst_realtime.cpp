@@ -2,10 +2,15 @@
 #include <QTest>
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QThread>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "core/network/backend_fixture.h"
@@ -76,6 +81,79 @@ QJsonArray frame(QJsonValue joinRef, QJsonValue ref, const QString& topic, const
 {
     return QJsonArray{joinRef, ref, topic, event, QJsonObject{}};
 }
+
+// Other work of the thread: how many frames were heard between two of its turns at most.
+struct TurnWatch {
+    int sinceTurn = 0;
+    int mostInOneTurn = 0;
+    QTimer otherWork;
+
+    TurnWatch()
+    {
+        otherWork.setInterval(0);
+        QObject::connect(&otherWork, &QTimer::timeout, &otherWork, [this] { sinceTurn = 0; });
+        otherWork.start();
+    }
+    void heard() { mostInOneTurn = std::max(mostInOneTurn, ++sinceTurn); }
+};
+
+// A bare endpoint on a thread of its own: it goes on writing while the test's thread is held
+// up, and tells when the last of what it wrote has left it.
+class ThreadedEndpoint {
+public:
+    ThreadedEndpoint()
+    {
+        _anchor.moveToThread(&_thread);
+        _thread.start();
+        _run([this] {
+            _server = new QWebSocketServer(QStringLiteral("endpoint"), QWebSocketServer::NonSecureMode);
+            _server->listen(QHostAddress::LocalHost);
+            _url = QUrl(QStringLiteral("ws://127.0.0.1:%1/socket/websocket").arg(_server->serverPort()));
+            QObject::connect(_server, &QWebSocketServer::newConnection, _server, [this] {
+                while (QWebSocket* peer = _server->nextPendingConnection()) {
+                    _peer = peer;
+                    ++_accepted;
+                }
+            });
+        });
+    }
+    ~ThreadedEndpoint()
+    {
+        _run([this] { delete _server; });
+        _thread.quit();
+        _thread.wait();
+    }
+    QUrl url() const { return _url; }
+    int accepted() const { return _accepted; }
+    bool flushed() const { return _flushed; }
+
+    // Writes the frames to the one client, without waiting.
+    void send(QStringList frames)
+    {
+        _flushed = false;
+        QMetaObject::invokeMethod(&_anchor, [this, frames = std::move(frames)] {
+            QObject::connect(_peer, &QWebSocket::bytesWritten, &_anchor, [this] {
+                if (_peer->bytesToWrite() == 0) {
+                    _flushed = true;
+                }
+            });
+            for (const QString& f : frames) {
+                _peer->sendTextMessage(f);
+            }
+        });
+    }
+
+private:
+    void _run(std::function<void()> work) { QMetaObject::invokeMethod(&_anchor, work, Qt::BlockingQueuedConnection); }
+
+    QThread _thread;
+    QObject _anchor;
+    QWebSocketServer* _server = nullptr;
+    QWebSocket* _peer = nullptr; // the server's child
+    QUrl _url;
+    std::atomic<int> _accepted{0};
+    std::atomic<bool> _flushed{false};
+};
 
 } // namespace
 
@@ -485,13 +563,7 @@ private Q_SLOTS:
         RealtimeFixture f;
         const QString topic = f.connectAndJoinOwnTopic();
 
-        // Other work of the thread: how many frames came between two of its turns at most.
-        int sinceTurn = 0;
-        int mostInOneTurn = 0;
-        QTimer otherWork;
-        otherWork.setInterval(0);
-        QObject::connect(&otherWork, &QTimer::timeout, &otherWork, [&] { sinceTurn = 0; });
-        otherWork.start();
+        TurnWatch turns;
 
         constexpr int kBurst = 200;
         constexpr int kDropAt = 20;
@@ -502,7 +574,7 @@ private Q_SLOTS:
             }
             const int n = m.payload.value(QStringLiteral("n")).toInt();
             heard << QString::number(n);
-            mostInOneTurn = std::max(mostInOneTurn, ++sinceTurn);
+            turns.heard();
             if (n == kDropAt) {
                 f.backend.dropAllSockets();
             }
@@ -522,12 +594,57 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), kBurst + 1, 20000);
         QCOMPARE(heard.mid(0, kBurst), sent);
         QCOMPARE(heard.last(), QStringLiteral("rejoined ") + topic);
-        QVERIFY2(mostInOneTurn < kBurst / 4, qPrintable(QString::number(mostInOneTurn)));
+        QVERIFY2(turns.mostInOneTurn < kBurst / 4, qPrintable(QString::number(turns.mostInOneTurn)));
 
         // After the rejoin the connection carries the next frames as before, once each.
         heard.clear();
         f.backend.publish(topic, QStringLiteral("n"), {{QStringLiteral("n"), kBurst + 1}});
         QTRY_COMPARE(heard, QStringList{QString::number(kBurst + 1)});
+    }
+
+    // While the thread is held up (a long layout, a modal loop), what the connection brings
+    // is still taken off it: far more than the system's buffers hold leaves the endpoint.
+    // Once the thread is free again the backlog is heard in order, once each, and in turns.
+    void aBacklogIsReadWhileTheThreadIsHeldUp()
+    {
+        ThreadedEndpoint endpoint;
+        testing::BackendFixture tokens;
+        tokens.signIn();
+        RealtimeManager manager(tokens.storage, RealtimeOptions{endpoint.url(), 10ms, 80ms});
+        syncWait(manager.connect());
+        QCOMPARE(manager.state(), ConnectionState::connected);
+        QTRY_COMPARE(endpoint.accepted(), 1);
+
+        TurnWatch turns;
+        QList<int> heard;
+        auto unsub = manager.subscribe(QStringLiteral("t:1"), [&](const RealtimeMessage& m) {
+            heard << m.payload.value(QStringLiteral("n")).toInt();
+            turns.heard();
+        });
+
+        // About 16 MB, several times what the socket buffers of the two ends hold together.
+        constexpr int kBurst = 2000;
+        const QString pad(8 * 1024, QLatin1Char('x'));
+        QStringList frames;
+        QList<int> sent;
+        for (int n = 1; n <= kBurst; ++n) {
+            frames << QStringLiteral(R"([null,null,"t:1","n",{"n":%1,"pad":"%2"}])").arg(n).arg(pad);
+            sent << n;
+        }
+        endpoint.send(std::move(frames));
+        // Held up: no event of this thread runs until the endpoint has written all of it.
+        QElapsedTimer held;
+        held.start();
+        while (!endpoint.flushed() && held.elapsed() < 20000) {
+            QThread::msleep(5);
+        }
+        QVERIFY(endpoint.flushed());
+        QVERIFY(heard.isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), kBurst, 20000);
+        QCOMPARE(heard, sent);
+        QVERIFY2(turns.mostInOneTurn < kBurst, qPrintable(QString::number(turns.mostInOneTurn)));
+        QCOMPARE(manager.state(), ConnectionState::connected);
     }
 
     void pushFrame()

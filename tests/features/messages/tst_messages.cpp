@@ -95,6 +95,38 @@ private Q_SLOTS:
         QCOMPARE(olderPageRequests(f.backend), requests);
     }
 
+    // Frames that come over the connection together make one change of the list where they
+    // add messages on top: a view that showed the list before learns how many came and finds
+    // them first, newest first. What later frames of such a run say about those messages
+    // still applies, in order.
+    void framesTakenTogetherChangeTheListOnce()
+    {
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, 2);
+        f.opened();
+        const QStringList history = f.contents();
+        const quint64 shown = f.list().revision();
+        QSignalSpy changes(&f.list(), &state::Holder::changed);
+        QStringList newest;
+        for (int i = 1; i <= 5; ++i) {
+            f.backend.publish(f.topic(), QStringLiteral("new_message"),
+                              f.wire(QStringLiteral("live-%1").arg(i), QStringLiteral("hello %1").arg(i)));
+            newest.prepend(QStringLiteral("hello %1").arg(i));
+        }
+        QTRY_COMPARE(f.contents(), newest + history);
+        QCOMPARE(f.list().addedOnTopSince(shown), 5);
+        QVERIFY2(changes.count() < 5, qPrintable(QString::number(changes.count())));
+
+        QJsonObject edited = f.wire(QStringLiteral("live-6"), QStringLiteral("draft"));
+        f.backend.publish(f.topic(), QStringLiteral("new_message"), edited);
+        f.backend.publish(f.topic(), QStringLiteral("new_message"), f.wire(QStringLiteral("live-7"), QStringLiteral("gone")));
+        edited.insert(QStringLiteral("content"), QStringLiteral("final"));
+        f.backend.publish(f.topic(), QStringLiteral("message_updated"), edited);
+        f.backend.publish(f.topic(), QStringLiteral("message_deleted"), {{QStringLiteral("id"), QStringLiteral("live-7")}});
+        f.backend.publish(f.topic(), QStringLiteral("new_message"), f.wire(QStringLiteral("live-8"), QStringLiteral("last")));
+        QTRY_COMPARE(f.contents(), QStringList({QStringLiteral("last"), QStringLiteral("final")}) + newest + history);
+    }
+
     void anEmptyChannelStillFollowsItsTopic()
     {
         MessagesFixture f;

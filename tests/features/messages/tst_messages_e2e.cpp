@@ -1,6 +1,8 @@
 // Two clients in one channel of the local backend: what one sends appears exactly once in
 // both, also when the backend drops every connection in the middle of a burst.
 
+#include <algorithm>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -200,8 +202,21 @@ private Q_SLOTS:
         QCOMPARE(idsOf(reader.messages(channel.id)), channel.backend.module<dev::MessagesModule>().channelMessageIds(channel.id));
     }
 
+    // The backend cuts every connection again and again while one client posts a burst: each
+    // cut comes `spacing` messages after the clients are back from the one before.
+    void aBurstArrivesOnceInBothClientsAcrossDrops_data()
+    {
+        QTest::addColumn<int>("burst");
+        QTest::addColumn<int>("cuts");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("30 messages, 2 cuts") << 30 << 2 << 10;
+        QTest::newRow("300 messages, 25 cuts") << 300 << 25 << 11;
+    }
     void aBurstArrivesOnceInBothClientsAcrossDrops()
     {
+        QFETCH(int, burst);
+        QFETCH(int, cuts);
+        QFETCH(int, spacing);
         dev::DevBackendOptions options;
         options.demoData = false;
         dev::DevBackend backend(options);
@@ -219,30 +234,42 @@ private Q_SLOTS:
         QTRY_VERIFY(sender.list(channel).state().isData() && reader.list(channel).state().isData());
         QTRY_VERIFY(backend.joinedTopics().contains(topic) && backend.socketCount() == 2);
 
-        constexpr int kBurst = 30;
         QStringList texts;
         std::vector<QCoro::Task<>> sends;
         QSignalSpy drops(&backend, &dev::DevBackend::socketDisconnected);
-        backend.module<dev::MessagesModule>().dropSocketsAfterMessages(8);
-        for (int i = 1; i <= kBurst; ++i) {
+        backend.module<dev::MessagesModule>().dropSocketsAfterMessages(spacing);
+        int cut = 1;
+        for (int i = 1; i <= burst; ++i) {
             texts << QStringLiteral("burst %1").arg(i);
             sends.push_back(sender.list(channel).sendMessage(texts.last()));
-            if (i == 15) {
-                // A second drop once the first has happened and the clients are back.
-                QTRY_VERIFY_WITH_TIMEOUT(drops.size() >= 2 && backend.socketCount() == 2, 10000);
-                backend.module<dev::MessagesModule>().dropSocketsAfterMessages(6);
+            if (cut < cuts && i == cut * spacing + spacing / 2) {
+                // The next cut once this one has happened and both clients are back.
+                QTRY_VERIFY_WITH_TIMEOUT(drops.size() >= 2 * cut && backend.socketCount() == 2, 10000);
+                backend.module<dev::MessagesModule>().dropSocketsAfterMessages(spacing);
+                ++cut;
             }
         }
         for (auto& s : sends) {
             syncWait(std::move(s));
         }
 
-        QTRY_VERIFY_WITH_TIMEOUT(eachOnce(reader.messages(channel), texts), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(eachOnce(sender.messages(channel), texts), 15000);
-        QCOMPARE(drops.size(), 4);
-        QCOMPARE(sender.messages(channel).size(), kBurst);
-        // The reader shows the server's order.
-        QCOMPARE(idsOf(reader.messages(channel)), backend.module<dev::MessagesModule>().channelMessageIds(channel));
+        // A refetch after a cut keeps the newest page and what arrived after it. Each client
+        // shows that much at least: the backend's newest messages, nothing missing between,
+        // nothing twice, none still pending; the reader in the backend's order.
+        const QStringList stored = backend.module<dev::MessagesModule>().channelMessageIds(channel);
+        const qsizetype pageful = std::min(burst, MessagesNotifier::kPageSize);
+        auto newestOnce = [&](const QList<Message>& list) {
+            QStringList shown = idsOf(list);
+            QStringList expected = stored.mid(0, shown.size());
+            std::sort(shown.begin(), shown.end());
+            std::sort(expected.begin(), expected.end());
+            return list.size() >= pageful && shown == expected && std::none_of(list.cbegin(), list.cend(), isPending);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(newestOnce(reader.messages(channel)), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(newestOnce(sender.messages(channel)), 15000);
+        QCOMPARE(drops.size(), 2 * cuts);
+        const QStringList shown = idsOf(reader.messages(channel));
+        QCOMPARE(shown, stored.mid(0, shown.size()));
     }
 };
 

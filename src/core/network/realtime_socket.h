@@ -1,0 +1,53 @@
+#pragma once
+
+#include <set>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QThread;
+
+namespace ostrim {
+
+namespace detail {
+class RealtimeSocketWorker;
+}
+
+// The realtime connection's websocket, read and written on a thread of its own. However
+// much arrives while the UI thread is busy, taking it apart into frames costs that thread
+// nothing; the frames come over in batches, in the order they arrived, for the caller to
+// take at its own pace. Every connection has a number that names it in calls and signals;
+// once closed, nothing more is heard of it.
+class RealtimeSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit RealtimeSocket(QObject* parent = nullptr);
+    // Ends every connection and the thread.
+    ~RealtimeSocket() override;
+
+    // Starts opening a connection to the address; messages over the size are refused by
+    // dropping the connection.
+    quint64 open(const QUrl& url, qint64 maxMessageBytes);
+    void send(quint64 connection, const QString& text);
+    // Closes an open connection (or abandons one still opening); no signal of it follows.
+    void close(quint64 connection);
+
+Q_SIGNALS:
+    void opened(quint64 connection);
+    // Text messages in arrival order. Every batch of a connection comes before its end.
+    void framesReceived(quint64 connection, const QStringList& frames);
+    void failed(quint64 connection, const QString& error);
+    void closed(quint64 connection);
+
+private:
+    bool _live(quint64 connection) const { return _open.count(connection) != 0; }
+
+    QThread* _thread;
+    detail::RealtimeSocketWorker* _worker;
+    quint64 _next = 0;
+    std::set<quint64> _open;
+};
+
+} // namespace ostrim
