@@ -412,6 +412,7 @@ void RealtimeManager::_drainFrames()
     const QPointer<RealtimeManager> self(this);
     QElapsedTimer clock;
     clock.start();
+    qint64 taken = 0;
     while (!_incoming.empty()) {
         const QString text = std::move(_incoming.front());
         _incoming.pop_front();
@@ -419,7 +420,10 @@ void RealtimeManager::_drainFrames()
         if (!self) {
             return;
         }
-        if (!_incoming.empty() && clock.nsecsElapsed() >= budgetNs) {
+        ++taken;
+        // What listeners do once the run is heard counts against the turn as well, at the
+        // cost per frame the last run showed.
+        if (!_incoming.empty() && clock.nsecsElapsed() + qint64(_heardNsPerFrame * double(taken)) >= budgetNs) {
             if (!_drainQueued) {
                 _drainQueued = true;
                 QTimer::singleShot(0, this, [this] { _drainFrames(); });
@@ -427,7 +431,11 @@ void RealtimeManager::_drainFrames()
             break;
         }
     }
+    const qint64 heardFrom = clock.nsecsElapsed();
     Q_EMIT framesHeard();
+    if (self && taken > 0) {
+        _heardNsPerFrame = double(clock.nsecsElapsed() - heardFrom) / double(taken);
+    }
 }
 
 void RealtimeManager::_onMessage(const QString& text)

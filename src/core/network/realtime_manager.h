@@ -148,6 +148,8 @@ private:
     quint64 _nextSubscriptionId = 1;
     std::deque<QString> _incoming;
     bool _drainQueued = false;
+    // What the listeners of the last run took, once it was heard, for each of its frames.
+    double _heardNsPerFrame = 0;
 };
 
 } // namespace ostrim
