@@ -4,7 +4,13 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -18,8 +24,10 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ostrim {
 
@@ -41,6 +49,89 @@ int kilobytes(qsizetype bytes)
 }
 
 qint64 nowMs() { return QDeadlineTimer::current().deadline(); }
+
+// The network's disk cache trims itself, when it runs over its size, by listing and
+// measuring every file it holds and removing the oldest, all on the thread that stores:
+// with a full cache that held the UI thread for a frame and more every few pictures. This
+// one trims on a worker the same way (oldest first, down to nine tenths of the size) and
+// counts what is stored meanwhile; files still being written are left alone.
+class TrimmedDiskCache : public QNetworkDiskCache {
+public:
+    explicit TrimmedDiskCache(QObject* parent) : QNetworkDiskCache(parent) {}
+    ~TrimmedDiskCache() override { _trim.waitForFinished(); }
+
+    void insert(QIODevice* device) override
+    {
+        // As the cache counts an item: its data and about a kilobyte of headers.
+        if (_size.load() >= 0) {
+            _size += device->size() + 1024;
+        }
+        QNetworkDiskCache::insert(device);
+    }
+
+    void clear() override
+    {
+        _trim.waitForFinished();
+        QNetworkDiskCache::clear();
+        _size = 0;
+    }
+
+    qint64 expire() override
+    {
+        const qint64 known = _size.load();
+        if ((known >= 0 && known < maximumCacheSize()) || _trim.isRunning()) {
+            return std::max<qint64>(known, 0);
+        }
+        // Until the worker has measured the folder, only what is stored from now on is counted.
+        const qint64 before = std::max<qint64>(known, 0);
+        _size = before;
+        _trim = QtConcurrent::run([this, dir = cacheDirectory(), max = maximumCacheSize(), before] {
+            _size += trim(dir, max, max * 9 / 10) - before;
+        });
+        return before;
+    }
+
+private:
+    // The bytes left in `dir` once, if it holds `max` or more, the oldest items are removed
+    // until it holds less than `goal`.
+    static qint64 trim(const QString& dir, qint64 max, qint64 goal)
+    {
+        struct Item {
+            QDateTime at;
+            QString path;
+            qint64 size;
+        };
+        std::vector<Item> items;
+        qint64 total = 0;
+        QDirIterator it(dir, {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1String("/prepared/"))) {
+                continue;
+            }
+            const QFileInfo info = it.fileInfo();
+            const QDateTime born = info.fileTime(QFile::FileBirthTime);
+            items.push_back({born.isValid() ? born : info.fileTime(QFile::FileMetadataChangeTime), path, info.size()});
+            total += info.size();
+        }
+        if (total < max) {
+            return total;
+        }
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+        for (const Item& item : items) {
+            if (total < goal) {
+                break;
+            }
+            if (QFile::remove(item.path)) {
+                total -= item.size;
+            }
+        }
+        return total;
+    }
+
+    std::atomic<qint64> _size{-1};
+    QFuture<void> _trim;
+};
 
 QSize devicePixels(QSizeF logical, qreal ratio)
 {
@@ -115,7 +206,7 @@ QImage decodePicture(const QByteArray& bytes, const PictureSpec& spec)
 ImageLoader::ImageLoader(QString diskCacheDir, QObject* parent)
     : QObject(parent),
       _network(new QNetworkAccessManager(this)),
-      _disk(new QNetworkDiskCache(this)),
+      _disk(new TrimmedDiskCache(this)),
       _bytes(16 * 1024),
       _pictures(32 * 1024)
 {
@@ -129,6 +220,8 @@ ImageLoader::ImageLoader(QString diskCacheDir, QObject* parent)
     _pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     _pool.setExpiryTimeout(5000);
 }
+
+void ImageLoader::setDiskBudgetKb(qint64 kb) { _disk->setMaximumCacheSize(kb * 1024); }
 
 ImageLoader::~ImageLoader()
 {

@@ -81,6 +81,8 @@ public:
 
     // Abandon a transfer that stalls this long (milliseconds).
     void setTransferTimeout(int ms) { _transferTimeoutMs = ms; }
+    // Budget of the bytes kept on disk, in kilobytes; the oldest go first.
+    void setDiskBudgetKb(qint64 kb);
     // Budget of the pictures kept ready to draw, in kilobytes of pixels.
     void setMemoryBudgetKb(int kb) { _pictures.setMaxCost(kb); }
     // Pictures being fetched or decoded, or waiting for their turn.
