@@ -12,18 +12,6 @@
 
 namespace ostrim {
 
-// A colour of the game room: a palette slot (so it follows the theme) or a fixed colour
-// (rank tiers, team sides).
-struct Tint {
-    QColor HalvoColors::*slot = nullptr;
-    QColor fixed;
-
-    static Tint of(QColor HalvoColors::*s) { return {s, {}}; }
-    static Tint rgb(QRgb argb) { return {nullptr, QColor::fromRgba(argb)}; }
-    QColor resolve(const HalvoColors& colors) const { return slot ? colors.*slot : fixed; }
-    bool operator==(const Tint& o) const { return slot == o.slot && fixed == o.fixed; }
-};
-
 namespace game {
 
 // The domain of the outside CS2 reputation site, named in the credits and on its link.

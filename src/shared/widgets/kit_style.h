@@ -190,6 +190,10 @@ QString escapeMnemonic(QString text);
 // escaped only when it would be read as markup (escaped plain text would show the entities).
 QString plainToolTip(const QString& text);
 
+// A rounded box filling `area`: the fill (none when invalid) and, when valid, a 1 px outline
+// set half a pixel in so the hairline lands on whole pixels.
+void paintRoundedBox(QPainter& p, const QRectF& area, const QColor& fill, const QColor& outline, qreal radius);
+
 // A rounded-rectangle path, for clipping the parts of a rounded box.
 QPainterPath roundedPath(const QRectF& rect, qreal radius);
 

@@ -121,7 +121,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, title);
         QFETCH(QString, header);
         auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", plan(_f->account.id, "plan_review", revision, title))));
-        QCOMPARE(texts<CardText>(card, "planHeader"), QStringList{header});
+        QCOMPARE(texts<ostrim::detail::LineText>(card, "planHeader"), QStringList{header});
         QCOMPARE(card->findChild<AgentCardShell*>()->accent(), &HalvoColors::info);
     }
 
@@ -132,7 +132,7 @@ private Q_SLOTS:
         auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", m)));
         QVERIFY(!card->isSupported());
         QVERIFY(!card->findChild<AgentCardShell*>());
-        QCOMPARE(card->findChild<CardText*>()->text(), QStringLiteral("Agent update (unsupported payload)"));
+        QCOMPARE(card->findChild<ostrim::detail::LineText*>()->text(), QStringLiteral("Agent update (unsupported payload)"));
     }
 
     void decisionsOnlyForTheRequester_data()
@@ -313,7 +313,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(dynamic_cast<ostrim::detail::GlyphView*>(leadView)->glyph(), lead);
         }
-        const QStringList lines = texts<CardText>(card, "logLine");
+        const QStringList lines = texts<ostrim::detail::LineText>(card, "logLine");
         QCOMPARE(lines.size(), 8);
         QCOMPARE(lines.first(), QStringLiteral("· step 1"));
         QCOMPARE(lines.last(), QStringLiteral("· step 8"));
@@ -416,7 +416,7 @@ private Q_SLOTS:
                                                      {"accent", &HalvoColors::accent}, {"warning", &HalvoColors::warning}};
         QCOMPARE(chip->colorSlot(), named.value(chipColor));
         QCOMPARE(card->findChild<AgentCardShell*>()->accent(), named.value(chipColor));
-        QCOMPARE(texts<CardText>(card, "deletions"), QStringList{QStringLiteral("\u22122")});
+        QCOMPARE(texts<ostrim::detail::LineText>(card, "deletions"), QStringList{QStringLiteral("\u22122")});
         const QStringList paragraphs = [card] {
             QStringList out;
             for (auto* p : card->findChildren<CardParagraph*>()) {
@@ -459,11 +459,11 @@ private Q_SLOTS:
         QFETCH(bool, openEnabled);
         QFETCH(bool, spinner);
         auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", confirm(_f->account.id, checksState, files))));
-        const QStringList fileLines = texts<CardText>(card, "fileLine");
+        const QStringList fileLines = texts<ostrim::detail::LineText>(card, "fileLine");
         QCOMPARE(fileLines.size(), std::min(files, 12));
         QCOMPARE(fileLines.first(), QStringLiteral("\u2212 f0.cpp"));
         QCOMPARE(fileLines.at(1), QStringLiteral("+ f1.cpp"));
-        QCOMPARE(texts<CardText>(card, "moreFiles"), more.isEmpty() ? QStringList() : QStringList{more});
+        QCOMPARE(texts<ostrim::detail::LineText>(card, "moreFiles"), more.isEmpty() ? QStringList() : QStringList{more});
         QCOMPARE(dynamic_cast<ProgressSpinner*>(card->findChild<QWidget*>("checksLead")) != nullptr, spinner);
         QCOMPARE(labels(card), (QStringList{open, "Rework…", "Cancel"}));
         QCOMPARE(buttonNamed<AgentActionButton>(card, open)->isEnabled(), openEnabled);
@@ -522,7 +522,7 @@ private Q_SLOTS:
         QFETCH(bool, opens);
         const QJsonObject m = QJsonDocument::fromJson(json).object();
         auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", m)));
-        QCOMPARE(texts<CardText>(card, "prTitle"), QStringList{title});
+        QCOMPARE(texts<ostrim::detail::LineText>(card, "prTitle"), QStringList{title});
         QCOMPARE(card->findChild<Chip*>("draftChip") != nullptr, draft);
         QCOMPARE(card->findChild<AgentCardShell*>()->accent(), &HalvoColors::success);
         QTest::mouseClick(card->findChild<LinkText*>("prLink"), Qt::LeftButton);

@@ -133,14 +133,14 @@ private Q_SLOTS:
         const QString confirmId = feed.ofKind("agent_confirm").first().id;
         QTRY_COMPARE(AgentConfirmData::tryParse(*feed.byId[confirmId].metadata)->checksState, QStringLiteral("success"));
         auto* checks = f.show(new AgentCard(f.c, feed.byId[confirmId]));
-        QCOMPARE(checks->findChild<CardText*>("checksHeadline")->text(), QStringLiteral("Checks passed"));
+        QCOMPARE(checks->findChild<ostrim::detail::LineText*>("checksHeadline")->text(), QStringLiteral("Checks passed"));
         QTest::mouseClick(buttonNamed<AgentActionButton>(checks, "Open PR"), Qt::LeftButton);
 
         // The pull-request card, and the session over.
         QTRY_COMPARE(feed.ofKind("agent_pr").size(), 1);
         auto* pr = f.show(new AgentCard(f.c, feed.ofKind("agent_pr").first()));
         QVERIFY(pr->isSupported());
-        QCOMPARE(pr->findChild<CardText*>("prTitle")->text(), QStringLiteral("PR #120: Add a retry policy"));
+        QCOMPARE(pr->findChild<ostrim::detail::LineText*>("prTitle")->text(), QStringLiteral("PR #120: Add a retry policy"));
         QVERIFY(!pr->findChild<Chip*>("draftChip"));
         QTest::mouseClick(pr->findChild<LinkText*>("prLink"), Qt::LeftButton);
         QCOMPARE(f.launcher->opened, QList<QUrl>{QUrl("https://github.com/ostrim/desktop/pull/120")});

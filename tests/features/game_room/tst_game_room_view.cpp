@@ -252,7 +252,7 @@ private Q_SLOTS:
         RosterBody* body = RoomFixture::roster(view);
         QVERIFY(body->rows().isEmpty());
         QVERIFY(body->findChild<QWidget*>("emptyRoster"));
-        QCOMPARE(body->findChild<GameText*>("linkCounts")->text(), QStringLiteral("0 of 0 members linked"));
+        QCOMPARE(body->findChild<ostrim::detail::LineText*>("linkCounts")->text(), QStringLiteral("0 of 0 members linked"));
     }
 
     void headerSaysWhatIsMissing_data()
@@ -280,7 +280,7 @@ private Q_SLOTS:
         }
         f.room.setSources(f.serverId, steamKey, false, faceitKey);
         GameRoomHeader* header = RoomFixture::roster(f.open(900))->header();
-        QCOMPARE(header->findChild<GameText*>("linkCounts")->text(),
+        QCOMPARE(header->findChild<ostrim::detail::LineText*>("linkCounts")->text(),
                  QStringLiteral("%1 of 2 members linked").arg(meLinked ? 2 : 1));
         QCOMPARE(header->secondLine() != nullptr, !meLinked || !steamKey || !faceitKey);
         QCOMPARE(header->findChild<QAbstractButton*>("linkSteamButton") != nullptr, !meLinked);
@@ -442,7 +442,7 @@ private Q_SLOTS:
         Section* fromFaceit = f.show(makeRecentMatches(f.c, faceit.player.sources, faceit.leetify, faceit.faceit));
         QCOMPARE(fromFaceit->title(), QStringLiteral("Recent matches · FACEIT"));
         QCOMPARE(texts(fromFaceit->findChildren<Pill*>("sectionPill")), QStringList{"3 MATCHES"});
-        QCOMPARE(fromFaceit->findChild<GameText*>("trendCaption")->text(), QStringLiteral("K/D over the last 2"));
+        QCOMPARE(fromFaceit->findChild<ostrim::detail::LineText*>("trendCaption")->text(), QStringLiteral("K/D over the last 2"));
         auto* line = fromFaceit->findChild<Sparkline*>();
         QCOMPARE(line->values(), (QList<double>{1.3, 0.8}));
         QCOMPARE(line->baseline(), 1.0);
@@ -483,7 +483,7 @@ private Q_SLOTS:
             {"kd":0.9},{"kd":"NaN"},{"kd":"Infinity"},{"kd":1.2},{"kd":"-Infinity"}]}})"));
         Section* fromFaceit = f.show(makeRecentMatches(f.c, faceit.player.sources, faceit.leetify, faceit.faceit));
         QCOMPARE(fromFaceit->findChild<Sparkline*>()->values(), (QList<double>{1.2, 0.9}));
-        QCOMPARE(fromFaceit->findChild<GameText*>("trendCaption")->text(), QStringLiteral("K/D over the last 2"));
+        QCOMPARE(fromFaceit->findChild<ostrim::detail::LineText*>("trendCaption")->text(), QStringLiteral("K/D over the last 2"));
         const GameRoomPlayerDetail leetify = detailFrom(parse(R"({"leetify":{"recent_matches":[
             {"leetify_rating":"NaN"},{"leetify_rating":0.05}]}})"));
         Section* fromLeetify = f.show(makeRecentMatches(f.c, leetify.player.sources, leetify.leetify, leetify.faceit));
@@ -523,14 +523,14 @@ private Q_SLOTS:
         QVERIFY(Cs2MatchCard::canRender(QJsonObject{{"kind", "cs2_match"}}));
         QVERIFY(!Cs2MatchCard::canRender(QJsonObject{{"kind", "event"}}));
         auto* card = f.show(new Cs2MatchCard(f.c, messageWith("m1", parse(R"({"kind":"cs2_match","round":4})"))));
-        QCOMPARE(card->findChild<GameText*>("matchBadge")->text(), QStringLiteral("LIVE"));
-        QCOMPARE(card->findChild<GameText*>("matchRound")->text(), QStringLiteral("Round 5"));
+        QCOMPARE(card->findChild<ostrim::detail::LineText*>("matchBadge")->text(), QStringLiteral("LIVE"));
+        QCOMPARE(card->findChild<ostrim::detail::LineText*>("matchRound")->text(), QStringLiteral("Round 5"));
         QVERIFY(card->width() <= Cs2MatchCard::maxWidth);
         card->setMessage(messageWith("m1", parse(R"({"kind":"cs2_match","status":"over","result":"loss","team":"T"})")));
-        QCOMPARE(card->findChild<GameText*>("matchBadge")->text(), QStringLiteral("LOSS"));
-        QVERIFY(!card->findChild<GameText*>("matchRound"));
-        QCOMPARE(card->findChild<GameText*>("teamLabelT")->text(), QStringLiteral("T ★"));
-        QCOMPARE(card->findChild<GameText*>("teamLabelCT")->text(), QStringLiteral("CT"));
+        QCOMPARE(card->findChild<ostrim::detail::LineText*>("matchBadge")->text(), QStringLiteral("LOSS"));
+        QVERIFY(!card->findChild<ostrim::detail::LineText*>("matchRound"));
+        QCOMPARE(card->findChild<ostrim::detail::LineText*>("teamLabelT")->text(), QStringLiteral("T ★"));
+        QCOMPARE(card->findChild<ostrim::detail::LineText*>("teamLabelCT")->text(), QStringLiteral("CT"));
     }
 
     // The config is shown and copied on request, and never written to the log.

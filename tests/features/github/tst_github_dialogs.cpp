@@ -295,7 +295,7 @@ private Q_SLOTS:
         _f->github.bind("srv", {}, "c1", {});
         GitHubWebhookSetup* panel = _f->setup();
         QStringList repos;
-        for (auto* t : panel->findChildren<CardText*>("bindingRepo")) {
+        for (auto* t : panel->findChildren<ostrim::detail::LineText*>("bindingRepo")) {
             repos << t->text();
         }
         QCOMPARE(repos, (QStringList{"o/r", "o/q", "Unknown repository"}));

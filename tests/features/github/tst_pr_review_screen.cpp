@@ -67,7 +67,7 @@ struct ScreenFixture : ViewFixture {
 
     static QString detailNumber(QWidget* root)
     {
-        for (auto* t : root->findChildren<CardText*>("prMeta")) {
+        for (auto* t : root->findChildren<ostrim::detail::LineText*>("prMeta")) {
             if (t->isVisible()) {
                 return t->text().section(u' ', 0, 0);
             }
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTRY_COMPARE(ScreenFixture::emptyTitle(s), title);
         QCOMPARE(s->findChild<QWidget*>("prHeader") != nullptr, header);
         if (header) {
-            QCOMPARE(s->findChild<CardText*>("repoName")->text(), QStringLiteral("o/r"));
+            QCOMPARE(s->findChild<ostrim::detail::LineText*>("repoName")->text(), QStringLiteral("o/r"));
         }
     }
 
@@ -509,7 +509,7 @@ private Q_SLOTS:
         QCOMPARE(card->cursor().shape(), tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         QTest::mouseClick(card, Qt::LeftButton);
         QCOMPARE(_f->launcher->opened.size(), opens ? 1 : 0);
-        QCOMPARE(card->findChild<CardText*>("eventTitle")->text(), QStringLiteral("ann pushed 2 commits"));
+        QCOMPARE(card->findChild<ostrim::detail::LineText*>("eventTitle")->text(), QStringLiteral("ann pushed 2 commits"));
         // A link the keyboard reaches and opens; without a page it is text and no stop.
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(card);
         QCOMPARE(a->role(), tappable ? QAccessible::Link : QAccessible::StaticText);

@@ -169,7 +169,7 @@ void AgentCard::rebuild()
     }
     _supported = built != nullptr;
     if (!built) {
-        built = new CardText(QStringLiteral("Agent update (unsupported payload)"), AppTypography::font(TextStyle::bodySmall),
+        built = new detail::LineText(QStringLiteral("Agent update (unsupported payload)"), AppTypography::font(TextStyle::bodySmall),
                              &HalvoColors::textMuted);
     }
     // The old content may be the sender of the click that caused this rebuild.

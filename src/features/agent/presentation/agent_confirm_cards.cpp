@@ -25,7 +25,7 @@ public:
         const AgentCardLook::CheckLook look = AgentCardLook::checkLook(check);
         auto* icon = new GlyphView(look.icon, 14, look.color, QSize(16, 16));
         icon->setObjectName(QStringLiteral("checkIcon"));
-        _text = new CardText(check.name + checkDurationSuffix(check.durationMs), AppTypography::font(TextStyle::bodySmall),
+        _text = new detail::LineText(check.name + checkDurationSuffix(check.durationMs), AppTypography::font(TextStyle::bodySmall),
                              &HalvoColors::textSecondary);
         this->setAccessibleName(_text->text());
         auto* layout = new QHBoxLayout(this);
@@ -38,7 +38,7 @@ public:
     QString text() const { return _text->text(); }
 
 private:
-    CardText* _text;
+    detail::LineText* _text;
 };
 
 class CheckLink : public CheckRow<Pressable> {
@@ -70,20 +70,20 @@ QWidget* checkRow(const AgentCheck& check, std::function<void()> onTap)
 QWidget* buildConfirmCard(const AgentConfirmData& data, const AgentCardEnv& env)
 {
     const ColorSlot color = AgentCardLook::checksColor(data.checksState);
-    auto* branch = new CardText(QStringLiteral("Committed to ") + data.branch, cardSmallMono(12, QFont::DemiBold),
+    auto* branch = new detail::LineText(QStringLiteral("Committed to ") + data.branch, cardSmallMono(12, QFont::DemiBold),
                                 &HalvoColors::textPrimary);
     branch->setObjectName(QStringLiteral("branchLine"));
     QList<QWidget*> rows{hbox({new GlyphView(QStringLiteral("commit"), 16, color, QSize(18, 18)), branch}, 8)};
 
     const qsizetype fileCount = data.files.size();
     for (qsizetype i = 0; i < std::min<qsizetype>(fileCount, AgentCardLook::confirmFileLimit); ++i) {
-        auto* line = new CardText(AgentCardLook::fileMark(data.files[i].action) + u' ' + data.files[i].path, cardSmallMono(),
+        auto* line = new detail::LineText(AgentCardLook::fileMark(data.files[i].action) + u' ' + data.files[i].path, cardSmallMono(),
                                   &HalvoColors::textSecondary);
         line->setObjectName(QStringLiteral("fileLine"));
         rows << line;
     }
     if (fileCount > AgentCardLook::confirmFileLimit) {
-        auto* more = new CardText(QStringLiteral("…and %1 more").arg(fileCount - AgentCardLook::confirmFileLimit),
+        auto* more = new detail::LineText(QStringLiteral("…and %1 more").arg(fileCount - AgentCardLook::confirmFileLimit),
                                   AppTypography::font(TextStyle::bodySmall), &HalvoColors::textMuted);
         more->setObjectName(QStringLiteral("moreFiles"));
         rows << more;
@@ -93,7 +93,7 @@ QWidget* buildConfirmCard(const AgentConfirmData& data, const AgentCardEnv& env)
     QWidget* lead = icon.isEmpty() ? static_cast<QWidget*>(new ProgressSpinner(14, 2, &HalvoColors::accent))
                                    : new GlyphView(icon, 16, color, QSize(18, 18));
     lead->setObjectName(QStringLiteral("checksLead"));
-    auto* headline = new CardText(AgentCardLook::checksHeadline(data.checksState), cardBoldFont(), color);
+    auto* headline = new detail::LineText(AgentCardLook::checksHeadline(data.checksState), cardBoldFont(), color);
     headline->setObjectName(QStringLiteral("checksHeadline"));
     rows << hbox({lead, headline}, 8);
     for (const AgentCheck& check : data.checks) {
@@ -128,7 +128,7 @@ QWidget* buildPrCard(const AgentPrData& data, const AgentCardEnv& env)
     if (data.title) {
         title += QStringLiteral(": ") + *data.title;
     }
-    auto* text = new CardText(title, cardBoldFont(), &HalvoColors::textPrimary);
+    auto* text = new detail::LineText(title, cardBoldFont(), &HalvoColors::textPrimary);
     text->setObjectName(QStringLiteral("prTitle"));
     QList<QWidget*> header{new GlyphView(QStringLiteral("merge"), 16, &HalvoColors::success, QSize(18, 18)), text};
     if (data.draft) {

@@ -13,7 +13,7 @@ namespace {
 
 QWidget* patchPreview(const QList<DiffLine>& lines)
 {
-    auto* box = new CardBox(&HalvoColors::surface, &HalvoColors::border, 6);
+    auto* box = new detail::RoundedBox(&HalvoColors::surface, &HalvoColors::border, 6);
     box->setObjectName(QStringLiteral("patchPreview"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -29,16 +29,16 @@ QWidget* buildDiffCard(const AgentDiffData& data, const AgentCardEnv& env)
 {
     const ColorSlot color = AgentCardLook::diffStatusColor(data.status);
     const QFont small = AppTypography::font(TextStyle::bodySmall);
-    auto* path = new CardText(data.path, cardSmallMono(12, QFont::DemiBold), &HalvoColors::textPrimary);
+    auto* path = new detail::LineText(data.path, cardSmallMono(12, QFont::DemiBold), &HalvoColors::textPrimary);
     path->setObjectName(QStringLiteral("diffPath"));
     path->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QList<QWidget*> header{new GlyphView(AgentCardLook::diffActionIcon(data.action), 16, color, QSize(18, 18)), path,
-                           new CardText(QStringLiteral("+%1").arg(data.additions), small, &HalvoColors::success),
-                           new CardText(QStringLiteral("\u2212%1").arg(data.deletions), small, &HalvoColors::danger)};
+                           new detail::LineText(QStringLiteral("+%1").arg(data.additions), small, &HalvoColors::success),
+                           new detail::LineText(QStringLiteral("\u2212%1").arg(data.deletions), small, &HalvoColors::danger)};
     header[2]->setObjectName(QStringLiteral("additions"));
     header[3]->setObjectName(QStringLiteral("deletions"));
     if (data.revision >= 2) {
-        header << new CardText(QStringLiteral("rev %1").arg(data.revision), small, &HalvoColors::textMuted);
+        header << new detail::LineText(QStringLiteral("rev %1").arg(data.revision), small, &HalvoColors::textMuted);
     }
     auto* chip = new Chip(data.status, color, 0.14, AppTypography::font(TextStyle::labelSmall));
     chip->setObjectName(QStringLiteral("statusChip"));

@@ -68,10 +68,10 @@ QWidget* buildStatusCard(const AgentStatusData& data, const AgentCardEnv&)
     QWidget* lead = data.isWorking() ? static_cast<QWidget*>(new ProgressSpinner(14, 2, &HalvoColors::accent))
                                      : new GlyphView(AgentCardLook::statusIcon(data), 16, accent, QSize(18, 18));
     lead->setObjectName(QStringLiteral("statusLead"));
-    auto* title = new CardText(QStringLiteral("Dev agent — ") + data.stageLabel, cardBoldFont(), &HalvoColors::textPrimary);
+    auto* title = new detail::LineText(QStringLiteral("Dev agent — ") + data.stageLabel, cardBoldFont(), &HalvoColors::textPrimary);
     QList<QWidget*> rows{hbox({lead, title}, 8)};
     for (qsizetype i = 0; i < std::min<qsizetype>(data.log.size(), kLogLimit); ++i) {
-        auto* line = new CardText(QStringLiteral("· ") + data.log[i].text, cardSmallMono(), &HalvoColors::textMuted);
+        auto* line = new detail::LineText(QStringLiteral("· ") + data.log[i].text, cardSmallMono(), &HalvoColors::textMuted);
         line->setObjectName(QStringLiteral("logLine"));
         rows << line;
     }
@@ -84,7 +84,7 @@ QWidget* buildStatusCard(const AgentStatusData& data, const AgentCardEnv&)
 QWidget* buildPlanCard(const AgentPlanData& data, const AgentCardEnv& env)
 {
     auto* icon = new GlyphView(QStringLiteral("assignment"), 16, &HalvoColors::info, QSize(18, 18));
-    auto* title = new CardText(AgentCardLook::planHeader(data), cardBoldFont(), &HalvoColors::textPrimary);
+    auto* title = new detail::LineText(AgentCardLook::planHeader(data), cardBoldFont(), &HalvoColors::textPrimary);
     title->setObjectName(QStringLiteral("planHeader"));
     QList<QWidget*> rows{hbox({icon, title}, 8)};
     if (!data.summary.isEmpty()) {

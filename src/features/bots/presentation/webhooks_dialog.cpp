@@ -38,7 +38,7 @@ detail::TextLabel* mono(const QString& text, int pixels, detail::ColorSlot color
 
 QWidget* usageSnippet()
 {
-    auto* box = new detail::FilledBox(&HalvoColors::surfaceRaised, &HalvoColors::border, 4);
+    auto* box = new detail::RoundedBox(&HalvoColors::surfaceRaised, &HalvoColors::border, 4);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(8, 8, 8, 8);
     l->addWidget(mono(QStringLiteral("curl -X POST <webhook-url> \\\n"

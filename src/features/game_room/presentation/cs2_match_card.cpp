@@ -22,12 +22,12 @@ constexpr int kRadius = 8;
 // A side's score over its label, starred for the player's own side.
 QWidget* teamScore(const QString& label, qint64 score, QRgb color, bool mine)
 {
-    auto* value = new GameText(QString::number(score), game::font(26, 800), Tint::rgb(color));
+    auto* value = new detail::LineText(QString::number(score), game::font(26, 800), Tint::rgb(color));
     value->setTabular(true);
-    value->setElide(false);
+    value->setElideMode(Qt::ElideNone);
     value->setObjectName(QStringLiteral("teamScore") + label);
-    auto* caption = new GameText(mine ? label + QStringLiteral(" ★") : label, game::font(10, 700), Tint::of(&HalvoColors::textMuted));
-    caption->setElide(false);
+    auto* caption = new detail::LineText(mine ? label + QStringLiteral(" ★") : label, game::font(10, 700), Tint::of(&HalvoColors::textMuted));
+    caption->setElideMode(Qt::ElideNone);
     caption->setObjectName(QStringLiteral("teamLabel") + label);
     QWidget* column = game::column({value, caption}, 0);
     column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -91,18 +91,18 @@ void Cs2MatchCard::rebuild()
     }
     QFont badgeFont = game::font(11, 800);
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
-    auto* badge = new GameText(_model.badge, badgeFont, _model.edge);
+    auto* badge = new detail::LineText(_model.badge, badgeFont, _model.edge);
     badge->setObjectName(QStringLiteral("matchBadge"));
-    badge->setElide(false);
+    badge->setElideMode(Qt::ElideNone);
     top->addWidget(badge, 0, Qt::AlignVCenter);
-    auto* map = new GameText(_model.mapLine, game::font(12, 400), Tint::of(&HalvoColors::textSecondary));
+    auto* map = new detail::LineText(_model.mapLine, game::font(12, 400), Tint::of(&HalvoColors::textSecondary));
     map->setObjectName(QStringLiteral("matchMap"));
     map->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     top->addWidget(map, 1, Qt::AlignVCenter);
     if (_model.live) {
-        auto* round = new GameText(_model.roundText, game::font(12, 400), Tint::of(&HalvoColors::textMuted));
+        auto* round = new detail::LineText(_model.roundText, game::font(12, 400), Tint::of(&HalvoColors::textMuted));
         round->setObjectName(QStringLiteral("matchRound"));
-        round->setElide(false);
+        round->setElideMode(Qt::ElideNone);
         top->addWidget(round, 0, Qt::AlignVCenter);
     }
     column->addLayout(top);
@@ -110,26 +110,26 @@ void Cs2MatchCard::rebuild()
     auto* scores = new QHBoxLayout;
     scores->setSpacing(10);
     scores->addWidget(teamScore(QStringLiteral("CT"), _model.scoreCt, kCtBlue, _model.ctMine), 0, Qt::AlignBottom);
-    auto* colon = new GameText(QStringLiteral(":"), game::font(22, 700), Tint::of(&HalvoColors::textMuted));
-    colon->setElide(false);
+    auto* colon = new detail::LineText(QStringLiteral(":"), game::font(22, 700), Tint::of(&HalvoColors::textMuted));
+    colon->setElideMode(Qt::ElideNone);
     scores->addWidget(colon, 0, Qt::AlignBottom);
     scores->addWidget(teamScore(QStringLiteral("T"), _model.scoreT, kTOrange, _model.tMine), 0, Qt::AlignBottom);
     scores->addStretch(1);
-    auto* kda = new GameText(_model.kda, game::font(15, 700), Tint::of(&HalvoColors::textPrimary));
+    auto* kda = new detail::LineText(_model.kda, game::font(15, 700), Tint::of(&HalvoColors::textPrimary));
     kda->setObjectName(QStringLiteral("matchKda"));
     kda->setTabular(true);
-    kda->setElide(false);
+    kda->setElideMode(Qt::ElideNone);
     kda->setAlignment(Qt::AlignRight);
-    auto* caption = new GameText(_model.kdaCaption, game::font(10, 500), Tint::of(&HalvoColors::textMuted));
+    auto* caption = new detail::LineText(_model.kdaCaption, game::font(10, 500), Tint::of(&HalvoColors::textMuted));
     caption->setObjectName(QStringLiteral("matchKdaCaption"));
-    caption->setElide(false);
+    caption->setElideMode(Qt::ElideNone);
     caption->setAlignment(Qt::AlignRight);
     QWidget* player = game::column({kda, caption}, 1);
     scores->addWidget(player, 0, Qt::AlignBottom);
     column->addLayout(scores);
 
     if (_model.playerName) {
-        auto* name = new GameText(*_model.playerName, game::font(12, 400), Tint::of(&HalvoColors::textSecondary));
+        auto* name = new detail::LineText(*_model.playerName, game::font(12, 400), Tint::of(&HalvoColors::textSecondary));
         name->setObjectName(QStringLiteral("matchPlayerName"));
         column->addWidget(name);
     }

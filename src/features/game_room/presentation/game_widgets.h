@@ -11,6 +11,7 @@
 #include "features/game_room/game_format.h"
 #include "shared/models/user.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/line_text.h"
 
 namespace ostrim {
 
@@ -32,39 +33,6 @@ QWidget* leftAligned(QWidget* item);
 std::optional<UserStatus> presenceOf(const QString& status);
 
 } // namespace game
-
-// One line of text in a face and a tint, cut with an ellipsis where it does not fit;
-// optionally with figures of equal width (each digit in a cell as wide as the widest).
-class GameText : public QWidget {
-    Q_OBJECT
-public:
-    GameText(const QString& text, const QFont& font, Tint tint, QWidget* parent = nullptr);
-
-    QString text() const { return _text; }
-    void setText(const QString& text);
-    Tint tint() const { return _tint; }
-    void setTint(Tint tint);
-    void setTabular(bool tabular);
-    // Left by default.
-    void setAlignment(Qt::Alignment alignment);
-    // Without eliding the text asks for its full width.
-    void setElide(bool elide);
-    QColor shownColor() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString _text;
-    QFont _font;
-    Tint _tint;
-    Qt::Alignment _alignment = Qt::AlignLeft;
-    bool _tabular = false;
-    bool _elide = true;
-};
 
 // A label in upper case in its colour (textSecondary by default) on a fully rounded fill
 // of that colour at 14 %.

@@ -253,9 +253,9 @@ QWidget* hero(state::Container& container, const GameRoomPlayer& player, const s
     }
     line->addWidget(new UserAvatar(player.userId, player.displayName(), player.avatarUrl, 64, game::presenceOf(player.status)), 0,
                     Qt::AlignVCenter);
-    auto* name = new GameText(player.displayName(), game::font(18, 700), Tint::of(&HalvoColors::textPrimary));
+    auto* name = new detail::LineText(player.displayName(), game::font(18, 700), Tint::of(&HalvoColors::textPrimary));
     name->setObjectName(QStringLiteral("heroName"));
-    QList<QWidget*> names{name, new GameText(QStringLiteral("@") + player.username, game::font(12, 400),
+    QList<QWidget*> names{name, new detail::LineText(QStringLiteral("@") + player.username, game::font(12, 400),
                                              Tint::of(&HalvoColors::textMuted))};
     if (presence) {
         auto* pill = new Pill(*presence, presenceTint);
@@ -361,8 +361,8 @@ Section* overview(const GameRoomPlayerDetail& d)
     };
     QList<QWidget*> parts{flowOf(tiles, 8, 8)};
     if (lifetime && !lifetime->recentResults.isEmpty()) {
-        auto* recent = new GameText(QStringLiteral("RECENT"), game::captionFont(10), Tint::of(&HalvoColors::textMuted));
-        recent->setElide(false);
+        auto* recent = new detail::LineText(QStringLiteral("RECENT"), game::captionFont(10), Tint::of(&HalvoColors::textMuted));
+        recent->setElideMode(Qt::ElideNone);
         auto* line = new QWidget;
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -421,7 +421,7 @@ QWidget* mapsTable(const QList<FaceitMapStats>& maps, int limit)
     const char* captions[] = {"MAP", "MATCHES", "WIN %", "K/D", "KILLS", "HS %"};
     for (int col = 0; col < 6; ++col) {
         grid->setColumnStretch(col, stretch[col]);
-        auto* caption = new GameText(QLatin1String(captions[col]), game::captionFont(9), Tint::of(&HalvoColors::textMuted));
+        auto* caption = new detail::LineText(QLatin1String(captions[col]), game::captionFont(9), Tint::of(&HalvoColors::textMuted));
         caption->setAlignment(col == 0 ? Qt::AlignLeft : Qt::AlignRight);
         caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         grid->addWidget(caption, 0, col);
@@ -430,7 +430,7 @@ QWidget* mapsTable(const QList<FaceitMapStats>& maps, int limit)
     int row = 2;
     for (const FaceitMapStats& map : maps.mid(0, limit)) {
         auto cell = [&](int col, const QString& text, Tint tint) {
-            auto* t = new GameText(text, game::font(12, col == 0 ? 600 : 500), tint);
+            auto* t = new detail::LineText(text, game::font(12, col == 0 ? 600 : 500), tint);
             t->setAlignment(col == 0 ? Qt::AlignLeft : Qt::AlignRight);
             t->setTabular(col != 0);
             t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -484,7 +484,7 @@ Section::Section(const QString& title, QWidget* child, std::optional<QString> re
     layout->setSpacing(10);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    auto* caption = new GameText(title.toUpper(), game::captionFont(11), Tint::of(&HalvoColors::textSecondary));
+    auto* caption = new detail::LineText(title.toUpper(), game::captionFont(11), Tint::of(&HalvoColors::textSecondary));
     caption->setObjectName(QStringLiteral("sectionTitle"));
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     head->addWidget(caption, 1);

@@ -87,20 +87,20 @@ StatValue* number(const QString& label, const QString& value)
 
 QWidget* mapAndScore(const std::optional<QString>& map, const QString& score, Tint tint)
 {
-    auto* name = new GameText(game::prettyMapName(map), game::font(13, 700), Tint::of(&HalvoColors::textPrimary));
-    auto* result = new GameText(score, game::font(12, 700), tint);
+    auto* name = new detail::LineText(game::prettyMapName(map), game::font(13, 700), Tint::of(&HalvoColors::textPrimary));
+    auto* result = new detail::LineText(score, game::font(12, 700), tint);
     result->setObjectName(QStringLiteral("matchScore"));
     QWidget* pair = game::column({name, result}, 2);
     pair->setFixedWidth(96);
     return pair;
 }
 
-GameText* when(const std::optional<QDateTime>& date, const QDateTime& now)
+detail::LineText* when(const std::optional<QDateTime>& date, const QDateTime& now)
 {
-    auto* text = new GameText(date ? game::relativeTime(*date, now) : QString(), game::font(11, 400),
+    auto* text = new detail::LineText(date ? game::relativeTime(*date, now) : QString(), game::font(11, 400),
                               Tint::of(&HalvoColors::textMuted));
     text->setObjectName(QStringLiteral("matchWhen"));
-    text->setElide(false);
+    text->setElideMode(Qt::ElideNone);
     return text;
 }
 
@@ -255,7 +255,7 @@ Section* makeRecentMatches(state::Container& container, const PlayerSources& sou
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (trend.size() >= 2) {
-        auto* caption = new GameText((fromFaceit ? QStringLiteral("K/D over the last ") : QStringLiteral("Leetify rating over the last "))
+        auto* caption = new detail::LineText((fromFaceit ? QStringLiteral("K/D over the last ") : QStringLiteral("Leetify rating over the last "))
                                          + QString::number(trend.size()),
                                      game::font(11, 400), Tint::of(&HalvoColors::textMuted));
         caption->setObjectName(QStringLiteral("trendCaption"));

@@ -70,7 +70,7 @@ PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, 
     _avatar = new UserAvatar(player.userId, player.displayName(), player.avatarUrl, 32, game::presenceOf(player.status));
     layout->addWidget(_avatar, 0, Qt::AlignVCenter);
 
-    auto* name = new GameText(player.displayName(), game::font(13, 600), Tint::of(&HalvoColors::textPrimary));
+    auto* name = new detail::LineText(player.displayName(), game::font(13, 600), Tint::of(&HalvoColors::textPrimary));
     name->setObjectName(QStringLiteral("playerName"));
     _nameLine = new QWidget;
     auto* nameLayout = new QHBoxLayout(_nameLine);
@@ -78,7 +78,7 @@ PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, 
     nameLayout->setSpacing(6);
     nameLayout->addWidget(name);
     nameLayout->addStretch(1);
-    auto* handle = new GameText(QStringLiteral("@") + player.username, game::font(12, 400), Tint::of(&HalvoColors::textMuted));
+    auto* handle = new detail::LineText(QStringLiteral("@") + player.username, game::font(12, 400), Tint::of(&HalvoColors::textMuted));
     QWidget* middle = game::column({_nameLine, handle}, 2);
     middle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(middle, 3, Qt::AlignVCenter);
@@ -161,10 +161,10 @@ GameRoomHeader::GameRoomHeader(state::Container& container, const GameRoomRoster
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     first->addWidget(new detail::GlyphView(QStringLiteral("sports_esports"), 20, &HalvoColors::textSecondary, QSize(22, 22)));
-    auto* title = new GameText(QStringLiteral("CS2 GAME ROOM"), game::captionFont(12), Tint::of(&HalvoColors::textSecondary));
-    title->setElide(false);
+    auto* title = new detail::LineText(QStringLiteral("CS2 GAME ROOM"), game::captionFont(12), Tint::of(&HalvoColors::textSecondary));
+    title->setElideMode(Qt::ElideNone);
     first->addWidget(title);
-    auto* counts = new GameText(QStringLiteral("%1 of %2 members linked").arg(roster.linkedCount).arg(roster.memberCount),
+    auto* counts = new detail::LineText(QStringLiteral("%1 of %2 members linked").arg(roster.linkedCount).arg(roster.memberCount),
                                 game::font(12, 400), Tint::of(&HalvoColors::textMuted));
     counts->setObjectName(QStringLiteral("linkCounts"));
     counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -272,8 +272,8 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
 
     auto* captions = new QHBoxLayout;
     captions->setContentsMargins(16, 4, 16, 6);
-    captions->addWidget(new GameText(QStringLiteral("PLAYER"), game::captionFont(10), Tint::of(&HalvoColors::textMuted)));
-    auto* right = new GameText(QStringLiteral("RANKS · K/D · HS · WIN"), game::captionFont(10), Tint::of(&HalvoColors::textMuted));
+    captions->addWidget(new detail::LineText(QStringLiteral("PLAYER"), game::captionFont(10), Tint::of(&HalvoColors::textMuted)));
+    auto* right = new detail::LineText(QStringLiteral("RANKS · K/D · HS · WIN"), game::captionFont(10), Tint::of(&HalvoColors::textMuted));
     right->setAlignment(Qt::AlignRight);
     captions->addWidget(right, 1);
     list->addLayout(captions);

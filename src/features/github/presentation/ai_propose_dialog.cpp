@@ -67,7 +67,7 @@ AiProposeBody::AiProposeBody(state::Container& container, QString serverId, QPoi
 
     QFont small = AppTypography::font(TextStyle::bodySmall);
     small.setPixelSize(11);
-    auto* note = new CardText(QStringLiteral("Reading the file, asking the model, opening the pull request…"), small,
+    auto* note = new detail::LineText(QStringLiteral("Reading the file, asking the model, opening the pull request…"), small,
                               &HalvoColors::textMuted);
     _working = hbox({new ProgressSpinner(14, 2, &HalvoColors::accent), note}, 8);
     _working->setObjectName(QStringLiteral("proposeWorking"));

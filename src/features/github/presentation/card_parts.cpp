@@ -27,56 +27,6 @@ QFont monoFont(int pixelSize, int weight)
     return f;
 }
 
-// ---- CardText ----
-
-CardText::CardText(const QString& text, const QFont& font, ColorSlot color, QWidget* parent)
-    : QWidget(parent), _text(text), _font(font), _color(color)
-{
-    detail::repaintOnThemeChange(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(text);
-}
-
-void CardText::setText(const QString& text)
-{
-    _text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-void CardText::setElideMode(Qt::TextElideMode mode)
-{
-    _elide = mode;
-    update();
-}
-
-void CardText::setItalic(bool italic)
-{
-    _font.setItalic(italic);
-    updateGeometry();
-    update();
-}
-
-QColor CardText::shownColor() const { return HalvoColorsContext::colors(this).*_color; }
-
-QSize CardText::sizeHint() const
-{
-    const QFontMetricsF fm(_font);
-    return QSize(int(std::ceil(fm.horizontalAdvance(_text))) + 1, int(std::ceil(fm.height())));
-}
-
-QSize CardText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-void CardText::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setFont(_font);
-    p.setPen(shownColor());
-    const QString shown = QFontMetricsF(_font).elidedText(_text, _elide, width());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
-
 // ---- CardParagraph ----
 
 CardParagraph::CardParagraph(const QString& text, const QFont& font, ColorSlot color, QWidget* parent)
@@ -205,23 +155,7 @@ void LinkText::paintEvent(QPaintEvent*)
     paintFocusMark(p, QRectF(rect()), 3);
 }
 
-// ---- CardBox ----
-
-CardBox::CardBox(ColorSlot fill, ColorSlot outline, qreal radius, QWidget* parent)
-    : QWidget(parent), _fill(fill), _outline(outline), _radius(radius)
-{
-    detail::repaintOnThemeChange(this);
-}
-
-void CardBox::paintEvent(QPaintEvent*)
-{
-    const HalvoColors& c = HalvoColorsContext::colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(_outline ? QPen(c.*_outline, 1) : Qt::NoPen);
-    p.setBrush(_fill ? QBrush(c.*_fill) : Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
-}
+// ---- detail::RoundedBox ----
 
 // ---- SidewaysScroller ----
 

@@ -12,8 +12,10 @@
 #include "shared/widgets/box_layouts.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/line_text.h"
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/rounded_box.h"
 
 class QPainter;
 class QPlainTextEdit;
@@ -25,33 +27,6 @@ using ColorSlot = detail::ColorSlot;
 
 // The monospace face of paths, branches, logs and patches.
 QFont monoFont(int pixelSize, int weight = QFont::Normal);
-
-// One line of plain text cut with an ellipsis where it does not fit (on the right, or on
-// the left so that a long path keeps its end). Its colour is a palette slot, or a fixed
-// colour, read at paint time so it follows the theme.
-class CardText : public QWidget {
-    Q_OBJECT
-public:
-    CardText(const QString& text, const QFont& font, ColorSlot color, QWidget* parent = nullptr);
-
-    QString text() const { return _text; }
-    void setText(const QString& text);
-    void setElideMode(Qt::TextElideMode mode);
-    void setItalic(bool italic);
-    QColor shownColor() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString _text;
-    QFont _font;
-    ColorSlot _color;
-    Qt::TextElideMode _elide = Qt::ElideRight;
-};
 
 // Plain text that wraps, in a given face and a palette slot that follows the theme.
 class CardParagraph : public QLabel {
@@ -115,21 +90,6 @@ private:
     QFont _font;
     ColorSlot _color;
     std::function<void()> _onTap;
-};
-
-// A box of the card family: a fill, an optional outline and a corner radius, all slots.
-class CardBox : public QWidget {
-    Q_OBJECT
-public:
-    CardBox(ColorSlot fill, ColorSlot outline, qreal radius, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ColorSlot _fill;
-    ColorSlot _outline;
-    qreal _radius;
 };
 
 // Scrolls its content sideways only, and is exactly as high as the content plus the

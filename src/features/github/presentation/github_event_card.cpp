@@ -31,7 +31,7 @@ GithubEventCard::GithubEventCard(state::Container& container, const Message& mes
     setAccessibleDescription(_summary.detail);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    auto* title = new CardText(_summary.title, [] {
+    auto* title = new detail::LineText(_summary.title, [] {
         QFont f = AppTypography::font(TextStyle::bodyMedium);
         f.setWeight(QFont::DemiBold);
         return f;
@@ -44,7 +44,7 @@ GithubEventCard::GithubEventCard(state::Container& container, const Message& mes
     column->setSpacing(2);
     column->addWidget(hbox({icon, title}, 6, false));
     if (!_summary.detail.isEmpty()) {
-        auto* detail = new CardText(_summary.detail, AppTypography::font(TextStyle::bodySmall), &HalvoColors::textMuted);
+        auto* detail = new detail::LineText(_summary.detail, AppTypography::font(TextStyle::bodySmall), &HalvoColors::textMuted);
         detail->setObjectName(QStringLiteral("eventDetail"));
         detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         column->addWidget(detail);

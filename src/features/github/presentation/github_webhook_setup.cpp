@@ -62,16 +62,16 @@ GitHubWebhookSetup::Outcome GitHubWebhookSetup::resyncFailure(std::exception_ptr
 
 // One binding's card: its repository, "Re-sync" (a spinner while it runs) and, when its
 // branch channels are missing, the warning. Changed in place when the list is read again.
-class BindingTile : public CardBox {
+class BindingTile : public detail::RoundedBox {
 public:
     explicit BindingTile(std::function<void(const QJsonObject&)> onResync)
-        : CardBox(&HalvoColors::surface, &HalvoColors::border, 12)
+        : detail::RoundedBox(&HalvoColors::surface, &HalvoColors::border, 12)
     {
         setObjectName(QStringLiteral("bindingTile"));
         _column = new QVBoxLayout(this);
         _column->setContentsMargins(16, 16, 16, 16);
         _column->setSpacing(10);
-        _title = new CardText(QString(), AppTypography::font(TextStyle::titleSmall), &HalvoColors::textPrimary);
+        _title = new detail::LineText(QString(), AppTypography::font(TextStyle::titleSmall), &HalvoColors::textPrimary);
         _title->setObjectName(QStringLiteral("bindingRepo"));
         _title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         _button = new detail::KitButton(QStringLiteral("Re-sync"), detail::ButtonKind::text);
@@ -118,7 +118,7 @@ private:
     QJsonObject _binding;
     QVBoxLayout* _column;
     QWidget* _top;
-    CardText* _title;
+    detail::LineText* _title;
     detail::KitButton* _button;
     QPointer<QWidget> _spinner;
     QPointer<QWidget> _warning;

@@ -68,7 +68,7 @@ PrReviewActions::PrReviewActions(state::Container& container, QString owner, QSt
     layout->setSpacing(10);
 
     // The summary box, shown once there is a summary.
-    auto* box = new CardBox(&HalvoColors::surfaceRaised, &HalvoColors::border, 8);
+    auto* box = new detail::RoundedBox(&HalvoColors::surfaceRaised, &HalvoColors::border, 8);
     box->setObjectName(QStringLiteral("summaryBox"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 10, 12, 10);
@@ -76,7 +76,7 @@ PrReviewActions::PrReviewActions(state::Container& container, QString owner, QSt
     QFont label = AppTypography::font(TextStyle::bodySmall);
     label.setWeight(QFont::DemiBold);
     column->addWidget(hbox({new detail::GlyphView(QStringLiteral("auto_awesome"), 14, &HalvoColors::accent, QSize(16, 16)),
-                            new CardText(QStringLiteral("AI summary"), label, &HalvoColors::textSecondary)},
+                            new detail::LineText(QStringLiteral("AI summary"), label, &HalvoColors::textSecondary)},
                            6));
     _summaryText = new CardParagraph(QString(), AppTypography::font(TextStyle::bodyMedium), &HalvoColors::textPrimary);
     _summaryText->setObjectName(QStringLiteral("summaryText"));
@@ -122,7 +122,7 @@ PrReviewActions::PrReviewActions(state::Container& container, QString owner, QSt
         }
     });
     _summarizingNote = hbox({new ProgressSpinner(14, 2, &HalvoColors::accent),
-                         new CardText(QStringLiteral("Summarizing…"), AppTypography::font(TextStyle::labelLarge), &HalvoColors::textMuted)},
+                         new detail::LineText(QStringLiteral("Summarizing…"), AppTypography::font(TextStyle::labelLarge), &HalvoColors::textMuted)},
                         6, false);
     _summarizingNote->setObjectName(QStringLiteral("summarizing"));
     row << _summarizeButton << _summarizingNote;

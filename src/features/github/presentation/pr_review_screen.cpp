@@ -67,10 +67,10 @@ public:
         auto* headerLayout = new QVBoxLayout(header);
         headerLayout->setContentsMargins(16, 12, 16, 12);
         headerLayout->setSpacing(4);
-        auto* title = new CardText(pull.title, AppTypography::font(TextStyle::titleMedium), &HalvoColors::textPrimary);
+        auto* title = new detail::LineText(pull.title, AppTypography::font(TextStyle::titleMedium), &HalvoColors::textPrimary);
         title->setObjectName(QStringLiteral("prTitle"));
         headerLayout->addWidget(title);
-        auto* meta = new CardText(QStringLiteral("#%1 opened by %2 · %3 → %4").arg(pull.number).arg(pull.login, pull.headRef, pull.baseRef),
+        auto* meta = new detail::LineText(QStringLiteral("#%1 opened by %2 · %3 → %4").arg(pull.number).arg(pull.login, pull.headRef, pull.baseRef),
                                   AppTypography::font(TextStyle::bodySmall), &HalvoColors::textMuted);
         meta->setObjectName(QStringLiteral("prMeta"));
         headerLayout->addWidget(meta);
@@ -135,7 +135,7 @@ public:
         bar->setSpacing(8);
         bar->addWidget(new detail::GlyphView(QStringLiteral("merge"), 18, &HalvoColors::textSecondary, QSize(20, 20)));
         bar->addWidget(new detail::TextLabel(QStringLiteral("Pull requests"), TextStyle::titleSmall));
-        auto* repo = new CardText(_binding.fullName(), AppTypography::font(TextStyle::bodySmall), &HalvoColors::textMuted);
+        auto* repo = new detail::LineText(_binding.fullName(), AppTypography::font(TextStyle::bodySmall), &HalvoColors::textMuted);
         repo->setObjectName(QStringLiteral("repoName"));
         repo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         bar->addWidget(repo, 1);

@@ -137,7 +137,7 @@ QCoro::Task<> showInviteDialog(QWidget* context, QString inviteCode)
     column->setSpacing(0);
     column->addWidget(new detail::TextLabel(QStringLiteral("Share this invite code:"), TextStyle::bodySmall));
     column->addSpacing(8);
-    auto* box = new detail::FilledBox(&HalvoColors::background, nullptr, 6);
+    auto* box = new detail::RoundedBox(&HalvoColors::background, nullptr, 6);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     auto* code = new detail::TextLabel(inviteCode, TextStyle::bodyMedium, &HalvoColors::textPrimary);

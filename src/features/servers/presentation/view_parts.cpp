@@ -117,22 +117,6 @@ void GlyphButton::paintEvent(QPaintEvent*)
     p.drawText(QRectF(glyph.right() + 8, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
 }
 
-FilledBox::FilledBox(ColorSlot fill, ColorSlot border, qreal radius, QWidget* parent)
-    : QWidget(parent), _fill(fill), _border(border), _radius(radius)
-{
-    repaintOnThemeChange(this);
-}
-
-void FilledBox::paintEvent(QPaintEvent*)
-{
-    const HalvoColors& c = HalvoColorsContext::colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(c.*_fill);
-    p.setPen(_border ? QPen(c.*_border, 1) : QPen(Qt::NoPen));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
-}
-
 void closeDialogOf(const QWidget* inside)
 {
     if (DialogRoute* route = inside ? dialogRouteOf(inside) : nullptr) {

@@ -6,6 +6,7 @@
 
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/rounded_box.h"
 
 class QVariantAnimation;
 
@@ -49,21 +50,6 @@ private:
     QString _label;
     bool _busy = false;
     ProgressSpinner* _spinner;
-};
-
-// A rounded box in palette colours (an invite code, a code sample), repainted with the theme.
-class FilledBox : public QWidget {
-    Q_OBJECT
-public:
-    FilledBox(ColorSlot fill, ColorSlot border, qreal radius, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ColorSlot _fill;
-    ColorSlot _border;
-    qreal _radius;
 };
 
 // Closes the dialog that holds `inside`, if it is still open.

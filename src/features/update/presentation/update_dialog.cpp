@@ -417,11 +417,8 @@ void UpdateDialog::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     // The hairline keeps the frame apart from surfaces of the same colour below the scrim.
-    p.setPen(QPen(c.border, 1));
-    p.setBrush(c.surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    detail::paintRoundedBox(p, QRectF(rect()), c.surface, c.border, kRadius);
 }
 
 } // namespace detail

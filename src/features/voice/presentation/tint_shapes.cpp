@@ -7,21 +7,11 @@
 
 namespace ostrim::detail {
 
-TintBox::TintBox(ColorSlot slot, double alpha, qreal radius, QWidget* parent)
-    : QWidget(parent), _slot(slot), _alpha(alpha), _radius(radius)
+RoundedBox* tintBox(ColorSlot slot, qreal opacity, qreal radius, QWidget* parent)
 {
-    repaintOnThemeChange(this);
-}
-
-void TintBox::paintEvent(QPaintEvent*)
-{
-    QColor fill = HalvoColorsContext::colors(this).*_slot;
-    fill.setAlphaF(_alpha);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+    auto* box = new RoundedBox(slot, nullptr, radius, parent);
+    box->setFillOpacity(opacity);
+    return box;
 }
 
 TintDot::TintDot(ColorSlot slot, int size, QWidget* parent) : QWidget(parent), _slot(slot)

@@ -133,7 +133,7 @@ QWidget* VoiceChannelView::buildHeader()
     auto* name = new ElidedLabel(_channelName, TextStyle::titleMedium, &HalvoColors::textPrimary);
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(name);
-    _badgeBox = new TintBox(&HalvoColors::statusOnline, 0.15, 11);
+    _badgeBox = tintBox(&HalvoColors::statusOnline, 0.15, 11);
     auto* badge = new QHBoxLayout(_badgeBox);
     badge->setContentsMargins(8, 3, 10, 3);
     badge->setSpacing(6);
@@ -151,7 +151,7 @@ QWidget* VoiceChannelView::buildHeader()
 
 QWidget* VoiceChannelView::buildBanner()
 {
-    _banner = new TintBox(&HalvoColors::accent, 0.12, 0, this);
+    _banner = tintBox(&HalvoColors::accent, 0.12, 0, this);
     auto* row = new QHBoxLayout(_banner);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
@@ -166,7 +166,7 @@ QWidget* VoiceChannelView::buildBanner()
 
 QWidget* VoiceChannelView::buildLevelRow()
 {
-    _levelRow = new TintBox(&HalvoColors::surface, 1.0, 0, this);
+    _levelRow = tintBox(&HalvoColors::surface, 1.0, 0, this);
     auto* row = new QHBoxLayout(_levelRow);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(10);
@@ -626,7 +626,7 @@ void VoiceChannelView::refreshShare()
         row->addWidget(full);
         _fullscreenButton = full;
         box->topRight = corner;
-        auto* label = new TintBox(&HalvoColors::background, 0.0, 6, _shareBox);
+        auto* label = new RoundedBox(nullptr, nullptr, 6, _shareBox);
         auto* labelRow = new QHBoxLayout(label);
         labelRow->setContentsMargins(8, 4, 10, 4);
         labelRow->setSpacing(6);

@@ -1,0 +1,95 @@
+#include "shared/widgets/line_text.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "shared/widgets/kit_style.h"
+
+namespace ostrim::detail {
+
+LineText::LineText(const QString& text, const QFont& font, Tint tint, QWidget* parent)
+    : QWidget(parent), _text(text), _font(font), _tint(tint)
+{
+    repaintOnThemeChange(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+void LineText::setText(const QString& text)
+{
+    _text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void LineText::setTint(Tint tint)
+{
+    _tint = tint;
+    update();
+}
+
+void LineText::setElideMode(Qt::TextElideMode mode)
+{
+    _elide = mode;
+    updateGeometry();
+    update();
+}
+
+void LineText::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    update();
+}
+
+void LineText::setTabular(bool tabular)
+{
+    _tabular = tabular;
+    updateGeometry();
+    update();
+}
+
+void LineText::setItalic(bool italic)
+{
+    _font.setItalic(italic);
+    updateGeometry();
+    update();
+}
+
+QColor LineText::shownColor() const { return _tint.resolve(HalvoColorsContext::colors(this)); }
+
+qreal LineText::textWidth() const
+{
+    return _tabular ? tabularTextWidth(_font, _text) : QFontMetricsF(_font).horizontalAdvance(_text);
+}
+
+QSize LineText::sizeHint() const
+{
+    // A slanted face leans past its advance, so it asks for a pixel more.
+    const int lean = _font.italic() ? 1 : 0;
+    return QSize(int(std::ceil(textWidth())) + lean, int(std::ceil(QFontMetricsF(_font).height())));
+}
+
+QSize LineText::minimumSizeHint() const
+{
+    return _elide == Qt::ElideNone ? sizeHint() : QSize(0, sizeHint().height());
+}
+
+void LineText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(_font);
+    p.setPen(shownColor());
+    const bool fits = textWidth() <= width() + 0.5;
+    if (fits && _tabular) {
+        drawTabularText(p, rect(), _alignment | Qt::AlignVCenter, _text);
+        return;
+    }
+    const Qt::TextElideMode cut = _elide == Qt::ElideNone ? Qt::ElideRight : _elide;
+    const QString shown = fits ? _text : QFontMetricsF(_font).elidedText(_text, cut, width());
+    p.drawText(rect(), int((fits ? _alignment : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+} // namespace ostrim::detail
