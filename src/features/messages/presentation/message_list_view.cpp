@@ -2,6 +2,7 @@
 // the list, its grouping or its settings does to them.
 #include "features/messages/presentation/message_list_view.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QPointer>
