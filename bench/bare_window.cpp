@@ -45,19 +45,26 @@ protected:
     {
         if (!_seen && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("label")) {
             _seen = true;
-            // Runs once the paint that holds the label, and its flush, are over.
-            QTimer::singleShot(0, this, [] {
-                const qint64 wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count();
-                write(QStringLiteral("first_frame wall_ns=%1 rss_kb=%2").arg(wall).arg(residentKb()));
-                QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), [] {
-                    write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
-                    QCoreApplication::quit();
-                });
-            });
+            // Handled once the paint that holds the label, and its flush, are over; taken
+            // the way the client's probe takes its own.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return false;
+    }
+
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() != QEvent::User) {
+            return;
+        }
+        const qint64 wall =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        write(QStringLiteral("first_frame wall_ns=%1 rss_kb=%2").arg(wall).arg(residentKb()));
+        QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), [] {
+            write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
+            QCoreApplication::quit();
+        });
     }
 
 private:

@@ -16,6 +16,7 @@
 #include "core/platform/single_instance.h"
 #include "core/settings/preference_store.h"
 #include "core/settings/prefs_controller.h"
+#include "core/startup/first_frame.h"
 #include "core/state/container.h"
 #include "features/voice/voice_settings.h"
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ostrim"));
     QApplication::setOrganizationName(QStringLiteral("Ostrim"));
     QApplication::setApplicationVersion(QStringLiteral("1.12.0"));
+
+    // What the first screen does not need (the credential store, the tray) waits for its
+    // first frame.
+    ostrim::FirstFrameGate::instance().hold();
 
     // 2. The single-instance guard: a later start hands over to the running client and ends here.
     ostrim::SingleInstanceGuard* guard = ostrim::ensureSingleInstance(QApplication::arguments());

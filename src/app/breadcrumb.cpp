@@ -1,6 +1,6 @@
 #include "app/breadcrumb.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 #include <QUrl>
 
 namespace ostrim {
@@ -22,9 +22,12 @@ std::optional<QString> channelCrumb(const QString& id, const QList<ChannelCatego
 
 std::optional<QString> placeCrumb(const QString& path, const QList<ChannelCategory>* categories)
 {
-    static const QRegularExpression channelPath(QStringLiteral("^/channel/([^/]+)$"));
-    if (const QRegularExpressionMatch m = channelPath.match(path); m.hasMatch() && categories) {
-        return channelCrumb(QUrl::fromPercentEncoding(m.captured(1).toUtf8()), *categories);
+    // "/channel/<id>", the id one segment. Plain text tests: the title bar reads this on the
+    // first frame, and a pattern would bring its engine up before the sign-in screen shows.
+    const QLatin1String channelPrefix("/channel/");
+    const QStringView channelId = QStringView(path).mid(channelPrefix.size());
+    if (path.startsWith(channelPrefix) && !channelId.isEmpty() && !channelId.contains(u'/') && categories) {
+        return channelCrumb(QUrl::fromPercentEncoding(channelId.toUtf8()), *categories);
     }
     if (path.startsWith(QLatin1String("/dm/"))) {
         return QStringLiteral("Direct messages");

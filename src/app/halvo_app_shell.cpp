@@ -13,6 +13,7 @@
 #include "core/platform/window_bounds.h"
 #include "core/router/app_router.h"
 #include "core/settings/preference_store.h"
+#include "core/startup/first_frame.h"
 #include "core/update/installer_launcher_io.h"
 #include "core/update/update_checker.h"
 #include "features/update/presentation/update_dialog.h"
@@ -54,7 +55,7 @@ HalvoAppShell::HalvoAppShell(state::Container& container, QWidget* window, QWidg
     // A normal end (the window closed without a tray) keeps a pending save too.
     connect(qApp, &QCoreApplication::aboutToQuit, _bounds, &WindowBoundsSaver::flush);
 
-    _initSystemTray();
+    // The tray waits for the first frame (see afterFirstFrame), unless a close asks for it sooner.
     _updateTimer->setInterval(_options.updateInterval);
     connect(_updateTimer, &QTimer::timeout, this, [this] { _checkForUpdate(); });
     _updateTimer->start();
@@ -72,6 +73,10 @@ qint64 HalvoAppShell::now() const { return _options.now ? _options.now() : QDate
 
 void HalvoAppShell::_initSystemTray()
 {
+    if (_trayTried) {
+        return;
+    }
+    _trayTried = true;
     try {
         _tray = _options.makeTray ? _options.makeTray() : std::make_unique<SystemTray>();
         _tray->init();
@@ -87,11 +92,19 @@ void HalvoAppShell::_initSystemTray()
 
 void HalvoAppShell::paintEvent(QPaintEvent*)
 {
-    // Once the first frame is on screen.
+    // This paint is part of the first frame; the work below waits until the frame has been
+    // flushed to the window, so the user sees the screen before it runs.
     if (!_framed) {
         _framed = true;
-        QTimer::singleShot(0, this, [this] { _checkForUpdate(); });
+        QMetaObject::invokeMethod(this, [this] { afterFirstFrame(); }, Qt::QueuedConnection);
     }
+}
+
+void HalvoAppShell::afterFirstFrame()
+{
+    FirstFrameGate::instance().release();
+    _initSystemTray();
+    _checkForUpdate();
 }
 
 bool HalvoAppShell::eventFilter(QObject* watched, QEvent* event)
@@ -124,6 +137,11 @@ void HalvoAppShell::onFocus()
 
 bool HalvoAppShell::onCloseRequested()
 {
+    // A close before the first frame has been flushed decides as it would a moment later:
+    // with the tray, which is set up now for it.
+    if (!_quitting()) {
+        _initSystemTray();
+    }
     if (_quitting() || !_trayReady) {
         return true;
     }

@@ -52,7 +52,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Sets the tray up, once; the first frame or an earlier close asks for it.
     void _initSystemTray();
+    // Once the first frame is on the window: the credential store opens, the tray is set up
+    // and the first update check starts.
+    void afterFirstFrame();
     void onFocus();
     // True when the close goes ahead.
     bool onCloseRequested();
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<AppTray> _tray;
     WindowBoundsSaver* _bounds;
     bool _trayReady = false;
+    bool _trayTried = false;
     QTimer* _updateTimer;
     std::optional<qint64> _lastUpdateCheck;
     bool _updateDialogOpen = false;

@@ -122,27 +122,35 @@ protected:
         if (!_framed && event->type() == QEvent::Paint
             && (watched->inherits("ostrim::LoginScreen") || watched->inherits("ostrim::AppShell"))) {
             _framed = true;
-            QTimer::singleShot(0, this, [this] {
-                const qint64 mainMs = _sinceMain.elapsed();
-                const qint64 execMs = sinceExecMs();
-                const qint64 wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count();
-                write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 path=%5 locale=%6 %7")
-                          .arg(execMs)
-                          .arg(mainMs)
-                          .arg(wallNs)
-                          .arg(residentKb())
-                          .arg(_app->router()->location().path, QLocale().name(),
-                               WindowLog::instance ? WindowLog::instance->describe() : QString()));
-                // The screen as it stands once it has settled, before anything is signed in.
-                QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), this, [this] {
-                    write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
-                    follow();
-                });
-            });
+            // Ahead of what the client itself queued for after its first frame: the figures
+            // are the frame's, not theirs.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return false;
+    }
+
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() != QEvent::User) {
+            return;
+        }
+        const qint64 mainMs = _sinceMain.elapsed();
+        const qint64 execMs = sinceExecMs();
+        const qint64 wallNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 path=%5 locale=%6 %7")
+                  .arg(execMs)
+                  .arg(mainMs)
+                  .arg(wallNs)
+                  .arg(residentKb())
+                  .arg(_app->router()->location().path, QLocale().name(),
+                       WindowLog::instance ? WindowLog::instance->describe() : QString()));
+        // The screen as it stands once it has settled, before anything is signed in.
+        QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), this, [this] {
+            write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
+            follow();
+        });
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "core/platform/process_exit.h"
 #include "core/platform/system_tray.h"
 #include "core/platform/window_bounds.h"
+#include "core/startup/first_frame.h"
 #include "core/update/installer_launcher_io.h"
 #include "core/update/update_checker.h"
 #include "core/update/update_settings.h"
@@ -43,6 +44,8 @@ struct ShellOptions {
     bool trayFails = false;
     std::chrono::milliseconds updateInterval = std::chrono::hours(1);
     QString offeredVersion;
+    // False: the window is shown but the test goes on before its first frame.
+    bool waitForWindow = true;
 };
 
 // The window shell around the router's navigator in a shown window, with a fake tray, a
@@ -51,6 +54,7 @@ struct ShellOptions {
 struct ShellFixture : WindowFixture {
     qint64 clock = 1'000'000 * kMinute;
     QPointer<FakeTray> tray;
+    int traysMade = 0;
     HalvoAppShell* shell = nullptr;
     std::optional<int> exitCode;
 
@@ -73,10 +77,17 @@ struct ShellFixture : WindowFixture {
         options.makeTray = [this, fails = o.trayFails]() -> std::unique_ptr<AppTray> {
             auto t = std::make_unique<FakeTray>(fails);
             tray = t.get();
+            ++traysMade;
             return t;
         };
         shell = new HalvoAppShell(c, window.window.get(), router->navigator(), options);
-        show(shell);
+        if (o.waitForWindow) {
+            show(shell);
+        } else {
+            window.layout->setContentsMargins(0, 0, 0, 0);
+            window.layout->addWidget(shell, 1);
+            window.window->show();
+        }
     }
     ~ShellFixture()
     {
@@ -116,23 +127,35 @@ private Q_SLOTS:
         QTest::addColumn<bool>("trayFails");
         QTest::addColumn<QVariant>("closeToTray"); // invalid: never stored
         QTest::addColumn<QString>("outcome");      // "hide", "quit" or "close"
-        QTest::newRow("never set: to the tray") << false << QVariant() << "hide";
-        QTest::newRow("set: to the tray") << false << QVariant(true) << "hide";
-        QTest::newRow("off: quits") << false << QVariant(false) << "quit";
-        QTest::newRow("no tray: the window closes") << true << QVariant(false) << "close";
+        QTest::addColumn<bool>("early");           // closed before the first frame
+        QTest::newRow("never set: to the tray") << false << QVariant() << "hide" << false;
+        QTest::newRow("set: to the tray") << false << QVariant(true) << "hide" << false;
+        QTest::newRow("off: quits") << false << QVariant(false) << "quit" << false;
+        QTest::newRow("no tray: the window closes") << true << QVariant(false) << "close" << false;
+        // The tray is set up after the first frame; a close before it decides all the same.
+        QTest::newRow("before the first frame: to the tray") << false << QVariant() << "hide" << true;
+        QTest::newRow("before the first frame: off quits") << false << QVariant(false) << "quit" << true;
+        QTest::newRow("before the first frame, no tray: closes") << true << QVariant() << "close" << true;
     }
     void closeButton()
     {
         QFETCH(bool, trayFails);
         QFETCH(QVariant, closeToTray);
         QFETCH(QString, outcome);
+        QFETCH(bool, early);
         if (trayFails) {
             QTest::ignoreMessage(QtDebugMsg, "[Tray] init failed, close will quit the app: no tray here");
         }
         ShellOptions o;
         o.trayFails = trayFails;
+        o.waitForWindow = !early;
         ShellFixture f(o);
-        QCOMPARE(f.shell->trayReady(), !trayFails);
+        if (early) {
+            QVERIFY(!f.tray);
+        } else {
+            QTRY_VERIFY(f.tray);
+            QCOMPARE(f.shell->trayReady(), !trayFails);
+        }
         if (closeToTray.isValid()) {
             f.prefsStore.set(QStringLiteral("close_to_tray"), closeToTray.toBool());
         }
@@ -143,6 +166,8 @@ private Q_SLOTS:
         const bool closed = f.top()->close();
         QCOMPARE(closed, outcome == QLatin1String("close"));
         QCOMPARE(f.top()->isVisible(), false);
+        QCOMPARE(f.shell->trayReady(), !trayFails);
+        QCOMPARE(f.traysMade, 1);
         QCOMPARE(f.exitCode, outcome == QLatin1String("quit") ? std::optional<int>(0) : std::nullopt);
         if (outcome == QLatin1String("quit")) {
             QVERIFY(f.tray->destroyed);
@@ -153,7 +178,31 @@ private Q_SLOTS:
             Q_EMIT f.tray->showRequested();
             QVERIFY(f.top()->isVisible());
             QVERIFY(QTest::qWaitForWindowActive(f.top()));
+            // Its first frame comes now, and keeps the tray there is.
+            f.settleStartChecks();
+            QCOMPARE(f.traysMade, 1);
         }
+    }
+
+    // Before the first frame is on the window nothing of it is set up: no tray, no update
+    // check, the credential store's gate shut. Once the frame is there, all of it.
+    void waitsForTheFirstFrame()
+    {
+        FirstFrameGate& gate = FirstFrameGate::instance();
+        gate.hold(std::chrono::hours(1));
+        struct Open {
+            ~Open() { FirstFrameGate::instance().release(); }
+        } open;
+        ShellOptions o;
+        o.waitForWindow = false;
+        ShellFixture f(o);
+        QVERIFY(!f.tray);
+        QVERIFY(!gate.isOpen());
+        QVERIFY(!f.shell->lastUpdateCheck());
+        QTRY_VERIFY(f.shell->trayReady());
+        QVERIFY(gate.isOpen());
+        f.settleStartChecks();
+        QCOMPARE(f.traysMade, 1);
     }
 
     // The tray menu's quit and the update hand-off both end the client with code 0.
@@ -161,6 +210,7 @@ private Q_SLOTS:
     {
         {
             ShellFixture f;
+            QTRY_VERIFY(f.tray); // set up after the first frame
             Q_EMIT f.tray->quitRequested();
             QCOMPARE(f.exitCode, std::optional<int>(0));
             QVERIFY(_quitting());

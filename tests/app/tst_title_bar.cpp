@@ -96,6 +96,8 @@ private Q_SLOTS:
         QTest::newRow("no router") << "-" << true << true << none;
         QTest::newRow("friends, not whole") << "/friends/x" << false << true << none;
         QTest::newRow("an encoded channel id") << "/channel/a%20b" << true << true << QStringList{"Alpha", "#spaced"};
+        QTest::newRow("below a channel") << "/channel/c1/x" << true << true << QStringList{"Alpha"};
+        QTest::newRow("a channel without an id") << "/channel/" << true << true << QStringList{"Alpha"};
     }
     void breadcrumb()
     {

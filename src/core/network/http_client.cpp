@@ -162,7 +162,7 @@ QString errorName(QNetworkReply::NetworkError error)
 } // namespace
 
 HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
-    : QObject(parent), _options(std::move(options)), _nam(new QNetworkAccessManager(this))
+    : QObject(parent), _options(std::move(options)), _nam(nullptr)
 {
 }
 
@@ -193,6 +193,11 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload,
 
     // Without a body no upload device is given at all: with an empty one the reply never
     // reports that the request went out, which the connect time-out relies on.
+    if (!_nam) {
+        // Made with the first request: a client built at start (the session's) must not bring
+        // the network stack up before the first frame.
+        _nam = new QNetworkAccessManager(this);
+    }
     QNetworkReply* reply = upload          ? _nam->sendCustomRequest(req, request.method, upload)
                          : body.isEmpty() ? _nam->sendCustomRequest(req, request.method)
                                           : _nam->sendCustomRequest(req, request.method, body);

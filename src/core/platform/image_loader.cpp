@@ -4,22 +4,32 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace ostrim {
 
@@ -41,6 +51,157 @@ int kilobytes(qsizetype bytes)
 }
 
 qint64 nowMs() { return QDeadlineTimer::current().deadline(); }
+
+// The network's disk cache trims itself, when it runs over its size, by listing and
+// measuring every file it holds and removing the oldest, all on the thread that stores:
+// with a full cache that held the UI thread for a frame and more every few pictures. This
+// one trims on a worker the same way (oldest first, down to nine tenths of the size) and
+// counts what is stored meanwhile; files still being written are left alone.
+class TrimmedDiskCache : public QNetworkDiskCache {
+public:
+    explicit TrimmedDiskCache(QObject* parent) : QNetworkDiskCache(parent) {}
+    ~TrimmedDiskCache() override { _trim.waitForFinished(); }
+
+    void insert(QIODevice* device) override
+    {
+        // As the cache counts an item: its data and about a kilobyte of headers.
+        if (_size.load() >= 0) {
+            _size += device->size() + 1024;
+        }
+        QNetworkDiskCache::insert(device);
+    }
+
+    void clear() override
+    {
+        _trim.waitForFinished();
+        QNetworkDiskCache::clear();
+        _size = 0;
+    }
+
+    qint64 expire() override
+    {
+        const qint64 known = _size.load();
+        if ((known >= 0 && known < maximumCacheSize()) || _trim.isRunning()) {
+            return std::max<qint64>(known, 0);
+        }
+        // Until the worker has measured the folder, only what is stored from now on is counted.
+        const qint64 before = std::max<qint64>(known, 0);
+        _size = before;
+        _trim = QtConcurrent::run([this, dir = cacheDirectory(), max = maximumCacheSize(), before] {
+            _size += trim(dir, max, max * 9 / 10) - before;
+        });
+        return before;
+    }
+
+private:
+    // The bytes left in `dir` once, if it holds `max` or more, the oldest items are removed
+    // until it holds less than `goal`.
+    static qint64 trim(const QString& dir, qint64 max, qint64 goal)
+    {
+        struct Item {
+            QDateTime at;
+            QString path;
+            qint64 size;
+        };
+        std::vector<Item> items;
+        qint64 total = 0;
+        QDirIterator it(dir, {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1String("/prepared/"))) {
+                continue;
+            }
+            const QFileInfo info = it.fileInfo();
+            const QDateTime born = info.fileTime(QFile::FileBirthTime);
+            items.push_back({born.isValid() ? born : info.fileTime(QFile::FileMetadataChangeTime), path, info.size()});
+            total += info.size();
+        }
+        if (total < max) {
+            return total;
+        }
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+        for (const Item& item : items) {
+            if (total < goal) {
+                break;
+            }
+            if (QFile::remove(item.path)) {
+                total -= item.size;
+            }
+        }
+        return total;
+    }
+
+    std::atomic<qint64> _size{-1};
+    QFuture<void> _trim;
+};
+
+// The network and its disk cache, run on a thread of their own: a picture's bytes are read
+// from the socket, written to the disk and read back from it there, copies of a quarter of
+// a megabyte and more each that used to land in the UI thread's frames. Every call runs on
+// that thread; answers go back to the thread of the receiver given.
+class Transfers : public QObject {
+public:
+    Transfers(QString diskCacheDir, qint64 diskBudget) : _dir(std::move(diskCacheDir)), _budget(diskBudget) {}
+
+    // `done` gets the body of a successful answer, empty bytes for any failure.
+    void get(const QUrl& url, int timeoutMs, QObject* receiver, std::function<void(const QByteArray&)> done)
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+        request.setTransferTimeout(timeoutMs);
+        QNetworkReply* reply = network()->get(request);
+        connect(reply, &QNetworkReply::finished, this, [reply, receiver, done = std::move(done)] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            QByteArray bytes;
+            if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+                bytes = reply->readAll();
+            }
+            QMetaObject::invokeMethod(receiver, [done, bytes] { done(bytes); }, Qt::QueuedConnection);
+        });
+    }
+    void forget(const QUrl& url) { cache()->remove(url); }
+    void setBudget(qint64 bytes)
+    {
+        _budget = bytes;
+        if (_disk) {
+            _disk->setMaximumCacheSize(bytes);
+        }
+    }
+
+private:
+    QNetworkDiskCache* cache()
+    {
+        if (!_disk) {
+            _disk = new TrimmedDiskCache(this);
+            _disk->setCacheDirectory(_dir);
+            _disk->setMaximumCacheSize(_budget);
+        }
+        return _disk;
+    }
+    QNetworkAccessManager* network()
+    {
+        if (!_network) {
+            _network = new QNetworkAccessManager(this);
+            _network->setCache(cache());
+        }
+        return _network;
+    }
+
+    QString _dir;
+    qint64 _budget;
+    QNetworkDiskCache* _disk = nullptr;
+    QNetworkAccessManager* _network = nullptr;
+};
+
+// Runs `call` with the transfers on their thread.
+template <typename Call>
+void onNetworkThread(QObject* transfers, Call call)
+{
+    QMetaObject::invokeMethod(
+        transfers, [transfers, call = std::move(call)] { call(*static_cast<Transfers*>(transfers)); },
+        Qt::QueuedConnection);
+}
 
 QSize devicePixels(QSizeF logical, qreal ratio)
 {
@@ -114,24 +275,34 @@ QImage decodePicture(const QByteArray& bytes, const PictureSpec& spec)
 
 ImageLoader::ImageLoader(QString diskCacheDir, QObject* parent)
     : QObject(parent),
-      _network(new QNetworkAccessManager(this)),
-      _disk(new QNetworkDiskCache(this)),
+      _networkThread(new QThread(this)),
       _bytes(16 * 1024),
       _pictures(32 * 1024)
 {
     if (diskCacheDir.isEmpty()) {
         diskCacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
     }
-    _disk->setCacheDirectory(diskCacheDir);
-    _disk->setMaximumCacheSize(200LL * 1024 * 1024);
-    _network->setCache(_disk);
+    _transfers = new Transfers(diskCacheDir, 200LL * 1024 * 1024);
+    _transfers->moveToThread(_networkThread);
+    connect(_networkThread, &QThread::finished, _transfers, &QObject::deleteLater);
+    _networkThread->setObjectName(QStringLiteral("image transfers"));
+    _networkThread->start();
     // Half the cores at most: the UI thread and the network keep theirs.
     _pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     _pool.setExpiryTimeout(5000);
 }
 
+void ImageLoader::setDiskBudgetKb(qint64 kb)
+{
+    onNetworkThread(_transfers, [bytes = kb * 1024](Transfers& t) { t.setBudget(bytes); });
+}
+
 ImageLoader::~ImageLoader()
 {
+    // Transfers under way are abandoned with the network; answers already on their way here
+    // go with this object.
+    _networkThread->quit();
+    _networkThread->wait();
     _pool.clear();
     _pool.waitForDone();
 }
@@ -390,25 +561,14 @@ void ImageLoader::pumpDecodes()
     }
 }
 
-QCoro::Task<> ImageLoader::load(QUrl url)
+void ImageLoader::load(const QUrl& url)
 {
-    QPointer<ImageLoader> self(this);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setTransferTimeout(_transferTimeoutMs);
-    QNetworkReply* reply = _network->get(request);
-    co_await qCoro(reply).waitForFinished();
-    if (!self) {
-        co_return;
-    }
-    reply->deleteLater();
-    --_fetching;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QByteArray bytes;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        bytes = reply->readAll();
-    }
-    fetched(url, bytes.isEmpty() ? nullptr : &bytes);
+    onNetworkThread(_transfers, [url, timeout = _transferTimeoutMs, self = this](Transfers& t) {
+        t.get(url, timeout, self, [self, url](const QByteArray& bytes) {
+            --self->_fetching;
+            self->fetched(url, bytes.isEmpty() ? nullptr : &bytes);
+        });
+    });
 }
 
 void ImageLoader::fetched(const QUrl& url, const QByteArray* bytes)
@@ -427,7 +587,7 @@ void ImageLoader::fetched(const QUrl& url, const QByteArray* bytes)
     }
     if (!size) {
         // Nothing of a failed load is kept, so the next fetch asks the server again.
-        _disk->remove(url);
+        onNetworkThread(_transfers, [url](Transfers& t) { t.forget(url); });
         _failedAt.insert(url, nowMs());
         for (const QString& key : std::as_const(fetch.decodes)) {
             _decodes.remove(key);
@@ -466,7 +626,7 @@ void ImageLoader::decoded(const QString& key, const QImage& image)
     if (image.isNull()) {
         _bytes.remove(decode.spec.url);
         _natural.remove(decode.spec.url);
-        _disk->remove(decode.spec.url);
+        onNetworkThread(_transfers, [url = decode.spec.url](Transfers& t) { t.forget(url); });
         _failedAt.insert(decode.spec.url, nowMs());
     } else if (!decode.whole) {
         _pictures.insert(key, new QPixmap(QPixmap::fromImage(image)), kilobytes(image.sizeInBytes()));

@@ -16,10 +16,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
-#include <qcoro/qcorotask.h>
-
-class QNetworkAccessManager;
-class QNetworkDiskCache;
+class QThread;
 
 namespace ostrim {
 
@@ -81,6 +78,8 @@ public:
 
     // Abandon a transfer that stalls this long (milliseconds).
     void setTransferTimeout(int ms) { _transferTimeoutMs = ms; }
+    // Budget of the bytes kept on disk, in kilobytes; the oldest go first.
+    void setDiskBudgetKb(qint64 kb);
     // Budget of the pictures kept ready to draw, in kilobytes of pixels.
     void setMemoryBudgetKb(int kb) { _pictures.setMaxCost(kb); }
     // Pictures being fetched or decoded, or waiting for their turn.
@@ -119,13 +118,14 @@ private:
     void pumpDecodes();
     void trimQueues();
     void dropDecode(const QString& key);
-    QCoro::Task<> load(QUrl url);
+    void load(const QUrl& url);
     void fetched(const QUrl& url, const QByteArray* bytes);
     void decoded(const QString& key, const QImage& image);
     bool failedRecently(const QUrl& url);
 
-    QNetworkAccessManager* _network;
-    QNetworkDiskCache* _disk;
+    // The network and its disk cache live on a thread of their own.
+    QThread* _networkThread;
+    QObject* _transfers;
     QThreadPool _pool;
     QCache<QUrl, QByteArray> _bytes;   // what arrived, for pictures of other sizes
     QCache<QString, QPixmap> _pictures; // ready to draw

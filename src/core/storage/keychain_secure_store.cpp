@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "core/startup/first_frame.h"
+
 namespace ostrim {
 
 namespace {
@@ -28,6 +30,9 @@ std::unique_ptr<J, JobDeleter> makeJob(const QString& service, const QString& ke
 
 QCoro::Task<> run(QKeychain::Job* job)
 {
+    // Opening the store loads its client libraries and talks to its service: not before the
+    // first frame is on screen (a stored session is restored just after it).
+    co_await afterFirstFrame();
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
 }

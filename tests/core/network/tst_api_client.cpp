@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QNetworkAccessManager>
 #include <QTest>
 
 #include "core/network/api_client.h"
@@ -248,6 +249,17 @@ private Q_SLOTS:
         QCOMPARE(f.backend.requests().size(), 1);
         QCOMPARE(f.expiredSignals, 0);
         QCOMPARE(f.refreshToken().has_value(), true);
+    }
+
+    // The client the session builds at start brings no network stack up until it is used.
+    void networkStackWithTheFirstRequest()
+    {
+        ClientFixture f;
+        QVERIFY(f.client.findChildren<QNetworkAccessManager*>().isEmpty());
+        QCOMPARE(syncWait(f.client.get(QStringLiteral("/status"))).status, 200);
+        QCOMPARE(f.client.findChildren<QNetworkAccessManager*>().size(), 1);
+        QCOMPARE(syncWait(f.client.get(QStringLiteral("/status"))).status, 200);
+        QCOMPARE(f.client.findChildren<QNetworkAccessManager*>().size(), 1);
     }
 
     void requestWithoutTokenCarriesNoBearer()

@@ -2,6 +2,9 @@
 #include <QTest>
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QRandomGenerator>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QTemporaryDir>
@@ -21,6 +24,34 @@ QByteArray pngBytes(QColor colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// Grain that compresses badly: about `side` squared times three bytes of PNG.
+QByteArray noiseBytes(int side, quint32 seed)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+qint64 bytesUnder(const QString& dir)
+{
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
 }
 
 } // namespace
@@ -62,6 +93,12 @@ private Q_SLOTS:
         _server.route(QStringLiteral("/garbage"), [this] {
             ++_hits[QStringLiteral("/garbage")];
             QHttpServerResponse r(QByteArrayLiteral("image/png"), QByteArrayLiteral("not an image"));
+            r.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=3600"));
+            return r;
+        });
+        _server.route(QStringLiteral("/noise/<arg>"), [this](int n) {
+            ++_hits[QStringLiteral("/noise/%1").arg(n)];
+            QHttpServerResponse r(QByteArrayLiteral("image/png"), noiseBytes(64, quint32(n)));
             r.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=3600"));
             return r;
         });
@@ -268,6 +305,29 @@ private Q_SLOTS:
         second.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage& img) { got = img; });
         QTRY_VERIFY(!got.isNull());
         QCOMPARE(_hits.value(QStringLiteral("/ok.png")), 1);
+    }
+
+    // Pictures past the disk's budget push the oldest out; the newest are still there for
+    // the next start.
+    void diskCacheKeepsWithinItsBudget()
+    {
+        constexpr qint64 budgetKb = 160;
+        {
+            ImageLoader loader(_cacheDir.path());
+            loader.setDiskBudgetKb(budgetKb);
+            for (int n = 0; n < 30; ++n) {
+                bool loaded = false;
+                loader.fetch(url(QStringLiteral("/noise/%1").arg(n)), this, [&](const QImage&) { loaded = true; });
+                QTRY_VERIFY(loaded);
+            }
+            QTRY_VERIFY(bytesUnder(_cacheDir.path()) < budgetKb * 1024);
+        }
+        QVERIFY(bytesUnder(_cacheDir.path()) < budgetKb * 1024);
+        ImageLoader next(_cacheDir.path());
+        QImage got;
+        next.fetch(url(QStringLiteral("/noise/29")), this, [&](const QImage& img) { got = img; });
+        QTRY_VERIFY(!got.isNull());
+        QCOMPARE(_hits.value(QStringLiteral("/noise/29")), 1);
     }
 
     void loaderDeletedWhileLoading()

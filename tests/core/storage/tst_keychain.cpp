@@ -1,20 +1,60 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QDirIterator>
+#include <QFile>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/startup/first_frame.h"
 #include "core/storage/keychain_secure_store.h"
 #include "core/storage/sync_wait.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
 
+namespace {
+
+// The store's client library, once something has opened the store.
+bool secretLibraryLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libsecret");
+}
+
+QCoro::Task<> readInto(KeychainSecureStore* store, QString key, bool* done)
+{
+    co_await store->read(key);
+    *done = true;
+}
+
+} // namespace
+
 // Runs inside a private D-Bus session with an unlocked gnome-keyring (see
 // run_with_keyring.sh), so it talks to a real Secret Service.
 class KeychainTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // First, while nothing has opened the store yet: held for the first frame, a read neither
+    // loads the store's libraries nor asks the service; it goes ahead once the gate opens.
+    void waitsForTheFirstFrame()
+    {
+        QVERIFY(!secretLibraryLoaded());
+        FirstFrameGate& gate = FirstFrameGate::instance();
+        gate.hold(std::chrono::hours(1));
+        KeychainSecureStore store;
+        bool done = false;
+        readInto(&store, QStringLiteral("halvo_access_token"), &done);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!done);
+        QVERIFY(!secretLibraryLoaded());
+        gate.release();
+        QTRY_VERIFY(done);
+        QVERIFY(secretLibraryLoaded());
+    }
+
     void roundTripThroughSecretService()
     {
         KeychainSecureStore store;

@@ -670,6 +670,81 @@ private Q_SLOTS:
         }
     }
 
+    // Rows past the viewport in the way the list scrolls are laid out in idle turns, ahead
+    // of need; their measured heights do not move what the user reads, whichever way it
+    // goes, and what is seen is what a full repaint shows.
+    void rowsLaidOutAheadKeepTheView_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("towards older rows") << 40;
+        QTest::newRow("towards newer rows") << -40;
+    }
+    void rowsLaidOutAheadKeepTheView()
+    {
+        QFETCH(int, step);
+        QList<Message> messages = history(400);
+        for (int i = 0; i < messages.size(); i += 2) {
+            messages[i].content = QStringLiteral("**bold** `code`\n\n> a quote\n\n```\nmake -j3\n```\n") + messages[i].content;
+        }
+        ListFixture f(messages);
+        // Far up in one go: the rows on either side are known by their estimates only.
+        f.list->scrollByPixels(8000);
+        f.list->scrollByPixels(step);
+        const QString id = f.idAtMiddle();
+        const int top = f.topOf(id);
+        auto aheadRows = [&] {
+            QList<int> rows;
+            for (int i = 0; i < messages.size(); ++i) {
+                const QRect r = f.list->rowRect(i);
+                const int beyond = step > 0 ? -r.bottom() : r.top() - f.list->viewport()->height();
+                if (beyond > MessageListView::kPrepareMargin + 50 && beyond < MessageListView::kAheadMargin - 100) {
+                    rows << i;
+                }
+            }
+            return rows;
+        };
+        const QList<int> ahead = aheadRows();
+        QVERIFY(!ahead.isEmpty());
+        QVERIFY(!f.list->rowLayout(ahead.front()));
+        QList<int> estimated;
+        for (int i : ahead) {
+            estimated << f.list->rowRect(i).height();
+        }
+
+        QTRY_VERIFY(!f.list->isLayingOutAhead());
+        QList<int> measured;
+        for (int i : ahead) {
+            QVERIFY(f.list->rowLayout(i));
+            measured << f.list->rowRect(i).height();
+        }
+        QVERIFY(measured != estimated);
+        QCOMPARE(f.topOf(id), top);
+        QCOMPARE(f.idAtMiddle(), id);
+        const QImage seen = f.list->viewport()->grab().toImage();
+        f.list->viewport()->repaint();
+        QCOMPARE(f.list->viewport()->grab().toImage(), seen);
+    }
+
+    // A width change lays the rows out again at the new width, those ahead of the scroll
+    // too; none is left at the old one.
+    void aWidthChangeDropsStaleLayouts()
+    {
+        ListFixture f(history(300));
+        f.list->scrollByPixels(2000);
+        QTRY_VERIFY(!f.list->isLayingOutAhead());
+        f.list->setFixedSize(480, 500);
+        QTRY_VERIFY(!f.list->isLayingOutAhead());
+        const int width = f.list->viewport()->width();
+        bool laidOutAhead = false;
+        for (int i = 0; i < f.list->messages().size(); ++i) {
+            if (const MessageRow* row = f.list->rowLayout(i)) {
+                QCOMPARE(row->width(), width);
+                laidOutAhead = laidOutAhead || f.list->rowRect(i).bottom() < -MessageListView::kPrepareMargin - 50;
+            }
+        }
+        QVERIFY(laidOutAhead);
+    }
+
     void asksForOlderPagesNearTheTopOrWhenItCannotScroll()
     {
         ListFixture few(history(3));

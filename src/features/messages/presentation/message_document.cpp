@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextLayout>
 
 #include "core/network/web_address.h"
 #include "core/platform/image_loader.h"
@@ -71,6 +72,11 @@ MessageDocument::MessageDocument(const QString& content, const BodyStyle& style,
         applyStyle();
     } else {
         setPlainText(content);
+    }
+    // The lines keep their shaped glyphs after layout: without this every paint shapes the
+    // text again, the dearest part of drawing a row.
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        block.layout()->setCacheEnabled(true);
     }
 }
 

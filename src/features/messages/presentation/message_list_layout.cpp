@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QPointer>
 #include <QSet>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -136,15 +137,21 @@ int MessageListView::cardHeight(const QString& messageId, int card, int) const
     return _cardHeights.value(cardKey(messageId, card), kEstimatedCardHeight);
 }
 
+bool MessageListView::hasCurrentLayout(int index) const
+{
+    const Row& row = _rows[size_t(index)];
+    const auto it = _layouts.find(row.id);
+    return it != _layouts.end() && it->second->width() == viewport()->width() && it->second->isGrouped() == row.grouped
+           && it->second->message() == _messages.at(index);
+}
+
 MessageRow* MessageListView::layoutFor(int index)
 {
     const Row& row = _rows[size_t(index)];
     const Message& m = _messages.at(index);
     const int width = viewport()->width();
-    auto it = _layouts.find(row.id);
-    if (it != _layouts.end() && it->second->width() == width && it->second->isGrouped() == row.grouped
-        && it->second->message() == m) {
-        return it->second.get();
+    if (hasCurrentLayout(index)) {
+        return _layouts.find(row.id)->second.get();
     }
     const QString id = row.id;
     auto made = std::make_unique<MessageRow>(m, row.grouped, width, _settings, bodyStyle(), *_pictures,
@@ -163,6 +170,14 @@ MessageRow* MessageListView::layoutFor(int index)
     MessageRow* raw = made.get();
     _layouts[id] = std::move(made);
     return raw;
+}
+
+bool MessageListView::measureRow(int index)
+{
+    const int h = layoutFor(index)->height();
+    Row& row = _rows[size_t(index)];
+    row.measured = true;
+    return std::exchange(row.height, h) != h;
 }
 
 void MessageListView::prepareVisible()
@@ -188,13 +203,7 @@ void MessageListView::prepareVisible()
         const int anchorDelta = anchor >= 0 && anchor < int(_rows.size()) ? _offset - _bottoms[size_t(anchor)] : 0;
         bool changed = false;
         for (int i = first; i <= last; ++i) {
-            const int h = layoutFor(i)->height();
-            Row& row = _rows[size_t(i)];
-            row.measured = true;
-            if (row.height != h) {
-                row.height = h;
-                changed = true;
-            }
+            changed = measureRow(i) || changed;
         }
         if (!changed) {
             break;
@@ -206,10 +215,48 @@ void MessageListView::prepareVisible()
     _preparing = false;
 }
 
+void MessageListView::layOutAhead()
+{
+    if (_preparing || _rows.empty() || !isVisible() || _layoutWidth != viewport()->width()) {
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int vh = viewport()->height();
+    const bool atBottom = isAtBottom();
+    const int anchor = rowsIn(_offset, _offset + 1).first;
+    const int anchorDelta = _offset - _bottoms[size_t(anchor)];
+    // Nearest first: older rows lie above the viewport, newer ones below it.
+    const auto [first, last] = _direction > 0 ? rowsIn(_offset + vh, _offset + vh + kAheadMargin)
+                                              : rowsIn(_offset - kAheadMargin, _offset);
+    bool changed = false;
+    for (int n = 0; n <= last - first; ++n) {
+        const int i = _direction > 0 ? first + n : last - n;
+        if (hasCurrentLayout(i)) {
+            continue;
+        }
+        if (clock.nsecsElapsed() >= kIdleBudgetMs * 1000000LL) {
+            _ahead.start();
+            break;
+        }
+        changed = measureRow(i) || changed;
+    }
+    if (changed) {
+        // Rows measured below the viewport move the rows above them: what is seen stays put.
+        recomputeBottoms();
+        _offset = atBottom ? 0 : _bottoms[size_t(anchor)] + anchorDelta;
+        clampOffset();
+        syncScrollBar();
+    }
+}
+
 void MessageListView::dropFarLayouts()
 {
     const int vh = viewport()->height();
-    const auto [first, last] = rowsIn(_offset - kKeepMargin, _offset + vh + kKeepMargin);
+    // Rows laid out ahead of the scroll are kept until it turns.
+    const int older = _direction > 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
+    const int newer = _direction < 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
+    const auto [first, last] = rowsIn(_offset - newer, _offset + vh + older);
     for (auto it = _layouts.begin(); it != _layouts.end();) {
         const int i = indexOf(it->first);
         if (i < first || i > last || i < 0) {

@@ -34,6 +34,7 @@ void MessageListView::setOffset(int offset)
     if (_offset == before) {
         return;
     }
+    _direction = _offset > before ? 1 : -1;
     // The rows on screen before the move, with their tops and heights.
     struct Seen {
         QString id;
@@ -66,6 +67,7 @@ void MessageListView::setOffset(int offset)
     }
     schedulePagingCheck();
     announceRows();
+    _ahead.start();
 }
 
 void MessageListView::announceRows()

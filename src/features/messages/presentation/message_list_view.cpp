@@ -2,6 +2,7 @@
 // the list, its grouping or its settings does to them.
 #include "features/messages/presentation/message_list_view.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QPointer>
@@ -54,6 +55,9 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
             openUserMenu(i, _pressGlobal);
         }
     });
+    _ahead.setSingleShot(true);
+    _ahead.setInterval(0);
+    connect(&_ahead, &QTimer::timeout, this, &MessageListView::layOutAhead);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!_syncingBar) {
             setOffset(verticalScrollBar()->maximum() - value);
@@ -228,6 +232,7 @@ void MessageListView::afterChange()
     viewport()->update();
     schedulePagingCheck();
     announceRows();
+    _ahead.start();
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event)

@@ -38,6 +38,10 @@ public:
     // second distance lose their layout (and card widgets).
     static constexpr int kPrepareMargin = 300;
     static constexpr int kKeepMargin = 900;
+    // Rows this far past the viewport in the way the list last scrolled are laid out in idle
+    // turns, a few milliseconds a turn, so that a fast scroll finds them ready.
+    static constexpr int kAheadMargin = 1500;
+    static constexpr int kIdleBudgetMs = 2;
     // Paging starts this close to the oldest end.
     static constexpr int kPagingThreshold = 200;
     static constexpr int kTopPadding = 16;
@@ -80,6 +84,8 @@ public:
     // The row's layout while it has one (it is near the viewport), else nullptr.
     const detail::MessageRow* rowLayout(int index) const;
     int laidOutCount() const { return int(_layouts.size()); }
+    // Whether an idle turn still has rows ahead of the scroll to lay out.
+    bool isLayingOutAhead() const { return _ahead.isActive(); }
     // The card widgets that exist now, and the one of a row's card.
     int cardWidgetCount() const { return int(_cardWidgets.size()); }
     QWidget* cardWidget(int index, int card) const;
@@ -132,7 +138,11 @@ private:
     // Lays out the rows near the viewport, keeping the anchor row where it is.
     void prepareVisible();
     detail::MessageRow* layoutFor(int index);
+    // Lays the row out and takes its height; whether the height changed.
+    bool measureRow(int index);
     void dropFarLayouts();
+    bool hasCurrentLayout(int index) const;
+    void layOutAhead();
     void syncCards();
     void syncScrollBar();
     void setOffset(int offset);
@@ -172,6 +182,9 @@ private:
     bool _preparing = false;
     bool _pagingQueued = false;
     bool _relayoutQueued = false;
+    // The way the list last scrolled: 1 towards older rows, -1 towards newer ones.
+    int _direction = 1;
+    QTimer _ahead;
     QSet<QString> _arrivedPictures;
     int _layoutWidth = -1;
     std::unique_ptr<Pictures> _pictures;

@@ -122,7 +122,8 @@ int contentWidthFor(int rowWidth) { return std::max(40, rowWidth - MessageRow::k
 MessageRow::MessageRow(const Message& message, bool grouped, int width, const RowSettings& settings,
                        const BodyStyle& body, RowPictures& pictures,
                        const std::function<int(int card, int width)>& cardHeights)
-    : _message(message), _grouped(grouped), _width(width), _settings(settings)
+    : _message(message), _grouped(grouped), _width(width), _settings(settings),
+      _createdAt(message.createdAt.toQDateTime())
 {
     const RowFonts& f = fonts();
     const int left = kContentLeft;
@@ -142,6 +143,23 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
 
     if (message.replyTo) {
         _replyRect = QRect(left, y, cw, kReplyLine);
+        const Message& replied = *message.replyTo;
+        qreal x = _replyRect.left() + 2 + 6;
+        if (replied.authorAvatarUrl && !replied.authorAvatarUrl->isEmpty()) {
+            const qreal mid = _replyRect.center().y() + 0.5;
+            _replyAvatar = QRect(int(x), int(mid - 8), 16, 16);
+            x += 16 + 4;
+        }
+        const QString who = replied.authorDisplayName.value_or(QStringLiteral("Unknown"));
+        const qreal whoW = std::min(advance(f.smallBold, who), _replyRect.right() - x);
+        _replyWhoRect = QRectF(x, _replyRect.top(), whoW, _replyRect.height());
+        _replyWho = QFontMetricsF(f.smallBold).elidedText(who, Qt::ElideRight, whoW);
+        x += whoW + 6;
+        const qreal room = std::max<qreal>(0, _replyRect.right() - x);
+        QString preview = replied.content;
+        preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        _replyPreviewRect = QRectF(x, _replyRect.top(), room, _replyRect.height());
+        _replyPreview = QFontMetricsF(f.small).elidedText(preview, Qt::ElideRight, room);
         y += kReplyLine + 4;
     }
 
@@ -194,13 +212,15 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
             } else {
                 h = w * 9 / 16;
             }
-            _pieces.push_back({QRect(left, y, w, std::max(1, h)), i, true});
+            _pieces.push_back({QRect(left, y, w, std::max(1, h)), i, true, {}});
             y += std::max(1, h);
         } else {
             const qreal text = std::max(advance(f.smallBold, a.filename), advance(f.small, formatBytes(a.sizeBytes)));
             const int w = std::min(cw, std::max(220, int(kFilePadding * 2 + kFileIcon + 8 + text) + 1));
             const int h = kFilePadding * 2 + 2 * int(std::ceil(QFontMetricsF(f.small).height()));
-            _pieces.push_back({QRect(left, y, w, h), i, false});
+            const qreal tw = QRectF(QRect(left, y, w, h)).right() - kFilePadding - (left + kFilePadding + kFileIcon + 8);
+            _pieces.push_back(
+                {QRect(left, y, w, h), i, false, QFontMetricsF(f.smallBold).elidedText(a.filename, Qt::ElideMiddle, tw)});
             y += h;
         }
     }
@@ -272,7 +292,12 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         p.setPen(QColor::fromRgba(identityColor(_message.authorId)));
         p.drawText(_nameRect, Qt::AlignLeft | Qt::AlignVCenter, _elidedName);
         qreal x = _nameRect.right() + 8;
-        const QString when = formatTimestamp(_message.createdAt.toQDateTime(), state.now, _settings.clock24h);
+        // Converting times to the local zone is dear; the text changes only with the day.
+        if (const QDate today = state.now.date(); _whenDay != today) {
+            _when = formatTimestamp(_createdAt, state.now, _settings.clock24h);
+            _whenDay = today;
+        }
+        const QString& when = _when;
         p.setFont(f.meta);
         p.setPen(c.textMuted);
         const QRectF line(x, _nameRect.top(), _width, _nameRect.height());
@@ -285,38 +310,27 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
     } else if (!_clockRect.isNull() && (state.hover > 0.5 || _settings.alwaysShowTimestamps)) {
         p.setFont(f.clock);
         p.setPen(c.textMuted);
-        p.drawText(_clockRect, Qt::AlignCenter, clockText(_message.createdAt.toQDateTime(), _settings.clock24h));
+        p.drawText(_clockRect, Qt::AlignCenter, clockText(_createdAt, _settings.clock24h));
     }
 
     if (!_replyRect.isNull() && _message.replyTo) {
         const Message& replied = *_message.replyTo;
-        qreal x = _replyRect.left();
         const qreal mid = _replyRect.center().y() + 0.5;
-        p.fillRect(QRectF(x, mid - 8, 2, 16), c.textMuted);
-        x += 2 + 6;
-        if (replied.authorAvatarUrl && !replied.authorAvatarUrl->isEmpty()) {
-            const QRect box(int(x), int(mid - 8), 16, 16);
-            if (const QPixmap pic = pictures.picture(*replied.authorAvatarUrl, box.size(), true, 0); !pic.isNull()) {
-                p.drawPixmap(box, pic);
+        p.fillRect(QRectF(_replyRect.left(), mid - 8, 2, 16), c.textMuted);
+        if (!_replyAvatar.isNull()) {
+            if (const QPixmap pic = pictures.picture(*replied.authorAvatarUrl, _replyAvatar.size(), true, 0); !pic.isNull()) {
+                p.drawPixmap(_replyAvatar, pic);
             } else {
-                drawInitials(p, box, replied.authorId, replied.authorDisplayName.value_or(QStringLiteral("?")), f.initials);
+                drawInitials(p, _replyAvatar, replied.authorId, replied.authorDisplayName.value_or(QStringLiteral("?")),
+                             f.initials);
             }
-            x += 16 + 4;
         }
-        const QString who = replied.authorDisplayName.value_or(QStringLiteral("Unknown"));
         p.setFont(f.smallBold);
         p.setPen(c.textSecondary);
-        const qreal whoW = std::min(advance(f.smallBold, who), _replyRect.right() - x);
-        p.drawText(QRectF(x, _replyRect.top(), whoW, _replyRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(f.smallBold).elidedText(who, Qt::ElideRight, whoW));
-        x += whoW + 6;
+        p.drawText(_replyWhoRect, Qt::AlignLeft | Qt::AlignVCenter, _replyWho);
         p.setFont(f.small);
         p.setPen(c.textSecondary);
-        const qreal room = std::max<qreal>(0, _replyRect.right() - x);
-        QString preview = replied.content;
-        preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        p.drawText(QRectF(x, _replyRect.top(), room, _replyRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(f.small).elidedText(preview, Qt::ElideRight, room));
+        p.drawText(_replyPreviewRect, Qt::AlignLeft | Qt::AlignVCenter, _replyPreview);
     }
 
     if (_body) {
@@ -369,8 +383,7 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         const qreal lh = std::ceil(QFontMetricsF(f.small).height());
         p.setFont(f.smallBold);
         p.setPen(c.accent);
-        p.drawText(QRectF(tx, box.top() + kFilePadding, tw, lh), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(f.smallBold).elidedText(a.filename, Qt::ElideMiddle, tw));
+        p.drawText(QRectF(tx, box.top() + kFilePadding, tw, lh), Qt::AlignLeft | Qt::AlignVCenter, piece.shownName);
         p.setFont(f.small);
         p.setPen(c.textMuted);
         p.drawText(QRectF(tx, box.top() + kFilePadding + lh, tw, lh), Qt::AlignLeft | Qt::AlignVCenter,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QDate>
 #include <QDateTime>
 #include <QPixmap>
 #include <QRect>
@@ -127,6 +128,7 @@ private:
         QRect rect;
         int attachment;
         bool image;
+        QString shownName; // a file's name elided to its card
     };
 
     Message _message;
@@ -141,7 +143,17 @@ private:
     QRectF _nameRect;
     QString _name;
     QString _elidedName;
+    QDateTime _createdAt; // local time
+    // The author line's time as last painted, and the day it was painted on.
+    mutable QString _when;
+    mutable QDate _whenDay;
     QRect _replyRect;
+    // The replied-to message's avatar box, and its author and text elided to their boxes.
+    QRect _replyAvatar;
+    QRectF _replyWhoRect;
+    QString _replyWho;
+    QRectF _replyPreviewRect;
+    QString _replyPreview;
     QRect _failedRect;
     QRect _retryRect;
     QRect _dismissRect;
