@@ -102,11 +102,7 @@ void ShortcutSheet::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(c.border, 1));
-    p.setBrush(c.surfaceRaised);
-    p.drawRoundedRect(frame, kRadius, kRadius);
+    paintRoundedBox(p, QRectF(rect()), c.surfaceRaised, c.border, kRadius);
 }
 
 } // namespace detail

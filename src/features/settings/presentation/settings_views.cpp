@@ -14,27 +14,11 @@
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_box.h"
 
 namespace ostrim {
 
 namespace {
-
-// Paints the group's card: surface, border, rounded corners.
-class GroupCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const HalvoColors& c = HalvoColorsContext::colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.border, 1));
-        p.setBrush(c.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
 
 // A row that is an action is announced as a button, by its label and its second line.
 class RowAccessible : public QAccessibleWidget {
@@ -315,7 +299,8 @@ SettingsGroup::SettingsGroup(const QString& title, QList<QWidget*> children, std
     heading->addWidget(_restore);
     column->addLayout(heading);
 
-    _card = new GroupCard;
+    // The group's card: surface, border, rounded corners.
+    _card = new detail::RoundedBox(&HalvoColors::surface, &HalvoColors::border, 8);
     auto* stack = new QVBoxLayout(_card);
     stack->setContentsMargins(1, 1, 1, 1);
     stack->setSpacing(0);

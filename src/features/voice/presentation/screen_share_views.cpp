@@ -459,10 +459,7 @@ void ScreenSourcePicker::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c.border, 1));
-    p.setBrush(c.surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    detail::paintRoundedBox(p, QRectF(rect()), c.surface, c.border, 12);
 }
 
 } // namespace detail

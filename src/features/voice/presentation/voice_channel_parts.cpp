@@ -516,10 +516,7 @@ void VoiceUserMenu::paintEvent(QPaintEvent* event)
     {
         const HalvoColors& c = HalvoColorsContext::colors(parentWidget());
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.border, 1));
-        p.setBrush(c.surfaceRaised);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        paintRoundedBox(p, QRectF(rect()), c.surfaceRaised, c.border, 8);
     }
     QMenu::paintEvent(event);
 }

@@ -19,6 +19,7 @@
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_box.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
@@ -37,6 +38,9 @@ const state::StateProvider<bool>& holderOf(AudioProcessing which)
     return autoGainControlEnabledProvider;
 }
 
+// A box of the kind the panel shows its notes in.
+detail::RoundedBox* noteBox() { return new detail::RoundedBox(&HalvoColors::surface, &HalvoColors::border, 8); }
+
 const QString& keyOf(AudioProcessing which)
 {
     switch (which) {
@@ -46,23 +50,6 @@ const QString& keyOf(AudioProcessing which)
     }
     return voicekeys::autoGainControl;
 }
-
-// A box of the kind the panel shows its notes in.
-class NoteBox : public QWidget {
-public:
-    explicit NoteBox(QWidget* parent = nullptr) : QWidget(parent) { detail::repaintOnThemeChange(this); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const HalvoColors& c = HalvoColorsContext::colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.border, 1));
-        p.setBrush(c.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
 
 QWidget* withBottomGap(QWidget* box, int gap)
 {
@@ -343,7 +330,7 @@ void VoiceDevicesPanel::rebuild()
     layout()->addWidget(_content);
 
     if (_loading) {
-        auto* box = new NoteBox;
+        auto* box = noteBox();
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(14, 12, 14, 12);
         l->addWidget(new detail::TextLabel(QStringLiteral("Looking for audio devices…"), TextStyle::bodySmall,
@@ -352,7 +339,7 @@ void VoiceDevicesPanel::rebuild()
         return;
     }
     if (_error) {
-        auto* box = new NoteBox;
+        auto* box = noteBox();
         auto* l = new QHBoxLayout(box);
         l->setContentsMargins(14, 10, 10, 10);
         l->setSpacing(10);
