@@ -191,7 +191,7 @@ private Q_SLOTS:
     void aRefusedSendCanBeRetriedOrDismissed()
     {
         MessagesFixture f;
-        f.loaded();
+        f.opened();
         f.backend.inject(refused("POST"));
         syncWait(f.list().sendMessage(QStringLiteral("one")));
         syncWait(f.list().sendMessage(QStringLiteral("two")));
