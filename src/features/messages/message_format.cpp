@@ -67,7 +67,7 @@ int imageDisplayWidth(const Attachment& attachment, int maxWidth)
     return int(maxWidth * 0.75);
 }
 
-bool isGroupedAt(const QList<Message>& messages, qsizetype index, bool compactGrouping, qint64 windowMinutes)
+bool isGroupedAt(const MessageList& messages, qsizetype index, bool compactGrouping, qint64 windowMinutes)
 {
     if (!compactGrouping || index < 0 || index + 1 >= messages.size()) {
         return false;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "shared/models/message.h"
+#include "shared/models/message_list.h"
 
 namespace ostrim {
 
@@ -36,7 +37,7 @@ int imageDisplayWidth(const Attachment& attachment, int maxWidth);
 
 // Whether row `index` of a newest-first list continues the message above it (index + 1):
 // same author, less than the grouping window later (a negative gap counts as less).
-bool isGroupedAt(const QList<Message>& messages, qsizetype index, bool compactGrouping, qint64 windowMinutes);
+bool isGroupedAt(const MessageList& messages, qsizetype index, bool compactGrouping, qint64 windowMinutes);
 
 // "ada is typing...", "ada and bo are typing...", "Several people are typing...".
 QString typingText(const QStringList& names);

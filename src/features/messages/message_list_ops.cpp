@@ -18,7 +18,7 @@ bool isPending(const Message& message) { return message.isSending || message.isF
 
 bool isConfirmed(const Message& message) { return !isPending(message) && !message.id.startsWith(kOptimisticPrefix); }
 
-std::optional<QString> newestConfirmedId(const QList<Message>& messages)
+std::optional<QString> newestConfirmedId(const MessageList& messages)
 {
     for (const Message& m : messages) {
         if (isConfirmed(m)) {
@@ -28,7 +28,7 @@ std::optional<QString> newestConfirmedId(const QList<Message>& messages)
     return std::nullopt;
 }
 
-std::optional<QString> oldestConfirmedId(const QList<Message>& messages)
+std::optional<QString> oldestConfirmedId(const MessageList& messages)
 {
     for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
         if (isConfirmed(*it)) {
@@ -38,33 +38,34 @@ std::optional<QString> oldestConfirmedId(const QList<Message>& messages)
     return std::nullopt;
 }
 
-bool hasNonce(const QList<Message>& messages, const QString& nonce)
+bool hasNonce(const MessageList& messages, const QString& nonce)
 {
     return std::any_of(messages.cbegin(), messages.cend(), [&](const Message& m) { return carries(m, nonce); });
 }
 
-QList<Message> replaceNonce(QList<Message> messages, const QString& nonce, const Message& message)
+MessageList replaceNonce(MessageList messages, const QString& nonce, const Message& message)
 {
-    for (Message& m : messages) {
-        if (carries(m, nonce)) {
-            m = message;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (carries(messages.at(i), nonce)) {
+            messages.replace(i, message);
         }
     }
     return messages;
 }
 
-QList<Message> markNonce(QList<Message> messages, const QString& nonce, bool failed, bool onlySending)
+MessageList markNonce(MessageList messages, const QString& nonce, bool failed, bool onlySending)
 {
-    for (Message& m : messages) {
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const Message& m = messages.at(i);
         if (!carries(m, nonce) || (onlySending && !m.isSending)) {
             continue;
         }
-        m = m.copyWith({.isSending = !failed, .isFailed = failed});
+        messages.replace(i, m.copyWith({.isSending = !failed, .isFailed = failed}));
     }
     return messages;
 }
 
-QList<Message> withIncoming(QList<Message> messages, const Message& incoming, bool* added)
+MessageList withIncoming(MessageList messages, const Message& incoming, bool* added)
 {
     if (added) {
         *added = false;
@@ -73,9 +74,9 @@ QList<Message> withIncoming(QList<Message> messages, const Message& incoming, bo
         return replaceNonce(std::move(messages), *incoming.nonce, incoming);
     }
     bool listed = false;
-    for (Message& m : messages) {
-        if (m.id == incoming.id) {
-            m = incoming;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (messages.at(i).id == incoming.id) {
+            messages.replace(i, incoming);
             listed = true;
         }
     }
@@ -88,7 +89,7 @@ QList<Message> withIncoming(QList<Message> messages, const Message& incoming, bo
     return messages;
 }
 
-std::optional<QList<Message>> withPostAnswer(const QList<Message>& messages, const QString& nonce, const Message& answer)
+std::optional<MessageList> withPostAnswer(const MessageList& messages, const QString& nonce, const Message& answer)
 {
     if (!hasNonce(messages, nonce)) {
         return std::nullopt;
@@ -99,33 +100,36 @@ std::optional<QList<Message>> withPostAnswer(const QList<Message>& messages, con
     if (!listedElsewhere) {
         return replaceNonce(messages, nonce, answer);
     }
-    QList<Message> out;
+    MessageList out;
     out.reserve(messages.size());
-    for (const Message& m : messages) {
-        if (!carries(m, nonce)) {
-            out.append(m.id == answer.id ? answer : m);
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const Message& m = messages.at(i);
+        if (m.id == answer.id && !carries(m, nonce)) {
+            out.append(answer);
+        } else if (!carries(m, nonce)) {
+            out.appendFrom(messages, i);
         }
     }
     return out;
 }
 
-QList<Message> withOlderPage(QList<Message> messages, const QList<Message>& page)
+MessageList withOlderPage(MessageList messages, const MessageList& page)
 {
     QSet<QString> ids;
     ids.reserve(messages.size());
     for (const Message& m : messages) {
         ids.insert(m.id);
     }
-    for (const Message& m : page) {
-        if (!ids.contains(m.id)) {
-            ids.insert(m.id);
-            messages.append(m);
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        if (!ids.contains(page.at(i).id)) {
+            ids.insert(page.at(i).id);
+            messages.appendFrom(page, i);
         }
     }
     return messages;
 }
 
-QList<Message> mergeFreshPage(const QList<Message>& current, const QList<Message>& page, const FlightJournal& journal)
+MessageList mergeFreshPage(const MessageList& current, const MessageList& page, const FlightJournal& journal)
 {
     QSet<QString> pageIds;
     QSet<QString> pageNonces;
@@ -135,23 +139,29 @@ QList<Message> mergeFreshPage(const QList<Message>& current, const QList<Message
             pageNonces.insert(*m.nonce);
         }
     }
-    QHash<QString, const Message*> currentById;
-    QList<Message> merged;
-    for (const Message& m : current) {
-        currentById.insert(m.id, &m);
+    QHash<QString, qsizetype> currentById;
+    MessageList merged;
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        const Message& m = current.at(i);
+        currentById.insert(m.id, i);
         const bool pendingOnTop = isPending(m) && m.nonce && !pageNonces.contains(*m.nonce);
         const bool arrivedOnTop = journal.arrived.contains(m.id) && !pageIds.contains(m.id)
                                   && !(m.nonce && pageNonces.contains(*m.nonce));
         if (pendingOnTop || (arrivedOnTop && !isPending(m))) {
-            merged.append(m);
+            merged.appendFrom(current, i);
         }
     }
-    for (const Message& m : page) {
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const Message& m = page.at(i);
         if (journal.deleted.contains(m.id)) {
             continue;
         }
-        const Message* newer = journal.changed.contains(m.id) ? currentById.value(m.id) : nullptr;
-        merged.append(newer ? *newer : m);
+        const qsizetype newer = journal.changed.contains(m.id) ? currentById.value(m.id, -1) : -1;
+        if (newer >= 0) {
+            merged.appendFrom(current, newer);
+        } else {
+            merged.appendFrom(page, i);
+        }
     }
     return merged;
 }

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include <QList>
 #include <QSet>
 #include <QString>
 
 #include "shared/models/message.h"
+#include "shared/models/message_list.h"
 
 namespace ostrim {
 
@@ -20,31 +20,31 @@ bool isPending(const Message& message);
 bool isConfirmed(const Message& message);
 
 // The newest and oldest confirmed entries of a list kept newest first.
-std::optional<QString> newestConfirmedId(const QList<Message>& messages);
-std::optional<QString> oldestConfirmedId(const QList<Message>& messages);
+std::optional<QString> newestConfirmedId(const MessageList& messages);
+std::optional<QString> oldestConfirmedId(const MessageList& messages);
 
-bool hasNonce(const QList<Message>& messages, const QString& nonce);
+bool hasNonce(const MessageList& messages, const QString& nonce);
 
 // Every entry carrying `nonce` replaced by `message`, each at its own position.
-QList<Message> replaceNonce(QList<Message> messages, const QString& nonce, const Message& message);
+MessageList replaceNonce(MessageList messages, const QString& nonce, const Message& message);
 
 // Every entry carrying `nonce` marked sending or failed. With `onlySending`, only those
 // still sending: an entry that the backend's copy has confirmed meanwhile stays confirmed.
-QList<Message> markNonce(QList<Message> messages, const QString& nonce, bool failed, bool onlySending);
+MessageList markNonce(MessageList messages, const QString& nonce, bool failed, bool onlySending);
 
 // A message the backend announced: it replaces the entries of its nonce, else the entry of
 // its id (an event repeated must not list it twice), else it becomes the newest entry.
 // `added` tells whether it is new to the list.
-QList<Message> withIncoming(QList<Message> messages, const Message& incoming, bool* added = nullptr);
+MessageList withIncoming(MessageList messages, const Message& incoming, bool* added = nullptr);
 
 // The backend's answer to a send of `nonce`: nothing when no entry carries the nonce any
 // longer; otherwise the entries of the nonce replaced by the answer, or, when the backend's
 // copy is already listed under its id (it came by realtime without the nonce), dropped and
 // that copy replaced by the answer.
-std::optional<QList<Message>> withPostAnswer(const QList<Message>& messages, const QString& nonce, const Message& answer);
+std::optional<MessageList> withPostAnswer(const MessageList& messages, const QString& nonce, const Message& answer);
 
 // An older page appended below the list, without the entries already listed.
-QList<Message> withOlderPage(QList<Message> messages, const QList<Message>& page);
+MessageList withOlderPage(MessageList messages, const MessageList& page);
 
 // What reached the list by other roads while a page was being fetched.
 struct FlightJournal {
@@ -57,6 +57,6 @@ struct FlightJournal {
 // client still pending whose nonce the page lacks and the messages that arrived during the
 // fetch and are not in the page; then the page, with the deletions and changes made
 // meanwhile applied. Every other entry (older pages included) is dropped.
-QList<Message> mergeFreshPage(const QList<Message>& current, const QList<Message>& page, const FlightJournal& journal);
+MessageList mergeFreshPage(const MessageList& current, const MessageList& page, const FlightJournal& journal);
 
 } // namespace ostrim

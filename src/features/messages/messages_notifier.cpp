@@ -65,18 +65,18 @@ MessagesNotifier::MessagesNotifier() = default;
 
 MessagesNotifier::~MessagesNotifier() = default;
 
-QList<Message> MessagesNotifier::_current()
+MessageList MessagesNotifier::_current()
 {
     _applyArrivals();
-    const QList<Message>* list = _state.valueOrNull();
-    return list ? *list : QList<Message>{};
+    const MessageList* list = _state.valueOrNull();
+    return list ? *list : MessageList{};
 }
 
-void MessagesNotifier::_publish(QList<Message> list, qsizetype addedOnTop)
+void MessagesNotifier::_publish(MessageList list, qsizetype addedOnTop)
 {
     // A failed first load stays failed (the screen offers its retry) while the list changes under it.
     const std::exception_ptr failure = _state.errorPtr();
-    _state = state::AsyncValue<QList<Message>>::data(std::move(list));
+    _state = state::AsyncValue<MessageList>::data(std::move(list));
     if (failure) {
         _state = _state.withError(failure);
     }
@@ -106,7 +106,7 @@ bool MessagesNotifier::_isNewOnTop(const Message& incoming)
     if (incoming.nonce && hasNonce(_arrivals, *incoming.nonce)) {
         _applyArrivals();
     }
-    const QList<Message>* list = _state.valueOrNull();
+    const MessageList* list = _state.valueOrNull();
     if (!list || (incoming.nonce && hasNonce(*list, *incoming.nonce))) {
         return false;
     }
@@ -126,19 +126,17 @@ void MessagesNotifier::_applyArrivals()
     if (_arrivals.isEmpty()) {
         return;
     }
-    const QList<Message>* listed = _state.valueOrNull();
-    QList<Message> arrivals = std::exchange(_arrivals, {});
+    const MessageList* listed = _state.valueOrNull();
+    MessageList arrivals = std::exchange(_arrivals, {});
     if (!listed) {
         return; // the list they were new to is gone (a rebuild)
     }
     // Let go of by the state first: the list is then copied for the new entries only when
     // someone else still holds it.
-    QList<Message> list = *listed;
+    MessageList list = *listed;
     const std::exception_ptr failure = _state.errorPtr();
-    _state = failure ? state::AsyncValue<QList<Message>>::error(failure) : state::AsyncValue<QList<Message>>::loading();
-    for (Message& m : arrivals) {
-        list.prepend(std::move(m));
-    }
+    _state = failure ? state::AsyncValue<MessageList>::error(failure) : state::AsyncValue<MessageList>::loading();
+    list.prepend(arrivals);
     const bool idsKept = _listedIdsAt == _revision;
     _publish(std::move(list), arrivals.size());
     if (idsKept) {
@@ -180,7 +178,7 @@ void MessagesNotifier::build()
     _ackNext.reset();
     _arrivals.clear();
     // What one build showed never shows under the next (another account's messages above all).
-    _state = state::AsyncValue<QList<Message>>::loading();
+    _state = state::AsyncValue<MessageList>::loading();
     _advance(0);
     _typing = &read(typingUsersProvider(channelId()));
     // Names typing at a rebuild would otherwise stay, their timers gone.
@@ -191,7 +189,7 @@ void MessagesNotifier::build()
         }
     });
     if (!user) {
-        _state = state::AsyncValue<QList<Message>>::data({});
+        _state = state::AsyncValue<MessageList>::data({});
         _advance(0);
         return;
     }
@@ -206,7 +204,7 @@ QCoro::Task<MessagesNotifier::Page> MessagesNotifier::_fetchPage(std::optional<Q
     }
     const QString path = messagesPath(channelId());
     const ApiResponse answer = co_await _api()->get(path, query);
-    QList<Message> page = answerList<Message>(answer, "messages", [](const QJsonValue& v) {
+    MessageList page = answerList<Message>(answer, "messages", [](const QJsonValue& v) {
         if (!v.isObject()) {
             throw std::runtime_error("a message of the page is not an object");
         }
@@ -335,7 +333,7 @@ void MessagesNotifier::markRead()
     n->clearChannelUnread(channelId());
     n->clearDmUnread(channelId());
     n->setActiveChannel(channelId());
-    if (const QList<Message>* list = valueOrNull()) {
+    if (const MessageList* list = valueOrNull()) {
         if (const auto newest = newestConfirmedId(*list)) {
             _ackChannel(*newest);
         }
@@ -440,7 +438,7 @@ QCoro::Task<> MessagesNotifier::sendMessage(QString content, std::optional<QStri
                   .authorAvatarUrl = user ? user->avatarUrl : std::nullopt,
                   .isSending = true,
                   .nonce = nonce};
-    QList<Message> list = _current();
+    MessageList list = _current();
     list.prepend(std::move(entry));
     _publish(std::move(list));
     co_await _post(nonce, content, replyToId);
@@ -448,7 +446,7 @@ QCoro::Task<> MessagesNotifier::sendMessage(QString content, std::optional<QStri
 
 QCoro::Task<> MessagesNotifier::retryMessage(QString nonce)
 {
-    const QList<Message> list = _current();
+    const MessageList list = _current();
     const auto it = std::find_if(list.cbegin(), list.cend(), [&](const Message& m) { return m.nonce == nonce; });
     if (it == list.cend()) {
         co_return;
@@ -511,14 +509,14 @@ void MessagesNotifier::_applyPostResponse(const QString& nonce, const QJsonValue
 
 void MessagesNotifier::dismissFailedMessage(const QString& nonce)
 {
-    QList<Message> list = _current();
+    MessageList list = _current();
     list.removeIf([&](const Message& m) { return m.nonce == nonce; });
     _publish(std::move(list));
 }
 
 void MessagesNotifier::withdrawMessage(const QString& nonce)
 {
-    QList<Message> list = _current();
+    MessageList list = _current();
     // The backend's copy may have replaced the entry since the user chose.
     std::optional<Message> confirmed;
     for (const Message& m : list) {
@@ -546,7 +544,7 @@ bool MessagesNotifier::_takeWithdrawn(const Message& message)
     return true;
 }
 
-QList<Message> MessagesNotifier::_withoutWithdrawn(QList<Message> page)
+MessageList MessagesNotifier::_withoutWithdrawn(MessageList page)
 {
     if (!_withdrawn.isEmpty()) {
         page.removeIf([this](const Message& m) { return _takeWithdrawn(m); });
@@ -628,7 +626,7 @@ void MessagesNotifier::_handleNewMessage(const QJsonObject& payload)
     if (_isNewOnTop(incoming)) {
         // What withIncoming does with a message new to the list, without walking the list;
         // a burst of them makes one change of the list per run of frames, not one each.
-        _arrivals.append(incoming);
+        _arrivals.prepend(incoming);
         _listedIds.insert(incoming.id);
         added = true;
     } else {
@@ -646,10 +644,10 @@ void MessagesNotifier::_handleNewMessage(const QJsonObject& payload)
 void MessagesNotifier::_handleMessageUpdated(const QJsonObject& payload)
 {
     const Message updated = Message::fromJson(payload);
-    QList<Message> list = _current();
-    for (Message& m : list) {
-        if (m.id == updated.id) {
-            m = updated;
+    MessageList list = _current();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == updated.id) {
+            list.replace(i, updated);
         }
     }
     _note(&FlightJournal::changed, updated.id);
@@ -659,7 +657,7 @@ void MessagesNotifier::_handleMessageUpdated(const QJsonObject& payload)
 void MessagesNotifier::_handleMessageDeleted(const QJsonObject& payload)
 {
     const QString id = readText(payload, "id");
-    QList<Message> list = _current();
+    MessageList list = _current();
     list.removeIf([&](const Message& m) { return m.id == id; });
     _note(&FlightJournal::deleted, id);
     _publish(std::move(list));
@@ -680,10 +678,10 @@ void MessagesNotifier::_handleReactionUpdated(const QJsonObject& payload)
     for (const QJsonValue& v : payload.value(QStringLiteral("reactions")).toArray()) {
         reactions.append(Reaction::fromJson(v.toObject()));
     }
-    QList<Message> list = _current();
-    for (Message& m : list) {
-        if (m.id == id) {
-            m = m.copyWith({.reactions = reactions});
+    MessageList list = _current();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == id) {
+            list.replace(i, list.at(i).copyWith({.reactions = reactions}));
         }
     }
     _note(&FlightJournal::changed, id);

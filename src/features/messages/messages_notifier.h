@@ -21,6 +21,7 @@
 #include "features/messages/message_holders.h"
 #include "features/messages/message_list_ops.h"
 #include "shared/models/message.h"
+#include "shared/models/message_list.h"
 
 class QTimer;
 
@@ -44,8 +45,8 @@ public:
     MessagesNotifier();
     ~MessagesNotifier() override;
 
-    const state::AsyncValue<QList<Message>>& state() const { return _state; }
-    const QList<Message>* valueOrNull() const { return _state.valueOrNull(); }
+    const state::AsyncValue<MessageList>& state() const { return _state; }
+    const MessageList* valueOrNull() const { return _state.valueOrNull(); }
     const QString& channelId() const { return arg(); }
     // Whether the backend reported older messages than the oldest loaded one.
     bool hasMore() const { return _hasMore; }
@@ -80,7 +81,7 @@ protected:
     void build() override;
 
 private:
-    using Page = std::pair<QList<Message>, bool>; // newest first, and whether more exist
+    using Page = std::pair<MessageList, bool>; // newest first, and whether more exist
 
     QCoro::Task<> _load(quint64 generation);
     QCoro::Task<Page> _fetchPage(std::optional<QString> before);
@@ -89,7 +90,7 @@ private:
     void _applyPostResponse(const QString& nonce, const QJsonValue& body);
     // A copy of a withdrawn message: true when `message` is one (it is then deleted once).
     bool _takeWithdrawn(const Message& message);
-    QList<Message> _withoutWithdrawn(QList<Message> page);
+    MessageList _withoutWithdrawn(MessageList page);
     QCoro::Task<> _deleteWithdrawn(Message copy);
     void _ackChannel(const QString& messageId);
     QCoro::Task<> _sendAck(QString messageId);
@@ -104,9 +105,9 @@ private:
     bool _isActiveChannel();
 
     // The current list, or an empty one while there is none; arrivals waiting are put on it first.
-    QList<Message> _current();
+    MessageList _current();
     // `addedOnTop`: how many messages the change added at the newest end and nothing else.
-    void _publish(QList<Message> list, qsizetype addedOnTop = 0);
+    void _publish(MessageList list, qsizetype addedOnTop = 0);
     void _advance(qsizetype addedOnTop);
     // Whether `incoming` is new to the list (neither its nonce nor its id listed), found
     // without walking the list when no nonce is given.
@@ -121,13 +122,13 @@ private:
     std::shared_ptr<RealtimeManager> _realtime();
     NotificationsNotifier* _notifications();
 
-    state::AsyncValue<QList<Message>> _state;
+    state::AsyncValue<MessageList> _state;
     quint64 _revision = 0;
     // From this revision on, each one added one message at the newest end.
     quint64 _onTopFrom = 0;
-    // Messages new on top heard in the frames the connection is handing over now, oldest
+    // Messages new on top heard in the frames the connection is handing over now, newest
     // first; they go on the list together once those frames are through.
-    QList<Message> _arrivals;
+    MessageList _arrivals;
     // The ids of the list as of revision _listedIdsAt, kept up by the additions on top.
     QSet<QString> _listedIds;
     quint64 _listedIdsAt = 0;

@@ -45,7 +45,7 @@ struct MessagesFixtureOn : Base {
     QString topic() const { return QStringLiteral("channel:") + channelId; }
 
     // The list once it has data (the first page has arrived).
-    QList<Message> loaded()
+    MessageList loaded()
     {
         if (!QTest::qWaitFor([this] { return list().state().isData(); }, 10000)) {
             qFatal("the first page did not arrive");
@@ -54,7 +54,7 @@ struct MessagesFixtureOn : Base {
     }
     // The list once its channel is joined and the page fetched after that first join has
     // arrived: nothing of the opening is still on its way.
-    QList<Message> opened()
+    MessageList opened()
     {
         QSignalSpy published(&list(), &state::Holder::changed);
         const bool shown = list().state().isData();
@@ -70,7 +70,7 @@ struct MessagesFixtureOn : Base {
         }
         return current();
     }
-    QList<Message> current() { return list().valueOrNull() ? *list().valueOrNull() : QList<Message>{}; }
+    MessageList current() { return list().valueOrNull() ? *list().valueOrNull() : MessageList{}; }
     QStringList contents()
     {
         QStringList out;

@@ -173,7 +173,7 @@ private Q_SLOTS:
         s.f.opened();
         MessageListView* list = s.screen->list();
         auto same = [&] {
-            const QList<Message> held = s.f.current();
+            const MessageList held = s.f.current();
             if (list->messages() != held) {
                 return false;
             }

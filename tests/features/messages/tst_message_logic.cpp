@@ -23,7 +23,7 @@ Message entry(const QString& id, std::optional<QString> nonce = std::nullopt, bo
     return m;
 }
 
-QStringList ids(const QList<Message>& list)
+QStringList ids(const MessageList& list)
 {
     QStringList out;
     for (const Message& m : list) {
@@ -40,6 +40,47 @@ class MessageLogicTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A list handed to a view is a snapshot: whatever the holder does to its own copy
+    // afterwards (records shared between them or not) leaves the view's list as it was.
+    void aListHandedOnKeepsWhatItHeld_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("one on top") << "prepend" << QStringList{"n", "a", "b", "c"};
+        QTest::newRow("several on top, newest first") << "prepend list" << QStringList{"n2", "n1", "a", "b", "c"};
+        QTest::newRow("an older page") << "append list" << QStringList{"a", "b", "c", "o1", "o2"};
+        QTest::newRow("an edit") << "replace" << QStringList{"a", "b", "c"};
+        QTest::newRow("a deletion") << "remove" << QStringList{"a", "c"};
+        QTest::newRow("the newest two") << "first" << QStringList{"a", "b"};
+    }
+    void aListHandedOnKeepsWhatItHeld()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, after);
+        const MessageList held{entry("a"), entry("b"), entry("c")};
+        MessageList list = held;
+        if (change == "prepend") {
+            list.prepend(entry("n"));
+        } else if (change == "prepend list") {
+            list.prepend(MessageList{entry("n2"), entry("n1")});
+        } else if (change == "append list") {
+            list.append(MessageList{entry("o1"), entry("o2")});
+        } else if (change == "replace") {
+            list.replace(1, entry("b", {}, false, "edited"));
+        } else if (change == "remove") {
+            QCOMPARE(list.removeIf([](const Message& m) { return m.id == "b"; }), 1);
+        } else {
+            list = list.first(2);
+        }
+        QCOMPARE(ids(list), after);
+        for (const Message& m : list) {
+            QCOMPARE(m.content, change == "replace" && m.id == "b" ? QStringLiteral("edited") : m.id);
+        }
+        QCOMPARE(ids(held), QStringList({"a", "b", "c"}));
+        QCOMPARE(held.at(1).content, QStringLiteral("b"));
+        QCOMPARE(held == list, change == "replace" ? false : after == QStringList({"a", "b", "c"}));
+    }
+
     // The backend's two copies of a sent message (the send's answer and the realtime event)
     // in either order: one entry at the optimistic entry's place, the later copy winning.
     void confirmationOrder_data()
@@ -55,11 +96,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, answerFirst);
         QFETCH(bool, eventCarriesNonce);
-        const QList<Message> start{entry(optimisticId("n"), "n", true), entry("older")};
+        const MessageList start{entry(optimisticId("n"), "n", true), entry("older")};
         Message answer = entry("m1", "n", false, QStringLiteral("from the answer"));
         Message event = entry("m1", eventCarriesNonce ? std::optional<QString>("n") : std::nullopt, false,
                               QStringLiteral("from the event"));
-        QList<Message> list = start;
+        MessageList list = start;
         if (answerFirst) {
             list = *withPostAnswer(list, "n", answer);
             list = withIncoming(list, event);
@@ -77,7 +118,7 @@ private Q_SLOTS:
     void incomingOfAListedIdReplacesIt()
     {
         bool added = true;
-        const QList<Message> list = withIncoming({entry("a"), entry("b")}, entry("b", {}, false, "again"), &added);
+        const MessageList list = withIncoming({entry("a"), entry("b")}, entry("b", {}, false, "again"), &added);
         QCOMPARE(ids(list), QStringList({"a", "b"}));
         QCOMPARE(list.last().content, QStringLiteral("again"));
         QVERIFY(!added);
@@ -92,7 +133,7 @@ private Q_SLOTS:
 
     void onlySendingEntriesTurnFailed()
     {
-        QList<Message> list{entry("m1", "n"), entry(optimisticId("k"), "k", true)};
+        MessageList list{entry("m1", "n"), entry(optimisticId("k"), "k", true)};
         list = markNonce(list, "n", true, true);
         list = markNonce(list, "k", true, true);
         QVERIFY(!list.at(0).isFailed);
@@ -103,7 +144,7 @@ private Q_SLOTS:
     {
         Message failed = entry(optimisticId("f"), "f");
         failed.isFailed = true;
-        const QList<Message> list{entry(optimisticId("n"), "n", true), entry("new"), entry("old"), failed};
+        const MessageList list{entry(optimisticId("n"), "n", true), entry("new"), entry("old"), failed};
         QCOMPARE(newestConfirmedId(list), std::optional<QString>("new"));
         QCOMPARE(oldestConfirmedId(list), std::optional<QString>("old"));
         QCOMPARE(newestConfirmedId({entry(optimisticId("n"), "n", true)}), std::nullopt);
@@ -119,15 +160,15 @@ private Q_SLOTS:
     {
         Message keptPending = entry(optimisticId("p"), "p", true);
         Message answeredPending = entry(optimisticId("q"), "q", true);
-        const QList<Message> current{entry("arrived"), keptPending, answeredPending, entry("changed", {}, false, "new text"),
+        const MessageList current{entry("arrived"), keptPending, answeredPending, entry("changed", {}, false, "new text"),
                                      entry("5"), entry("deleted"), entry("older page")};
-        const QList<Message> page{entry("server copy of q", "q"), entry("changed", {}, false, "old text"), entry("5"),
+        const MessageList page{entry("server copy of q", "q"), entry("changed", {}, false, "old text"), entry("5"),
                                   entry("deleted")};
         FlightJournal journal;
         journal.arrived = {"arrived"};
         journal.changed = {"changed"};
         journal.deleted = {"deleted"};
-        const QList<Message> merged = mergeFreshPage(current, page, journal);
+        const MessageList merged = mergeFreshPage(current, page, journal);
         QCOMPARE(ids(merged), QStringList({"arrived", optimisticId("p"), "server copy of q", "changed", "5"}));
         QCOMPARE(merged.at(3).content, QStringLiteral("new text"));
     }
@@ -276,7 +317,7 @@ private Q_SLOTS:
         newer.authorId = "a";
         older.createdAt = DateTime::fromQDateTime(at("2025-03-14T10:00:00"));
         newer.createdAt = DateTime::fromQDateTime(at("2025-03-14T10:00:00").addSecs(gapSeconds));
-        const QList<Message> list{newer, older};
+        const MessageList list{newer, older};
         QCOMPARE(isGroupedAt(list, 0, compact, 2), grouped);
         QVERIFY(!isGroupedAt(list, 1, compact, 2)); // the oldest has nothing above it
     }

@@ -55,7 +55,7 @@ private Q_SLOTS:
     {
         MessagesFixture f;
         f.messages().addHistory(f.channelId, f.other.id, 120);
-        const QList<Message> first = f.opened();
+        const MessageList first = f.opened();
         QCOMPARE(first.size(), 50);
         QCOMPARE(first.first().content, QStringLiteral("Message 120"));
         QVERIFY(f.list().hasMore());

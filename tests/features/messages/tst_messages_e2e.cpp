@@ -56,10 +56,10 @@ struct Client {
 
     RealtimeManager& realtime() { return *c.read(realtimeManagerProvider.ref()).value(); }
     MessagesNotifier& list(const QString& channelId) { return c.read(messagesProvider(channelId)); }
-    QList<Message> messages(const QString& channelId)
+    MessageList messages(const QString& channelId)
     {
-        const QList<Message>* l = list(channelId).valueOrNull();
-        return l ? *l : QList<Message>{};
+        const MessageList* l = list(channelId).valueOrNull();
+        return l ? *l : MessageList{};
     }
     // Posts as this account over REST alone: no list of the channel, no topic joined.
     void post(const QString& channelId, const QString& content)
@@ -102,7 +102,7 @@ struct Room {
     }
 };
 
-QStringList idsOf(const QList<Message>& list)
+QStringList idsOf(const MessageList& list)
 {
     QStringList ids;
     for (const Message& m : list) {
@@ -113,7 +113,7 @@ QStringList idsOf(const QList<Message>& list)
 
 // Every text of `expected` exactly once among the confirmed entries, and no entry of this
 // client still pending.
-bool eachOnce(const QList<Message>& list, const QStringList& expected)
+bool eachOnce(const MessageList& list, const QStringList& expected)
 {
     QMap<QString, int> seen;
     for (const Message& m : list) {
@@ -258,7 +258,7 @@ private Q_SLOTS:
         // nothing twice, none still pending; the reader in the backend's order.
         const QStringList stored = backend.module<dev::MessagesModule>().channelMessageIds(channel);
         const qsizetype pageful = std::min(burst, MessagesNotifier::kPageSize);
-        auto newestOnce = [&](const QList<Message>& list) {
+        auto newestOnce = [&](const MessageList& list) {
             QStringList shown = idsOf(list);
             QStringList expected = stored.mid(0, shown.size());
             std::sort(shown.begin(), shown.end());

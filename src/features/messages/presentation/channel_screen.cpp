@@ -281,7 +281,7 @@ void ChannelScreen::refreshMessages()
         _shownRevision = notifier.revision();
     } else {
         // A message come in at the newest end costs the list its own row only, however long it is.
-        const QList<Message>& list = state.value();
+        const MessageList& list = state.value();
         const auto added = _shownRevision ? notifier.addedOnTopSince(*_shownRevision) : std::nullopt;
         if (added && _list->messages().size() + *added == list.size()) {
             _list->addNewest(list.first(*added));

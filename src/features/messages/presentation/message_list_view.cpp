@@ -95,7 +95,7 @@ bool MessageListView::isGroupedRow(int index) const
     return index >= 0 && index < int(_rows.size()) && _rows[size_t(index)].grouped;
 }
 
-void MessageListView::rebuildRows(const QList<Message>& previous, std::vector<Row> previousRows)
+void MessageListView::rebuildRows(const MessageList& previous, std::vector<Row> previousRows)
 {
     QHash<QString, int> before;
     before.reserve(previous.size());
@@ -123,7 +123,7 @@ void MessageListView::rebuildRows(const QList<Message>& previous, std::vector<Ro
     }
 }
 
-void MessageListView::setMessages(QList<Message> messages)
+void MessageListView::setMessages(MessageList messages)
 {
     const bool atBottom = isAtBottom();
     // The row at the viewport's bottom edge stays where it is.
@@ -136,7 +136,7 @@ void MessageListView::setMessages(QList<Message> messages)
             anchorDelta = _offset - _bottoms[size_t(first)];
         }
     }
-    const QList<Message> previous = std::move(_messages);
+    const MessageList previous = std::move(_messages);
     std::vector<Row> previousRows = std::move(_rows);
     _messages = std::move(messages);
     rebuildRows(previous, std::move(previousRows));
@@ -155,15 +155,13 @@ void MessageListView::setMessages(QList<Message> messages)
     afterChange();
 }
 
-void MessageListView::addNewest(const QList<Message>& newest)
+void MessageListView::addNewest(const MessageList& newest)
 {
     if (newest.isEmpty()) {
         return;
     }
     const int added = int(newest.size());
-    for (auto it = newest.crbegin(); it != newest.crend(); ++it) {
-        _messages.prepend(*it);
-    }
+    _messages.prepend(newest);
     // The older rows keep their layout, grouping (it looks only at the older neighbour) and
     // place from the oldest end; only the new rows are measured.
     std::vector<Row> fresh;

@@ -17,6 +17,7 @@
 #include "core/state/container.h"
 #include "features/messages/presentation/message_row.h"
 #include "shared/models/message.h"
+#include "shared/models/message_list.h"
 
 namespace ostrim {
 
@@ -52,13 +53,13 @@ public:
 
     // Newest first. Rows whose message and grouping are unchanged keep their layout.
     // (By value: the view passes its own list back in when its settings change.)
-    void setMessages(QList<Message> messages);
+    void setMessages(MessageList messages);
     // The same list with `newest` (newest first) come in at the newest end: only their rows
     // are made, whatever the length of the list.
-    void addNewest(const QList<Message>& newest);
+    void addNewest(const MessageList& newest);
     void setGrouping(bool compact, qint64 windowMinutes);
     void setSettings(const detail::RowSettings& settings);
-    const QList<Message>& messages() const { return _messages; }
+    const MessageList& messages() const { return _messages; }
     bool isGroupedRow(int index) const;
 
     // Scrolling, measured from the bottom: 0 is the newest end.
@@ -132,7 +133,7 @@ private:
     };
     class Pictures;
 
-    void rebuildRows(const QList<Message>& previous, std::vector<Row> previousRows);
+    void rebuildRows(const MessageList& previous, std::vector<Row> previousRows);
     void recomputeBottoms();
     int estimateHeight(const Message& m, bool grouped) const;
     // Lays out the rows near the viewport, keeping the anchor row where it is.
@@ -168,7 +169,7 @@ private:
 
     state::Container& _container;
     QString _channelId;
-    QList<Message> _messages;
+    MessageList _messages;
     std::vector<Row> _rows;
     std::vector<int> _bottoms; // _bottoms[i]: the content below row i (rows 0..i-1 and the padding)
     // Each row's place counted from the oldest end, which rows added at the newest end leave as it is.
