@@ -3,10 +3,11 @@
 #include <compare>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <utility>
 
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 
 #include "shared/models/message.h"
 
@@ -18,8 +19,14 @@ namespace ostrim {
 // grows without a pause and a holder and the views showing it share one copy of every
 // message. Changing an entry puts a new record in its place.
 class MessageList {
-    using Entry = std::shared_ptr<const Message>;
+    struct Record : QSharedData {
+        explicit Record(Message m) : message(std::move(m)) {}
+        const Message message;
+    };
+    // A pointer wide, and moved as plain bytes when the list regrows.
+    using Entry = QExplicitlySharedDataPointer<const Record>;
     using Entries = QList<Entry>;
+    static Entry record(Message m) { return Entry(new Record(std::move(m))); }
 
 public:
     class const_iterator {
@@ -31,9 +38,9 @@ public:
         using reference = const Message&;
 
         const_iterator() = default;
-        reference operator*() const { return **_it; }
-        pointer operator->() const { return _it->get(); }
-        reference operator[](difference_type n) const { return *_it[n]; }
+        reference operator*() const { return (*_it)->message; }
+        pointer operator->() const { return &(*_it)->message; }
+        reference operator[](difference_type n) const { return _it[n]->message; }
         const_iterator& operator++()
         {
             ++_it;
@@ -107,10 +114,10 @@ public:
     qsizetype count() const { return _entries.size(); }
     bool isEmpty() const { return _entries.isEmpty(); }
     bool empty() const { return _entries.isEmpty(); }
-    const Message& at(qsizetype i) const { return *_entries.at(i); }
-    const Message& operator[](qsizetype i) const { return *_entries.at(i); }
-    const Message& first() const { return *_entries.first(); }
-    const Message& last() const { return *_entries.last(); }
+    const Message& at(qsizetype i) const { return _entries.at(i)->message; }
+    const Message& operator[](qsizetype i) const { return at(i); }
+    const Message& first() const { return _entries.first()->message; }
+    const Message& last() const { return _entries.last()->message; }
     const Message& front() const { return first(); }
     const Message& back() const { return last(); }
     // The newest `n`, sharing their records.
@@ -129,8 +136,8 @@ public:
 
     void reserve(qsizetype n) { _entries.reserve(n); }
     void clear() { _entries.clear(); }
-    void prepend(Message m) { _entries.prepend(std::make_shared<const Message>(std::move(m))); }
-    void append(Message m) { _entries.append(std::make_shared<const Message>(std::move(m))); }
+    void prepend(Message m) { _entries.prepend(record(std::move(m))); }
+    void append(Message m) { _entries.append(record(std::move(m))); }
     // Entries of another list, their records shared.
     void prepend(const MessageList& newer)
     {
@@ -140,11 +147,11 @@ public:
     }
     void append(const MessageList& older) { _entries.append(older._entries); }
     void appendFrom(const MessageList& other, qsizetype i) { _entries.append(other._entries.at(i)); }
-    void replace(qsizetype i, Message m) { _entries.replace(i, std::make_shared<const Message>(std::move(m))); }
+    void replace(qsizetype i, Message m) { _entries.replace(i, record(std::move(m))); }
     template <class Predicate>
     qsizetype removeIf(Predicate pred)
     {
-        return _entries.removeIf([&](const Entry& e) { return pred(*e); });
+        return _entries.removeIf([&](const Entry& e) { return pred(e->message); });
     }
 
     QList<Message> toList() const

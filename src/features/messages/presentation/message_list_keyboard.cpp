@@ -81,7 +81,7 @@ void MessageListView::setCurrentRow(int index)
     if (index < 0 || index >= int(_rows.size())) {
         return;
     }
-    _currentId = _rows[size_t(index)].id;
+    _currentId = rowId(index);
     scrollRowIntoView(index);
     viewport()->update();
     detail::announceCurrentRow(this);

@@ -120,7 +120,7 @@ const MessageRow* MessageListView::rowLayout(int index) const
     if (index < 0 || index >= int(_rows.size())) {
         return nullptr;
     }
-    const auto it = _layouts.find(_rows[size_t(index)].id);
+    const auto it = _layouts.find(rowId(index));
     return it == _layouts.end() ? nullptr : it->second.get();
 }
 
@@ -129,7 +129,7 @@ QWidget* MessageListView::cardWidget(int index, int card) const
     if (index < 0 || index >= int(_rows.size())) {
         return nullptr;
     }
-    return _cardWidgets.value(cardKey(_rows[size_t(index)].id, card)).data();
+    return _cardWidgets.value(cardKey(rowId(index), card)).data();
 }
 
 int MessageListView::cardHeight(const QString& messageId, int card, int) const
@@ -140,7 +140,7 @@ int MessageListView::cardHeight(const QString& messageId, int card, int) const
 bool MessageListView::hasCurrentLayout(int index) const
 {
     const Row& row = _rows[size_t(index)];
-    const auto it = _layouts.find(row.id);
+    const auto it = _layouts.find(rowId(index));
     return it != _layouts.end() && it->second->width() == viewport()->width() && it->second->isGrouped() == row.grouped
            && it->second->message() == _messages.at(index);
 }
@@ -151,9 +151,9 @@ MessageRow* MessageListView::layoutFor(int index)
     const Message& m = _messages.at(index);
     const int width = viewport()->width();
     if (hasCurrentLayout(index)) {
-        return _layouts.find(row.id)->second.get();
+        return _layouts.find(rowId(index))->second.get();
     }
-    const QString id = row.id;
+    const QString id = rowId(index);
     auto made = std::make_unique<MessageRow>(m, row.grouped, width, _settings, bodyStyle(), *_pictures,
                                              [this, id](int card, int w) { return cardHeight(id, card, w); });
     if (detail::MessageDocument* body = made->body(); body && !body->imageAddresses().isEmpty()) {

@@ -37,10 +37,10 @@ void MessageListView::paintEvent(QPaintEvent* event)
         if (!row) {
             row = layoutFor(i);
         }
-        const bool hovered = _rows[size_t(i)].id == _hoveredId;
+        const bool hovered = rowId(i) == _hoveredId;
         state.hover = hovered ? _hoverFade->value() : 0;
         state.actionsShown = hovered;
-        if (_selection.id == _rows[size_t(i)].id) {
+        if (_selection.id == rowId(i)) {
             state.selectionStart = _selection.anchor;
             state.selectionEnd = _selection.cursor;
         } else {
@@ -52,7 +52,7 @@ void MessageListView::paintEvent(QPaintEvent* event)
         p.restore();
     }
     if (const int current = currentRow(); current >= first && current <= last && hasFocus() && _keyboardFocus) {
-        const bool hoveredToo = _rows[size_t(current)].id == _hoveredId;
+        const bool hoveredToo = rowId(current) == _hoveredId;
         const QColor fill = hoveredToo ? detail::withAlphaScaled(c.surfaceRaised, 0.4 * _hoverFade->value()) : QColor(Qt::transparent);
         paintFocusMark(p, QRectF(rowRect(current)).adjusted(4, 1, -4, -1), 6, focusMarkColor(c, fill, c.background));
     }

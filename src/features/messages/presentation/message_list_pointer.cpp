@@ -62,7 +62,7 @@ bool MessageListView::viewportEvent(QEvent* event)
 
 void MessageListView::setHovered(int index, RowPart part)
 {
-    const QString id = index >= 0 ? _rows[size_t(index)].id : QString();
+    const QString id = index >= 0 ? rowId(index) : QString();
     if (id != _hoveredId) {
         _hoveredId = id;
         _hoverFade->jumpTo(0);
@@ -120,7 +120,7 @@ void MessageListView::mousePressEvent(QMouseEvent* event)
     _longPressed = false;
     _pressGlobal = event->globalPosition().toPoint();
     if (i >= 0) {
-        _currentId = _rows[size_t(i)].id;
+        _currentId = rowId(i);
         _keyboardFocus = false;
     }
     if (const MessageRow* row = rowLayout(i)) {

@@ -44,7 +44,7 @@ void MessageListView::setOffset(int offset)
     std::vector<Seen> seen;
     const int vh = viewport()->height();
     for (auto [first, last] = rowsIn(before, before + vh); first <= last && first >= 0; ++first) {
-        seen.push_back({_rows[size_t(first)].id, topOf(first) - (_offset - before), _rows[size_t(first)].height});
+        seen.push_back({rowId(first), topOf(first) - (_offset - before), _rows[size_t(first)].height});
     }
     prepareVisible();
     dropFarLayouts();

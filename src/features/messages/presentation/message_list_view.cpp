@@ -110,7 +110,7 @@ void MessageListView::rebuildRows(const MessageList& previous, std::vector<Row> 
         const Message& m = _messages.at(i);
         const bool grouped = isGroupedAt(_messages, i, _compact, _windowMinutes);
         const int j = before.value(m.id, -1);
-        Row row{m.id, 0, false, grouped};
+        Row row{0, false, grouped};
         if (j >= 0 && previousRows[size_t(j)].grouped == grouped && previous.at(j) == m) {
             row = previousRows[size_t(j)];
         } else {
@@ -132,7 +132,7 @@ void MessageListView::setMessages(MessageList messages)
     if (!atBottom) {
         const auto [first, last] = rowsIn(_offset, _offset + 1);
         if (first <= last && first >= 0) {
-            anchorId = _rows[size_t(first)].id;
+            anchorId = rowId(first);
             anchorDelta = _offset - _bottoms[size_t(first)];
         }
     }
@@ -170,7 +170,7 @@ void MessageListView::addNewest(const MessageList& newest)
     for (int i = 0; i < added; ++i) {
         const Message& m = _messages.at(i);
         const bool grouped = isGroupedAt(_messages, i, _compact, _windowMinutes);
-        fresh.push_back(Row{m.id, estimateHeight(m, grouped), false, grouped});
+        fresh.push_back(Row{estimateHeight(m, grouped), false, grouped});
         addedHeight += fresh.back().height;
         // An id listed twice is known by its oldest row, as in rebuildRows.
         if (!_indexById.contains(m.id)) {

@@ -125,14 +125,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Row i shows _messages.at(i).
     struct Row {
-        QString id;
         int height = 0;
         bool measured = false;
         bool grouped = false;
     };
     class Pictures;
 
+    const QString& rowId(int index) const { return _messages.at(index).id; }
     void rebuildRows(const MessageList& previous, std::vector<Row> previousRows);
     void recomputeBottoms();
     int estimateHeight(const Message& m, bool grouped) const;
