@@ -517,15 +517,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("scrolled");
         QTest::addColumn<QString>("author");
-        QTest::newRow("at the bottom") << 0 << QStringLiteral("c");
-        QTest::newRow("at the bottom, grouped with the newest") << 0 << QStringLiteral("b");
-        QTest::newRow("scrolled up") << 300 << QStringLiteral("c");
-        QTest::newRow("scrolled up, grouped with the newest") << 300 << QStringLiteral("b");
+        // One after the other, as a burst hands them over: the second may wait for the frame.
+        QTest::addColumn<bool>("oneByOne");
+        QTest::newRow("at the bottom") << 0 << QStringLiteral("c") << false;
+        QTest::newRow("at the bottom, grouped with the newest") << 0 << QStringLiteral("b") << false;
+        QTest::newRow("scrolled up") << 300 << QStringLiteral("c") << false;
+        QTest::newRow("scrolled up, grouped with the newest") << 300 << QStringLiteral("b") << false;
+        QTest::newRow("at the bottom, one by one") << 0 << QStringLiteral("c") << true;
+        QTest::newRow("scrolled up, one by one") << 300 << QStringLiteral("b") << true;
     }
     void addingAtTheNewestEndShowsAsTheWholeList()
     {
         QFETCH(int, scrolled);
         QFETCH(QString, author);
+        QFETCH(bool, oneByOne);
         const QList<Message> before = history(80);
         const QList<Message> added{message("new2", author, "second"), message("new1", author, "first\nof two lines")};
         ListFixture whole(before);
@@ -536,7 +541,14 @@ private Q_SLOTS:
         const QString id = step.idAtMiddle();
         const int top = step.topOf(id);
         whole.list->setMessages(added + before);
-        step.list->addNewest(added);
+        if (oneByOne) {
+            step.list->addNewest(added.mid(1));
+            step.list->addNewest(added.first(1));
+            QCOMPARE(step.list->messages(), added + before);
+            QTRY_VERIFY(!step.list->hasAdditionsWaiting());
+        } else {
+            step.list->addNewest(added);
+        }
         QCOMPARE(step.list->messages(), added + before);
         QCOMPARE(step.list->offset(), whole.list->offset());
         for (int i = 0; i < step.list->messages().size(); ++i) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QPointer>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -58,6 +59,11 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
     _ahead.setSingleShot(true);
     _ahead.setInterval(0);
     connect(&_ahead, &QTimer::timeout, this, &MessageListView::layOutAhead);
+    _paced.setSingleShot(true);
+    connect(&_paced, &QTimer::timeout, this, [this] {
+        _sinceNewest.start();
+        afterChange();
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!_syncingBar) {
             setOffset(verticalScrollBar()->maximum() - value);
@@ -186,7 +192,18 @@ void MessageListView::addNewest(const MessageList& newest)
     if (!isAtBottom()) {
         _offset += addedHeight;
     }
-    afterChange();
+    // A burst hands over new rows every turn; laying out and painting the newest screenful
+    // each time would take most of every turn for rows nobody sees before the next frame.
+    const qint64 since = _sinceNewest.isValid() ? _sinceNewest.elapsed() : kFrameMs;
+    if (since >= kFrameMs && !_paced.isActive()) {
+        _sinceNewest.start();
+        afterChange();
+    } else {
+        syncScrollBar();
+        if (!_paced.isActive()) {
+            _paced.start(int(std::max<qint64>(0, kFrameMs - since)));
+        }
+    }
 }
 
 void MessageListView::setGrouping(bool compact, qint64 windowMinutes)
@@ -223,6 +240,7 @@ void MessageListView::invalidateRow(const QString& id) { _layouts.erase(id); }
 
 void MessageListView::afterChange()
 {
+    _paced.stop();
     prepareVisible();
     dropFarLayouts();
     syncCards();

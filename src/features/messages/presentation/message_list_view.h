@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCache>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
@@ -55,8 +56,13 @@ public:
     // (By value: the view passes its own list back in when its settings change.)
     void setMessages(MessageList messages);
     // The same list with `newest` (newest first) come in at the newest end: only their rows
-    // are made, whatever the length of the list.
+    // are made, whatever the length of the list. During a burst the rows are laid out and
+    // painted at most once a frame: what came within a frame of the last addition waits
+    // for that frame's end (the list, the rows' places and the offset are current at once).
     void addNewest(const MessageList& newest);
+    static constexpr int kFrameMs = 16;
+    // Whether additions wait to be laid out and painted.
+    bool hasAdditionsWaiting() const { return _paced.isActive(); }
     void setGrouping(bool compact, qint64 windowMinutes);
     void setSettings(const detail::RowSettings& settings);
     const MessageList& messages() const { return _messages; }
@@ -187,6 +193,8 @@ private:
     // The way the list last scrolled: 1 towards older rows, -1 towards newer ones.
     int _direction = 1;
     QTimer _ahead;
+    QTimer _paced;
+    QElapsedTimer _sinceNewest;
     QSet<QString> _arrivedPictures;
     int _layoutWidth = -1;
     std::unique_ptr<Pictures> _pictures;
