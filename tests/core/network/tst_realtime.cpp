@@ -735,7 +735,6 @@ private Q_SLOTS:
         } else if (end == QLatin1String("disconnect")) {
             manager->disconnect();
         } else {
-            manager->joinTopic(QStringLiteral("t:1"));
             syncWait(manager->reopen());
             QCOMPARE(manager->state(), ConnectionState::connected);
             QTRY_COMPARE(endpoint.accepted(), 2);
