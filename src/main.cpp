@@ -55,6 +55,9 @@ int main(int argc, char** argv)
     if (guard) {
         QObject::connect(guard, &ostrim::SingleInstanceGuard::argumentsReceived, &window,
                          [&window] { ostrim::raiseWindow(&window); });
+        // The lock already keeps a later start out; a later start that comes before the first
+        // frame is raised through the raise file or waits for the socket.
+        ostrim::afterFirstFrame(guard, [guard] { guard->listen(); });
     }
     ostrim::watchForRaiseRequests([&window] { ostrim::raiseWindow(&window); });
 
