@@ -51,7 +51,10 @@ int main(int argc, char** argv)
     ostrim::HalvoAppWindow window;
     ostrim::prepareWindow(&window, windowOptions);
     ostrim::watchStartupWindow(&window);
-    ostrim::showWindow(&window, windowOptions);
+    // Shown from the event loop, once the root view below is in place: the first frame is the
+    // finished screen, laid out and polished once, and not an empty window before it.
+    QMetaObject::invokeMethod(&window, [&window, windowOptions] { ostrim::showWindow(&window, windowOptions); },
+                              Qt::QueuedConnection);
     if (guard) {
         QObject::connect(guard, &ostrim::SingleInstanceGuard::argumentsReceived, &window,
                          [&window] { ostrim::raiseWindow(&window); });
