@@ -2,6 +2,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QMetaObject>
 #include <QScreen>
 
 #include "app/channel_search_wiring.h"

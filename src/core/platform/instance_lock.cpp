@@ -1,7 +1,7 @@
 #include "core/platform/instance_lock.h"
 
 #ifdef Q_OS_WIN
-#include <qt_windows.h>
+#include "core/platform/instance_lock_win.h"
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -20,22 +20,21 @@ InstanceLock::~InstanceLock() { unlock(); }
 InstanceLock::State InstanceLock::tryLock(const QString& path)
 {
     unlock();
-    // Opened without sharing: a second open fails for as long as this handle lives.
-    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return GetLastError() == ERROR_SHARING_VIOLATION ? State::heldByAnother : State::unavailable;
+    switch (win::lockFile(path.toStdWString(), &_handle)) {
+    case win::FileLock::taken:
+        return State::taken;
+    case win::FileLock::heldByAnother:
+        return State::heldByAnother;
+    case win::FileLock::unavailable:
+        break;
     }
-    _handle = h;
-    return State::taken;
+    return State::unavailable;
 }
 
 void InstanceLock::unlock()
 {
-    if (_handle) {
-        CloseHandle(static_cast<HANDLE>(_handle));
-        _handle = nullptr;
-    }
+    win::unlockFile(_handle);
+    _handle = nullptr;
 }
 
 bool InstanceLock::isLocked() const { return _handle != nullptr; }
