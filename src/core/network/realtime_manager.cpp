@@ -65,7 +65,13 @@ RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, Realtime
     });
     QObject::connect(_socket, &RealtimeSocket::framesReceived, this, [this](quint64 id, const QStringList& frames) {
         if (id == _channel) {
-            _queueFrames(frames);
+            _queueFrames(id, frames);
+        } else {
+            qint64 characters = 0;
+            for (const QString& frame : frames) {
+                characters += frame.size();
+            }
+            _socket->applied(id, characters);
         }
     });
     _reconnectTimer->setSingleShot(true);
@@ -379,13 +385,13 @@ void RealtimeManager::_send(const QString& frame)
 
 // ---- incoming ----
 
-void RealtimeManager::_queueFrames(const QStringList& frames)
+void RealtimeManager::_queueFrames(quint64 connection, const QStringList& frames)
 {
     // Copied out at once: the socket thread's copies go back to that thread's allocator
-    // now, which then never holds more than one turn's worth of a burst (and keeps hold of
-    // what it once held); the backlog waits here, in memory this thread gives back.
+    // now, which keeps hold of what it once held; the backlog waits here, in memory this
+    // thread gives back, and the socket reads no further while it is large.
     for (const QString& frame : frames) {
-        _incoming.emplace_back(frame.constData(), frame.size());
+        _incoming.push_back({connection, QString(frame.constData(), frame.size())});
     }
     if (_drainQueued) {
         return;
@@ -413,10 +419,24 @@ void RealtimeManager::_drainFrames()
     QElapsedTimer clock;
     clock.start();
     qint64 taken = 0;
+    // What was applied of which connection, told to the socket as the connection changes
+    // and at the end of the turn.
+    quint64 from = 0;
+    qint64 characters = 0;
+    const auto tell = [&] {
+        if (characters > 0) {
+            _socket->applied(from, std::exchange(characters, 0));
+        }
+    };
     while (!_incoming.empty()) {
-        const QString text = std::move(_incoming.front());
+        Incoming next = std::move(_incoming.front());
         _incoming.pop_front();
-        _onMessage(text);
+        if (next.connection != from) {
+            tell();
+            from = next.connection;
+        }
+        characters += next.text.size();
+        _onMessage(next.text);
         if (!self) {
             return;
         }
@@ -431,6 +451,7 @@ void RealtimeManager::_drainFrames()
             break;
         }
     }
+    tell();
     const qint64 heardFrom = clock.nsecsElapsed();
     Q_EMIT framesHeard();
     if (self && taken > 0) {

@@ -117,7 +117,7 @@ private:
     void _onMessage(const QString& text);
     // The socket's frames are taken a few milliseconds' worth per event-loop turn, so that
     // a burst leaves the thread free to paint and take input between them.
-    void _queueFrames(const QStringList& frames);
+    void _queueFrames(quint64 connection, const QStringList& frames);
     void _drainFrames();
     void _deliver(const RealtimeMessage& message);
     // "<error> (<address>)" with the token taken out.
@@ -146,7 +146,11 @@ private:
     std::vector<std::pair<QString, int>> _joinCounts;
     ConnectionState _state = ConnectionState::disconnected;
     quint64 _nextSubscriptionId = 1;
-    std::deque<QString> _incoming;
+    struct Incoming {
+        quint64 connection;
+        QString text;
+    };
+    std::deque<Incoming> _incoming;
     bool _drainQueued = false;
     // What the listeners of the last run took, once it was heard, for each of its frames.
     double _heardNsPerFrame = 0;

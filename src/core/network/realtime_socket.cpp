@@ -1,6 +1,9 @@
 #include "core/network/realtime_socket.h"
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include <QAbstractSocket>
 #include <QMetaObject>
@@ -12,10 +15,21 @@ namespace ostrim {
 
 namespace detail {
 
+// What each open connection has handed over and the caller has not applied yet, shared by
+// the caller's thread and the socket thread. A connection without an entry is closed.
+struct RealtimeFlow {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<quint64, qint64> unapplied;
+    bool ending = false;
+};
+
 // Lives on the socket thread; reached only through queued calls and queued signals.
 class RealtimeSocketWorker : public QObject {
     Q_OBJECT
 public:
+    explicit RealtimeSocketWorker(std::shared_ptr<RealtimeFlow> flow) : _flow(std::move(flow)) {}
+
     ~RealtimeSocketWorker() override
     {
         // The sockets go with their parent; what they say on the way out is nobody's business.
@@ -31,7 +45,15 @@ public:
         socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes));
         socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes));
         _connections[id].socket = socket;
-        QObject::connect(socket, &QWebSocket::connected, this, [this, id] { Q_EMIT opened(id); });
+        QObject::connect(socket, &QWebSocket::connected, this, [this, id, socket] {
+            // Every read takes all the system holds for the connection, in this thread's
+            // memory (which keeps what it once held): a window of fixed size keeps a read
+            // small, where a growing one would let a burst pile up here between two reads.
+            if (auto* tcp = socket->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+                tcp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveWindowBytes);
+            }
+            Q_EMIT opened(id);
+        });
         QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, id](const QString& text) { _take(id, text); });
         QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, id, socket] {
             _flush(id);
@@ -65,22 +87,31 @@ private:
     // Enough to make one crossing worth it, few enough that the first frames of a long read
     // are on their way while the rest is still being taken apart.
     static constexpr qsizetype kBatch = 256;
+    // Large frames go over sooner: what waits here is not counted as handed over.
+    static constexpr qint64 kBatchCharacters = RealtimeSocket::kUnappliedCharacters / 8;
+    // What the system holds for a connection when it is not read (doubled by the system).
+    static constexpr int kReceiveWindowBytes = 128 * 1024;
 
     struct Connection {
         QWebSocket* socket = nullptr;
         QStringList pending;
+        qint64 pendingCharacters = 0;
         bool flushQueued = false;
     };
 
     void _take(quint64 id, const QString& text)
     {
+        if (!_awaitRoom(id)) {
+            return;
+        }
         auto it = _connections.find(id);
         if (it == _connections.end()) {
             return;
         }
         Connection& c = it->second;
         c.pending.append(text);
-        if (c.pending.size() >= kBatch) {
+        c.pendingCharacters += text.size();
+        if (c.pending.size() >= kBatch || c.pendingCharacters >= kBatchCharacters) {
             _flush(id);
         } else if (!c.flushQueued) {
             // What is left of this read goes over once the socket has taken it all apart.
@@ -96,9 +127,31 @@ private:
             return;
         }
         it->second.flushQueued = false;
-        if (!it->second.pending.isEmpty()) {
-            Q_EMIT framesReceived(id, std::exchange(it->second.pending, {}));
+        if (it->second.pending.isEmpty()) {
+            return;
         }
+        const qint64 characters = std::exchange(it->second.pendingCharacters, 0);
+        {
+            const std::lock_guard lock(_flow->lock);
+            if (auto a = _flow->unapplied.find(id); a != _flow->unapplied.end()) {
+                a->second += characters;
+            }
+        }
+        Q_EMIT framesReceived(id, std::exchange(it->second.pending, {}));
+    }
+
+    // Holds this thread, and with it the reading of every connection, while the caller has
+    // much of this one's frames still to apply. False once the connection is closed.
+    bool _awaitRoom(quint64 id)
+    {
+        std::unique_lock lock(_flow->lock);
+        const auto open = [&] { return !_flow->ending && _flow->unapplied.count(id) != 0; };
+        if (open() && _flow->unapplied[id] > RealtimeSocket::kUnappliedCharacters) {
+            _flow->changed.wait(lock, [&] {
+                return !open() || _flow->unapplied[id] <= RealtimeSocket::kUnappliedCharacters / 2;
+            });
+        }
+        return open();
     }
 
     void _forget(quint64 id)
@@ -120,13 +173,15 @@ private:
         }
     }
 
+    std::shared_ptr<RealtimeFlow> _flow;
     std::map<quint64, Connection> _connections;
 };
 
 } // namespace detail
 
 RealtimeSocket::RealtimeSocket(QObject* parent)
-    : QObject(parent), _thread(new QThread(this)), _worker(new detail::RealtimeSocketWorker)
+    : QObject(parent), _flow(std::make_shared<detail::RealtimeFlow>()), _thread(new QThread(this)),
+      _worker(new detail::RealtimeSocketWorker(_flow))
 {
     _thread->setObjectName(QStringLiteral("realtime socket"));
     _worker->moveToThread(_thread);
@@ -149,7 +204,8 @@ RealtimeSocket::RealtimeSocket(QObject* parent)
         }
     });
     QObject::connect(_worker, &Worker::closed, this, [this](quint64 id) {
-        if (_open.erase(id) != 0) {
+        if (_live(id)) {
+            _forget(id);
             Q_EMIT closed(id);
         }
     });
@@ -158,6 +214,11 @@ RealtimeSocket::RealtimeSocket(QObject* parent)
 RealtimeSocket::~RealtimeSocket()
 {
     _open.clear();
+    {
+        const std::lock_guard lock(_flow->lock);
+        _flow->ending = true;
+    }
+    _flow->changed.notify_all();
     if (_thread->isRunning()) {
         _thread->quit();
         _thread->wait();
@@ -173,6 +234,10 @@ quint64 RealtimeSocket::open(const QUrl& url, qint64 maxMessageBytes)
     }
     const quint64 id = ++_next;
     _open.insert(id);
+    {
+        const std::lock_guard lock(_flow->lock);
+        _flow->unapplied[id] = 0;
+    }
     QMetaObject::invokeMethod(
         _worker, [worker = _worker, id, url, maxMessageBytes] { worker->open(id, url, maxMessageBytes); },
         Qt::QueuedConnection);
@@ -190,11 +255,36 @@ void RealtimeSocket::send(quint64 connection, const QString& text)
 
 void RealtimeSocket::close(quint64 connection)
 {
-    if (_open.erase(connection) == 0) {
+    if (!_live(connection)) {
         return;
     }
+    _forget(connection);
     QMetaObject::invokeMethod(
         _worker, [worker = _worker, connection] { worker->close(connection); }, Qt::QueuedConnection);
+}
+
+void RealtimeSocket::applied(quint64 connection, qint64 characters)
+{
+    {
+        const std::lock_guard lock(_flow->lock);
+        auto a = _flow->unapplied.find(connection);
+        if (a == _flow->unapplied.end()) {
+            return;
+        }
+        a->second -= characters;
+    }
+    _flow->changed.notify_all();
+}
+
+void RealtimeSocket::_forget(quint64 connection)
+{
+    _open.erase(connection);
+    {
+        const std::lock_guard lock(_flow->lock);
+        _flow->unapplied.erase(connection);
+    }
+    // A read held up for this connection's frames has nothing more to wait for.
+    _flow->changed.notify_all();
 }
 
 } // namespace ostrim

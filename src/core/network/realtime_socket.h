@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <set>
 
 #include <QObject>
@@ -13,13 +14,16 @@ namespace ostrim {
 
 namespace detail {
 class RealtimeSocketWorker;
+struct RealtimeFlow;
 }
 
 // The realtime connection's websocket, read and written on a thread of its own. However
 // much arrives while the UI thread is busy, taking it apart into frames costs that thread
 // nothing; the frames come over in batches, in the order they arrived, for the caller to
-// take at its own pace. Every connection has a number that names it in calls and signals;
-// once closed, nothing more is heard of it.
+// take at its own pace. The caller tells what it has applied: while what it still has to
+// apply of a connection is large, that connection is not read further, so a fast sender
+// is held back by the network instead of piling up in this process. Every connection has
+// a number that names it in calls and signals; once closed, nothing more is heard of it.
 class RealtimeSocket : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +37,12 @@ public:
     void send(quint64 connection, const QString& text);
     // Closes an open connection (or abandons one still opening); no signal of it follows.
     void close(quint64 connection);
+    // The caller is done with this many characters of the connection's frames.
+    void applied(quint64 connection, qint64 characters);
+
+    // Reading a connection stops while more than this of its frames' text waits to be
+    // applied, and goes on once no more than half of it does.
+    static constexpr qint64 kUnappliedCharacters = 256 * 1024;
 
 Q_SIGNALS:
     void opened(quint64 connection);
@@ -43,7 +53,9 @@ Q_SIGNALS:
 
 private:
     bool _live(quint64 connection) const { return _open.count(connection) != 0; }
+    void _forget(quint64 connection);
 
+    std::shared_ptr<detail::RealtimeFlow> _flow;
     QThread* _thread;
     detail::RealtimeSocketWorker* _worker;
     quint64 _next = 0;

@@ -98,7 +98,8 @@ struct TurnWatch {
 };
 
 // A bare endpoint on a thread of its own: it goes on writing while the test's thread is held
-// up, and tells when the last of what it wrote has left it.
+// up, tells how much of what it wrote has not left it yet, and counts the heartbeats it hears
+// and the connections that ended.
 class ThreadedEndpoint {
 public:
     ThreadedEndpoint()
@@ -113,6 +114,12 @@ public:
                 while (QWebSocket* peer = _server->nextPendingConnection()) {
                     _peer = peer;
                     ++_accepted;
+                    QObject::connect(peer, &QWebSocket::disconnected, peer, [this] { ++_ended; });
+                    QObject::connect(peer, &QWebSocket::textMessageReceived, peer, [this](const QString& text) {
+                        if (text.contains(QLatin1String("\"heartbeat\""))) {
+                            ++_heartbeats;
+                        }
+                    });
                 }
             });
         });
@@ -126,20 +133,26 @@ public:
     QUrl url() const { return _url; }
     int accepted() const { return _accepted; }
     bool flushed() const { return _flushed; }
+    qint64 unsent() const { return _unsent; }
+    int heartbeats() const { return _heartbeats; }
+    int ended() const { return _ended; }
 
     // Writes the frames to the one client, without waiting.
     void send(QStringList frames)
     {
         _flushed = false;
+        _unsent = -1;
         QMetaObject::invokeMethod(&_anchor, [this, frames = std::move(frames)] {
             QObject::connect(_peer, &QWebSocket::bytesWritten, &_anchor, [this] {
-                if (_peer->bytesToWrite() == 0) {
+                _unsent = _peer->bytesToWrite();
+                if (_unsent == 0) {
                     _flushed = true;
                 }
             });
             for (const QString& f : frames) {
                 _peer->sendTextMessage(f);
             }
+            _unsent = _peer->bytesToWrite();
         });
     }
 
@@ -153,7 +166,40 @@ private:
     QUrl _url;
     std::atomic<int> _accepted{0};
     std::atomic<bool> _flushed{false};
+    std::atomic<qint64> _unsent{-1};
+    std::atomic<int> _heartbeats{0};
+    std::atomic<int> _ended{0};
 };
+
+// Frames "n" 1..count on the topic "t:1", 8 KB each: far more than the socket buffers of the
+// two ends hold together.
+QStringList bigBurst(int count)
+{
+    const QString pad(8 * 1024, QLatin1Char('x'));
+    QStringList frames;
+    for (int n = 1; n <= count; ++n) {
+        frames << QStringLiteral(R"([null,null,"t:1","n",{"n":%1,"pad":"%2"}])").arg(n).arg(pad);
+    }
+    return frames;
+}
+
+// Holds this thread up (no event of it runs) until the endpoint has written all it was given
+// or has been held back for a good while.
+void holdUntilWrittenOrHeldBack(const ThreadedEndpoint& endpoint)
+{
+    QElapsedTimer held;
+    held.start();
+    QElapsedTimer still;
+    still.start();
+    qint64 unsent = -1;
+    while (!endpoint.flushed() && still.elapsed() < 1000 && held.elapsed() < 20000) {
+        QThread::msleep(5);
+        if (endpoint.unsent() != unsent) {
+            unsent = endpoint.unsent();
+            still.restart();
+        }
+    }
+}
 
 } // namespace
 
@@ -602,49 +648,104 @@ private Q_SLOTS:
         QTRY_COMPARE(heard, QStringList{QString::number(kBurst + 1)});
     }
 
-    // While the thread is held up (a long layout, a modal loop), what the connection brings
-    // is still taken off it: far more than the system's buffers hold leaves the endpoint.
-    // Once the thread is free again the backlog is heard in order, once each, and in turns.
+    // While the thread is held up (a long layout, a modal loop), the socket is read on only
+    // until a bounded backlog waits for the thread: the rest of a burst far larger than the
+    // system's buffers stays with the sender, held back by the network instead of piling up
+    // in the client. Once the thread is free again the backlog is heard in order, once each,
+    // and in turns, and the heartbeat goes on while the reading pauses and resumes.
     void aBacklogIsReadWhileTheThreadIsHeldUp()
     {
         ThreadedEndpoint endpoint;
         testing::BackendFixture tokens;
         tokens.signIn();
-        RealtimeManager manager(tokens.storage, RealtimeOptions{endpoint.url(), 10ms, 80ms});
+        RealtimeManager manager(tokens.storage, RealtimeOptions{endpoint.url(), 10ms, 80ms, 20ms});
         syncWait(manager.connect());
         QCOMPARE(manager.state(), ConnectionState::connected);
         QTRY_COMPARE(endpoint.accepted(), 1);
 
+        constexpr int kBurst = 2000;
         TurnWatch turns;
         QList<int> heard;
+        int heartbeatsAtFirst = 0;
+        int heartbeatsHalfway = 0;
         auto unsub = manager.subscribe(QStringLiteral("t:1"), [&](const RealtimeMessage& m) {
             heard << m.payload.value(QStringLiteral("n")).toInt();
             turns.heard();
+            if (heard.size() == 1) {
+                heartbeatsAtFirst = endpoint.heartbeats();
+            } else if (heard.size() == kBurst / 2) {
+                heartbeatsHalfway = endpoint.heartbeats();
+            }
+            // A listener with work to do: the backlog takes about a second to be heard.
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.nsecsElapsed() < 500'000) {
+            }
         });
 
-        // About 16 MB, several times what the socket buffers of the two ends hold together.
-        constexpr int kBurst = 2000;
-        const QString pad(8 * 1024, QLatin1Char('x'));
-        QStringList frames;
-        QList<int> sent;
-        for (int n = 1; n <= kBurst; ++n) {
-            frames << QStringLiteral(R"([null,null,"t:1","n",{"n":%1,"pad":"%2"}])").arg(n).arg(pad);
-            sent << n;
-        }
-        endpoint.send(std::move(frames));
-        // Held up: no event of this thread runs until the endpoint has written all of it.
-        QElapsedTimer held;
-        held.start();
-        while (!endpoint.flushed() && held.elapsed() < 20000) {
-            QThread::msleep(5);
-        }
-        QVERIFY(endpoint.flushed());
+        endpoint.send(bigBurst(kBurst));
+        holdUntilWrittenOrHeldBack(endpoint);
+        QVERIFY2(!endpoint.flushed(), "the whole burst was taken in while the thread was held up");
+        QVERIFY(endpoint.unsent() > 0);
         QVERIFY(heard.isEmpty());
 
-        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), kBurst, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), kBurst, 30000);
+        QList<int> sent;
+        for (int n = 1; n <= kBurst; ++n) {
+            sent << n;
+        }
         QCOMPARE(heard, sent);
         QVERIFY2(turns.mostInOneTurn < kBurst, qPrintable(QString::number(turns.mostInOneTurn)));
+        QVERIFY2(heartbeatsHalfway > heartbeatsAtFirst,
+                 qPrintable(QStringLiteral("%1 %2").arg(heartbeatsAtFirst).arg(heartbeatsHalfway)));
+        QTRY_VERIFY(endpoint.flushed());
         QCOMPARE(manager.state(), ConnectionState::connected);
+    }
+
+    // Ending the connection while its reading waits for a held-up thread (sign-out, a new
+    // session, the manager gone) lets the socket thread go at once: nothing hangs, nothing
+    // more of the old connection is heard, and a new one carries frames as before.
+    void endingTheConnectionWhileItsReadingWaits_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("manager destroyed") << QStringLiteral("destroy");
+        QTest::newRow("sign-out") << QStringLiteral("disconnect");
+        QTest::newRow("new session") << QStringLiteral("reopen");
+    }
+    void endingTheConnectionWhileItsReadingWaits()
+    {
+        QFETCH(QString, end);
+        ThreadedEndpoint endpoint;
+        testing::BackendFixture tokens;
+        tokens.signIn();
+        auto manager = std::make_unique<RealtimeManager>(tokens.storage, RealtimeOptions{endpoint.url(), 10ms, 80ms});
+        syncWait(manager->connect());
+        QTRY_COMPARE(endpoint.accepted(), 1);
+        QList<int> heard;
+        auto unsub = manager->subscribe(QStringLiteral("t:1"), [&](const RealtimeMessage& m) {
+            heard << m.payload.value(QStringLiteral("n")).toInt();
+        });
+
+        endpoint.send(bigBurst(2000));
+        holdUntilWrittenOrHeldBack(endpoint);
+        QVERIFY(!endpoint.flushed());
+
+        if (end == QLatin1String("destroy")) {
+            manager.reset();
+        } else if (end == QLatin1String("disconnect")) {
+            manager->disconnect();
+        } else {
+            syncWait(manager->reopen());
+            QCOMPARE(manager->state(), ConnectionState::connected);
+            QTRY_COMPARE(endpoint.accepted(), 2);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(endpoint.ended(), 1, 10000);
+        QVERIFY(heard.isEmpty());
+        if (!manager || manager->state() != ConnectionState::connected) {
+            return;
+        }
+        endpoint.send({QStringLiteral(R"([null,null,"t:1","n",{"n":1}])")});
+        QTRY_COMPARE(heard, QList<int>{1});
     }
 
     void pushFrame()
