@@ -2,6 +2,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QMetaObject>
 #include <QScreen>
 
 #include "app/channel_search_wiring.h"
@@ -51,10 +52,16 @@ int main(int argc, char** argv)
     ostrim::HalvoAppWindow window;
     ostrim::prepareWindow(&window, windowOptions);
     ostrim::watchStartupWindow(&window);
-    ostrim::showWindow(&window, windowOptions);
+    // Shown from the event loop, once the root view below is in place: the first frame is the
+    // finished screen, laid out and polished once, and not an empty window before it.
+    QMetaObject::invokeMethod(&window, [&window, windowOptions] { ostrim::showWindow(&window, windowOptions); },
+                              Qt::QueuedConnection);
     if (guard) {
         QObject::connect(guard, &ostrim::SingleInstanceGuard::argumentsReceived, &window,
                          [&window] { ostrim::raiseWindow(&window); });
+        // The lock already keeps a later start out; a later start that comes before the first
+        // frame is raised through the raise file or waits for the socket.
+        ostrim::afterFirstFrame(guard, [guard] { guard->listen(); });
     }
     ostrim::watchForRaiseRequests([&window] { ostrim::raiseWindow(&window); });
 

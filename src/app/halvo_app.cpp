@@ -25,15 +25,12 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // From the outside in: the global keys, the title-bar frame, the routed screens.
-    _frame = withWindowTitleBar(_container, nullptr);
-    _shortcuts = makeAppShortcuts(_container, _frame, this);
-    layout->addWidget(_shortcuts);
+    // The theme first: every widget made after it is polished once, under the final sheet.
     _themeTransition = new ThemeTransition([this](const HalvoColors& colors) {
         // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first
         // call runs before this view has been placed in its window.
         AppTheme::applyToApplication(colors);
-        AppTheme::attach(this, colors);
+        AppTheme::attach(this, colors, AppTheme::Sheet::application);
     }, ThemeTransition::standardMs, this);
     _themeWatch = _container.watch(themeModeProvider.ref(), [this] { applyTheme(); });
     _systemWatch = _container.watch(systemAppearanceProvider.ref(), [this] {
@@ -43,11 +40,18 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     applyTheme();
     applyReducedMotion();
 
-    // The application's screens behind the session, unless a test has installed its own.
+    // The application's screens behind the session, unless a test has installed its own; set
+    // before the title bar watches the router, so that the first router is already this one.
     auto& setup = _container.read(routerSetupProvider.ref());
     if (!setup.value()) {
         setup.set(sessionRouting(appRouteTable));
     }
+
+    // From the outside in: the global keys, the title-bar frame, the routed screens.
+    _frame = withWindowTitleBar(_container, nullptr);
+    _shortcuts = makeAppShortcuts(_container, _frame, this);
+    layout->addWidget(_shortcuts);
+
     // The GitHub views move the location through the application's router.
     _container.read(githubGoProvider.ref()).set([c = &_container](const QString& location) { appRouter(*c).go(location); });
     _routerWatch = _container.watch(routerProvider.ref(), [this] { showRouter(); });

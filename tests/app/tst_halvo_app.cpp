@@ -1,8 +1,9 @@
-#include <algorithm>
-
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QLineEdit>
 
 #include "app/halvo_app.h"
@@ -160,6 +161,11 @@ private Q_SLOTS:
         showWindow(&window, opts);
         f.c.read(prefsProvider.ref()).load();
         auto* root = new HalvoApp(f.c);
+        // The first router is already the session's: no page of a router without routes is
+        // built (and thrown away) before the sign-in screen.
+        const QWidgetList made = QApplication::allWidgets();
+        QVERIFY(std::none_of(made.begin(), made.end(),
+                             [](const QWidget* w) { return w->objectName() == QLatin1String("notFoundPage"); }));
         window.setRoot(root);
         QCOMPARE(window.minimumSize(), QSize(1000, 640));
         QCOMPARE(window.windowTitle(), QStringLiteral("Ostrim"));

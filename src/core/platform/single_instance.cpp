@@ -1,5 +1,6 @@
 #include "core/platform/single_instance.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,10 +14,10 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QThread>
 #include <QTimer>
 
+#include "core/platform/instance_lock.h"
 #include "core/platform/process_exit.h"
 #include "core/platform/state_folder.h"
 
@@ -25,21 +26,28 @@ namespace ostrim {
 namespace {
 // A later start that connects and then says nothing is dropped after this long.
 constexpr int kIdleConnectionMs = 5000;
+// How often a later start knocks again while the running instance does not listen yet.
+constexpr qint64 kConnectRetryMs = 50;
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(QString socketName, QObject* parent)
-    : QObject(parent), _name(std::move(socketName)), _server(new QLocalServer(this))
+SingleInstanceGuard::SingleInstanceGuard(QString socketName, std::unique_ptr<InstanceLock> lock, QObject* parent)
+    : QObject(parent), _name(std::move(socketName)), _lock(std::move(lock)), _server(new QLocalServer(this))
 {
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::accept);
-    // Ending without the toolkit's shutdown would leave the socket file behind.
+    // Ending without the toolkit's shutdown would leave the socket file and the lock behind.
     addExitStep(this, [this] { close(); });
 }
 
 SingleInstanceGuard::~SingleInstanceGuard() { close(); }
 
+bool SingleInstanceGuard::isListening() const { return _server->isListening(); }
+
 bool SingleInstanceGuard::listen()
 {
+    if (_server->isListening()) {
+        return true;
+    }
     // A socket file lives in the private state folder.
     if (_name.contains(QLatin1Char('/')) && !ensurePrivateFolder(QFileInfo(_name).absolutePath())) {
         qWarning().noquote() << "[Instance] no private folder for the socket";
@@ -48,8 +56,8 @@ bool SingleInstanceGuard::listen()
     if (_server->listen(_name)) {
         return true;
     }
-    // What stands at the name is a socket nobody answers on any more (the caller looked, and
-    // holds the decision lock, so no other start is setting up its own there meanwhile).
+    // What stands at the name is a socket nobody answers on any more (this process holds the
+    // instance lock, or looked, so no other start is setting up its own there meanwhile).
     if (_server->serverError() == QAbstractSocket::AddressInUseError && QLocalServer::removeServer(_name)
         && _server->listen(_name)) {
         return true;
@@ -63,6 +71,8 @@ void SingleInstanceGuard::close()
     if (_server->isListening()) {
         _server->close();
     }
+    // After the socket: a start that finds the lock free must find no live socket either.
+    _lock.reset();
 }
 
 namespace {
@@ -154,10 +164,20 @@ bool _requestRaise(const QString& raiseFile, std::chrono::milliseconds wait, std
 
 bool handOverArguments(const QString& socketName, const QStringList& arguments, std::chrono::milliseconds timeout)
 {
+    const QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
-    socket.connectToServer(socketName);
-    if (!socket.waitForConnected(int(timeout.count()))) {
-        return false;
+    // The running instance may hold the lock and not listen yet (its first frame is not on
+    // screen): nobody at the name is tried again until the deadline.
+    for (;;) {
+        socket.connectToServer(socketName);
+        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            break;
+        }
+        socket.abort();
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(quint64(std::min<qint64>(kConnectRetryMs, std::max<qint64>(1, deadline.remainingTime()))));
     }
     const QByteArray message = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     socket.write(message);
@@ -179,53 +199,60 @@ void _terminateWithoutTeardown()
 }
 
 namespace {
-// Held while one start looks for a running instance and, finding none, takes the socket.
-// Without it two starts at the same moment can both find nothing, and the later one's
-// removal of what it takes for a stale socket deletes the other's live one.
-std::unique_ptr<QLockFile> lockTheDecision(const QString& path, std::chrono::milliseconds wait)
+// The instance lock: whoever holds it is the running instance (or is becoming it), so the
+// common start, with nobody there, decides without touching the socket.
+InstanceLock::State takeInstanceLock(const QString& path, std::unique_ptr<InstanceLock>& lock)
 {
     if (path.isEmpty() || !ensurePrivateFolder(QFileInfo(path).absolutePath())) {
-        return nullptr;
+        return InstanceLock::State::unavailable;
     }
-    auto lock = std::make_unique<QLockFile>(path);
-    // Only a holder that has died leaves a stale lock; a live one holds it for moments.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(int(wait.count()))) {
-        qWarning().noquote() << "[Instance] the start-up lock is not free; deciding without it";
-        return nullptr;
+    lock = std::make_unique<InstanceLock>();
+    const InstanceLock::State state = lock->tryLock(path);
+    if (state != InstanceLock::State::taken) {
+        lock.reset();
     }
-    return lock;
+    if (state == InstanceLock::State::unavailable) {
+        qWarning().noquote() << "[Instance] the instance lock cannot be taken; deciding by the socket";
+    }
+    return state;
 }
 } // namespace
 
 SingleInstanceGuard* ensureSingleInstance(const QStringList& arguments, SingleInstanceOptions options)
 {
     const auto terminate = options.terminate ? options.terminate : _terminateWithoutTeardown;
-    std::unique_ptr<QLockFile> decision = lockTheDecision(options.lockFile, options.lockWait);
-    const auto end = [&] {
-        decision.reset();
-        terminate();
-    };
-    if (_anotherInstanceIsRunning(options.socketName, options.connectTimeout)) {
+    std::unique_ptr<InstanceLock> lock;
+    const InstanceLock::State state = takeInstanceLock(options.lockFile, lock);
+    if (state == InstanceLock::State::taken) {
+        return new SingleInstanceGuard(options.socketName, std::move(lock), QCoreApplication::instance());
+    }
+    const bool another = state == InstanceLock::State::heldByAnother
+                         || _anotherInstanceIsRunning(options.socketName, std::chrono::milliseconds(1000));
+    if (another) {
         if (_requestRaise(options.raiseFile, options.raiseWait, options.raisePoll)) {
-            end();
+            terminate();
             return nullptr;
         }
         // Not acknowledged: the running instance may be busy or not yet watching. Two full
         // clients on one token store would sign each other out when the refresh token
         // rotates, so this start hands over and ends whenever a live peer takes it.
         if (handOverArguments(options.socketName, arguments, options.connectTimeout)) {
-            end();
+            terminate();
+            return nullptr;
+        }
+        if (state == InstanceLock::State::heldByAnother) {
+            // Nobody took it: this start goes on beside the holder, without serving the socket.
             return nullptr;
         }
     }
-    auto* guard = new SingleInstanceGuard(options.socketName, QCoreApplication::instance());
+    // Without a lock: decided by the socket alone, and served at once.
+    auto* guard = new SingleInstanceGuard(options.socketName, nullptr, QCoreApplication::instance());
     if (guard->listen()) {
         return guard;
     }
     // Another start won the socket between the look and the listen.
     if (handOverArguments(options.socketName, arguments, options.connectTimeout)) {
-        end();
+        terminate();
         return nullptr;
     }
     delete guard;

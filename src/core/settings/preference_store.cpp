@@ -162,6 +162,7 @@ void PreferenceStore::load()
 {
     QFile file(_path);
     if (!file.exists()) {
+        _startedWithoutFile = true;
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {

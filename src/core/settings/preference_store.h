@@ -32,6 +32,8 @@ public:
     static void setInstance(PreferenceStore* store);
 
     const QString& filePath() const { return _path; }
+    // There was no file when the store was opened: a first start of this client.
+    bool startedWithoutFile() const { return _startedWithoutFile; }
 
     std::map<QString, Value> all() const { return _values; }
     std::optional<Value> value(const QString& key) const;
@@ -60,6 +62,7 @@ private:
     std::map<QString, Value> _values;
     // The file held something we could not read: it is copied aside before the first write.
     bool _keepBackup = false;
+    bool _startedWithoutFile = false;
 };
 
 } // namespace ostrim

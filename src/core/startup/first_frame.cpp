@@ -42,4 +42,14 @@ QCoro::Task<> afterFirstFrame()
     }
 }
 
+void afterFirstFrame(QObject* context, std::function<void()> then)
+{
+    FirstFrameGate& gate = FirstFrameGate::instance();
+    if (gate.isOpen()) {
+        then();
+        return;
+    }
+    QObject::connect(&gate, &FirstFrameGate::opened, context, std::move(then), Qt::SingleShotConnection);
+}
+
 } // namespace ostrim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QObject>
 
@@ -34,5 +35,8 @@ private:
 
 // Goes on at once when the gate is open, otherwise once it has opened.
 QCoro::Task<> afterFirstFrame();
+// Runs `then` at once when the gate is open, otherwise once it has opened, unless `context`
+// has gone by then.
+void afterFirstFrame(QObject* context, std::function<void()> then);
 
 } // namespace ostrim

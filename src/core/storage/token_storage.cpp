@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QDebug>
 #include <QPointer>
 
 namespace ostrim {
@@ -33,9 +34,24 @@ QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second)
 
 } // namespace
 
-TokenStorage::TokenStorage(std::unique_ptr<SecureStore> secure, PlainStoreOpener openPlainStore, QObject* parent)
-    : QObject(parent), _secure(std::move(secure)), _openPlainStore(std::move(openPlainStore))
+TokenStorage::TokenStorage(std::unique_ptr<SecureStore> secure, PlainStoreOpener openPlainStore,
+                           std::unique_ptr<SessionMarker> marker, QObject* parent)
+    : QObject(parent), _secure(std::move(secure)), _openPlainStore(std::move(openPlainStore)), _marker(std::move(marker))
 {
+}
+
+void TokenStorage::_markStored(bool stored)
+{
+    if (!_marker) {
+        return;
+    }
+    try {
+        _marker->setStored(stored);
+    } catch (const std::exception&) {
+        // Tokens that are in the credential store stay usable now; only the next start's
+        // shortcut is lost.
+        qWarning().noquote() << "[Tokens] the stored-session note could not be written";
+    }
 }
 
 TokenStorage::~TokenStorage() = default;
@@ -58,6 +74,8 @@ QCoro::Task<bool> TokenStorage::saveRenewedTokens(quint64 session, QString acces
 QCoro::Task<> TokenStorage::_write(QString accessToken, QString refreshToken)
 {
     QPointer<TokenStorage> self(this);
+    // Noted before the writes: a start after a write that got only half way still looks.
+    _markStored(true);
     co_await awaitBoth(_secure->write(accessTokenKey, accessToken), _secure->write(refreshTokenKey, refreshToken));
     if (!self) {
         throwGone();
@@ -81,6 +99,8 @@ QCoro::Task<> TokenStorage::clearTokens()
     if (!self) {
         throwGone();
     }
+    // Only once both are gone: a failed removal leaves the note, and the next start looks.
+    _markStored(false);
     PlainStore& plain = _openPlainStore();
     plain.remove(accessTokenKey);
     plain.remove(refreshTokenKey);
@@ -99,14 +119,25 @@ QCoro::Task<bool> TokenStorage::hasTokens()
 QCoro::Task<std::optional<QString>> TokenStorage::_read(QString key)
 {
     QPointer<TokenStorage> self(this);
+    const std::optional<bool> noted = _marker ? _marker->stored() : std::nullopt;
     std::optional<QString> secure;
-    try {
-        secure = co_await _secure->read(key);
-    } catch (const std::exception&) {
-        // An unreadable credential store counts as holding nothing; a plain copy may still serve.
-    }
-    if (!self) {
-        throwGone();
+    if (noted != false) {
+        const quint64 session = _session;
+        bool readable = true;
+        try {
+            secure = co_await _secure->read(key);
+        } catch (const std::exception&) {
+            // An unreadable credential store counts as holding nothing; a plain copy may still serve.
+            readable = false;
+        }
+        if (!self) {
+            throwGone();
+        }
+        // A client from before the note: what this read found is noted for the next start,
+        // unless a sign-in or sign-out since has noted it already.
+        if (!noted && readable && session == _session && (secure || key == accessTokenKey)) {
+            _markStored(secure.has_value());
+        }
     }
     if (secure) {
         co_return secure;
@@ -125,6 +156,7 @@ QCoro::Task<> TokenStorage::_migrate(QString key, QString plainValue)
 {
     QPointer<TokenStorage> self(this);
     try {
+        _markStored(true);
         co_await _secure->write(key, plainValue);
         if (!self) {
             co_return;

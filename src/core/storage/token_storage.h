@@ -10,6 +10,7 @@
 
 #include "core/storage/plain_store.h"
 #include "core/storage/secure_store.h"
+#include "core/storage/session_marker.h"
 
 namespace ostrim {
 
@@ -22,7 +23,10 @@ public:
     static inline const QString accessTokenKey = QStringLiteral("halvo_access_token");
     static inline const QString refreshTokenKey = QStringLiteral("halvo_refresh_token");
 
-    TokenStorage(std::unique_ptr<SecureStore> secure, PlainStoreOpener openPlainStore, QObject* parent = nullptr);
+    // With a `marker`, a client that has recorded that it stores no session reads no
+    // credential store; without one, every read asks the credential store.
+    TokenStorage(std::unique_ptr<SecureStore> secure, PlainStoreOpener openPlainStore,
+                 std::unique_ptr<SessionMarker> marker = nullptr, QObject* parent = nullptr);
     ~TokenStorage() override;
 
     // Both writes run together; a failure of either reaches the caller.
@@ -49,9 +53,11 @@ private:
     QCoro::Task<> _migrate(QString key, QString plainValue);
 
     QCoro::Task<> _write(QString accessToken, QString refreshToken);
+    void _markStored(bool stored);
 
     std::unique_ptr<SecureStore> _secure;
     PlainStoreOpener _openPlainStore;
+    std::unique_ptr<SessionMarker> _marker;
     quint64 _session = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "core/settings/preference_store.h"
 #include "core/storage/keychain_secure_store.h"
 #include "core/storage/preference_plain_store.h"
+#include "core/storage/session_marker.h"
 
 namespace ostrim {
 
@@ -13,7 +14,7 @@ std::shared_ptr<TokenStorage> makeDefaultTokenStorage()
     return std::make_shared<TokenStorage>(std::make_unique<KeychainSecureStore>(), [adapter]() -> PlainStore& {
         *adapter = std::make_unique<PreferencePlainStore>(PreferenceStore::instance());
         return **adapter;
-    });
+    }, std::make_unique<PreferenceSessionMarker>());
 }
 
 } // namespace ostrim

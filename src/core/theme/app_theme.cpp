@@ -57,7 +57,7 @@ const HalvoColors* AppTheme::attachedTo(const QWidget* widget)
     return t ? &t->colors : nullptr;
 }
 
-void AppTheme::attach(QWidget* root, const HalvoColors& colors)
+void AppTheme::attach(QWidget* root, const HalvoColors& colors, Sheet sheet)
 {
     HalvoStyle::install();
     // A widget that the stylesheet polishes before it has its place (built on its own, then
@@ -75,7 +75,11 @@ void AppTheme::attach(QWidget* root, const HalvoColors& colors)
         root->setFont(AppTypography::font(TextStyle::bodyMedium));
     }
     root->setPalette(palette(colors));
-    root->setStyleSheet(styleSheet(colors));
+    if (sheet == Sheet::own) {
+        root->setStyleSheet(styleSheet(colors));
+    } else if (!root->styleSheet().isEmpty()) {
+        root->setStyleSheet(QString());
+    }
 }
 
 void AppTheme::applyToApplication(const HalvoColors& colors)

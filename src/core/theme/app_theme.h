@@ -18,10 +18,19 @@ namespace ostrim {
 // installs HalvoStyle as the application style (once); it draws the indicators.
 namespace AppTheme {
 
+// Where the stylesheet of an attached palette lives.
+enum class Sheet {
+    // On the root itself: its subtree may show other colours than the application.
+    own,
+    // The application's (applyToApplication with the same colours): a second copy on the
+    // root would make every widget below match both, for the same result.
+    application,
+};
+
 // Attaches `colors` to the subtree under `root`: HalvoColorsContext::colors answers it for
 // every widget below, and the stock widgets there restyle (StyleChange / PaletteChange
 // reach every child, so custom-painted widgets repaint).
-void attach(QWidget* root, const HalvoColors& colors);
+void attach(QWidget* root, const HalvoColors& colors, Sheet sheet = Sheet::own);
 // The palette attached to exactly this widget, or nullptr.
 const HalvoColors* attachedTo(const QWidget* widget);
 

@@ -20,9 +20,11 @@ struct BackendFixture {
     dev::DevBackend backend;
     dev::DevBackend::Account account;
     MemorySecureStore* secure = new MemorySecureStore;
-    MemoryPlainStore plain;
-    std::shared_ptr<TokenStorage> storage =
-        std::make_shared<TokenStorage>(std::unique_ptr<SecureStore>(secure), [this]() -> PlainStore& { return plain; });
+    // Shared with the token store, which a late answer may still reach after the fixture has
+    // gone (the store outlives it in the coroutines that hold it).
+    std::shared_ptr<MemoryPlainStore> plain = std::make_shared<MemoryPlainStore>();
+    std::shared_ptr<TokenStorage> storage = std::make_shared<TokenStorage>(
+        std::unique_ptr<SecureStore>(secure), [plain = plain]() -> PlainStore& { return *plain; });
 
     explicit BackendFixture(dev::DevBackendOptions options = makeOptions()) : backend(options)
     {

@@ -4,9 +4,12 @@
 // nothing and ends inside the guard.
 //   instance_probe watch|nowatch [arguments...]
 //   OSTRIM_TEST_RAISE_WAIT_MS   how long a later start waits for the raise acknowledgement
+//   OSTRIM_TEST_LISTEN_DELAY_MS how long the running instance holds the lock before it serves
+//                               the socket (the client's start-up until its first frame)
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -41,6 +44,17 @@ int main(int argc, char** argv)
     if (args.value(1) == QLatin1String("watch")) {
         ostrim::watchForRaiseRequests([] { say("raised"); });
     }
-    say("first");
+    const auto serve = [guard] {
+        if (!guard->listen()) {
+            say("no socket");
+        }
+    };
+    if (const int delay = qEnvironmentVariableIntValue("OSTRIM_TEST_LISTEN_DELAY_MS"); delay > 0) {
+        say("first");
+        QTimer::singleShot(delay, guard, serve);
+    } else {
+        serve();
+        say("first");
+    }
     return QCoreApplication::exec();
 }

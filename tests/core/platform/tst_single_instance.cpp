@@ -34,14 +34,18 @@ struct User {
 
     QString socketFile() const { return runtime.path() + QStringLiteral("/Ostrim/ostrim.sock"); }
     QString raiseFile() const { return runtime.path() + QStringLiteral("/Ostrim/raise.signal"); }
+    QString lockFile() const { return runtime.path() + QStringLiteral("/Ostrim/instance.lock"); }
 
-    QProcess* start(const QStringList& arguments, int raiseWaitMs = 0)
+    QProcess* start(const QStringList& arguments, int raiseWaitMs = 0, int listenDelayMs = 0)
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         if (raiseWaitMs > 0) {
             env.insert(QStringLiteral("OSTRIM_TEST_RAISE_WAIT_MS"), QString::number(raiseWaitMs));
+        }
+        if (listenDelayMs > 0) {
+            env.insert(QStringLiteral("OSTRIM_TEST_LISTEN_DELAY_MS"), QString::number(listenDelayMs));
         }
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationDirPath() + QStringLiteral("/instance_probe"), arguments);
@@ -109,7 +113,23 @@ private Q_SLOTS:
         QVERIFY(output(first).contains("--from-second"));
     }
 
-    // An instance that was killed leaves its socket behind; the next start takes over.
+    // The running instance holds its lock from the start but serves the socket only once its
+    // window is on screen: a later start in between waits for the socket and hands over.
+    void laterStartBeforeTheSocketIsServedStillHandsOver()
+    {
+        User user;
+        QProcess* first = user.start({QStringLiteral("nowatch")}, 0, 1500);
+        QVERIFY(waitForLine(first, "first"));
+        QProcess* second = user.start({QStringLiteral("nowatch"), QStringLiteral("--early")}, 100);
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(!output(second).contains("first"));
+        QVERIFY(waitForLine(first, "args"));
+        QVERIFY(output(first).contains("--early"));
+    }
+
+    // An instance that was killed leaves its socket and its lock file behind; the next start
+    // takes over (the system has let go of the lock itself).
     void staleSocketIsTakenOver()
     {
         User user;
@@ -117,8 +137,15 @@ private Q_SLOTS:
         first->kill();
         QVERIFY(first->waitForFinished());
         QVERIFY(QFileInfo::exists(user.socketFile()));
-        QProcess* next = user.start({QStringLiteral("watch")}, 300);
+        QVERIFY(QFileInfo::exists(user.lockFile()));
+        QProcess* next = user.start({QStringLiteral("nowatch")}, 300);
         QVERIFY(waitForLine(next, "first"));
+        // It serves the socket too: a start after it hands over there.
+        QProcess* third = user.start({QStringLiteral("nowatch"), QStringLiteral("--third")}, 100);
+        QVERIFY(third->waitForFinished(10000));
+        QCOMPARE(third->exitCode(), 0);
+        QVERIFY(waitForLine(next, "args"));
+        QVERIFY(!output(next).contains("no socket"));
     }
 
     // Two starts at the same moment, on nothing or on a socket a killed client left: one of
