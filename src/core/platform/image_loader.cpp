@@ -81,16 +81,27 @@ public:
     qint64 expire() override
     {
         const qint64 known = _size.load();
-        if ((known >= 0 && known < maximumCacheSize()) || _trim.isRunning()) {
+        bool idle = false;
+        if ((known >= 0 && known < maximumCacheSize()) || !_trimming.compare_exchange_strong(idle, true)) {
             return std::max<qint64>(known, 0);
         }
+        _trim.waitForFinished();
         // Until the worker has measured the folder, only what is stored from now on is counted.
-        const qint64 before = std::max<qint64>(known, 0);
-        _size = before;
-        _trim = QtConcurrent::run([this, dir = cacheDirectory(), max = maximumCacheSize(), before] {
-            _size += trim(dir, max, max * 9 / 10) - before;
+        _size = 0;
+        _trim = QtConcurrent::run([this, dir = cacheDirectory(), max = maximumCacheSize()] {
+            // What is stored while a pass runs can take the folder over its size again with
+            // no later store to ask for another pass, so the worker looks again: a few
+            // passes at most, should files refuse to go.
+            for (int pass = 0; pass < 3; ++pass) {
+                _size += trim(dir, max, max * 9 / 10);
+                if (_size.load() < max) {
+                    break;
+                }
+                _size = 0;
+            }
+            _trimming = false;
         });
-        return before;
+        return std::max<qint64>(known, 0);
     }
 
 private:
@@ -132,6 +143,7 @@ private:
     }
 
     std::atomic<qint64> _size{-1};
+    std::atomic<bool> _trimming{false};
     QFuture<void> _trim;
 };
 
