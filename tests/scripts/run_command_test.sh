@@ -16,8 +16,10 @@ cleanup() {
 }
 trap cleanup EXIT
 port=""
+# Below the range the system hands out to outgoing connections (32768 and up on Linux): a
+# port there can be taken by any test's client between this check and the backend's bind.
 for _ in $(seq 50); do
-  candidate=$((20000 + RANDOM % 40000))
+  candidate=$((20000 + RANDOM % 12000))
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
 done
 [ -n "$port" ] || { echo "no free port"; exit 1; }

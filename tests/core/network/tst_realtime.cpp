@@ -112,6 +112,8 @@ public:
             _url = QUrl(QStringLiteral("ws://127.0.0.1:%1/socket/websocket").arg(_server->serverPort()));
             QObject::connect(_server, &QWebSocketServer::newConnection, _server, [this] {
                 while (QWebSocket* peer = _server->nextPendingConnection()) {
+                    // Handed over without a parent: it goes with the server.
+                    peer->setParent(_server);
                     _peer = peer;
                     ++_accepted;
                     QObject::connect(peer, &QWebSocket::disconnected, peer, [this] { ++_ended; });
