@@ -67,6 +67,7 @@ RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, Realtime
         if (id == _channel) {
             _queueFrames(id, frames);
         } else {
+            // Not read here any more: counted as applied, so it never holds the socket thread.
             qint64 characters = 0;
             for (const QString& frame : frames) {
                 characters += frame.size();

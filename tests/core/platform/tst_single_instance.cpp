@@ -56,9 +56,9 @@ struct User {
         return processes.back().get();
     }
     // A running instance, once it serves the socket.
-    QProcess* startFirst(const QString& mode)
+    QProcess* startFirst(const QString& mode, int listenDelayMs = 0)
     {
-        QProcess* p = start({mode});
+        QProcess* p = start({mode}, 0, listenDelayMs);
         if (!waitForLine(p, "first")) {
             qFatal("the first instance did not come up");
         }
@@ -100,32 +100,28 @@ private Q_SLOTS:
     }
 
     // A running instance that does not answer the raise request (busy, or not yet
-    // watching) still gets the later start's arguments, and that start ends.
+    // watching) still gets the later start's arguments, and that start ends. It holds its
+    // lock from the start but may serve the socket only once its window is on screen: a
+    // later start in between waits for the socket.
+    void unacknowledgedRaiseStillHandsOver_data()
+    {
+        QTest::addColumn<int>("listenDelayMs");
+        QTest::addColumn<int>("raiseWaitMs");
+        QTest::newRow("socket served") << 0 << 300;
+        QTest::newRow("socket not served yet") << 1500 << 100;
+    }
     void unacknowledgedRaiseStillHandsOver()
     {
+        QFETCH(int, listenDelayMs);
+        QFETCH(int, raiseWaitMs);
         User user;
-        QProcess* first = user.startFirst(QStringLiteral("nowatch"));
-        QProcess* second = user.start({QStringLiteral("nowatch"), QStringLiteral("--from-second")}, 300);
+        QProcess* first = user.startFirst(QStringLiteral("nowatch"), listenDelayMs);
+        QProcess* second = user.start({QStringLiteral("nowatch"), QStringLiteral("--from-second")}, raiseWaitMs);
         QVERIFY(second->waitForFinished(10000));
         QCOMPARE(second->exitCode(), 0);
         QVERIFY(!output(second).contains("first"));
         QVERIFY(waitForLine(first, "args"));
         QVERIFY(output(first).contains("--from-second"));
-    }
-
-    // The running instance holds its lock from the start but serves the socket only once its
-    // window is on screen: a later start in between waits for the socket and hands over.
-    void laterStartBeforeTheSocketIsServedStillHandsOver()
-    {
-        User user;
-        QProcess* first = user.start({QStringLiteral("nowatch")}, 0, 1500);
-        QVERIFY(waitForLine(first, "first"));
-        QProcess* second = user.start({QStringLiteral("nowatch"), QStringLiteral("--early")}, 100);
-        QVERIFY(second->waitForFinished(10000));
-        QCOMPARE(second->exitCode(), 0);
-        QVERIFY(!output(second).contains("first"));
-        QVERIFY(waitForLine(first, "args"));
-        QVERIFY(output(first).contains("--early"));
     }
 
     // An instance that was killed leaves its socket and its lock file behind; the next start
