@@ -1,6 +1,8 @@
 #include "features/messages/message_format.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include <QLocale>
 
@@ -15,6 +17,54 @@ QString formatBytes(qint64 bytes)
         return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
     }
     return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
+
+namespace {
+
+constexpr qint64 kHour = 3600;
+// Marks an hour with a change of offset in it.
+constexpr int kChanges = std::numeric_limits<int>::min();
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+int libraryOffsetAt(qint64 epochSeconds)
+{
+    return QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::LocalTime).offsetFromUtc();
+}
+
+} // namespace
+
+int LocalOffsets::offsetAt(qint64 epochSeconds)
+{
+    const qint64 hour = floorDiv(epochSeconds, kHour);
+    auto it = _byHour.constFind(hour);
+    if (it == _byHour.cend()) {
+        const int first = libraryOffsetAt(hour * kHour);
+        const int last = libraryOffsetAt(hour * kHour + kHour - 1);
+        it = _byHour.insert(hour, first == last ? first : kChanges);
+    }
+    return *it == kChanges ? libraryOffsetAt(epochSeconds) : *it;
+}
+
+QDateTime localTimeOf(const DateTime& instant, LocalOffsets& offsets)
+{
+    if (instant.isUtc()) {
+        return instant.toQDateTime();
+    }
+    const qint64 ms = floorDiv(instant.microsecondsSinceEpoch(), 1000);
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsets.offsetAt(floorDiv(ms, 1000)));
+}
+
+QDateTime localTimeOf(const DateTime& instant)
+{
+    using Clock = std::chrono::steady_clock;
+    thread_local LocalOffsets offsets;
+    thread_local Clock::time_point cleared;
+    if (const Clock::time_point now = Clock::now(); now - cleared >= std::chrono::seconds(1)) {
+        offsets.clear();
+        cleared = now;
+    }
+    return localTimeOf(instant, offsets);
 }
 
 QString clockText(const QDateTime& time, bool clock24h)

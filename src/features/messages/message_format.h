@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,26 @@ namespace ostrim {
 
 // "1023 B", "1.0 KB", "1024.0 KB", "1.0 MB": one decimal above a kilobyte, no unit above MB.
 QString formatBytes(qint64 bytes);
+
+// The local zone's offset from UTC at an instant, as the C library gives it, kept by the
+// hour: asking the C library checks the zone file on every call, which a list of rows
+// would pay per row. An hour whose two ends differ holds a change of offset (those need
+// not fall on a whole hour) and is asked about per instant.
+class LocalOffsets {
+public:
+    int offsetAt(qint64 epochSeconds);
+    void clear() { _byHour.clear(); }
+
+private:
+    QHash<qint64, int> _byHour;
+};
+
+// The instant on the local clock: the same date and time as a local-time value of it,
+// held as a fixed offset so that reading it costs no call into the zone. The offsets are
+// looked up again after a second, so a change of the machine's zone shows in new rows
+// at once. A UTC value stays UTC.
+QDateTime localTimeOf(const DateTime& instant);
+QDateTime localTimeOf(const DateTime& instant, LocalOffsets& offsets);
 
 // "15:05" on the 24-hour clock, else "3:05 PM", always in English.
 QString clockText(const QDateTime& time, bool clock24h);

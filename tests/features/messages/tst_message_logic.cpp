@@ -1,5 +1,6 @@
 // The pure rules of the message list, the row and the composer, as tables.
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include "features/messages/composer_commands.h"
@@ -211,6 +212,62 @@ private Q_SLOTS:
         QFETCH(bool, clock24h);
         QFETCH(QString, text);
         QCOMPARE(formatTimestamp(at(sent), at("2025-03-14T10:00:00"), clock24h), text);
+    }
+
+    // A row's time read through the offsets kept by the hour is the local clock's, also on
+    // either side of a change of offset, whether it falls on a whole hour of UTC or not.
+    void localTimes_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("utc");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("Berlin, before summer time") << QByteArray("Europe/Berlin") << "2025-03-30T00:59:59.999Z"
+                                                    << "2025-03-30 01:59:59.999";
+        QTest::newRow("Berlin, summer time") << QByteArray("Europe/Berlin") << "2025-03-30T01:00:00.000Z"
+                                             << "2025-03-30 03:00:00.000";
+        QTest::newRow("Berlin, last of summer time") << QByteArray("Europe/Berlin") << "2025-10-26T00:59:59.000Z"
+                                                     << "2025-10-26 02:59:59.000";
+        QTest::newRow("Berlin, the hour again") << QByteArray("Europe/Berlin") << "2025-10-26T01:00:00.000Z"
+                                                << "2025-10-26 02:00:00.000";
+        // Newfoundland changes at half past a UTC hour.
+        QTest::newRow("St. John's, before") << QByteArray("America/St_Johns") << "2025-03-09T05:29:59.000Z"
+                                            << "2025-03-09 01:59:59.000";
+        QTest::newRow("St. John's, after") << QByteArray("America/St_Johns") << "2025-03-09T05:30:00.000Z"
+                                           << "2025-03-09 03:00:00.000";
+        QTest::newRow("St. John's, back") << QByteArray("America/St_Johns") << "2025-11-02T04:30:00.000Z"
+                                          << "2025-11-02 01:00:00.000";
+        // Lord Howe Island moves by half an hour.
+        QTest::newRow("Lord Howe, before") << QByteArray("Australia/Lord_Howe") << "2025-10-04T15:29:59.000Z"
+                                           << "2025-10-05 01:59:59.000";
+        QTest::newRow("Lord Howe, after") << QByteArray("Australia/Lord_Howe") << "2025-10-04T15:30:00.000Z"
+                                          << "2025-10-05 02:30:00.000";
+        QTest::newRow("before the epoch") << QByteArray("UTC") << "1969-12-31T23:59:59.500Z"
+                                          << "1969-12-31 23:59:59.500";
+    }
+    void localTimes()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, utc);
+        QFETCH(QString, local);
+        const QByteArray before = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (hadZone) {
+                qputenv("TZ", before);
+            } else {
+                qunsetenv("TZ");
+            }
+        });
+        qputenv("TZ", zone);
+        const DateTime instant = DateTime::parse(utc).toLocal();
+        LocalOffsets offsets;
+        // The hour's offsets are taken once: the second reading comes from what was kept.
+        for (int reading = 0; reading < 2; ++reading) {
+            const QDateTime shown = localTimeOf(instant, offsets);
+            QCOMPARE(shown.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), local);
+            QCOMPARE(shown.toMSecsSinceEpoch(), instant.toQDateTime().toMSecsSinceEpoch());
+            QCOMPARE(clockText(shown, true), clockText(instant.toQDateTime(), true));
+        }
     }
 
     void authorNames_data()

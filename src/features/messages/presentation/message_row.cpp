@@ -123,7 +123,7 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
                        const BodyStyle& body, RowPictures& pictures,
                        const std::function<int(int card, int width)>& cardHeights)
     : _message(message), _grouped(grouped), _width(width), _settings(settings),
-      _createdAt(message.createdAt.toQDateTime())
+      _createdAt(localTimeOf(message.createdAt))
 {
     const RowFonts& f = fonts();
     const int left = kContentLeft;
