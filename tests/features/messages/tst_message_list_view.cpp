@@ -574,6 +574,67 @@ private Q_SLOTS:
         QCOMPARE(step.list->viewport()->grab().toImage(), whole.list->viewport()->grab().toImage());
     }
 
+    // A burst at the bottom, a few messages a turn: every turn the screen shows rows that are
+    // laid out, the newest of them on the bottom edge; once it is over the list shows what
+    // the whole list given afresh shows, the rows above the screen measured too, also when
+    // the list last scrolled towards the newer end.
+    void aBurstAtTheBottomStaysPinned_data()
+    {
+        QTest::addColumn<bool>("cameBack");
+        QTest::addColumn<QString>("author");
+        QTest::newRow("never scrolled") << false << QStringLiteral("c");
+        QTest::newRow("never scrolled, grouped") << false << QStringLiteral("b");
+        QTest::newRow("scrolled back down") << true << QStringLiteral("c");
+    }
+    void aBurstAtTheBottomStaysPinned()
+    {
+        QFETCH(bool, cameBack);
+        QFETCH(QString, author);
+        const QList<Message> before = history(80);
+        ListFixture whole(before);
+        ListFixture step(before);
+        if (cameBack) {
+            step.list->scrollByPixels(300);
+            step.list->scrollByPixels(-300);
+        }
+        QVERIFY(step.list->isAtBottom());
+        const int bottomEdge = step.list->viewport()->height() - 1 - MessageListView::kBottomPadding;
+        QList<Message> added;
+        for (int turn = 0; turn < 40; ++turn) {
+            QList<Message> fresh;
+            for (int k = 4; k >= 0; --k) {
+                const QString id = QStringLiteral("burst%1").arg(turn * 5 + k);
+                fresh << message(id, author, QStringLiteral("Burst message %1 with a few words in it").arg(id));
+            }
+            added = fresh + added;
+            step.list->addNewest(fresh);
+            // The turn waits for the list's next step while one is due, so the burst spans
+            // frames and screens laid out over several turns.
+            QCoreApplication::processEvents(step.list->hasAdditionsWaiting() ? QEventLoop::WaitForMoreEvents
+                                                                             : QEventLoop::AllEvents);
+            const auto [first, last] = step.list->visibleRows();
+            QVERIFY(first <= last);
+            QCOMPARE(step.list->rowRect(first).bottom(), bottomEdge);
+            for (int i = first; i <= last; ++i) {
+                QVERIFY2(step.list->rowLayout(i), qPrintable(QStringLiteral("row %1 on screen not laid out").arg(i)));
+            }
+        }
+        QTRY_VERIFY(!step.list->hasAdditionsWaiting());
+        QCOMPARE(step.list->messages(), added + before);
+        whole.list->setMessages(added + before);
+        QVERIFY(step.list->isAtBottom());
+        QCOMPARE(step.list->visibleRows().first, 0);
+        QCOMPARE(step.list->rowRect(0).bottom(), bottomEdge);
+        QTRY_VERIFY(!step.list->isLayingOutAhead() && !whole.list->isLayingOutAhead());
+        const int shown = step.list->viewport()->height();
+        for (int i = 0; i < step.list->messages().size(); ++i) {
+            if (const QRect near = whole.list->rowRect(i); near.bottom() >= -shown && near.top() <= 2 * shown) {
+                QCOMPARE(step.list->rowRect(i), near);
+            }
+        }
+        QCOMPARE(step.list->viewport()->grab().toImage(), whole.list->viewport()->grab().toImage());
+    }
+
     // A row below the view that grows (a picture arrived, a longer edit) does not move what is seen.
     void aGrowingRowBelowKeepsTheView()
     {

@@ -86,21 +86,40 @@ std::pair<int, int> MessageListView::rowsIn(int from, int to) const
     return {std::max(0, first), std::min(int(_rows.size()) - 1, last)};
 }
 
+int MessageListView::shownOffset() const
+{
+    if (_shownNewestId.isEmpty() || !isAtBottom()) {
+        return _offset;
+    }
+    const int newest = indexOf(_shownNewestId);
+    return newest > 0 ? _bottoms[size_t(newest)] - kBottomPadding : _offset;
+}
+
+std::pair<int, int> MessageListView::shownRowsIn(int from, int to) const
+{
+    auto rows = rowsIn(from, to);
+    if (shownOffset() != _offset) {
+        rows.first = std::max(rows.first, indexOf(_shownNewestId));
+    }
+    return rows;
+}
+
 int MessageListView::topOf(int index) const
 {
-    return viewport()->height() + _offset - _bottoms[size_t(index)] - _rows[size_t(index)].height;
+    return viewport()->height() + shownOffset() - _bottoms[size_t(index)] - _rows[size_t(index)].height;
 }
 
 std::pair<int, int> MessageListView::visibleRows() const
 {
-    return rowsIn(_offset, _offset + viewport()->height());
+    const int shown = shownOffset();
+    return shownRowsIn(shown, shown + viewport()->height());
 }
 
 int MessageListView::rowAt(QPoint pos) const
 {
     // The content a pixel row covers, measured from the bottom.
-    const int fromBottom = viewport()->height() - pos.y() + _offset - 1;
-    const auto [first, last] = rowsIn(fromBottom, fromBottom + 1);
+    const int fromBottom = viewport()->height() - pos.y() + shownOffset() - 1;
+    const auto [first, last] = shownRowsIn(fromBottom, fromBottom + 1);
     if (first > last || _bottoms[size_t(first)] > fromBottom) {
         return -1;
     }
@@ -215,8 +234,61 @@ void MessageListView::prepareVisible()
     _preparing = false;
 }
 
+bool MessageListView::layOutNewestScreen()
+{
+    if (_layoutWidth != viewport()->width() || viewport()->width() <= 0) {
+        // A new width lays every row out anew: that is no burst's business.
+        _shownNewestId.clear();
+        _layingOutNewestId.clear();
+        prepareVisible();
+        return true;
+    }
+    if (_layingOutNewestId.isEmpty() || indexOf(_layingOutNewestId) < 0) {
+        _layingOutNewestId = rowId(0);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int vh = viewport()->height();
+    bool done = true;
+    // Rows measured push the older ones up: the rows of the screen are looked at again.
+    for (int pass = 0; pass < 6; ++pass) {
+        const int newest = indexOf(_layingOutNewestId);
+        const int from = _bottoms[size_t(newest)] - kBottomPadding;
+        const auto [first, last] = rowsIn(from, from + vh);
+        bool changed = false;
+        for (int i = std::max(first, newest); i <= last && i >= 0; ++i) {
+            if (hasCurrentLayout(i)) {
+                continue;
+            }
+            if (clock.nsecsElapsed() >= kNewestBudgetMs * 1000000LL) {
+                done = false;
+                break;
+            }
+            changed = measureRow(i) || changed;
+        }
+        if (changed) {
+            recomputeBottoms();
+        }
+        if (!done || !changed) {
+            break;
+        }
+    }
+    if (!done) {
+        return false;
+    }
+    // At the bottom the offset is 0 whatever the heights above.
+    clampOffset();
+    const QString laidOut = std::exchange(_layingOutNewestId, QString());
+    _shownNewestId = laidOut == rowId(0) ? QString() : laidOut;
+    return true;
+}
+
 void MessageListView::layOutAhead()
 {
+    // While a screen of new rows is being laid out, that has the turns.
+    if (!_layingOutNewestId.isEmpty() || !_shownNewestId.isEmpty()) {
+        return;
+    }
     if (_preparing || _rows.empty() || !isVisible() || _layoutWidth != viewport()->width()) {
         return;
     }
@@ -227,11 +299,12 @@ void MessageListView::layOutAhead()
     const int anchor = rowsIn(_offset, _offset + 1).first;
     const int anchorDelta = _offset - _bottoms[size_t(anchor)];
     // Nearest first: older rows lie above the viewport, newer ones below it.
-    const auto [first, last] = _direction > 0 ? rowsIn(_offset + vh, _offset + vh + kAheadMargin)
-                                              : rowsIn(_offset - kAheadMargin, _offset);
+    const int direction = aheadDirection();
+    const auto [first, last] = direction > 0 ? rowsIn(_offset + vh, _offset + vh + kAheadMargin)
+                                             : rowsIn(_offset - kAheadMargin, _offset);
     bool changed = false;
     for (int n = 0; n <= last - first; ++n) {
-        const int i = _direction > 0 ? first + n : last - n;
+        const int i = direction > 0 ? first + n : last - n;
         if (hasCurrentLayout(i)) {
             continue;
         }
@@ -254,9 +327,10 @@ void MessageListView::dropFarLayouts()
 {
     const int vh = viewport()->height();
     // Rows laid out ahead of the scroll are kept until it turns.
-    const int older = _direction > 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
-    const int newer = _direction < 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
-    const auto [first, last] = rowsIn(_offset - newer, _offset + vh + older);
+    const int older = aheadDirection() > 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
+    const int newer = aheadDirection() < 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
+    const int shown = shownOffset();
+    const auto [first, last] = rowsIn(shown - newer, shown + vh + older);
     for (auto it = _layouts.begin(); it != _layouts.end();) {
         const int i = indexOf(it->first);
         if (i < first || i > last || i < 0) {
@@ -277,7 +351,8 @@ void MessageListView::syncCards()
     // Rows whose card heights changed: laid out again once the loop no longer reads them.
     QSet<QString> relayout;
     const int vh = viewport()->height();
-    const auto [first, last] = rowsIn(_offset - kPrepareMargin, _offset + vh + kPrepareMargin);
+    const int shown = shownOffset();
+    const auto [first, last] = shownRowsIn(shown - kPrepareMargin, shown + vh + kPrepareMargin);
     bool heightsChanged = false;
     const auto& kinds = messageCardKinds();
     for (int i = first; i <= last && i >= 0; ++i) {

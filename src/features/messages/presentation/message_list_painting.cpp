@@ -29,7 +29,8 @@ void MessageListView::paintEvent(QPaintEvent* event)
     const int vh = viewport()->height();
     // Only the rows under the part to paint (a scroll asks for the uncovered strip alone), and
     // their neighbours, whose antialiased edges may reach a pixel past their boxes.
-    const auto [first, last] = rowsIn(_offset + vh - area.bottom() - 3, _offset + vh - area.top() + 2);
+    const int shown = shownOffset();
+    const auto [first, last] = shownRowsIn(shown + vh - area.bottom() - 3, shown + vh - area.top() + 2);
     MessageRow::PaintState state;
     state.now = QDateTime::currentDateTime();
     for (int i = first; i <= last && i >= 0; ++i) {

@@ -34,6 +34,11 @@ void MessageListView::setOffset(int offset)
     if (_offset == before) {
         return;
     }
+    // A screen shown from before rows came in at the bottom: the scroll goes from the newest
+    // one, and none of what was painted can be shifted into place.
+    const bool olderScreenShown = !_shownNewestId.isEmpty();
+    _shownNewestId.clear();
+    _layingOutNewestId.clear();
     _direction = _offset > before ? 1 : -1;
     // The rows on screen before the move, with their tops and heights.
     struct Seen {
@@ -60,7 +65,7 @@ void MessageListView::setOffset(int offset)
         const int i = indexOf(s.id);
         return i >= 0 && topOf(i) == s.top + dy && _rows[size_t(i)].height == s.height;
     });
-    if (moved && _hoveredId.isEmpty() && std::abs(dy) < vh) {
+    if (moved && !olderScreenShown && _hoveredId.isEmpty() && std::abs(dy) < vh) {
         viewport()->scroll(0, dy, viewport()->rect());
     } else {
         viewport()->update();

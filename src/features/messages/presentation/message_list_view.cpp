@@ -61,8 +61,11 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
     connect(&_ahead, &QTimer::timeout, this, &MessageListView::layOutAhead);
     _paced.setSingleShot(true);
     connect(&_paced, &QTimer::timeout, this, [this] {
-        _sinceNewest.start();
-        afterChange();
+        // A screen half laid out goes on; a new one starts a frame.
+        if (_layingOutNewestId.isEmpty()) {
+            _sinceNewest.start();
+        }
+        afterChange(true);
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!_syncingBar) {
@@ -167,6 +170,11 @@ void MessageListView::addNewest(const MessageList& newest)
         return;
     }
     const int added = int(newest.size());
+    // At the bottom the screen shown stays what it was until the one with the new rows is
+    // laid out.
+    if (isAtBottom() && _shownNewestId.isEmpty() && !_messages.isEmpty()) {
+        _shownNewestId = _messages.at(0).id;
+    }
     _messages.prepend(newest);
     // The older rows keep their layout, grouping (it looks only at the older neighbour) and
     // place from the oldest end; only the new rows are measured.
@@ -197,7 +205,7 @@ void MessageListView::addNewest(const MessageList& newest)
     const qint64 since = _sinceNewest.isValid() ? _sinceNewest.elapsed() : kFrameMs;
     if (since >= kFrameMs && !_paced.isActive()) {
         _sinceNewest.start();
-        afterChange();
+        afterChange(true);
     } else {
         syncScrollBar();
         if (!_paced.isActive()) {
@@ -238,17 +246,33 @@ void MessageListView::invalidateLayouts()
 
 void MessageListView::invalidateRow(const QString& id) { _layouts.erase(id); }
 
-void MessageListView::afterChange()
+void MessageListView::afterChange(bool newestAdded)
 {
     _paced.stop();
-    prepareVisible();
+    if (newestAdded && isAtBottom() && !_rows.empty()) {
+        if (!layOutNewestScreen()) {
+            // The rest of the screen in the next turn; the one shown stays.
+            syncScrollBar();
+            _paced.start(0);
+            return;
+        }
+    } else {
+        _shownNewestId.clear();
+        _layingOutNewestId.clear();
+        prepareVisible();
+    }
     dropFarLayouts();
     syncCards();
     syncScrollBar();
     viewport()->update();
     schedulePagingCheck();
     announceRows();
-    _ahead.start();
+    if (!_shownNewestId.isEmpty()) {
+        // Newer rows came while this screen was laid out: theirs is next, a frame on.
+        _paced.start(int(std::max<qint64>(0, kFrameMs - _sinceNewest.elapsed())));
+    } else {
+        _ahead.start();
+    }
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event)

@@ -59,8 +59,12 @@ public:
     // are made, whatever the length of the list. During a burst the rows are laid out and
     // painted at most once a frame: what came within a frame of the last addition waits
     // for that frame's end (the list, the rows' places and the offset are current at once).
+    // At the bottom a screen is laid out over a few turns when it takes longer than
+    // kNewestBudgetMs; meanwhile the screen before it stays shown, and what tells where
+    // rows are on screen (rowRect, rowAt, visibleRows) tells of the one shown.
     void addNewest(const MessageList& newest);
     static constexpr int kFrameMs = 16;
+    static constexpr int kNewestBudgetMs = 4;
     // Whether additions wait to be laid out and painted.
     bool hasAdditionsWaiting() const { return _paced.isActive(); }
     void setGrouping(bool compact, qint64 windowMinutes);
@@ -145,6 +149,17 @@ private:
     int estimateHeight(const Message& m, bool grouped) const;
     // Lays out the rows near the viewport, keeping the anchor row where it is.
     void prepareVisible();
+    // At the bottom, with rows come in at the newest end: lays out the rows of the screen
+    // that shows them, newest first, a few milliseconds a turn, and only those (in a burst
+    // the rows above are pushed off before anyone reads them; idle turns lay out the ones
+    // still there). Until a screen is laid out the view goes on showing the last one that
+    // was, so no turn lays out a whole screen. Whether the screen to show is laid out.
+    bool layOutNewestScreen();
+    // The offset of what is shown: the model's, or while a newer screen is being laid out,
+    // that of the screen last shown.
+    int shownOffset() const;
+    // The rows shown between two offsets: rows newer than the screen shown are not.
+    std::pair<int, int> shownRowsIn(int from, int to) const;
     detail::MessageRow* layoutFor(int index);
     // Lays the row out and takes its height; whether the height changed.
     bool measureRow(int index);
@@ -159,7 +174,10 @@ private:
     void invalidateRow(const QString& id);
     void picturesArrived();
     void pictureArrived(const QString& url);
-    void afterChange();
+    void afterChange(bool newestAdded = false);
+    // The way rows are laid out ahead: the way the list last scrolled, and towards older
+    // rows at the bottom, where nothing newer lies.
+    int aheadDirection() const { return isAtBottom() ? 1 : _direction; }
     void schedulePagingCheck();
     void announceRows();
     int visibleTop() const;
@@ -195,6 +213,10 @@ private:
     QTimer _ahead;
     QTimer _paced;
     QElapsedTimer _sinceNewest;
+    // While rows come in at the bottom faster than a screen is laid out: the newest row of
+    // the screen shown, and that of the screen being laid out (empty when none).
+    QString _shownNewestId;
+    QString _layingOutNewestId;
     QSet<QString> _arrivedPictures;
     int _layoutWidth = -1;
     std::unique_ptr<Pictures> _pictures;
