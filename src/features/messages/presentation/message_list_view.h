@@ -64,7 +64,7 @@ public:
     // rows are on screen (rowRect, rowAt, visibleRows) tells of the one shown.
     void addNewest(const MessageList& newest);
     static constexpr int kFrameMs = 16;
-    static constexpr int kNewestBudgetMs = 4;
+    static constexpr int kNewestBudgetMs = 3;
     // Whether additions wait to be laid out and painted.
     bool hasAdditionsWaiting() const { return _paced.isActive(); }
     void setGrouping(bool compact, qint64 windowMinutes);
