@@ -576,8 +576,8 @@ private Q_SLOTS:
 
     // A burst at the bottom, a few messages a turn: every turn the screen shows rows that are
     // laid out, the newest of them on the bottom edge; once it is over the list shows what
-    // the whole list given afresh shows, the rows above the screen measured too, also when
-    // the list last scrolled towards the newer end.
+    // the whole list given afresh shows, the rows just above the screen measured too, also
+    // when the list last scrolled towards the newer end.
     void aBurstAtTheBottomStaysPinned_data()
     {
         QTest::addColumn<bool>("cameBack");
@@ -626,9 +626,8 @@ private Q_SLOTS:
         QCOMPARE(step.list->visibleRows().first, 0);
         QCOMPARE(step.list->rowRect(0).bottom(), bottomEdge);
         QTRY_VERIFY(!step.list->isLayingOutAhead() && !whole.list->isLayingOutAhead());
-        const int shown = step.list->viewport()->height();
         for (int i = 0; i < step.list->messages().size(); ++i) {
-            if (const QRect near = whole.list->rowRect(i); near.bottom() >= -shown && near.top() <= 2 * shown) {
+            if (const QRect near = whole.list->rowRect(i); near.bottom() >= -MessageListView::kPrepareMargin) {
                 QCOMPARE(step.list->rowRect(i), near);
             }
         }

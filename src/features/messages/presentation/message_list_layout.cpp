@@ -298,21 +298,43 @@ void MessageListView::layOutAhead()
     const bool atBottom = isAtBottom();
     const int anchor = rowsIn(_offset, _offset + 1).first;
     const int anchorDelta = _offset - _bottoms[size_t(anchor)];
-    // Nearest first: older rows lie above the viewport, newer ones below it.
-    const int direction = aheadDirection();
-    const auto [first, last] = direction > 0 ? rowsIn(_offset + vh, _offset + vh + kAheadMargin)
-                                             : rowsIn(_offset - kAheadMargin, _offset);
     bool changed = false;
-    for (int n = 0; n <= last - first; ++n) {
-        const int i = direction > 0 ? first + n : last - n;
-        if (hasCurrentLayout(i)) {
-            continue;
+    // Rows first to last, from the end nearest the screen; false once the turn's time is up.
+    const auto layOut = [&](int first, int last, bool upwards) {
+        for (int n = 0; n <= last - first; ++n) {
+            const int i = upwards ? first + n : last - n;
+            if (hasCurrentLayout(i)) {
+                continue;
+            }
+            if (clock.nsecsElapsed() >= kIdleBudgetMs * 1000000LL) {
+                _ahead.start();
+                return false;
+            }
+            changed = measureRow(i) || changed;
         }
-        if (clock.nsecsElapsed() >= kIdleBudgetMs * 1000000LL) {
-            _ahead.start();
+        return true;
+    };
+    // The rows just above the screen first: a screen of new rows at the bottom was laid out
+    // without them. Then, nearest first, the rows the way the list scrolls: older rows lie
+    // above the viewport, newer ones below it.
+    // Measured rows may be shorter and bring more rows near, so the near ones are looked at
+    // until none changes.
+    bool inTime = true;
+    for (int pass = 0; pass < 6 && inTime; ++pass) {
+        const bool before = std::exchange(changed, false);
+        const auto [nearFirst, nearLast] = rowsIn(_offset + vh, _offset + vh + kPrepareMargin);
+        inTime = layOut(nearFirst, nearLast, true);
+        const bool measuredNow = changed;
+        changed = before || measuredNow;
+        if (!measuredNow) {
             break;
         }
-        changed = measureRow(i) || changed;
+        recomputeBottoms();
+    }
+    if (inTime) {
+        const auto [first, last] = _direction > 0 ? rowsIn(_offset + vh, _offset + vh + kAheadMargin)
+                                                  : rowsIn(_offset - kAheadMargin, _offset);
+        layOut(first, last, _direction > 0);
     }
     if (changed) {
         // Rows measured below the viewport move the rows above them: what is seen stays put.
@@ -327,8 +349,8 @@ void MessageListView::dropFarLayouts()
 {
     const int vh = viewport()->height();
     // Rows laid out ahead of the scroll are kept until it turns.
-    const int older = aheadDirection() > 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
-    const int newer = aheadDirection() < 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
+    const int older = _direction > 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
+    const int newer = _direction < 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
     const int shown = shownOffset();
     const auto [first, last] = rowsIn(shown - newer, shown + vh + older);
     for (auto it = _layouts.begin(); it != _layouts.end();) {

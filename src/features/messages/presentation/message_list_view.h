@@ -175,9 +175,6 @@ private:
     void picturesArrived();
     void pictureArrived(const QString& url);
     void afterChange(bool newestAdded = false);
-    // The way rows are laid out ahead: the way the list last scrolled, and towards older
-    // rows at the bottom, where nothing newer lies.
-    int aheadDirection() const { return isAtBottom() ? 1 : _direction; }
     void schedulePagingCheck();
     void announceRows();
     int visibleTop() const;
