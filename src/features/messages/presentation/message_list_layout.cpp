@@ -314,13 +314,13 @@ void MessageListView::layOutAhead()
         }
         return true;
     };
-    // The rows just above the screen first: a screen of new rows at the bottom was laid out
-    // without them. Then, nearest first, the rows the way the list scrolls: older rows lie
-    // above the viewport, newer ones below it.
-    // Measured rows may be shorter and bring more rows near, so the near ones are looked at
-    // until none changes.
+    // At the bottom the rows just above the screen first: a screen of new rows there was
+    // laid out without them (elsewhere the screen is laid out with its margins). Measured
+    // rows may be shorter and bring more rows near, so those are looked at until none
+    // changes. Then, nearest first, the rows the way the list scrolls: older rows lie above
+    // the viewport, newer ones below it.
     bool inTime = true;
-    for (int pass = 0; pass < 6 && inTime; ++pass) {
+    for (int pass = 0; pass < 6 && inTime && atBottom; ++pass) {
         const bool before = std::exchange(changed, false);
         const auto [nearFirst, nearLast] = rowsIn(_offset + vh, _offset + vh + kPrepareMargin);
         inTime = layOut(nearFirst, nearLast, true);
