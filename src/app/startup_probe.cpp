@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <ctime>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
@@ -157,11 +158,15 @@ protected:
         const qint64 wallNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 path=%5 late=%6 locale=%7 %8")
+        // The processor time of every thread so far, which a loaded machine inflates far less
+        // than the wall clock.
+        const qint64 cpuMs = qint64(std::clock()) * 1000 / CLOCKS_PER_SEC;
+        write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 cpu_ms=%5 path=%6 late=%7 locale=%8 %9")
                   .arg(execMs)
                   .arg(mainMs)
                   .arg(wallNs)
                   .arg(residentKb())
+                  .arg(cpuMs)
                   .arg(_app->router()->location().path, lateLibrariesMapped(), QLocale().name(),
                        WindowLog::instance ? WindowLog::instance->describe() : QString()));
         // The screen as it stands once it has settled, before anything is signed in.
