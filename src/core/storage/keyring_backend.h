@@ -1,8 +1,8 @@
 #pragma once
 
-// The platform's credential store client (QtKeychain, and under it libsecret, GLib and
-// libgcrypt on Linux) is a dozen libraries that the first screen never needs. It lives in a
-// module of its own, opened the first time a secret is read, written or deleted.
+// The platform's credential store client (QtKeychain, which on Linux opens libsecret when first
+// used) is something the first screen never needs. It lives in a module of its own, opened the
+// first time a secret is read, written or deleted.
 
 #include <functional>
 
