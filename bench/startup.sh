@@ -30,7 +30,7 @@ cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 "${cxx:-c++}" -std=c++20 -O2 -fPIC "$root/bench/bare_window.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
 
 # One X server for every run.
-# shellcheck source=../scripts/xvfb.sh
+# shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
 start_xvfb "$work"
 pids+=("$xvfb_pid")

@@ -26,7 +26,7 @@ for lib in "$build"/src/core/voice_room/*.so; do
   objcopy --strip-debug "$lib" "$work/lib/$(basename "$lib")"
 done
 
-# shellcheck source=xvfb.sh
+# shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
 start_xvfb "$work"
 xvfb=$xvfb_pid
