@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -60,7 +61,8 @@ protected:
         const qint64 wall =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        write(QStringLiteral("first_frame wall_ns=%1 rss_kb=%2").arg(wall).arg(residentKb()));
+        const qint64 cpuMs = qint64(std::clock()) * 1000 / CLOCKS_PER_SEC;
+        write(QStringLiteral("first_frame wall_ns=%1 rss_kb=%2 cpu_ms=%3").arg(wall).arg(residentKb()).arg(cpuMs));
         QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), [] {
             write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
             QCoreApplication::quit();

@@ -4,7 +4,8 @@
 #   - exec to the first frame flushed to the window: the client's sign-in screen, the bare
 #     window's label;
 #   - resident memory on the sign-in screen once it has settled (and the bare window's);
-#   - resident memory signed in with a demo account (connected, the demo data loaded).
+#   - resident memory signed in with a demo account (connected, the demo data loaded);
+#   - the processor time of each up to its first frame, a figure a loaded machine sways less.
 # Every run has a fresh home, its own D-Bus session and keyring and a backend on a free port,
 # on one X server of this script's: nothing of the user's is read or touched.
 #   bench/startup.sh [build folder] [runs, default 5]
@@ -67,7 +68,7 @@ frame_ms() { # the ms from the exec to the first frame of a run
   echo $(((frame - start) / 1000000))
 }
 
-bare_ms=() bare_rss=() client_ms=() signin_rss=() home_rss=()
+bare_ms=() bare_rss=() client_ms=() signin_rss=() home_rss=() bare_cpu=() client_cpu=()
 for i in $(seq "$runs"); do
   # The backend on a port of its own choosing, with the demo data.
   "$backend_bin" --host 127.0.0.1 --port 0 --demo >"$work/backend$i.log" 2>&1 &
@@ -97,6 +98,8 @@ for i in $(seq "$runs"); do
   [[ "$home" == *"by=probe"* ]] || { echo "run $i did not sign in afresh:" >&2; cat "$work/client$i" >&2; tail -n 20 "$work/client$i.log" >&2; exit 1; }
   bare_ms+=("$(frame_ms "$work/bare$i")")
   client_ms+=("$(frame_ms "$work/client$i")")
+  bare_cpu+=("$(field cpu_ms "$(grep '^first_frame' "$work/bare$i")")")
+  client_cpu+=("$(field cpu_ms "$(grep '^first_frame' "$work/client$i")")")
   bare_rss+=("$(field rss_kb "$(grep '^sign_in_screen' "$work/bare$i")")")
   signin_rss+=("$(field rss_kb "$(grep '^sign_in_screen' "$work/client$i")")")
   home_rss+=("$(field rss_kb "$home")")
@@ -111,6 +114,11 @@ echo "Start-up over $runs runs ($build), beside a bare Qt Widgets window"
 echo "  exec to first frame, ms:   client $(stats "${client_ms[@]}")"
 echo "                             bare   $(stats "${bare_ms[@]}")"
 echo "                             ratio  $(ratio "$cm" "$bm")   (target 1.10 at most)"
+echo "  processor time to first frame, ms (all threads; less swayed by the machine's load):"
+echo "                             client $(stats "${client_cpu[@]}")"
+echo "                             bare   $(stats "${bare_cpu[@]}")"
+echo "                             ratio  $(ratio "$(median "${client_cpu[@]}")" "$(median "${bare_cpu[@]}")")"
 echo "  RSS on the sign-in screen, MB: client $(stats $(mb "${signin_rss[@]}"))   (target 40)"
 echo "                                 bare   $(stats $(mb "${bare_rss[@]}"))   ratio $(ratio "$(median "${signin_rss[@]}")" "$(median "${bare_rss[@]}")")"
 echo "  RSS signed in with the demo data, MB: $(stats $(mb "${home_rss[@]}"))   (target 60)"
+echo "  load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

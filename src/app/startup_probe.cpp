@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <ctime>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
@@ -68,6 +69,24 @@ qint64 sinceExecMs()
     const double nowS = uptime.readAll().split(' ').first().toDouble();
     return qint64((nowS - startedS) * 1000);
 #endif
+}
+
+// Which libraries of what is opened on first use (voice and sounds, the credential store)
+// are mapped now: "none" at the first frame.
+QString lateLibrariesMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("unknown");
+    }
+    const QByteArray mapped = maps.readAll();
+    QStringList found;
+    for (const char* name : {"libostrim_media", "libQt6Multimedia", "libostrim_keyring", "libqt6keychain", "libsecret"}) {
+        if (mapped.contains(name)) {
+            found << QLatin1String(name);
+        }
+    }
+    return found.isEmpty() ? QStringLiteral("none") : found.join(QLatin1Char(','));
 }
 
 QString sizeText(const QSize& size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
@@ -139,12 +158,16 @@ protected:
         const qint64 wallNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 path=%5 locale=%6 %7")
+        // The processor time of every thread so far, which a loaded machine inflates far less
+        // than the wall clock.
+        const qint64 cpuMs = qint64(std::clock()) * 1000 / CLOCKS_PER_SEC;
+        write(QStringLiteral("first_frame exec_ms=%1 main_ms=%2 wall_ns=%3 rss_kb=%4 cpu_ms=%5 path=%6 late=%7 locale=%8 %9")
                   .arg(execMs)
                   .arg(mainMs)
                   .arg(wallNs)
                   .arg(residentKb())
-                  .arg(_app->router()->location().path, QLocale().name(),
+                  .arg(cpuMs)
+                  .arg(_app->router()->location().path, lateLibrariesMapped(), QLocale().name(),
                        WindowLog::instance ? WindowLog::instance->describe() : QString()));
         // The screen as it stands once it has settled, before anything is signed in.
         QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), this, [this] {

@@ -86,13 +86,16 @@ private Q_SLOTS:
         QVERIFY(probe.open(QIODevice::ReadOnly));
         const QString lines = QString::fromUtf8(probe.readAll());
         const QRegularExpressionMatch frame = QRegularExpression(QStringLiteral(
-            R"(^first_frame .* locale=(\S+) window=(\S+) normal=(\S+) states=(\S*)$)"), QRegularExpression::MultilineOption)
+            R"(^first_frame .* late=(\S+) locale=(\S+) window=(\S+) normal=(\S+) states=(\S*)$)"), QRegularExpression::MultilineOption)
                                                   .match(lines);
         QVERIFY2(frame.hasMatch(), qPrintable(lines));
-        QCOMPARE(frame.captured(1), QStringLiteral("en_US"));
-        QCOMPARE(frame.captured(2), window);
-        QCOMPARE(frame.captured(3), normal);
-        QCOMPARE(frame.captured(4), states);
+        // Voice, sounds and the credential store are opened on first use: none of their
+        // libraries is mapped for the first frame.
+        QCOMPARE(frame.captured(1), QStringLiteral("none"));
+        QCOMPARE(frame.captured(2), QStringLiteral("en_US"));
+        QCOMPARE(frame.captured(3), window);
+        QCOMPARE(frame.captured(4), normal);
+        QCOMPARE(frame.captured(5), states);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_style.h"
+#include "core/theme/icons.h"
 
 namespace ostrim {
 
@@ -88,6 +89,9 @@ void AppTheme::applyToApplication(const HalvoColors& colors)
         savedPlatformPalette() = QGuiApplication::palette();
     }
     HalvoStyle::install();
+    // Adding a font to the font database drops every font loaded until then: the icon font
+    // goes in before any text is laid out, or the first screen's fonts are loaded twice.
+    Icons::available();
     appColors() = colors;
     const Installing guard;
     QApplication::setFont(AppTypography::font(TextStyle::bodyMedium));

@@ -1,15 +1,18 @@
 #include "core/theme/theme_images.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtGlobal>
 
 #include <png.h>
 
+#include "core/startup/first_frame.h"
 #include "core/theme/halvo_style.h"
 
 namespace ostrim::detail {
@@ -56,8 +59,24 @@ QString chevronImageUrl(Qt::ArrowType direction, const QColor& color)
     const QString base = QStringLiteral("%1/chevron_%2_%3").arg(dir, QLatin1String(name)).arg(color.rgba(), 8, 16, QLatin1Char('0'));
     const QString file = base + QStringLiteral(".png");
     const QString file2x = base + QStringLiteral("@2x.png");
-    if ((!QFileInfo::exists(file) && !writeChevron(file, direction, color, 1)) ||
-        (!QFileInfo::exists(file2x) && !writeChevron(file2x, direction, color, 2))) {
+    const auto write = [=] {
+        return (QFileInfo::exists(file) || writeChevron(file, direction, color, 1)) &&
+               (QFileInfo::exists(file2x) || writeChevron(file2x, direction, color, 2));
+    };
+    if (!FirstFrameGate::instance().isOpen()) {
+        // The arrows are drawn by combo and spin boxes, which the first screen has none of:
+        // painting and writing them waits for its frame, before anything made after it can
+        // draw them. A file that cannot be written then leaves the arrow undrawn, as "none"
+        // would.
+        static QSet<QString> pending;
+        if (!pending.contains(file) && !(QFileInfo::exists(file) && QFileInfo::exists(file2x))) {
+            pending.insert(file);
+            afterFirstFrame(qApp, [write, file] {
+                pending.remove(file);
+                write();
+            });
+        }
+    } else if (!write()) {
         return QStringLiteral("none");
     }
     return QStringLiteral("url(\"%1\")").arg(file);

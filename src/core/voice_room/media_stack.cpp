@@ -1,11 +1,9 @@
 #include "core/voice_room/media_stack.h"
 
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
+
+#include "core/startup/module_library.h"
 
 namespace ostrim::voice {
 
@@ -14,29 +12,6 @@ namespace {
 MediaStack* g_stack = nullptr;
 bool g_attempted = false;
 QString g_why;
-
-// Next to the executable first (an installed client), then where this build made it (the
-// tests and the run command), unless the environment names a file.
-QStringList candidates()
-{
-    const QString named = qEnvironmentVariable("OSTRIM_MEDIA_LIBRARY");
-    if (!named.isEmpty()) {
-        return {named};
-    }
-#if defined(Q_OS_WIN)
-    const QString file = QStringLiteral("ostrim_media.dll");
-#else
-    const QString file = QStringLiteral("libostrim_media.so");
-#endif
-    QStringList paths;
-    if (QCoreApplication::instance()) {
-        paths << QCoreApplication::applicationDirPath() + QLatin1Char('/') + file;
-    }
-#ifdef OSTRIM_MEDIA_BUILD_PATH
-    paths << QStringLiteral(OSTRIM_MEDIA_BUILD_PATH);
-#endif
-    return paths;
-}
 
 // Stands in for a room when the media library is missing: joining says why.
 class UnavailableRoom : public VoiceRoom {
@@ -70,25 +45,18 @@ MediaStack* mediaStack(QString* why)
 {
     if (!g_attempted) {
         g_attempted = true;
-        QStringList tried;
-        for (const QString& path : candidates()) {
-            if (!QFileInfo::exists(path)) {
-                tried << path;
-                continue;
-            }
-            QLibrary library(path);
-            // Its code stays: rooms and players it made may outlive any one user of it.
-            library.setLoadHints(QLibrary::PreventUnloadHint);
-            const auto entry = reinterpret_cast<MediaStackEntry>(library.resolve(kMediaStackEntry));
-            if (!entry) {
-                tried << library.errorString();
-                continue;
-            }
+#ifdef OSTRIM_MEDIA_BUILD_PATH
+        const QString buildPath = QStringLiteral(OSTRIM_MEDIA_BUILD_PATH);
+#else
+        const QString buildPath;
+#endif
+        QString tried;
+        if (const auto entry = reinterpret_cast<MediaStackEntry>(
+                openModuleEntry("ostrim_media", "OSTRIM_MEDIA_LIBRARY", buildPath, kMediaStackEntry, &tried))) {
             g_stack = entry();
-            break;
         }
         if (!g_stack) {
-            g_why = QStringLiteral("the media library could not be opened (%1)").arg(tried.join(QStringLiteral("; ")));
+            g_why = QStringLiteral("the media library could not be opened (%1)").arg(tried);
             qWarning().noquote() << "[Voice]" << g_why;
         }
     }

@@ -3,6 +3,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 #include "core/startup/first_frame.h"
@@ -14,12 +16,15 @@ using ostrim::testing::syncWait;
 
 namespace {
 
-// The store's client library, once something has opened the store.
-bool secretLibraryLoaded()
+// Whether a library is mapped in this process: the keyring module, or the store's client
+// library once something has opened the store.
+bool loaded(const char* library)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libsecret");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
+
+bool secretLibraryLoaded() { return loaded("libsecret"); }
 
 QCoro::Task<> readInto(KeychainSecureStore* store, QString key, bool* done)
 {
@@ -34,11 +39,40 @@ QCoro::Task<> readInto(KeychainSecureStore* store, QString key, bool* done)
 class KeychainTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // First, while nothing has opened the store yet: held for the first frame, a read neither
+    // First, before the keyring module has been opened: without it every operation fails
+    // with a reason that says so, and nothing of the store is loaded. The next test opens
+    // the module after this failed attempt.
+    void failsClearlyWithoutItsModule()
+    {
+        qputenv("OSTRIM_KEYRING_LIBRARY", "/nonexistent/libostrim_keyring.so");
+        KeychainSecureStore store;
+        const QString key = QStringLiteral("halvo_access_token");
+        const std::function<QCoro::Task<>()> operations[] = {
+            [&]() -> QCoro::Task<> { co_await store.read(key); },
+            [&]() -> QCoro::Task<> { co_await store.write(key, QStringLiteral("secret")); },
+            [&]() -> QCoro::Task<> { co_await store.remove(key); },
+        };
+        for (const auto& operation : operations) {
+            try {
+                syncWait(operation());
+                QFAIL("an operation without the keyring module succeeded");
+            } catch (const SecureStoreError& error) {
+                const QString what = QString::fromStdString(error.what());
+                QVERIFY2(what.contains(QStringLiteral("halvo_access_token failed: the keyring module could not be opened"))
+                             && what.contains(QStringLiteral("/nonexistent/libostrim_keyring.so")),
+                         qPrintable(what));
+            }
+        }
+        QVERIFY(!secretLibraryLoaded());
+        qunsetenv("OSTRIM_KEYRING_LIBRARY");
+    }
+
+    // While nothing has opened the store yet: held for the first frame, a read neither
     // loads the store's libraries nor asks the service; it goes ahead once the gate opens.
     void waitsForTheFirstFrame()
     {
         QVERIFY(!secretLibraryLoaded());
+        QVERIFY(!loaded("libostrim_keyring"));
         FirstFrameGate& gate = FirstFrameGate::instance();
         gate.hold(std::chrono::hours(1));
         KeychainSecureStore store;
@@ -50,6 +84,7 @@ private Q_SLOTS:
         }
         QVERIFY(!done);
         QVERIFY(!secretLibraryLoaded());
+        QVERIFY(!loaded("libostrim_keyring"));
         gate.release();
         QTRY_VERIFY(done);
         QVERIFY(secretLibraryLoaded());

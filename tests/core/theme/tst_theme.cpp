@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeLine>
+#include <chrono>
 
 #include <QApplication>
 #include <QColorSpace>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "core/startup/first_frame.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_style.h"
@@ -252,9 +254,19 @@ private Q_SLOTS:
         }
     }
 
+    void chevronImagesAreTheStylesChevron_data()
+    {
+        QTest::addColumn<bool>("beforeFirstFrame");
+        QTest::newRow("written at once") << false;
+        // Asked for while the first screen is being built: nothing is written before its
+        // frame, everything once it is on screen.
+        QTest::newRow("written after the first frame") << true;
+    }
+
     // The stylesheet's arrow images, written afresh, hold the style's own chevron at 1x and 2x.
     void chevronImagesAreTheStylesChevron()
     {
+        QFETCH(bool, beforeFirstFrame);
         const QColor colour(0x12, 0x9a, 0xe4);
         for (const Qt::ArrowType direction : {Qt::DownArrow, Qt::UpArrow}) {
             const QString url = detail::chevronImageUrl(direction, colour);
@@ -264,7 +276,18 @@ private Q_SLOTS:
             for (const QString& f : files) {
                 QVERIFY(QFile::remove(f));
             }
+            FirstFrameGate& gate = FirstFrameGate::instance();
+            if (beforeFirstFrame) {
+                gate.hold(std::chrono::hours(1));
+            }
             QCOMPARE(detail::chevronImageUrl(direction, colour), url);
+            if (beforeFirstFrame) {
+                QCOMPARE(detail::chevronImageUrl(direction, colour), url); // asked again, written once
+                for (const QString& f : files) {
+                    QVERIFY2(!QFile::exists(f), qPrintable(f));
+                }
+                gate.release();
+            }
             for (int scale = 1; scale <= 2; ++scale) {
                 QImage drawn(12 * scale, 12 * scale, QImage::Format_ARGB32_Premultiplied);
                 drawn.fill(Qt::transparent);
