@@ -48,8 +48,9 @@ grep -q '^sign_in_screen' "$work/probe" 2>/dev/null \
 profile="$work/profile.1"
 [ -f "$profile" ] || profile="$work/profile"
 
-# Every function of the program that ran, in the order of its first appearance in the
-# profile; the file's names are compressed as "(id) name" once, then "(id)".
+# Every function of the program that ran, sorted by name so that a new list differs from
+# the last only where start-up did; the order within the start-up block does not matter.
+# The profile's names are compressed as "(id) name" once, then "(id)".
 python3 - "$profile" "$work/ostrim" >"$root/cmake/startup_order.txt" <<'EOF'
 import os, re, sys
 profile, program = sys.argv[1], os.path.realpath(sys.argv[2])
@@ -69,6 +70,6 @@ for line in open(profile, errors="replace"):
         # Valgrind's own marks ("(below main)", bare addresses, "'2" for recursion).
         if not name.startswith(("(", "0x")) and "'" not in name:
             seen.setdefault(name, None)
-print("\n".join(seen))
+print("\n".join(sorted(seen)))
 EOF
 echo "$(wc -l <"$root/cmake/startup_order.txt") functions written to cmake/startup_order.txt"
