@@ -31,17 +31,10 @@ cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 "${cxx:-c++}" -std=c++20 -O2 -fPIC "$root/bench/bare_window.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
 
 # One X server for every run.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display=""
-for _ in $(seq 100); do
-  display=$(tr -dc '0-9' <"$work/display" 2>/dev/null || true)
-  [ -n "$display" ] && break
-  sleep 0.1
-done
-[ -n "$display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+# shellcheck source=scripts/xvfb.sh
+source "$root/scripts/xvfb.sh"
+start_xvfb "$work"
+pids+=("$xvfb_pid")
 
 settle_ms=2000
 # run <name> <probe file> <command...>: a fresh home, a private bus and keyring, then the

@@ -7,7 +7,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev libbenchmark-dev libgl-dev libpng-dev
   fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji unicode-data
   clang lld libclang-rt-14-dev g++-mingw-w64-x86-64-posix
-  xvfb xauth dbus dbus-x11 gnome-keyring
+  xvfb xauth dbus dbus-x11 gnome-keyring valgrind
   protobuf-compiler libprotobuf-dev iproute2
 )
 missing=()

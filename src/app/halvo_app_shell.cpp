@@ -1,5 +1,7 @@
 #include "app/halvo_app_shell.h"
 
+#include <optional>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -77,17 +79,22 @@ void HalvoAppShell::_initSystemTray()
         return;
     }
     _trayTried = true;
+    std::optional<QString> failure;
     try {
         _tray = _options.makeTray ? _options.makeTray() : std::make_unique<SystemTray>();
-        _tray->init();
-        _trayReady = true;
-        QPointer<QWidget> window(_window);
-        connect(_tray.get(), &AppTray::showRequested, this, [window] { raiseWindow(window); });
-        connect(_tray.get(), &AppTray::quitRequested, this, [] { quitOstrim(); });
+        failure = _tray->init();
     } catch (const std::exception& e) {
-        _trayReady = false;
-        qDebug().noquote() << "[Tray] init failed, close will quit the app: " + QString::fromUtf8(e.what());
+        failure = QString::fromUtf8(e.what());
     }
+    if (failure) {
+        _trayReady = false;
+        qDebug().noquote() << "[Tray] init failed, close will quit the app: " + *failure;
+        return;
+    }
+    _trayReady = true;
+    QPointer<QWidget> window(_window);
+    connect(_tray.get(), &AppTray::showRequested, this, [window] { raiseWindow(window); });
+    connect(_tray.get(), &AppTray::quitRequested, this, [] { quitOstrim(); });
 }
 
 void HalvoAppShell::paintEvent(QPaintEvent*)

@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <stdexcept>
+#include <optional>
 
 #include "app/halvo_app_shell.h"
 #include "app/quit.h"
@@ -27,11 +27,12 @@ constexpr qint64 kMinute = 60 * 1000;
 class FakeTray : public AppTray {
 public:
     explicit FakeTray(bool fails) : _fails(fails) {}
-    void init() override
+    std::optional<QString> init() override
     {
         if (_fails) {
-            throw std::runtime_error("no tray here");
+            return QStringLiteral("no tray here");
         }
+        return std::nullopt;
     }
     void destroy() override { destroyed = true; }
     bool destroyed = false;

@@ -1,7 +1,5 @@
 #include "core/platform/system_tray.h"
 
-#include <stdexcept>
-
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -15,14 +13,14 @@ SystemTray::SystemTray(QObject* parent) : AppTray(parent) { initTrayResources();
 
 SystemTray::~SystemTray() { destroy(); }
 
-void SystemTray::init()
+std::optional<QString> SystemTray::init()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        throw std::runtime_error("no system tray is available");
+        return QStringLiteral("no system tray is available");
     }
     const QIcon icon(iconAsset);
     if (icon.isNull() || icon.availableSizes().isEmpty()) {
-        throw std::runtime_error("the tray icon could not be read");
+        return QStringLiteral("the tray icon could not be read");
     }
     _icon = new QSystemTrayIcon(this);
     _icon->setIcon(icon);
@@ -43,6 +41,7 @@ void SystemTray::init()
         }
     });
     _icon->show();
+    return std::nullopt;
 }
 
 void SystemTray::destroy()

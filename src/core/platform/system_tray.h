@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -17,9 +19,11 @@ class AppTray : public QObject {
 public:
     using QObject::QObject;
 
-    // Icon, tooltip, then menu. Throws std::runtime_error with the reason when the
-    // platform has no tray or the icon cannot be had.
-    virtual void init() = 0;
+    // Icon, tooltip, then menu. Returns the reason when the platform has no tray or the
+    // icon cannot be had, nothing once it is set up. Many desktops have no tray, so that is
+    // told by the value and not by an exception: the first exception thrown makes the
+    // unwinder read through the program's exception tables, which then stay resident.
+    virtual std::optional<QString> init() = 0;
     // Removes the icon; nothing when it was never set up.
     virtual void destroy() = 0;
 
@@ -40,7 +44,7 @@ public:
     explicit SystemTray(QObject* parent = nullptr);
     ~SystemTray() override;
 
-    void init() override;
+    std::optional<QString> init() override;
     void destroy() override;
     QMenu* menu() const { return _menu; }
 

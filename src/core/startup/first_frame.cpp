@@ -5,7 +5,28 @@
 
 #include <qcoro/qcorosignal.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace ostrim {
+
+namespace {
+
+// Building the first screen frees much of what it allocated (pictures drawn once, parsed
+// style, font tables read), but the C library keeps freed memory for later use, and this
+// process's resident size with it. Once start-up has settled it is handed back (about 0.2 MB
+// on the sign-in screen); what is still in use is untouched.
+constexpr std::chrono::milliseconds kSettled{1000};
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 FirstFrameGate& FirstFrameGate::instance()
 {
@@ -32,6 +53,7 @@ void FirstFrameGate::release()
     _open = true;
     ++_holds;
     Q_EMIT opened();
+    QTimer::singleShot(kSettled, this, returnFreedMemory);
 }
 
 QCoro::Task<> afterFirstFrame()

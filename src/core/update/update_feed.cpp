@@ -1,7 +1,8 @@
 #include "core/update/update_feed.h"
 
 #include <QHostAddress>
-#include <QRegularExpression>
+#include <QList>
+#include <QStringView>
 
 namespace ostrim::UpdateFeed {
 
@@ -42,6 +43,34 @@ std::optional<QString> numericEntity(QStringView body)
     }
     const char32_t cp = code;
     return QString::fromUcs4(&cp, 1);
+}
+
+// Every "<enclosure ...>" tag of the feed, from its "<" to the first ">" after the name,
+// in order. A plain scan and not a regular expression: the feed is read right after the
+// first frame, and the expression engine would compile and keep its machine code for this
+// alone (about 0.4 MB resident).
+QList<QStringView> enclosureTags(QStringView text)
+{
+    constexpr QStringView open = u"<enclosure";
+    // The name ends where a letter, digit or underscore does not follow ("<enclosures" is
+    // another tag).
+    const auto continuesName = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    };
+    QList<QStringView> tags;
+    for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at + 1)) {
+        const qsizetype afterName = at + open.size();
+        if (afterName < text.size() && continuesName(text[afterName])) {
+            continue;
+        }
+        const qsizetype end = text.indexOf(u'>', afterName);
+        if (end < 0) {
+            break;
+        }
+        tags.append(text.sliced(at, end + 1 - at));
+        at = end;
+    }
+    return tags;
 }
 
 } // namespace
@@ -126,10 +155,9 @@ bool isAllowedInstallerUrl(const QUrl& url)
 
 std::optional<UpdateInfo> parseWindowsEnclosure(const QString& feed)
 {
-    static const QRegularExpression enclosure(QStringLiteral("<enclosure\\b[^>]*/?>"));
     const QString text = withoutComments(feed);
-    for (auto it = enclosure.globalMatch(text); it.hasNext();) {
-        const QString tag = it.next().captured(0);
+    for (const QStringView tagView : enclosureTags(text)) {
+        const QString tag = tagView.toString();
         if (!tag.contains(kWindowsMarker)) {
             continue;
         }

@@ -110,6 +110,20 @@ void UpdateFeedTest::parse_data()
     QTest::newRow("a longer tag name is no enclosure")
         << "<enclosures sparkle:os=\"windows\" url=\"" + a + "\" sparkle:version=\"2\" />" << false << "" << "" << qint64(0)
         << QVariant();
+    QTest::newRow("a name going on with an underscore is another tag, the next one is read")
+        << "<enclosure_x sparkle:os=\"windows\" url=\"" + a + "\" sparkle:version=\"9\" />"
+               + win("url=\"" + b + "\" sparkle:version=\"2\"")
+        << true << "2" << b << qint64(0) << QVariant();
+    QTest::newRow("the name on a line of its own")
+        << "<enclosure\n  sparkle:os=\"windows\"\n  url=\"" + a + "\"\n  sparkle:version=\"2\" />" << true << "2" << a
+        << qint64(0) << QVariant();
+    QTest::newRow("a tag cut short runs to the end of the next")
+        << "<enclosure url=\"" + a + "\" " + win("url=\"" + b + "\" sparkle:version=\"2\"") << true << "2" << a << qint64(0)
+        << QVariant();
+    QTest::newRow("an unclosed tag at the end is not read")
+        << win("url=\"http://dl.example/a.exe\" sparkle:version=\"9\"")
+               + "<enclosure sparkle:os=\"windows\" url=\"" + b + "\" sparkle:version=\"2\""
+        << false << "" << "" << qint64(0) << QVariant();
 }
 
 void UpdateFeedTest::parse()
