@@ -65,43 +65,68 @@ public:
     void insert(QIODevice* device) override
     {
         // As the cache counts an item: its data and about a kilobyte of headers.
-        if (_size.load() >= 0) {
-            _size += device->size() + 1024;
-        }
+        const qint64 item = device->size() + 1024;
         QNetworkDiskCache::insert(device);
+        // The cache asks for a trim before the item's file is in place, so the item is
+        // counted, and the size looked at, once it is: counted earlier, a pass that measured
+        // the folder just before the file landed would lose it, and the last item of a run
+        // could leave the folder over its size with nothing to ask for another pass.
+        _landed += item;
+        trimIfOver();
     }
 
     void clear() override
     {
         _trim.waitForFinished();
         QNetworkDiskCache::clear();
-        _size = 0;
+        _measured = -_landed.load();
     }
 
     qint64 expire() override
     {
-        const qint64 known = _size.load();
+        trimIfOver();
+        return std::max<qint64>(known(), 0);
+    }
+
+private:
+    // What the folder holds: what a pass measured, plus what landed after it began. A file
+    // that landed while a pass was measuring may be counted twice, which only brings the
+    // next pass sooner.
+    qint64 known() const
+    {
+        const qint64 measured = _measured.load();
+        return measured == kUnmeasured ? -1 : measured + _landed.load();
+    }
+
+    void trimIfOver()
+    {
+        const qint64 size = known();
         bool idle = false;
-        if ((known >= 0 && known < maximumCacheSize()) || !_trimming.compare_exchange_strong(idle, true)) {
-            return std::max<qint64>(known, 0);
+        if ((size >= 0 && size < maximumCacheSize()) || !_trimming.compare_exchange_strong(idle, true)) {
+            return;
         }
         _trim.waitForFinished();
-        // Until the worker has measured the folder, only what is stored from now on is counted.
-        _size = 0;
         _trim = QtConcurrent::run([this, dir = cacheDirectory(), max = maximumCacheSize()] {
-            // What is stored while a pass runs can take the folder over its size again with
-            // no later store to ask for another pass, so the worker looks again: a few
-            // passes at most, should files refuse to go.
-            for (int pass = 0; pass < 3; ++pass) {
-                _size += trim(dir, max, max * 9 / 10);
-                if (_size.load() < max) {
+            // A store that lands while this worker holds the trimming flag has its own request
+            // turned away, so the worker looks again after letting the flag go, and takes it
+            // back if no store has. A few passes at most, should files refuse to go.
+            int passes = 0;
+            for (;;) {
+                while (passes < 4) {
+                    ++passes;
+                    const qint64 before = _landed.load();
+                    _measured = trim(dir, max, max * 9 / 10) - before;
+                    if (known() < max) {
+                        break;
+                    }
+                }
+                _trimming = false;
+                bool idle = false;
+                if (passes >= 4 || known() < max || !_trimming.compare_exchange_strong(idle, true)) {
                     break;
                 }
-                _size = 0;
             }
-            _trimming = false;
         });
-        return std::max<qint64>(known, 0);
     }
 
 private:
@@ -142,7 +167,9 @@ private:
         return total;
     }
 
-    std::atomic<qint64> _size{-1};
+    static constexpr qint64 kUnmeasured = std::numeric_limits<qint64>::min();
+    std::atomic<qint64> _measured{kUnmeasured}; // a pass's measure less what had landed before it
+    std::atomic<qint64> _landed{0};             // all that ever landed, only growing
     std::atomic<bool> _trimming{false};
     QFuture<void> _trim;
 };
