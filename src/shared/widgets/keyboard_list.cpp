@@ -30,7 +30,7 @@ constexpr char kHolderName[] = "ostrimKeyboardRow";
 // Lives on each row: keeps what the row does and answers its keys and focus changes.
 class KeyboardRowHolder : public QObject {
 public:
-    KeyboardRowHolder(QWidget* row, KeyboardList::Row actions) : QObject(row), _row(row), actions(std::move(actions))
+    KeyboardRowHolder(QWidget* row, KeyboardList::Row actions) : QObject(row), actions(std::move(actions)), _row(row)
     {
         setObjectName(QLatin1String(kHolderName));
         row->installEventFilter(this);

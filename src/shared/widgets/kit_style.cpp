@@ -68,7 +68,7 @@ bool Hover::eventFilter(QObject* watched, QEvent* event)
 }
 
 KeyboardFocus::KeyboardFocus(QWidget* owner, QWidget* repaint)
-    : QObject(owner), _owner(owner), _repaint(repaint ? repaint : owner)
+    : QObject(owner), _repaint(repaint ? repaint : owner)
 {
     owner->installEventFilter(this);
 }

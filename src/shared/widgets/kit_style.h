@@ -71,7 +71,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* _owner;
     QWidget* _repaint;
     bool _shown = false;
 };

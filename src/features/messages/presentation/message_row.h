@@ -61,6 +61,9 @@ enum class RowPart {
 };
 
 struct RowHit {
+    RowHit() = default;
+    RowHit(RowPart part, int index = -1) : part(part), index(index) {}
+
     RowPart part = RowPart::none;
     int index = -1;      // the reaction, attachment or card
     QString link;        // a link of the body under the pointer
