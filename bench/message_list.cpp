@@ -230,6 +230,7 @@ void BM_ScrollFrames(benchmark::State& state)
     state.counters["served"] = pictures.server.served();
     state.counters["pictures"] = pictures.arrived;
     state.counters["oldest_row"] = oldestSeen;
+    state.counters["layouts"] = s.view.layoutsMade();
 }
 BENCHMARK(BM_ScrollFrames)->ArgName("px_per_frame")->Arg(8)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -723,6 +723,64 @@ private Q_SLOTS:
                                 .arg(log.painted.boundingRect().height())));
     }
 
+    // The size of a picture that arrives lays out again only the rows that wait for it: its own
+    // row grows, while a row beside it keeps its layout unless it shows that picture without a
+    // size of its own.
+    void anArrivingSizeLaysOutOnlyTheRowsOfItsPicture_data()
+    {
+        QTest::addColumn<QString>("path");        // the other row's attachment, none when empty
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<bool>("sized");          // the message gives its size
+        QTest::addColumn<bool>("laidOutAgain");
+        const QString png = QStringLiteral("image/png");
+        QTest::newRow("another picture still on its way") << QStringLiteral("/b.png") << png << false << false;
+        QTest::newRow("a file") << QStringLiteral("/a.log") << QStringLiteral("text/plain") << false << false;
+        QTest::newRow("plain text") << QString() << QString() << false << false;
+        QTest::newRow("the same picture with its size") << QStringLiteral("/a.png") << png << true << false;
+        QTest::newRow("the same picture without a size") << QStringLiteral("/a.png") << png << false << true;
+    }
+    void anArrivingSizeLaysOutOnlyTheRowsOfItsPicture()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, contentType);
+        QFETCH(bool, sized);
+        QFETCH(bool, laidOutAgain);
+        ServedPictures pictures;
+        pictures.server.add(QStringLiteral("/a.png"), filled(QSize(300, 450), Qt::red));
+        pictures.server.add(QStringLiteral("/b.png"), filled(QSize(300, 450), Qt::blue));
+        // Enough rows that the list scrolls before the picture grows: a scroll bar that came
+        // with it would narrow the rows and lay every one out again.
+        QList<Message> messages = history(8);
+        const int picture = 2;
+        const int other = 1;
+        messages[picture] = withPicture(messages[picture], pictures.server.url(QStringLiteral("/a.png")));
+        if (!path.isEmpty()) {
+            messages[other] = withPicture(messages[other], pictures.server.url(path));
+            Attachment& a = messages[other].attachments.first();
+            a.contentType = contentType;
+            if (sized) {
+                a.width = 300;
+                a.height = 450;
+            }
+        }
+        ListFixture f(messages);
+        QTRY_VERIFY(pictures.server.held().contains(QStringLiteral("/a.png")));
+        if (path == QStringLiteral("/b.png")) {
+            QTRY_VERIFY(pictures.server.held().contains(path));
+        }
+        QTRY_VERIFY(!f.list->isLayingOutAhead());
+        QVERIFY(f.list->rowLayout(picture) && f.list->rowLayout(other) && f.list->rowLayout(0));
+        const int height = f.list->rowRect(picture).height();
+        const int otherHeight = f.list->rowRect(other).height();
+        const int made = f.list->layoutsMade();
+
+        pictures.server.release(QStringLiteral("/a.png"));
+        // Shown 300 wide and as tall as the picture, in place of the 16:9 placeholder.
+        QTRY_COMPARE(f.list->rowRect(picture).height(), height + 450 - 300 * 9 / 16);
+        QCOMPARE(f.list->layoutsMade() - made, laidOutAgain ? 2 : 1);
+        QCOMPARE(f.list->rowRect(other).height(), laidOutAgain ? otherHeight + 450 - 300 * 9 / 16 : otherHeight);
+    }
+
     // Scrolling shifts what was painted and paints only the uncovered strip: the window must
     // show what a full repaint at that position shows.
     void scrolledFramesMatchAFullRepaint()

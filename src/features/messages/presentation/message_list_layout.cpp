@@ -49,9 +49,9 @@ int MessageListView::estimateHeight(const Message& m, bool grouped) const
         h += 20;
     }
     for (const Attachment& a : m.attachments) {
-        if (_settings.autoEmbedImages && a.contentType.startsWith(QLatin1String("image/"))) {
+        if (detail::isImage(a, _settings)) {
             const int w = std::min(cw, imageDisplayWidth(a, _settings.imageEmbedWidth));
-            h += 4 + ((a.width && a.height && *a.width > 0) ? int(w * *a.height / *a.width) : w * 9 / 16);
+            h += 4 + (detail::needsNaturalSize(a, _settings) ? w * 9 / 16 : int(w * *a.height / *a.width));
         } else {
             h += 4 + 58;
         }
@@ -175,6 +175,7 @@ MessageRow* MessageListView::layoutFor(int index)
     const QString id = rowId(index);
     auto made = std::make_unique<MessageRow>(m, row.grouped, width, _settings, bodyStyle(), *_pictures,
                                              [this, id](int card, int w) { return cardHeight(id, card, w); });
+    ++_layoutsMade;
     if (detail::MessageDocument* body = made->body(); body && !body->imageAddresses().isEmpty()) {
         QPointer<MessageListView> self(this);
         body->onImageLoaded = [self, id] {

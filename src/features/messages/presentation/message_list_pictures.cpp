@@ -35,31 +35,36 @@ QPixmap MessageListView::Pictures::picture(const QString& url, QSize size, bool 
 std::optional<QSize> MessageListView::Pictures::naturalSize(const QString& url)
 {
     QPointer<MessageListView> view(_view);
-    return ImageLoader::shared().naturalSize(QUrl(url), _view, [view] {
+    return ImageLoader::shared().naturalSize(QUrl(url), _view, [view, url] {
         if (view) {
-            view->picturesArrived();
+            view->pictureSizeArrived(url);
         }
     });
 }
 
-void MessageListView::picturesArrived()
+void MessageListView::pictureSizeArrived(const QString& url)
 {
     // Coalesced: sizes of several pictures often arrive in one go.
-    if (_relayoutQueued) {
-        return;
+    _sizedPictures.insert(url);
+    if (_sizedPictures.size() > 1) {
+        return; // a pass is queued already
     }
-    _relayoutQueued = true;
     QTimer::singleShot(0, this, [this] {
-        _relayoutQueued = false;
-        // The rows whose images have no size of their own may change height now.
+        const QSet<QString> sized = std::exchange(_sizedPictures, {});
+        // Only rows whose height waited for one of these change; the others keep their layouts
+        // (laying a row out again costs its whole text layout on this thread).
+        bool dropped = false;
         for (auto it = _layouts.begin(); it != _layouts.end();) {
             const Message& m = it->second->message();
-            const bool sized = std::all_of(m.attachments.cbegin(), m.attachments.cend(), [](const Attachment& a) {
-                return a.width && a.height && *a.width > 0 && *a.height > 0;
+            const bool waits = std::any_of(m.attachments.cbegin(), m.attachments.cend(), [&](const Attachment& a) {
+                return sized.contains(a.url) && detail::needsNaturalSize(a, _settings);
             });
-            it = sized ? std::next(it) : _layouts.erase(it);
+            dropped |= waits;
+            it = waits ? _layouts.erase(it) : std::next(it);
         }
-        afterChange();
+        if (dropped) {
+            afterChange();
+        }
     });
 }
 

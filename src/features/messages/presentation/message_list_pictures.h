@@ -13,7 +13,8 @@ namespace ostrim {
 
 // The pictures of the rows, through the shared loader: decoded and scaled off the UI thread
 // to the boxes they fill. An arrival repaints only the rows that show it; a size learnt for
-// an image the message gave none lays the rows out again (what is seen stays where it is).
+// an image the message gave none lays out again the rows that show that image (what is seen
+// stays where it is).
 class MessageListView::Pictures : public detail::RowPictures {
 public:
     explicit Pictures(MessageListView* view);

@@ -95,6 +95,8 @@ public:
     // The row's layout while it has one (it is near the viewport), else nullptr.
     const detail::MessageRow* rowLayout(int index) const;
     int laidOutCount() const { return int(_layouts.size()); }
+    // How many row layouts have been made so far: a row kept as it was adds none.
+    int layoutsMade() const { return _layoutsMade; }
     // Whether an idle turn still has rows ahead of the scroll to lay out.
     bool isLayingOutAhead() const { return _ahead.isActive(); }
     // The card widgets that exist now, and the one of a row's card.
@@ -172,7 +174,7 @@ private:
     void clampOffset();
     void invalidateLayouts();
     void invalidateRow(const QString& id);
-    void picturesArrived();
+    void pictureSizeArrived(const QString& url);
     void pictureArrived(const QString& url);
     void afterChange(bool newestAdded = false);
     void schedulePagingCheck();
@@ -197,6 +199,7 @@ private:
     // Each row's place counted from the oldest end, which rows added at the newest end leave as it is.
     QHash<QString, int> _indexById;
     std::unordered_map<QString, std::unique_ptr<detail::MessageRow>> _layouts; // by message id
+    int _layoutsMade = 0;
     bool _compact = true;
     qint64 _windowMinutes = 2;
     detail::RowSettings _settings;
@@ -204,7 +207,6 @@ private:
     bool _syncingBar = false;
     bool _preparing = false;
     bool _pagingQueued = false;
-    bool _relayoutQueued = false;
     // The way the list last scrolled: 1 towards older rows, -1 towards newer ones.
     int _direction = 1;
     QTimer _ahead;
@@ -215,6 +217,7 @@ private:
     QString _shownNewestId;
     QString _layingOutNewestId;
     QSet<QString> _arrivedPictures;
+    QSet<QString> _sizedPictures; // whose sizes came since the last pass
     int _layoutWidth = -1;
     std::unique_ptr<Pictures> _pictures;
 

@@ -96,11 +96,6 @@ const EmojiPicture& emojiPicture(const QFont& font, const QString& emoji, qreal 
     return *it;
 }
 
-bool isImage(const Attachment& a, const RowSettings& s)
-{
-    return s.autoEmbedImages && a.contentType.startsWith(QLatin1String("image/"));
-}
-
 QString countText(qint64 count) { return QString::number(count); }
 
 void drawInitials(QPainter& p, const QRectF& box, const QString& seed, const QString& name, const QFont& font)
@@ -116,6 +111,16 @@ void drawInitials(QPainter& p, const QRectF& box, const QString& seed, const QSt
 }
 
 } // namespace
+
+bool isImage(const Attachment& a, const RowSettings& s)
+{
+    return s.autoEmbedImages && a.contentType.startsWith(QLatin1String("image/"));
+}
+
+bool needsNaturalSize(const Attachment& a, const RowSettings& s)
+{
+    return isImage(a, s) && !(a.width && a.height && *a.width > 0 && *a.height > 0);
+}
 
 int contentWidthFor(int rowWidth) { return std::max(40, rowWidth - MessageRow::kContentLeft - MessageRow::kPaddingX); }
 
@@ -204,13 +209,11 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
         y += 4;
         if (isImage(a, settings)) {
             const int w = std::min(cw, imageDisplayWidth(a, settings.imageEmbedWidth));
-            int h = 0;
-            if (a.width && a.height && *a.width > 0 && *a.height > 0) {
+            int h = w * 9 / 16; // until the picture tells its size
+            if (!needsNaturalSize(a, settings)) {
                 h = int(std::lround(double(w) * double(*a.height) / double(*a.width)));
             } else if (const auto natural = pictures.naturalSize(a.url); natural && natural->width() > 0) {
                 h = int(std::lround(double(w) * natural->height() / natural->width()));
-            } else {
-                h = w * 9 / 16;
             }
             _pieces.push_back({QRect(left, y, w, std::max(1, h)), i, true, {}});
             y += std::max(1, h);

@@ -13,6 +13,7 @@
 
 #include "core/theme/halvo_colors.h"
 #include "features/messages/presentation/message_document.h"
+#include "shared/models/attachment.h"
 #include "shared/models/message.h"
 
 class QPainter;
@@ -169,5 +170,10 @@ private:
 
 // Where a row's content column starts and how wide it is at a row width.
 int contentWidthFor(int rowWidth);
+
+// Whether a row draws the attachment inline as a picture (else as a file card).
+bool isImage(const Attachment& a, const RowSettings& s);
+// Whether the height of such a picture waits for the picture's own size, the message giving none.
+bool needsNaturalSize(const Attachment& a, const RowSettings& s);
 
 } // namespace ostrim::detail
