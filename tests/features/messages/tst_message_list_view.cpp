@@ -731,19 +731,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");        // the other row's attachment, none when empty
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<bool>("sized");          // the message gives its size
+        QTest::addColumn<QString>("scheme");      // as the other row's address writes it
         QTest::addColumn<bool>("laidOutAgain");
         const QString png = QStringLiteral("image/png");
-        QTest::newRow("another picture still on its way") << QStringLiteral("/b.png") << png << false << false;
-        QTest::newRow("a file") << QStringLiteral("/a.log") << QStringLiteral("text/plain") << false << false;
-        QTest::newRow("plain text") << QString() << QString() << false << false;
-        QTest::newRow("the same picture with its size") << QStringLiteral("/a.png") << png << true << false;
-        QTest::newRow("the same picture without a size") << QStringLiteral("/a.png") << png << false << true;
+        const QString http = QStringLiteral("http");
+        QTest::newRow("another picture still on its way") << QStringLiteral("/b.png") << png << false << http << false;
+        QTest::newRow("a file") << QStringLiteral("/a.log") << QStringLiteral("text/plain") << false << http << false;
+        QTest::newRow("plain text") << QString() << QString() << false << http << false;
+        QTest::newRow("the same picture with its size") << QStringLiteral("/a.png") << png << true << http << false;
+        QTest::newRow("the same picture without a size") << QStringLiteral("/a.png") << png << false << http << true;
+        QTest::newRow("the same picture, its address written otherwise")
+            << QStringLiteral("/a.png") << png << false << QStringLiteral("HTTP") << true;
     }
     void anArrivingSizeLaysOutOnlyTheRowsOfItsPicture()
     {
         QFETCH(QString, path);
         QFETCH(QString, contentType);
         QFETCH(bool, sized);
+        QFETCH(QString, scheme);
         QFETCH(bool, laidOutAgain);
         ServedPictures pictures;
         pictures.server.add(QStringLiteral("/a.png"), filled(QSize(300, 450), Qt::red));
@@ -755,7 +760,7 @@ private Q_SLOTS:
         const int other = 1;
         messages[picture] = withPicture(messages[picture], pictures.server.url(QStringLiteral("/a.png")));
         if (!path.isEmpty()) {
-            messages[other] = withPicture(messages[other], pictures.server.url(path));
+            messages[other] = withPicture(messages[other], pictures.server.url(path).replace(0, 4, scheme));
             Attachment& a = messages[other].attachments.first();
             a.contentType = contentType;
             if (sized) {

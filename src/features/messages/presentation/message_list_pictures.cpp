@@ -35,14 +35,15 @@ QPixmap MessageListView::Pictures::picture(const QString& url, QSize size, bool 
 std::optional<QSize> MessageListView::Pictures::naturalSize(const QString& url)
 {
     QPointer<MessageListView> view(_view);
-    return ImageLoader::shared().naturalSize(QUrl(url), _view, [view, url] {
+    const QUrl address(url);
+    return ImageLoader::shared().naturalSize(address, _view, [view, address] {
         if (view) {
-            view->pictureSizeArrived(url);
+            view->pictureSizeArrived(address);
         }
     });
 }
 
-void MessageListView::pictureSizeArrived(const QString& url)
+void MessageListView::pictureSizeArrived(const QUrl& url)
 {
     // Coalesced: sizes of several pictures often arrive in one go.
     _sizedPictures.insert(url);
@@ -50,14 +51,16 @@ void MessageListView::pictureSizeArrived(const QString& url)
         return; // a pass is queued already
     }
     QTimer::singleShot(0, this, [this] {
-        const QSet<QString> sized = std::exchange(_sizedPictures, {});
+        const QSet<QUrl> sized = std::exchange(_sizedPictures, {});
         // Only rows whose height waited for one of these change; the others keep their layouts
-        // (laying a row out again costs its whole text layout on this thread).
+        // (laying a row out again costs its whole text layout on this thread). Addresses are
+        // compared as the loader keys them: it tells the view once per picture, with the
+        // address as the first row that asked wrote it.
         bool dropped = false;
         for (auto it = _layouts.begin(); it != _layouts.end();) {
             const Message& m = it->second->message();
             const bool waits = std::any_of(m.attachments.cbegin(), m.attachments.cend(), [&](const Attachment& a) {
-                return sized.contains(a.url) && detail::needsNaturalSize(a, _settings);
+                return detail::needsNaturalSize(a, _settings) && sized.contains(QUrl(a.url));
             });
             dropped |= waits;
             it = waits ? _layouts.erase(it) : std::next(it);

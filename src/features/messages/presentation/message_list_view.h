@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QUrl>
 
 #include "core/state/container.h"
 #include "features/messages/presentation/message_row.h"
@@ -174,7 +175,7 @@ private:
     void clampOffset();
     void invalidateLayouts();
     void invalidateRow(const QString& id);
-    void pictureSizeArrived(const QString& url);
+    void pictureSizeArrived(const QUrl& url);
     void pictureArrived(const QString& url);
     void afterChange(bool newestAdded = false);
     void schedulePagingCheck();
@@ -217,7 +218,7 @@ private:
     QString _shownNewestId;
     QString _layingOutNewestId;
     QSet<QString> _arrivedPictures;
-    QSet<QString> _sizedPictures; // whose sizes came since the last pass
+    QSet<QUrl> _sizedPictures; // whose sizes came since the last pass
     int _layoutWidth = -1;
     std::unique_ptr<Pictures> _pictures;
 
