@@ -2,6 +2,11 @@
 // script in the same run. It reports like the client's start-up probe does: the wall clock
 // when its first frame has been flushed to the window, and its resident memory then and a
 // moment later.
+// Built with OSTRIM_BARE_EXTRAS, it also shows a line in each of the four Inter weights the
+// sign-in screen uses and three icons of the icon font, loaded the way the client loads it,
+// and reads the address given as its argument right after its first frame, as the client's
+// update check does: how much of the client's start is only the cost of its fonts and of the
+// one request its first minute must make.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -9,6 +14,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#ifdef OSTRIM_BARE_EXTRAS
+#include <QFont>
+#include <QFontDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#endif
 
 #include <chrono>
 #include <ctime>
@@ -63,6 +76,13 @@ protected:
                 .count();
         const qint64 cpuMs = qint64(std::clock()) * 1000 / CLOCKS_PER_SEC;
         write(QStringLiteral("first_frame wall_ns=%1 rss_kb=%2 cpu_ms=%3").arg(wall).arg(residentKb()).arg(cpuMs));
+#ifdef OSTRIM_BARE_EXTRAS
+        if (QCoreApplication::arguments().size() > 1) {
+            auto* network = new QNetworkAccessManager(this);
+            QNetworkReply* reply = network->get(QNetworkRequest(QUrl(QCoreApplication::arguments().at(1))));
+            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        }
+#endif
         QTimer::singleShot(qEnvironmentVariableIntValue("OSTRIM_PROBE_SETTLE_MS"), [] {
             write(QStringLiteral("sign_in_screen rss_kb=%1").arg(residentKb()));
             QCoreApplication::quit();
@@ -86,6 +106,26 @@ int main(int argc, char** argv)
     auto* label = new QLabel(QStringLiteral("Hello"));
     label->setObjectName(QStringLiteral("label"));
     layout->addWidget(label);
+#ifdef OSTRIM_BARE_EXTRAS
+    {
+        QFontDatabase::families();
+        QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        for (const int weight : {400, 500, 600, 700}) {
+            auto* line = new QLabel(QStringLiteral("Welcome back to Ostrim, weight %1").arg(weight));
+            QFont font(QStringLiteral("Inter"));
+            font.setPixelSize(14);
+            font.setWeight(QFont::Weight(weight));
+            line->setFont(font);
+            layout->addWidget(line);
+        }
+        auto* icons = new QLabel(QStringLiteral("mail lock visibility"));
+        QFont iconFont(QStringLiteral("Material Icons"));
+        iconFont.setPixelSize(18);
+        icons->setFont(iconFont);
+        layout->addWidget(icons);
+    }
+#endif
     window.show();
     return QApplication::exec();
 }

@@ -6,6 +6,9 @@
 #   - resident memory on the sign-in screen once it has settled (and the bare window's);
 #   - resident memory signed in with a demo account (connected, the demo data loaded);
 #   - the processor time of each up to its first frame, a figure a loaded machine sways less.
+# A third program, the bare window with the sign-in screen's fonts (four Inter weights and the
+# icon font) that also reads the update feed right after its first frame, as the client does,
+# tells how much of the gap is only the cost of those fonts and of that request.
 # Every run has a fresh home, its own D-Bus session and keyring and a backend on a free port,
 # on one X server of this script's: nothing of the user's is read or touched.
 #   bench/startup.sh [build folder] [runs, default 5]
@@ -29,6 +32,9 @@ trap cleanup EXIT
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 # shellcheck disable=SC2046
 "${cxx:-c++}" -std=c++20 -O2 -fPIC "$root/bench/bare_window.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
+# shellcheck disable=SC2046
+"${cxx:-c++}" -std=c++20 -O2 -fPIC -DOSTRIM_BARE_EXTRAS "$root/bench/bare_window.cpp" -o "$work/bare-extras" \
+  $(pkg-config --cflags --libs Qt6Widgets Qt6Network)
 
 # One X server for every run.
 # shellcheck source=scripts/xvfb.sh
@@ -69,6 +75,7 @@ frame_ms() { # the ms from the exec to the first frame of a run
 }
 
 bare_ms=() bare_rss=() client_ms=() signin_rss=() home_rss=() bare_cpu=() client_cpu=()
+fonts_ms=() fonts_rss=() fonts_cpu=()
 for i in $(seq "$runs"); do
   # The backend on a port of its own choosing, with the demo data.
   "$backend_bin" --host 127.0.0.1 --port 0 --demo >"$work/backend$i.log" 2>&1 &
@@ -83,11 +90,12 @@ for i in $(seq "$runs"); do
   [ -n "$base" ] || { echo "the backend did not start:" >&2; cat "$work/backend$i.log" >&2; exit 1; }
 
   run "bare$i" "$work/bare$i" "$work/bare"
+  run "fonts$i" "$work/fonts$i" "$work/bare-extras" "$base/downloads/appcast.xml"
   run "client$i" "$work/client$i" env OSTRIM_DEV_BACKEND="$base" OSTRIM_PROBE_EMAIL=alice@ostrim.dev \
     OSTRIM_PROBE_PASSWORD=ostrim-alice "$client"
   kill "$backend" 2>/dev/null || true
 
-  for f in "$work/bare$i" "$work/client$i"; do
+  for f in "$work/bare$i" "$work/fonts$i" "$work/client$i"; do
     if ! grep -q '^first_frame' "$f" 2>/dev/null || ! grep -q '^sign_in_screen' "$f"; then
       echo "run $i did not finish ($f):" >&2; cat "$f" >&2 2>/dev/null; tail -n 20 "$f.log" >&2; exit 1
     fi
@@ -97,6 +105,9 @@ for i in $(seq "$runs"); do
   # not a fresh start.
   [[ "$home" == *"by=probe"* ]] || { echo "run $i did not sign in afresh:" >&2; cat "$work/client$i" >&2; tail -n 20 "$work/client$i.log" >&2; exit 1; }
   bare_ms+=("$(frame_ms "$work/bare$i")")
+  fonts_ms+=("$(frame_ms "$work/fonts$i")")
+  fonts_cpu+=("$(field cpu_ms "$(grep '^first_frame' "$work/fonts$i")")")
+  fonts_rss+=("$(field rss_kb "$(grep '^sign_in_screen' "$work/fonts$i")")")
   client_ms+=("$(frame_ms "$work/client$i")")
   bare_cpu+=("$(field cpu_ms "$(grep '^first_frame' "$work/bare$i")")")
   client_cpu+=("$(field cpu_ms "$(grep '^first_frame' "$work/client$i")")")
@@ -114,11 +125,14 @@ echo "Start-up over $runs runs ($build), beside a bare Qt Widgets window"
 echo "  exec to first frame, ms:   client $(stats "${client_ms[@]}")"
 echo "                             bare   $(stats "${bare_ms[@]}")"
 echo "                             ratio  $(ratio "$cm" "$bm")   (target 1.10 at most)"
+echo "                             with fonts and feed $(stats "${fonts_ms[@]}"), ratio to bare $(ratio "$(median "${fonts_ms[@]}")" "$bm")"
 echo "  processor time to first frame, ms (all threads; less swayed by the machine's load):"
 echo "                             client $(stats "${client_cpu[@]}")"
 echo "                             bare   $(stats "${bare_cpu[@]}")"
 echo "                             ratio  $(ratio "$(median "${client_cpu[@]}")" "$(median "${bare_cpu[@]}")")"
+echo "                             with fonts and feed $(stats "${fonts_cpu[@]}")"
 echo "  RSS on the sign-in screen, MB: client $(stats $(mb "${signin_rss[@]}"))   (target 40)"
 echo "                                 bare   $(stats $(mb "${bare_rss[@]}"))   ratio $(ratio "$(median "${signin_rss[@]}")" "$(median "${bare_rss[@]}")")"
+echo "                                 with fonts and feed $(stats $(mb "${fonts_rss[@]}"))"
 echo "  RSS signed in with the demo data, MB: $(stats $(mb "${home_rss[@]}"))   (target 60)"
 echo "  load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

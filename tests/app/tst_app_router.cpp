@@ -25,7 +25,8 @@ Route labelled(const char* pattern)
                      auto* page = new QLabel(QLatin1String(pattern));
                      page->setObjectName(QLatin1String(pattern));
                      return page;
-                 }};
+                 },
+                 {}};
 }
 
 // The application's locations, each a page named by its pattern.

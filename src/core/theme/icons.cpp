@@ -23,6 +23,10 @@ QStringList fontPaths()
 bool loadFont()
 {
     static const bool loaded = [] {
+        // The system's own fonts are read first: a font added before them loses to a system
+        // copy of the same family and style, and Debian also installs this family as WOFF and
+        // WOFF2, which the font engine would then unpack from scratch on every start.
+        QFontDatabase::families();
         for (const QString& path : fontPaths()) {
             if (QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) {
                 return true;

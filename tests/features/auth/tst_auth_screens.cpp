@@ -38,15 +38,16 @@ struct Forms : SessionFixture {
     {
         testing::installSessionRouter(c, [](state::Container& c) {
             std::vector<RouteEntry> t;
-            t.emplace_back(Route{QStringLiteral("/auth/login"), [&c](const RouteMatch&) { return new LoginScreen(c); }});
-            t.emplace_back(Route{QStringLiteral("/auth/register"), [&c](const RouteMatch&) { return new RegisterScreen(c); }});
+            t.emplace_back(Route{QStringLiteral("/auth/login"), [&c](const RouteMatch&) { return new LoginScreen(c); }, {}});
+            t.emplace_back(Route{QStringLiteral("/auth/register"), [&c](const RouteMatch&) { return new RegisterScreen(c); }, {}});
             t.emplace_back(Route{QStringLiteral("/auth/forgot-password"),
-                                 [&c](const RouteMatch&) { return new ForgotPasswordScreen(c); }});
+                                 [&c](const RouteMatch&) { return new ForgotPasswordScreen(c); }, {}});
             t.emplace_back(Route{QStringLiteral("/home"), [](const RouteMatch&) {
                                      auto* home = new QWidget;
                                      home->setObjectName(QStringLiteral("home"));
                                      return home;
-                                 }});
+                                 },
+                                 {}});
             return t;
         });
         w.layout->setContentsMargins(0, 0, 0, 0);

@@ -128,7 +128,7 @@ void KitKeyboardTest::focusMarkStandsOut_data()
          }},
         {"segment",
          [](ThemedWindow& w) {
-             return lastSegment(w.add(new SegmentedControl<int>({{1, QStringLiteral("Dark")}, {2, QStringLiteral("Light")}}, 2, {})));
+             return lastSegment(w.add(new SegmentedControl<int>({{1, QStringLiteral("Dark"), {}}, {2, QStringLiteral("Light"), {}}}, 2, {})));
          }},
         {"stepper button",
          [](ThemedWindow& w) { return w.add(new NumberStepper(5, 1, 60, 1, {}, QStringLiteral("min")))->decreaseButton(); }},
@@ -280,7 +280,7 @@ void KitKeyboardTest::segmentsAreOneStopMovedByArrows()
     ThemedWindow w;
     QLineEdit* start = startField(w);
     auto* row = w.add(new SegmentedControl<QString>(
-        {{"dark", QStringLiteral("Dark")}, {"light", QStringLiteral("Light")}, {"system", QStringLiteral("System")}}, QStringLiteral("light"),
+        {{"dark", QStringLiteral("Dark"), {}}, {"light", QStringLiteral("Light"), {}}, {"system", QStringLiteral("System"), {}}}, QStringLiteral("light"),
         [&chosen](const QString& v) { chosen << v; }));
     auto* after = w.add(new KitButton(QStringLiteral("After"), ButtonKind::outlined));
     QVERIFY(showFrom(w, start));
