@@ -129,7 +129,6 @@ private:
         });
     }
 
-private:
     // The bytes left in `dir` once, if it holds `max` or more, the oldest items are removed
     // until it holds less than `goal`.
     static qint64 trim(const QString& dir, qint64 max, qint64 goal)

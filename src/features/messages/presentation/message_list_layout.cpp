@@ -300,8 +300,9 @@ void MessageListView::layOutAhead()
     const int anchor = rowsIn(_offset, _offset + 1).first;
     const int anchorDelta = _offset - _bottoms[size_t(anchor)];
     bool changed = false;
-    // Rows first to last, from the end nearest the screen; false once the turn's time is up.
-    const auto layOut = [&](int first, int last, bool upwards) {
+    // Rows first to last, from the end nearest the screen, noting in `measured` whether a
+    // height changed; false once the turn's time is up.
+    const auto layOut = [&](int first, int last, bool upwards, bool& measured) {
         for (int n = 0; n <= last - first; ++n) {
             const int i = upwards ? first + n : last - n;
             if (hasCurrentLayout(i)) {
@@ -311,7 +312,7 @@ void MessageListView::layOutAhead()
                 _ahead.start();
                 return false;
             }
-            changed = measureRow(i) || changed;
+            measured = measureRow(i) || measured;
         }
         return true;
     };
@@ -322,20 +323,19 @@ void MessageListView::layOutAhead()
     // the viewport, newer ones below it.
     bool inTime = true;
     for (int pass = 0; pass < 6 && inTime && atBottom; ++pass) {
-        const bool before = std::exchange(changed, false);
+        bool measured = false;
         const auto [nearFirst, nearLast] = rowsIn(_offset + vh, _offset + vh + kPrepareMargin);
-        inTime = layOut(nearFirst, nearLast, true);
-        const bool measuredNow = changed;
-        changed = before || measuredNow;
-        if (!measuredNow) {
+        inTime = layOut(nearFirst, nearLast, true, measured);
+        if (!measured) {
             break;
         }
+        changed = true;
         recomputeBottoms();
     }
     if (inTime) {
         const auto [first, last] = _direction > 0 ? rowsIn(_offset + vh, _offset + vh + kAheadMargin)
                                                   : rowsIn(_offset - kAheadMargin, _offset);
-        layOut(first, last, _direction > 0);
+        layOut(first, last, _direction > 0, changed);
     }
     if (changed) {
         // Rows measured below the viewport move the rows above them: what is seen stays put.
