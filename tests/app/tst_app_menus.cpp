@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,12 +160,13 @@ bool choose(RunningClient& f, Menu menu, How how, const QString& value)
             }
             test::clickMenuEntry(f.menuWith(QStringLiteral("profile")),
                                  f.menuWith(QStringLiteral("profile"))->actionFor(QStringLiteral("profile")));
-            // The card is drawn anew as what it shows arrives: its button once all is in.
+            // The card is drawn anew as what it shows arrives, also after the backend has
+            // answered and before the client has read it: its button is looked up afresh.
             if (!QTest::qWaitFor([&] { return f.card() && !f.card()->isLoading() && f.allAnswered(); }, 10000)) {
                 return false;
             }
-            QWidget* more = f.card()->content()->moreButton();
-            if (!QTest::qWaitFor([&] { return more->isVisible(); }, 5000)) {
+            QPointer<QWidget> more;
+            if (!QTest::qWaitFor([&] { return (more = f.card()->content()->moreButton()) && more->isVisible(); }, 5000)) {
                 return false;
             }
             QTest::mouseClick(more, Qt::LeftButton);

@@ -16,6 +16,7 @@
 #include "features/bots/webhooks_notifier.h"
 #include "features/channels/channels_notifier.h"
 #include "features/channels/presentation/lazy_list.h"
+#include "features/friends/friends_notifier.h"
 #include "features/game_room/game_activity.h"
 #include "features/people/presentation/user_context_menu.h"
 #include "features/people/presentation/user_profile_dialog.h"
@@ -556,6 +557,55 @@ private Q_SLOTS:
         // The row of tiles must make room for them.
         QTRY_VERIFY((*tile)->parentWidget()->height() >= 24);
         f.shot(QStringLiteral("profile-card"));
+    }
+
+    // The card is built anew whenever what it shows changes (a friends list, a member's
+    // status): a keyboard user on one of its buttons stays on that button, or, when the
+    // change took the button away, stays in the card.
+    void profileCardKeepsTheFocusThroughAChange_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("press"); // Space on it (the change it makes takes it away)
+        QTest::addColumn<QString>("after"); // the button focused after the change; empty: any in the card
+        QTest::newRow("More, the friends list reloaded") << "More" << false << "More";
+        QTest::newRow("Add friend, pressed") << "Add friend" << true << "";
+    }
+    void profileCardKeepsTheFocusThroughAChange()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, press);
+        QFETCH(QString, after);
+        MembersViewFixture f;
+        f.signIn();
+        f.show(new QWidget, QSize(10, 10));
+        showUserProfileDialog(f.window.window.get(), f.c, f.other.id, QStringLiteral("Bo"), std::nullopt, f.serverId);
+        detail::ProfileCardLoader* card = nullptr;
+        QTRY_VERIFY((card = f.window.window->findChild<detail::ProfileCardLoader*>()) && card->isVisible());
+        QTRY_VERIFY(!card->isLoading() && card->content()->addFriendButton() && card->content()->isVisible());
+        f.settle();
+        // Tab to the button, as a keyboard user does.
+        const auto focusedName = [] {
+            QWidget* w = QApplication::focusWidget();
+            return w ? w->accessibleName() : QString();
+        };
+        for (int i = 0; i < 20 && focusedName() != button; ++i) {
+            test::press(Qt::Key_Tab);
+        }
+        QCOMPARE(focusedName(), button);
+        QPointer<detail::UserProfileCardContent> before = card->content();
+        if (press) {
+            test::press(Qt::Key_Space);
+        } else {
+            f.c.read(friendsProvider.ref()).refresh();
+        }
+        QTRY_VERIFY(!before);
+        f.settle();
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(card->content()->isAncestorOf(focused), qPrintable(focused->metaObject()->className()));
+        if (!after.isEmpty()) {
+            QCOMPARE(focused->accessibleName(), after);
+        }
     }
 
     void rolesDialogKeepsEditsThroughALoad()

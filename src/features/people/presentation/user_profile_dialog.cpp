@@ -1,5 +1,6 @@
 #include "features/people/presentation/user_profile_dialog.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,6 +29,22 @@ QStringList idsOf(const QList<T>& list)
         ids << entry.userId;
     }
     return ids;
+}
+
+// The control of `card` a user tabs to that is named `name`, else its first one.
+QWidget* focusHeir(QWidget* card, const QString& name)
+{
+    QWidget* first = nullptr;
+    for (QWidget* w = card->nextInFocusChain(); w != card && card->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(card) || !w->isEnabled()) {
+            continue;
+        }
+        if (w->accessibleName() == name) {
+            return w;
+        }
+        first = first ? first : w;
+    }
+    return first;
 }
 
 } // namespace
@@ -208,7 +225,17 @@ void ProfileCardLoader::redraw()
     };
     auto* next = new UserProfileCardContent(fields, actions, this);
     if (_content) {
+        // Hiding the focused button would send the focus out of the card, and a screen
+        // reader after it: the same control of the new card takes it over first, or the
+        // card's first control when this change took that one away.
+        QWidget* focused = QApplication::focusWidget();
+        const bool hadFocus = focused && _content->isAncestorOf(focused);
+        const QString focusedName = hadFocus ? focused->accessibleName() : QString();
         _layout->replaceWidget(_content, next);
+        next->show();
+        if (QWidget* heir = hadFocus ? focusHeir(next, focusedName) : nullptr) {
+            heir->setFocus(Qt::OtherFocusReason);
+        }
         _content->hide();
         _content->deleteLater();
     } else {
