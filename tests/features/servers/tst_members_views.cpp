@@ -35,6 +35,7 @@
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast_host.h"
 #include "tools/devbackend/dev_friends.h"
 #include "tools/devbackend/dev_members.h"
@@ -606,6 +607,13 @@ private Q_SLOTS:
         if (!after.isEmpty()) {
             QCOMPARE(focused->accessibleName(), after);
         }
+        // Still marked as the keyboard's.
+        const QObjectList parts = focused->children();
+        QVERIFY(std::any_of(parts.cbegin(), parts.cend(), [](QObject* part) {
+            auto* mark = dynamic_cast<detail::KeyboardFocus*>(part);
+            return mark && mark->shown();
+        }));
+        f.shot(QStringLiteral("profile-card-focus-") + QString(QTest::currentDataTag()).section(QLatin1Char(','), 0, 0).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 
     void rolesDialogKeepsEditsThroughALoad()

@@ -1,6 +1,5 @@
 #include "features/people/presentation/user_profile_dialog.h"
 
-#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "features/people/presentation/user_actions.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/roles_notifier.h"
+#include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
@@ -29,22 +29,6 @@ QStringList idsOf(const QList<T>& list)
         ids << entry.userId;
     }
     return ids;
-}
-
-// The control of `card` a user tabs to that is named `name`, else its first one.
-QWidget* focusHeir(QWidget* card, const QString& name)
-{
-    QWidget* first = nullptr;
-    for (QWidget* w = card->nextInFocusChain(); w != card && card->isAncestorOf(w); w = w->nextInFocusChain()) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(card) || !w->isEnabled()) {
-            continue;
-        }
-        if (w->accessibleName() == name) {
-            return w;
-        }
-        first = first ? first : w;
-    }
-    return first;
 }
 
 } // namespace
@@ -129,7 +113,8 @@ namespace detail {
 ProfileCardLoader::ProfileCardLoader(state::Container& container, QString userId, QString displayName,
                                      std::optional<QString> avatarUrl, std::optional<QString> serverId, QWidget* parent)
     : QWidget(parent), _container(container), _userId(std::move(userId)), _displayName(std::move(displayName)),
-      _avatarUrl(std::move(avatarUrl)), _serverId(std::move(serverId)), _layout(new QVBoxLayout(this))
+      _avatarUrl(std::move(avatarUrl)), _serverId(std::move(serverId)), _layout(new QVBoxLayout(this)),
+      _parking(std::make_unique<FocusParking>(this))
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     setFixedWidth(UserProfileCardContent::kWidth);
@@ -144,6 +129,8 @@ ProfileCardLoader::ProfileCardLoader(state::Container& container, QString userId
     redraw();
     _load();
 }
+
+ProfileCardLoader::~ProfileCardLoader() = default;
 
 QSize ProfileCardLoader::sizeHint() const
 {
@@ -226,18 +213,14 @@ void ProfileCardLoader::redraw()
     auto* next = new UserProfileCardContent(fields, actions, this);
     if (_content) {
         // Hiding the focused button would send the focus out of the card, and a screen
-        // reader after it: the same control of the new card takes it over first, or the
-        // card's first control when this change took that one away.
-        QWidget* focused = QApplication::focusWidget();
-        const bool hadFocus = focused && _content->isAncestorOf(focused);
-        const QString focusedName = hadFocus ? focused->accessibleName() : QString();
+        // reader after it: it waits on the card and goes to the same control of the new one.
+        _parking->park();
         _layout->replaceWidget(_content, next);
         next->show();
-        if (QWidget* heir = hadFocus ? focusHeir(next, focusedName) : nullptr) {
-            heir->setFocus(Qt::OtherFocusReason);
-        }
         _content->hide();
         _content->deleteLater();
+        _parking->replaced();
+        _parking->restore();
     } else {
         _layout->addWidget(next);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,8 @@ QList<IconMenu::Entry> profileMoreEntries(bool isSelf, bool blocked);
 
 namespace detail {
 
+class FocusParking;
+
 // Loads the profile, follows the session, the friends lists and (inside a server) the
 // member and its role, and redraws the card from them; owns the card's actions.
 class ProfileCardLoader : public QWidget {
@@ -59,6 +62,7 @@ class ProfileCardLoader : public QWidget {
 public:
     ProfileCardLoader(state::Container& container, QString userId, QString displayName,
                       std::optional<QString> avatarUrl, std::optional<QString> serverId, QWidget* parent = nullptr);
+    ~ProfileCardLoader() override;
 
     UserProfileCardContent* content() const { return _content; }
     bool isLoading() const { return _loading; }
@@ -92,6 +96,7 @@ private:
     state::Watch _rolesWatch;
     QVBoxLayout* _layout;
     QPointer<UserProfileCardContent> _content;
+    std::unique_ptr<FocusParking> _parking;
     bool _redrawQueued = false;
 };
 
