@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/widgets/kit_style.h"
 #include "shared/widgets/widget_test_support.h"
 
 namespace ostrim::test {
@@ -36,6 +37,17 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 inline double markContrast(QWidget* w, QPoint onMark, QPoint onFill)
 {
     return contrastRatio(pixelAt(w, onMark), pixelAt(w, onFill));
+}
+
+// Whether `w` shows the keyboard's focus ring (its focus came by Tab or Backtab, or was handed
+// on as such).
+inline bool showsFocusRing(const QWidget* w)
+{
+    const QObjectList parts = w->children();
+    return std::any_of(parts.cbegin(), parts.cend(), [](QObject* part) {
+        auto* mark = dynamic_cast<detail::KeyboardFocus*>(part);
+        return mark && mark->shown();
+    });
 }
 
 inline QAccessibleInterface* accessible(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -159,13 +160,29 @@ void FocusParking::restore()
     if (waits) {
         return;
     }
-    _identity.clear();
     for (QWidget* w = _view->nextInFocusChain(); w && w != _view; w = w->nextInFocusChain()) {
         if (_view->isAncestorOf(w) && usable(w) && (w->focusPolicy() & Qt::TabFocus)) {
+            _identity.clear();
             w->setFocus(reason);
             return;
         }
     }
+    // Nothing in the view can take it yet: it waits there for the next change.
+}
+
+void swapShown(FocusParking& parking, QBoxLayout* layout, QWidget* shown, QWidget* next, int stretch)
+{
+    parking.park();
+    if (shown) {
+        shown->hide();
+        layout->removeWidget(shown);
+        shown->deleteLater();
+    }
+    layout->addWidget(next, stretch);
+    // Shown now rather than when the layout gets to it, so that the focus can go to it.
+    next->show();
+    parking.replaced();
+    parking.restore();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QBoxLayout;
 class QEvent;
 class QKeyEvent;
 class QPainter;
@@ -80,8 +81,9 @@ private:
 // view itself and goes back to the control once it is usable again, with its ring if it had
 // one. A view that rebuilds its controls gets the focus back on the new control of the same
 // kind and object name (or accessible name, without one); when there is none, on its first
-// usable control. If
-// the user moved the focus elsewhere meanwhile, nothing is taken back.
+// usable control, and while it has none (a spinner while it loads), the focus waits on the
+// view for a later change. If the user moved the focus elsewhere meanwhile, nothing is taken
+// back.
 class FocusParking {
 public:
     explicit FocusParking(QWidget* view) : _view(view) {}
@@ -102,6 +104,11 @@ private:
     QString _identity;
     bool _ring = false;
 };
+
+// Shows `next` in `layout` (with `stretch`) in place of `shown`, which is hidden at once and
+// deleted later: it may be the sender of the click that brought the change. A keyboard focus
+// inside `shown` goes through `parking`, whose view holds the layout, to `next`.
+void swapShown(FocusParking& parking, QBoxLayout* layout, QWidget* shown, QWidget* next, int stretch = 0);
 
 // Repaints `widget` whenever the theme attached above it changes (style and palette
 // changes), for widgets that read the palette at paint time.

@@ -49,7 +49,9 @@ struct PaneFixture : ViewFixture {
             signIn();
         }
         panel = show(new ChannelListPanel(c, id), size);
-        QTest::qWaitFor([this] { return panel->shownArea() == panel->list(); }, 10000);
+        if (!QTest::qWaitFor([this] { return panel->shownArea() == panel->list(); }, 10000)) {
+            qWarning("the channel list did not show");
+        }
         return panel;
     }
     void showPane() { showPane(serverId); }
@@ -300,7 +302,8 @@ private Q_SLOTS:
         QTRY_VERIFY(f.section("Room 29"));
         QVERIFY(!f.section("Chat"));
         QTRY_VERIFY(!f.backend.joinedTopics().contains("channel:" + f.lounge));
-        QVERIFY(voiceTopics() < 12);
+        // The other sections' leaves reach the backend in their own time.
+        QTRY_VERIFY(voiceTopics() < 12);
     }
 
     void theCacheHoldsBothServersAndTheLastDrawnRecord()

@@ -15,6 +15,7 @@
 #include "features/game_room/presentation/roster_view.h"
 #include "features/github/github_test_support.h"
 #include "features/steam/presentation/steam_connect_screen.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/kit_button.h"
@@ -242,6 +243,64 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->rosterBody() && view->findChild<ApiErrorView*>());
         view->_refresh();
         RoomFixture::roster(view);
+    }
+
+    // The roster and the detail are built anew at every refresh (pressed or by the clock):
+    // the keyboard stays on the control it was on, or, after a retry, goes to the first
+    // control of what replaced the error.
+    void refreshesKeepTheKeyboardFocus_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("press");
+        QTest::newRow("the roster's refresh, pressed") << "refreshButton" << true;
+        QTest::newRow("the detail's refresh, pressed") << "refreshDetail" << true;
+        QTest::newRow("a player's row, the clock's refresh") << "row" << false;
+        QTest::newRow("Try again, then the roster") << "retry" << true;
+    }
+    void refreshesKeepTheKeyboardFocus()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, press);
+        RoomFixture f;
+        const auto cy = f.backend.createUser("cy@example.com", "cy", "battery staple", "Cy");
+        f.servers.addMember(f.serverId, cy.id);
+        f.linkPlayer(cy.id, "76561198000000102", {{"presence", "online"}, {"premier", 9000}, {"sources", RoomFixture::okSources()}});
+        if (control == QLatin1String("retry")) {
+            f.backend.inject({"GET", "/game-room", 1, 500, "{}"});
+        }
+        GameRoomView* view = f.open(1200);
+        QWidget* focused = nullptr;
+        if (control == QLatin1String("retry")) {
+            QTRY_VERIFY(view->findChild<ApiErrorView*>());
+            focused = view->findChild<ApiErrorView*>()->retryButton();
+        } else {
+            f.row(view, f.bo.id)->click();
+            RoomFixture::detail(view);
+            f.waitForAnswers("GET", "/game-room");
+            focused = control == QLatin1String("row") ? static_cast<QWidget*>(f.row(view, cy.id))
+                                                       : view->findChild<QWidget*>(control);
+        }
+        QVERIFY(focused);
+        focused->setFocus(Qt::TabFocusReason); // as Tab brings it
+        QPointer<QWidget> before = focused;
+        if (press) {
+            QTest::keyClick(focused, Qt::Key_Space);
+        } else {
+            view->_refresh();
+        }
+        QTRY_VERIFY(!before);
+        f.waitForAnswers("GET", "/game-room");
+        QTRY_VERIFY(view->rosterBody());
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now);
+        if (control == QLatin1String("retry")) {
+            QVERIFY(view->rosterBody()->isAncestorOf(now));
+        } else if (control == QLatin1String("row")) {
+            QCOMPARE(now, static_cast<QWidget*>(f.row(view, cy.id)));
+        } else {
+            QCOMPARE(now->objectName(), control);
+        }
+        QVERIFY(test::showsFocusRing(now));
     }
 
     void emptyAnswerShowsTheEmptyRoom()

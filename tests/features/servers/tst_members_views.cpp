@@ -35,7 +35,6 @@
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast_host.h"
 #include "tools/devbackend/dev_friends.h"
 #include "tools/devbackend/dev_members.h"
@@ -607,13 +606,99 @@ private Q_SLOTS:
         if (!after.isEmpty()) {
             QCOMPARE(focused->accessibleName(), after);
         }
-        // Still marked as the keyboard's.
-        const QObjectList parts = focused->children();
-        QVERIFY(std::any_of(parts.cbegin(), parts.cend(), [](QObject* part) {
-            auto* mark = dynamic_cast<detail::KeyboardFocus*>(part);
-            return mark && mark->shown();
-        }));
+        QVERIFY(test::showsFocusRing(focused)); // still marked as the keyboard's
         f.shot(QStringLiteral("profile-card-focus-") + QString(QTest::currentDataTag()).section(QLatin1Char(','), 0, 0).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+
+    // The roles editor is built anew at every tick, choice and load, the webhook rows at every
+    // change of the list or the channels: the keyboard stays on the control it was on.
+    void rebuiltDialogBodiesKeepTheFocus_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("roles: a permission ticked") << "tick";
+        QTest::newRow("roles: another role chosen") << "choose";
+        QTest::newRow("roles: the name field through a load") << "load";
+        QTest::newRow("webhooks: the channels reloaded") << "channels";
+    }
+    void rebuiltDialogBodiesKeepTheFocus()
+    {
+        QFETCH(QString, change);
+        MembersViewFixture f;
+        f.rules().addRole(f.serverId, QStringLiteral("Mods"), dev::MembersModule::kKickMembers, 10, QStringLiteral("#3366CC"));
+        f.rules().addRole(f.serverId, QStringLiteral("Helpers"), 0, 5, QStringLiteral("#33CC66"));
+        f.signIn();
+        f.show(new QWidget, QSize(10, 10));
+        QWidget* focused = nullptr;
+        // What must have the focus once the change is through; by default the control of the
+        // same kind and name as `focused`.
+        std::function<QWidget*()> expected;
+        detail::RolesDialogBody* body = nullptr;
+        if (change == QLatin1String("channels")) {
+            syncWait(f.c.read(webhooksProvider(f.serverId)).create(f.channelId, QStringLiteral("Bot")));
+            syncWait(f.c.read(webhooksProvider(f.serverId)).create(f.channelId, QStringLiteral("Deploys")));
+            showWebhooksDialog(f.window.window.get(), f.c, f.serverId);
+            detail::WebhookList* list = nullptr;
+            QTRY_VERIFY((list = f.window.window->findChild<detail::WebhookList*>()) && list->shown() == u"rows");
+            QTRY_VERIFY(f.c.read(channelsProvider(f.serverId)).state().isData());
+            f.settle(); // the rows are built anew as the channels arrive
+            QList<detail::IconButton*> bins;
+            QTRY_COMPARE((bins = list->findChildren<detail::IconButton*>()).size(), 2);
+            focused = bins.last();
+        } else {
+            showRolesDialog(f.window.window.get(), f.c, f.serverId);
+            QTRY_VERIFY((body = f.window.window->findChild<detail::RolesDialogBody*>()) && body->shown() == u"roles");
+            QTRY_VERIFY(body->saveButton());
+            f.settle();
+            if (change == QLatin1String("tick")) {
+                const QList<DesktopCheckbox*> rows = body->permissionRows();
+                auto kick = std::find_if(rows.begin(), rows.end(), [](DesktopCheckbox* r) { return r->label() == u"Kick members"; });
+                QVERIFY(kick != rows.end());
+                focused = *kick;
+            } else if (change == QLatin1String("choose")) {
+                QVERIFY(body->roleRows().size() >= 2);
+                focused = body->roleRows().last();
+            } else {
+                focused = body->nameField();
+                expected = [body] { return body->nameField(); };
+            }
+        }
+        const QString identity = QString::fromLatin1(focused->metaObject()->className()) + u'/' + focused->objectName()
+                                 + u'/' + focused->accessibleName();
+        if (!expected) {
+            expected = [&f, identity]() -> QWidget* {
+                for (QWidget* w : f.window.window->findChildren<QWidget*>()) {
+                    if (w->isVisible()
+                        && QString::fromLatin1(w->metaObject()->className()) + u'/' + w->objectName() + u'/' + w->accessibleName()
+                               == identity) {
+                        return w;
+                    }
+                }
+                return nullptr;
+            };
+        }
+        focused->setFocus(Qt::TabFocusReason); // as Tab brings it
+        QPointer<QWidget> before = focused;
+        if (change == QLatin1String("tick") || change == QLatin1String("choose")) {
+            test::press(Qt::Key_Space);
+            QTRY_VERIFY(!before);
+        } else if (change == QLatin1String("load")) {
+            f.c.read(rolesProvider(f.serverId)).refresh();
+            QCOMPARE(body->shown(), QStringLiteral("loading"));
+            QTRY_COMPARE(body->shown(), QStringLiteral("roles"));
+        } else {
+            f.c.invalidate(channelsProvider(f.serverId));
+            QTRY_VERIFY(!before);
+        }
+        f.settle();
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now);
+        QCOMPARE(now, expected());
+        if (change != QLatin1String("load")) {
+            QVERIFY(test::showsFocusRing(now));
+        }
+        if (change == QLatin1String("choose")) {
+            QCOMPARE(body->selectedId(), f.c.read(rolesProvider(f.serverId)).valueOrNull()->roles.last().id);
+        }
     }
 
     void rolesDialogKeepsEditsThroughALoad()

@@ -20,6 +20,7 @@
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/toast.h"
 
@@ -114,13 +115,16 @@ QCoro::Task<> showWebhookAddressDialog(QWidget* context, QString url)
 namespace detail {
 
 WebhookList::WebhookList(state::Container& container, QString serverId, QWidget* parent)
-    : QWidget(parent), _container(container), _serverId(std::move(serverId)), _layout(new QVBoxLayout(this))
+    : QWidget(parent), _container(container), _serverId(std::move(serverId)), _layout(new QVBoxLayout(this)),
+      _parking(std::make_unique<FocusParking>(this))
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _watch = _container.watch(webhooksProvider(_serverId), [this] { refresh(); });
     _channelsWatch = _container.watch(channelsProvider(_serverId), [this] { refresh(); });
     refresh();
 }
+
+WebhookList::~WebhookList() = default;
 
 QStringList WebhookList::rowTexts() const { return _rowTexts; }
 
@@ -142,6 +146,8 @@ QWidget* WebhookList::row(const WebhookInfo& webhook)
     r->addLayout(texts, 1);
     auto* del = new IconButton(QStringLiteral("delete_outline"), 14, &HalvoColors::danger, QSize(28, 28),
                                QStringLiteral("Delete webhook"));
+    // Tells this row's bin from the others' when the rows are built anew.
+    del->setObjectName(QStringLiteral("delete-") + webhook.id);
     r->addWidget(del);
     QPointer<WebhookList> self(this);
     const WebhookInfo target = webhook;
@@ -194,6 +200,8 @@ void WebhookList::refresh()
         _kind = QStringLiteral("empty");
     } else {
         auto* scroll = new QScrollArea;
+        // Not a stop of the Tab chain: what it holds is.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -213,12 +221,10 @@ void WebhookList::refresh()
         next = scroll;
         _kind = QStringLiteral("rows");
     }
-    if (_shown) {
-        _shown->hide();
-        _shown->deleteLater();
-    }
+    // The rows are built anew for every change of the list or the channels: the keyboard stays
+    // on the row's button it was on.
+    swapShown(*_parking, _layout, _shown, next);
     _shown = next;
-    _layout->addWidget(next);
 }
 
 QCoro::Task<> WebhookList::_create()

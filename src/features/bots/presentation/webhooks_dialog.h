@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -30,11 +32,14 @@ QCoro::Task<> showWebhookAddressDialog(QWidget* context, QString url);
 
 namespace detail {
 
+class FocusParking;
+
 // The list area of the dialog: spinner, error view, "No webhooks yet." or the rows.
 class WebhookList : public QWidget {
     Q_OBJECT
 public:
     WebhookList(state::Container& container, QString serverId, QWidget* parent = nullptr);
+    ~WebhookList() override;
     QString shown() const { return _kind; }
     // The channel texts of the rows shown, in order.
     QStringList rowTexts() const;
@@ -50,6 +55,7 @@ private:
     state::Watch _watch;
     state::Watch _channelsWatch;
     QVBoxLayout* _layout;
+    std::unique_ptr<FocusParking> _parking;
     QPointer<QWidget> _shown;
     QString _kind;
     QStringList _rowTexts;

@@ -11,6 +11,7 @@
 #include "features/game_room/presentation/player_detail.h"
 #include "features/game_room/presentation/roster_view.h"
 #include "shared/widgets/api_error_view.h"
+#include "shared/widgets/kit_style.h"
 
 namespace ostrim {
 
@@ -35,14 +36,12 @@ Show nextShow(const state::AsyncValue<T>& state, Showing now)
     return state.hasValue() ? Show::data : Show::keep;
 }
 
-void replace(QVBoxLayout* layout, QWidget*& shown, QWidget* next)
+// Every refresh builds what is shown anew: the keyboard stays on the control it was on (a
+// roster row, the detail's refresh button).
+void replace(detail::FocusParking& parking, QVBoxLayout* layout, QWidget*& shown, QWidget* next)
 {
-    if (shown) {
-        shown->hide();
-        shown->deleteLater();
-    }
+    detail::swapShown(parking, layout, shown, next, 1);
     shown = next;
-    layout->addWidget(next, 1);
 }
 
 } // namespace
@@ -52,13 +51,15 @@ void replace(QVBoxLayout* layout, QWidget*& shown, QWidget* next)
 PlayerDetailView::PlayerDetailView(state::Container& container, QString serverId, QString userId,
                                    std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), _container(container), _serverId(std::move(serverId)), _userId(std::move(userId)),
-      _onBack(std::move(onBack)), _layout(new QVBoxLayout(this))
+      _onBack(std::move(onBack)), _layout(new QVBoxLayout(this)), _parking(std::make_unique<detail::FocusParking>(this))
 {
     setObjectName(QStringLiteral("playerDetailView"));
     _layout->setContentsMargins(0, 0, 0, 0);
     _watch = container.watch(gameRoomPlayerProvider(_serverId, _userId), [this] { redraw(); });
     redraw();
 }
+
+PlayerDetailView::~PlayerDetailView() = default;
 
 void PlayerDetailView::setOnBack(std::function<void()> onBack)
 {
@@ -81,18 +82,18 @@ void PlayerDetailView::redraw(bool force)
         return;
     case Show::skeleton:
         _showing = Showing::skeleton;
-        replace(_layout, _shown, new DetailSkeleton);
+        replace(*_parking, _layout, _shown, new DetailSkeleton);
         return;
     case Show::error:
         _showing = Showing::error;
-        replace(_layout, _shown, new ApiErrorView(st.errorPtr(), [c, ref] { c->invalidate(ref); }));
+        replace(*_parking, _layout, _shown, new ApiErrorView(st.errorPtr(), [c, ref] { c->invalidate(ref); }));
         return;
     case Show::data:
         if (!st.hasValue()) {
             return;
         }
         _showing = Showing::data;
-        replace(_layout, _shown, new PlayerDetailContent(_container, st.value(), _onBack, [c, ref] { c->invalidate(ref); }));
+        replace(*_parking, _layout, _shown, new PlayerDetailContent(_container, st.value(), _onBack, [c, ref] { c->invalidate(ref); }));
         return;
     }
 }
@@ -125,6 +126,7 @@ GameRoomView::GameRoomView(state::Container& container, QString serverId, QStrin
     _rosterArea = new QWidget;
     _rosterArea->setObjectName(QStringLiteral("rosterArea"));
     _rosterLayout = new QVBoxLayout(_rosterArea);
+    _rosterParking = std::make_unique<detail::FocusParking>(_rosterArea);
     _rosterLayout->setContentsMargins(0, 0, 0, 0);
     _row->addWidget(_rosterArea, 1);
     _divider = new detail::Divider(Qt::Vertical);
@@ -181,11 +183,11 @@ void GameRoomView::showRoster()
         return;
     case Show::skeleton:
         _rosterShowing = Showing::skeleton;
-        replace(_rosterLayout, _rosterShown, new RosterSkeleton);
+        replace(*_rosterParking, _rosterLayout, _rosterShown, new RosterSkeleton);
         return;
     case Show::error:
         _rosterShowing = Showing::error;
-        replace(_rosterLayout, _rosterShown, new ApiErrorView(st.errorPtr(), [this] { _refresh(); }));
+        replace(*_rosterParking, _rosterLayout, _rosterShown, new ApiErrorView(st.errorPtr(), [this] { _refresh(); }));
         return;
     case Show::data: {
         // A refreshed roster keeps the reader's place in the list.
@@ -196,7 +198,7 @@ void GameRoomView::showRoster()
         _rosterShowing = Showing::data;
         auto* body = new RosterBody(_container, st.value(), _channelId, _wide ? _selectedUserId : std::nullopt,
                                     [this](const QString& id) { _select(id); }, [this] { _refresh(); });
-        replace(_rosterLayout, _rosterShown, body);
+        replace(*_rosterParking, _rosterLayout, _rosterShown, body);
         if (body->scrollArea()) {
             QScrollBar* bar = body->scrollArea()->verticalScrollBar();
             QTimer::singleShot(0, bar, [bar, scrolled] { bar->setValue(scrolled); });

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -16,6 +17,9 @@ class QVBoxLayout;
 namespace ostrim {
 
 class RosterBody;
+namespace detail {
+class FocusParking;
+}
 
 // One member's detail in the game room: a skeleton while it first loads, the error with
 // a retry, or the detail. A reload keeps what is shown until its result arrives.
@@ -24,6 +28,7 @@ class PlayerDetailView : public QWidget {
 public:
     PlayerDetailView(state::Container& container, QString serverId, QString userId, std::function<void()> onBack = {},
                      QWidget* parent = nullptr);
+    ~PlayerDetailView() override;
 
     const QString& userId() const { return _userId; }
     // Rebuilds the shown detail with or without the back control (no new request).
@@ -39,6 +44,7 @@ private:
     QString _userId;
     std::function<void()> _onBack;
     QVBoxLayout* _layout;
+    std::unique_ptr<detail::FocusParking> _parking;
     QWidget* _shown = nullptr;
     enum class Showing { nothing, skeleton, error, data } _showing = Showing::nothing;
     state::Watch _watch;
@@ -85,6 +91,7 @@ private:
     QHBoxLayout* _row = nullptr;
     QWidget* _rosterArea = nullptr;
     QVBoxLayout* _rosterLayout = nullptr;
+    std::unique_ptr<detail::FocusParking> _rosterParking;
     QWidget* _rosterShown = nullptr;
     enum class Showing { nothing, skeleton, error, data } _rosterShowing = Showing::nothing;
     QWidget* _divider = nullptr;

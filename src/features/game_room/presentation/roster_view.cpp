@@ -47,12 +47,12 @@ StatValue* makeHeadline(const QString& label, const QString& value)
 // ---- PlayerRow ----
 
 PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), _player(player), _selected(selected), _playing(playing), _hover(new detail::Hover(this)),
-      _selection(new detail::Tween(this, selected ? 1 : 0, 200))
+    : detail::Pressable(QAccessible::PushButton, parent), _player(player), _selected(selected), _playing(playing),
+      _hover(new detail::Hover(this)), _selection(new detail::Tween(this, selected ? 1 : 0, 200))
 {
-    setObjectName(QStringLiteral("playerRow"));
+    // Tells this player's row from the others' when the roster is built anew.
+    setObjectName(QStringLiteral("playerRow-") + player.userId);
     setAccessibleName(player.displayName());
-    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     // As high as its numbers need at its width (a button is of fixed height by default).
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -145,6 +145,7 @@ void PlayerRow::paintEvent(QPaintEvent*)
     if (_selection->value() > 0) {
         p.fillRect(rect(), detail::withAlphaScaled(colors.pressedOverlay, _selection->value()));
     }
+    paintFocusMark(p, QRectF(rect()), 4);
 }
 
 // ---- GameRoomHeader ----
@@ -260,6 +261,8 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
     }
 
     _scroll = new QScrollArea;
+    // Not a stop of the Tab chain: what it holds is.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -9,6 +9,7 @@
 
 #include "core/state/container.h"
 #include "features/game_room/game_room_records.h"
+#include "shared/widgets/pressable.h"
 
 class QScrollArea;
 
@@ -28,7 +29,7 @@ StatValue* makeHeadline(const QString& label, const QString& value);
 
 // One linked member in the roster: avatar and presence, names and what they play, and
 // their ranks and headline numbers on a line that wraps. The whole row is clickable.
-class PlayerRow : public QAbstractButton {
+class PlayerRow : public detail::Pressable {
     Q_OBJECT
 public:
     PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, std::function<void()> onTap,

@@ -112,6 +112,8 @@ NotificationsDialog::NotificationsDialog(state::Container& container, QWidget* p
     _body->addWidget(_empty);
 
     _scroll = new QScrollArea(bodyBox);
+    // Not a stop of the Tab chain: what it holds is.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -210,20 +210,10 @@ void ProfileCardLoader::redraw()
             self->_showOverflow(button, isSelf);
         }
     };
+    // A focused button would otherwise take the focus out of the card, and a screen reader
+    // after it: it goes to the same control of the new card.
     auto* next = new UserProfileCardContent(fields, actions, this);
-    if (_content) {
-        // Hiding the focused button would send the focus out of the card, and a screen
-        // reader after it: it waits on the card and goes to the same control of the new one.
-        _parking->park();
-        _layout->replaceWidget(_content, next);
-        next->show();
-        _content->hide();
-        _content->deleteLater();
-        _parking->replaced();
-        _parking->restore();
-    } else {
-        _layout->addWidget(next);
-    }
+    swapShown(*_parking, _layout, _content, next);
     _content = next;
     updateGeometry();
 }

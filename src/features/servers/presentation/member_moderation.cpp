@@ -89,6 +89,8 @@ QCoro::Task<RoleChoice> showRolePickerDialog(QWidget* context, const QString& sh
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
     auto* scroll = new QScrollArea;
+    // Not a stop of the Tab chain: what it holds is.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(260);

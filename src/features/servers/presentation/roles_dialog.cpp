@@ -22,6 +22,7 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/pressable.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/toast.h"
 
@@ -67,15 +68,15 @@ namespace detail {
 namespace {
 
 // One row of the role list: the colour dot, the name and, for the default role, "default".
-class RoleRow : public QAbstractButton {
+class RoleRow : public Pressable {
 public:
     RoleRow(const ServerRole& role, bool selected, QWidget* parent = nullptr)
-        : QAbstractButton(parent), _role(role), _selected(selected)
+        : Pressable(QAccessible::PushButton, parent), _role(role), _selected(selected)
     {
-        repaintOnThemeChange(this);
         setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
         setAccessibleName(role.name);
+        // Follows the role, renamed or not, when the list is built anew.
+        setObjectName(QStringLiteral("role-") + role.id);
         setFixedHeight(32);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -109,6 +110,7 @@ protected:
             p.drawText(QRectF(width() - 12 - tail, 0, tail, height()), Qt::AlignRight | Qt::AlignVCenter,
                        QStringLiteral("default"));
         }
+        paintFocusMark(p, QRectF(rect()), 4);
     }
 
 private:
@@ -120,7 +122,7 @@ private:
 
 RolesDialogBody::RolesDialogBody(state::Container& container, QString serverId, QWidget* parent)
     : QWidget(parent), _container(container), _serverId(std::move(serverId)), _area(new QVBoxLayout(this)),
-      _name(new QLineEdit)
+      _parking(std::make_unique<FocusParking>(this)), _name(new QLineEdit)
 {
     setFixedHeight(420);
     _area->setContentsMargins(0, 0, 0, 0);
@@ -151,21 +153,22 @@ const ServerRole* RolesDialogBody::selectedRole() const
     return nullptr;
 }
 
+RolesDialogBody::~RolesDialogBody() = default;
+
 void RolesDialogBody::showArea(QWidget* area, const QString& kind)
 {
-    if (_shown) {
-        _shown->hide();
-        _shown->deleteLater();
-    }
+    // Every tick, selection and load builds the area anew: the control the keyboard was on
+    // (or the name field) takes the focus again in the new one.
+    swapShown(*_parking, _area, _shown, area);
     _shown = area;
     _shownKind = kind;
-    _area->addWidget(area);
-    area->show();
 }
 
 void RolesDialogBody::parkName()
 {
-    // The name field outlives every area, so it is taken out before one is deleted.
+    // The name field outlives every area, so it is taken out before one is deleted; hiding it
+    // would move the focus on, so the focus waits on the body first.
+    _parking->park();
     _name->hide();
     _name->setParent(this);
 }
@@ -248,6 +251,8 @@ void RolesDialogBody::redrawEditor()
     leftColumn->setContentsMargins(0, 6, 0, 0);
     leftColumn->setSpacing(0);
     auto* scroll = new QScrollArea;
+    // Not a stop of the Tab chain: what it holds is.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -317,6 +322,8 @@ void RolesDialogBody::redrawEditor()
         }
         column->addSpacing(6);
         auto* permScroll = new QScrollArea;
+        // Not a stop of the Tab chain: what it holds is.
+        permScroll->setFocusPolicy(Qt::NoFocus);
         permScroll->setFrameShape(QFrame::NoFrame);
         permScroll->setWidgetResizable(true);
         permScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QList>
@@ -42,6 +43,7 @@ QCoro::Task<> showRolesDialog(QWidget* context, state::Container& container, QSt
 
 namespace detail {
 
+class FocusParking;
 class RoleEditor;
 
 // The dialog's body: the list of roles beside the editor of the selected one. The selection,
@@ -51,6 +53,7 @@ class RolesDialogBody : public QWidget {
     Q_OBJECT
 public:
     RolesDialogBody(state::Container& container, QString serverId, QWidget* parent = nullptr);
+    ~RolesDialogBody() override;
 
     std::optional<QString> selectedId() const { return _selectedId; }
     std::optional<qint64> editedBits() const { return _editedBits; }
@@ -86,6 +89,7 @@ private:
     bool _selectQueued = false;
 
     QVBoxLayout* _area;
+    std::unique_ptr<FocusParking> _parking;
     QPointer<QWidget> _shown;
     QString _shownKind;
     // Kept across redraws so that typing is never interrupted.
