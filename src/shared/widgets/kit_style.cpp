@@ -113,6 +113,11 @@ void FocusParking::park()
     }
     _parked = focused;
     _identity = identityOf(focused);
+    parkOn(focused);
+}
+
+void FocusParking::parkOn(QWidget* focused)
+{
     _ring = false;
     for (QObject* child : focused->children()) {
         if (auto* tracker = dynamic_cast<KeyboardFocus*>(child)) {
@@ -120,6 +125,19 @@ void FocusParking::park()
         }
     }
     _view->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusParking::takeOver(QWidget* from, QWidget* control)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!_view || !from || !focused || (focused != from && !from->isAncestorOf(focused))) {
+        return;
+    }
+    _parked = control;
+    // No control has an empty kind: without one, the first usable control takes it.
+    _identity = control ? identityOf(control) : QStringLiteral("\n");
+    parkOn(focused);
+    restore();
 }
 
 QWidget* FocusParking::twin() const

@@ -95,9 +95,14 @@ public:
     // After a change: gives the focus back once the control is usable (call it after every
     // change; until then the focus keeps waiting).
     void restore();
+    // A focus inside `from`, a view about to give way to this one (hidden or dropped), waits
+    // here and goes to `control` or, without one, to the first usable control of this view,
+    // now or once it has one.
+    void takeOver(QWidget* from, QWidget* control = nullptr);
 
 private:
     QWidget* twin() const;
+    void parkOn(QWidget* focused);
 
     QPointer<QWidget> _view;
     QPointer<QWidget> _parked;

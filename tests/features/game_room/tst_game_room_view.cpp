@@ -303,6 +303,26 @@ private Q_SLOTS:
         QVERIFY(test::showsFocusRing(now));
     }
 
+    // Narrow, the detail takes the roster's place: the keyboard goes from the row pressed into
+    // the detail (its first control, once loaded), and from the detail's back button to the row.
+    void theNarrowLayoutHandsTheKeyboardOver()
+    {
+        RoomFixture f;
+        GameRoomView* view = f.open(900);
+        PlayerRow* row = f.row(view, f.bo.id);
+        row->setFocus(Qt::TabFocusReason); // as Tab brings it
+        QTest::keyClick(row, Qt::Key_Return);
+        PlayerDetailContent* detail = RoomFixture::detail(view);
+        QVERIFY(!view->rosterArea()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), detail->backButton());
+        QVERIFY(test::showsFocusRing(detail->backButton()));
+
+        QTest::keyClick(detail->backButton(), Qt::Key_Space);
+        QTRY_VERIFY(!view->detailView());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.row(view, f.bo.id)));
+        QVERIFY(test::showsFocusRing(f.row(view, f.bo.id)));
+    }
+
     void emptyAnswerShowsTheEmptyRoom()
     {
         RoomFixture f;

@@ -61,6 +61,8 @@ PlayerDetailView::PlayerDetailView(state::Container& container, QString serverId
 
 PlayerDetailView::~PlayerDetailView() = default;
 
+void PlayerDetailView::takeFocusFrom(QWidget* from) { _parking->takeOver(from); }
+
 void PlayerDetailView::setOnBack(std::function<void()> onBack)
 {
     _onBack = std::move(onBack);
@@ -218,7 +220,19 @@ void GameRoomView::placeDetail()
     if (!_wide) {
         back = [this] { _select(std::nullopt); };
     }
+    // In the narrow layout one side gives way to the other: the keyboard goes from the row
+    // pressed into the detail, and from the detail back to that player's row.
+    const bool showRoster = !selected || _wide;
     if (_detail && (!selected || _detail->userId() != *_selectedUserId)) {
+        if (showRoster && !_rosterArea->isVisible()) {
+            _rosterArea->setVisible(true);
+            RosterBody* body = rosterBody();
+            QWidget* row = nullptr;
+            for (PlayerRow* r : body ? body->rows() : QList<PlayerRow*>()) {
+                row = r->player().userId == _detail->userId() ? r : row;
+            }
+            _rosterParking->takeOver(_detail, row);
+        }
         _detail->hide();
         _detail->deleteLater();
         _detail = nullptr;
@@ -226,10 +240,15 @@ void GameRoomView::placeDetail()
     if (selected && !_detail) {
         _detail = new PlayerDetailView(_container, _serverId, *_selectedUserId, back);
         _detailPane->layout()->addWidget(_detail);
+        if (!showRoster) {
+            _detailPane->setVisible(true);
+            _detail->show();
+            _detail->takeFocusFrom(_rosterArea);
+        }
     } else if (_detail && _detail->hasBack() != bool(back)) {
         _detail->setOnBack(back);
     }
-    _rosterArea->setVisible(!selected || _wide);
+    _rosterArea->setVisible(showRoster);
     _divider->setVisible(selected && _wide);
     _detailPane->setVisible(selected);
     if (selected && _wide) {

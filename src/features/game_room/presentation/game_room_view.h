@@ -35,6 +35,9 @@ public:
     void setOnBack(std::function<void()> onBack);
     bool hasBack() const { return bool(_onBack); }
     QWidget* shown() const { return _shown; }
+    // A focus inside `from` (the roster giving way to this detail) goes to the detail's first
+    // control, now or once it has loaded.
+    void takeFocusFrom(QWidget* from);
 
 private:
     void redraw(bool force = false);
