@@ -226,10 +226,14 @@ void GameRoomView::placeDetail()
     if (_detail && (!selected || _detail->userId() != *_selectedUserId)) {
         if (showRoster && !_rosterArea->isVisible()) {
             _rosterArea->setVisible(true);
-            RosterBody* body = rosterBody();
             QWidget* row = nullptr;
-            for (PlayerRow* r : body ? body->rows() : QList<PlayerRow*>()) {
-                row = r->player().userId == _detail->userId() ? r : row;
+            if (RosterBody* body = rosterBody()) {
+                for (PlayerRow* r : body->rows()) {
+                    if (r->player().userId == _detail->userId()) {
+                        row = r;
+                        break;
+                    }
+                }
             }
             _rosterParking->takeOver(_detail, row);
         }
