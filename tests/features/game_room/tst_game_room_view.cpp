@@ -281,7 +281,7 @@ private Q_SLOTS:
                                                        : view->findChild<QWidget*>(control);
         }
         QVERIFY(focused);
-        focused->setFocus(Qt::TabFocusReason); // as Tab brings it
+        QVERIFY(test::tabTo(focused, 40));
         QPointer<QWidget> before = focused;
         if (press) {
             QTest::keyClick(focused, Qt::Key_Space);
@@ -310,7 +310,7 @@ private Q_SLOTS:
         RoomFixture f;
         GameRoomView* view = f.open(900);
         PlayerRow* row = f.row(view, f.bo.id);
-        row->setFocus(Qt::TabFocusReason); // as Tab brings it
+        QVERIFY(test::tabTo(row, 40));
         QTest::keyClick(row, Qt::Key_Return);
         PlayerDetailContent* detail = RoomFixture::detail(view);
         QVERIFY(!view->rosterArea()->isVisible());

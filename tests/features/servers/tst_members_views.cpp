@@ -583,15 +583,9 @@ private Q_SLOTS:
         QTRY_VERIFY((card = f.window.window->findChild<detail::ProfileCardLoader*>()) && card->isVisible());
         QTRY_VERIFY(!card->isLoading() && card->content()->addFriendButton() && card->content()->isVisible());
         f.settle();
-        // Tab to the button, as a keyboard user does.
-        const auto focusedName = [] {
-            QWidget* w = QApplication::focusWidget();
-            return w ? w->accessibleName() : QString();
-        };
-        for (int i = 0; i < 20 && focusedName() != button; ++i) {
-            test::press(Qt::Key_Tab);
-        }
-        QCOMPARE(focusedName(), button);
+        QWidget* target = button == u"More" ? card->content()->moreButton() : card->content()->addFriendButton();
+        QCOMPARE(target->accessibleName(), button);
+        QVERIFY(test::tabTo(target, 40));
         QPointer<detail::UserProfileCardContent> before = card->content();
         if (press) {
             test::press(Qt::Key_Space);
@@ -628,10 +622,9 @@ private Q_SLOTS:
         f.rules().addRole(f.serverId, QStringLiteral("Helpers"), 0, 5, QStringLiteral("#33CC66"));
         f.signIn();
         f.show(new QWidget, QSize(10, 10));
-        QWidget* focused = nullptr;
-        // What must have the focus once the change is through; by default the control of the
-        // same kind and name as `focused`.
-        std::function<QWidget*()> expected;
+        // The control the keyboard is on, and the one that must have the focus once the change
+        // is through (the same control of the new area).
+        std::function<QWidget*()> control;
         detail::RolesDialogBody* body = nullptr;
         if (change == QLatin1String("channels")) {
             syncWait(f.c.read(webhooksProvider(f.serverId)).create(f.channelId, QStringLiteral("Bot")));
@@ -641,42 +634,38 @@ private Q_SLOTS:
             QTRY_VERIFY((list = f.window.window->findChild<detail::WebhookList*>()) && list->shown() == u"rows");
             QTRY_VERIFY(f.c.read(channelsProvider(f.serverId)).state().isData());
             f.settle(); // the rows are built anew as the channels arrive
-            QList<detail::IconButton*> bins;
-            QTRY_COMPARE((bins = list->findChildren<detail::IconButton*>()).size(), 2);
-            focused = bins.last();
+            control = [list]() -> QWidget* {
+                QList<detail::IconButton*> bins;
+                for (auto* b : list->findChildren<detail::IconButton*>()) {
+                    if (b->isVisible()) {
+                        bins << b;
+                    }
+                }
+                return bins.size() == 2 ? bins.last() : nullptr; // the second row's bin
+            };
         } else {
             showRolesDialog(f.window.window.get(), f.c, f.serverId);
             QTRY_VERIFY((body = f.window.window->findChild<detail::RolesDialogBody*>()) && body->shown() == u"roles");
             QTRY_VERIFY(body->saveButton());
             f.settle();
             if (change == QLatin1String("tick")) {
-                const QList<DesktopCheckbox*> rows = body->permissionRows();
-                auto kick = std::find_if(rows.begin(), rows.end(), [](DesktopCheckbox* r) { return r->label() == u"Kick members"; });
-                QVERIFY(kick != rows.end());
-                focused = *kick;
+                control = [body]() -> QWidget* {
+                    for (DesktopCheckbox* r : body->permissionRows()) {
+                        if (r->label() == u"Kick members") {
+                            return r;
+                        }
+                    }
+                    return nullptr;
+                };
             } else if (change == QLatin1String("choose")) {
-                QVERIFY(body->roleRows().size() >= 2);
-                focused = body->roleRows().last();
+                control = [body]() -> QWidget* { return body->roleRows().size() >= 2 ? body->roleRows().last() : nullptr; };
             } else {
-                focused = body->nameField();
-                expected = [body] { return body->nameField(); };
+                control = [body]() -> QWidget* { return body->nameField(); };
             }
         }
-        const QString identity = QString::fromLatin1(focused->metaObject()->className()) + u'/' + focused->objectName()
-                                 + u'/' + focused->accessibleName();
-        if (!expected) {
-            expected = [&f, identity]() -> QWidget* {
-                for (QWidget* w : f.window.window->findChildren<QWidget*>()) {
-                    if (w->isVisible()
-                        && QString::fromLatin1(w->metaObject()->className()) + u'/' + w->objectName() + u'/' + w->accessibleName()
-                               == identity) {
-                        return w;
-                    }
-                }
-                return nullptr;
-            };
-        }
-        focused->setFocus(Qt::TabFocusReason); // as Tab brings it
+        QWidget* focused = control();
+        QVERIFY(focused);
+        QVERIFY(test::tabTo(focused, 40));
         QPointer<QWidget> before = focused;
         if (change == QLatin1String("tick") || change == QLatin1String("choose")) {
             test::press(Qt::Key_Space);
@@ -692,7 +681,7 @@ private Q_SLOTS:
         f.settle();
         QWidget* now = QApplication::focusWidget();
         QVERIFY(now);
-        QCOMPARE(now, expected());
+        QCOMPARE(now, control());
         if (change != QLatin1String("load")) {
             QVERIFY(test::showsFocusRing(now));
         }
