@@ -87,12 +87,18 @@ void RealtimeHub::closeSession(const QString& sessionId) {
   if (sessionId.isEmpty()) return;
   for (auto it = peers_.begin(); it != peers_.end(); ++it) {
     if (it->sessionId != sessionId || it->closing) continue;
+    // Nothing more goes in or out at once. The close itself waits a moment: a client that
+    // signs out closes its socket as soon as its sign-out is answered, and a close from here
+    // that came first would only look to it like a connection to retry.
     it->closing = true;
     const QPointer<QWebSocket> socket(it.key());
-    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Session ended"));
-    // A peer that never answers the close loses the connection all the same.
-    QTimer::singleShot(2000, this, [socket] {
-      if (socket) socket->abort();
+    QTimer::singleShot(kSessionEndGraceMs, this, [this, socket] {
+      if (!socket) return;
+      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Session ended"));
+      // A peer that never answers the close loses the connection all the same.
+      QTimer::singleShot(2000, this, [socket] {
+        if (socket) socket->abort();
+      });
     });
   }
 }

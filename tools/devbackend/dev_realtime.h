@@ -32,8 +32,10 @@ class RealtimeHub : public QObject {
   // token it connected with, whatever tokens that session is given later.
   void accept(QWebSocket* socket);
   // Closes the sockets of a session that has ended (a sign-out, a password changed
-  // elsewhere): they hear nothing more, and their peers see the close (1008).
+  // elsewhere): they hear nothing more at once, and unless their peers close them first
+  // they are closed (1008) after kSessionEndGraceMs.
   void closeSession(const QString& sessionId);
+  static constexpr int kSessionEndGraceMs = 1000;
 
   void publish(const QString& topic, const QString& event, const QJsonObject& payload);
   // Ends these joins, as a server does when the right to them ends (a kick, a ban, a leave,

@@ -30,7 +30,7 @@ struct Head {
   bool hasLength = false;
   bool badLength = false;
   bool chunked = false;
-  bool upgrade = false;
+  bool upgrade = false;  // to a websocket
 };
 
 Head readHead(const QByteArray& text) {
@@ -54,7 +54,7 @@ Head readHead(const QByteArray& text) {
     } else if (name == "transfer-encoding") {
       head.chunked = head.chunked || value.compare("identity", Qt::CaseInsensitive) != 0;
     } else if (name == "upgrade") {
-      head.upgrade = true;
+      head.upgrade = value.compare("websocket", Qt::CaseInsensitive) == 0;
     }
   }
   return head;
@@ -111,7 +111,7 @@ class ConnectionWatch : public QObject {
       offset -= head_.size() - end;
       const Head head = readHead(head_.left(end));
       head_.clear();
-      if (head.upgrade) {
+      if (head.upgrade && head.method == "GET") {
         // The websocket server takes the connection over and keeps its own limits.
         upgraded_ = true;
         return;
