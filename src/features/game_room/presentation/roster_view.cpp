@@ -238,8 +238,11 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
         }));
     buildHeader();
 
+    _matchesSlot = new QVBoxLayout;
+    _matchesSlot->setContentsMargins(0, 0, 0, 0);
     if (_roster.players.isEmpty()) {
         outer->addWidget(_headerSlot);
+        outer->addLayout(_matchesSlot);
         auto* empty = new QWidget;
         empty->setObjectName(QStringLiteral("emptyRoster"));
         auto* column = new QVBoxLayout(empty);
@@ -272,6 +275,7 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
     list->setContentsMargins(0, 0, 0, 12);
     list->setSpacing(0);
     list->addWidget(_headerSlot);
+    list->addLayout(_matchesSlot);
 
     auto* captions = new QHBoxLayout;
     captions->setContentsMargins(16, 4, 16, 6);
@@ -324,6 +328,12 @@ void RosterBody::applyActivity()
     for (PlayerRow* row : std::as_const(_rows)) {
         row->setPlaying(activity.value(row->player().userId) == kCs2);
     }
+}
+
+void RosterBody::setMatches(QWidget* matches)
+{
+    _matchesSlot->addWidget(matches);
+    matches->show();
 }
 
 void RosterBody::setSelectedUserId(const std::optional<QString>& userId)

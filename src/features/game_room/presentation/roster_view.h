@@ -12,6 +12,7 @@
 #include "shared/widgets/pressable.h"
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace ostrim {
 
@@ -86,6 +87,9 @@ public:
                std::function<void(const QString&)> onSelect, std::function<void()> onRefresh, QWidget* parent = nullptr);
 
     void setSelectedUserId(const std::optional<QString>& userId);
+    // Places the channel's match cards under the header (the view stays its owner's: it is
+    // taken back before this body goes).
+    void setMatches(QWidget* matches);
     const QList<PlayerRow*>& rows() const { return _rows; }
     GameRoomHeader* header() const { return _header; }
     QScrollArea* scrollArea() const { return _scroll; }
@@ -103,6 +107,7 @@ private:
     QList<PlayerRow*> _rows;
     GameRoomHeader* _header = nullptr;
     QWidget* _headerSlot = nullptr;
+    QVBoxLayout* _matchesSlot = nullptr;
     QScrollArea* _scroll = nullptr;
     state::Watch _user;
     state::Watch _activity;
