@@ -25,6 +25,7 @@
 #include "features/servers/selected_server.h"
 #include "messages_fixture.h"
 #include "shared/widgets/icon_menu.h"
+#include "shared/widgets/kit_parts.h"
 #include "shared/widgets/widget_test_support.h"
 #include "tools/devbackend/dev_bot_messages.h"
 #include "tools/devbackend/dev_store.h"
@@ -109,6 +110,12 @@ private Q_SLOTS:
         // The header marks the channel as the channel pane does, and offers the members toggle
         // only where it has a pane to show.
         QCOMPARE(s.screen->appBar()->glyph(), glyph);
+        // Named once, in the header, whatever the body shows under it.
+        int named = 0;
+        for (auto* label : s.screen->findChildren<ostrim::detail::ElidedLabel*>()) {
+            named += label->isVisible() && label->text() == QLatin1String("general") ? 1 : 0;
+        }
+        QCOMPARE(named, type ? 1 : 0);
         QWidget* toggle = s.screen->appBar()->membersButton();
         QCOMPARE(toggle->isVisible(), members);
         if (members) {

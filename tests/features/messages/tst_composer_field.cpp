@@ -68,6 +68,8 @@ private Q_SLOTS:
         QVERIFY2(viewport - (bottom - top + 1) - margins < lineHeight / 2,
                  qPrintable(QStringLiteral("%1 px for %2 lines of %3 (%4..%5)").arg(viewport).arg(shown).arg(lineHeight).arg(top).arg(bottom)));
         QCOMPARE(field->verticalScrollBar()->maximum() > 0, lines > shown);
+        test::grabInBothThemes(window.window.get(),
+                               QStringLiteral("composer-%1-lines-x%2").arg(lines).arg(field->devicePixelRatio()));
     }
 };
 

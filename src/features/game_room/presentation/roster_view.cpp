@@ -90,13 +90,16 @@ PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, 
     numbers->setLineAlignment(Qt::AlignRight);
     numbers->setItemAlignment(Qt::AlignVCenter);
     const std::optional<FaceitBadge>& badge = player.faceit;
-    numbers->addWidget(new PremierBadge(player.premier, false));
-    numbers->addWidget(badge ? new FaceitLevelBadge(badge->level, badge->elo, badge->via, false)
-                             : new FaceitLevelBadge(std::nullopt, std::nullopt, QStringLiteral("faceit"), false));
-    numbers->addWidget(new LeetifyRatingChip(player.leetifyRating, false));
-    numbers->addWidget(makeHeadline(QStringLiteral("K/D"), game::fmt(player.headline.kd, 2)));
-    numbers->addWidget(makeHeadline(QStringLiteral("HS"), game::fmt(player.headline.hsPct, 0, QStringLiteral("%"))));
-    numbers->addWidget(makeHeadline(QStringLiteral("WIN"), game::fmt(player.headline.winratePct, 0, QStringLiteral("%"))));
+    _numbers = {new PremierBadge(player.premier, false),
+                badge ? new FaceitLevelBadge(badge->level, badge->elo, badge->via, false)
+                      : new FaceitLevelBadge(std::nullopt, std::nullopt, QStringLiteral("faceit"), false),
+                new LeetifyRatingChip(player.leetifyRating, false),
+                makeHeadline(QStringLiteral("K/D"), game::fmt(player.headline.kd, 2)),
+                makeHeadline(QStringLiteral("HS"), game::fmt(player.headline.hsPct, 0, QStringLiteral("%"))),
+                makeHeadline(QStringLiteral("WIN"), game::fmt(player.headline.winratePct, 0, QStringLiteral("%")))};
+    for (QWidget* item : std::as_const(_numbers)) {
+        numbers->addWidget(item);
+    }
     layout->addWidget(right, 4, Qt::AlignVCenter);
     placePill();
 }
@@ -297,6 +300,12 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
         _rows.append(row);
         list->addWidget(row);
     }
+    // The ranks and numbers in columns from row to row.
+    QList<QList<QWidget*>> columns;
+    for (PlayerRow* row : std::as_const(_rows)) {
+        columns.append(row->numberItems());
+    }
+    game::alignColumns(columns);
     auto* credits = game::paragraph(QStringLiteral("Click a player for the full picture. Ratings by Leetify, matches and levels "
                                                    "by FACEIT, reputation on ")
                                         + game::reputationDomain + QLatin1Char('.'),

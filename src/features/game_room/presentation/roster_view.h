@@ -44,6 +44,8 @@ public:
     // The pill after the name ("IN CS2", the game), nullptr when none shows.
     Pill* pill() const { return _pill; }
     UserAvatar* avatar() const { return _avatar; }
+    // The ranks and headline numbers, in their order on the line.
+    const QList<QWidget*>& numberItems() const { return _numbers; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +61,7 @@ private:
     UserAvatar* _avatar;
     QWidget* _nameLine;
     Pill* _pill = nullptr;
+    QList<QWidget*> _numbers;
 };
 
 // The roster's header: the title and link counts with "Live tracking" and Refresh, and,
