@@ -160,6 +160,7 @@ private Q_SLOTS:
         auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", plan(id, state))));
         QCOMPARE(labels(card), buttons);
         QCOMPARE(texts<CardParagraph>(card, "stateNote"), note.isEmpty() ? QStringList() : QStringList{note});
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("plan-card-") + state);
     }
 
     // One press: the pressed button spins, the others wait; a widget rebuilt meanwhile shows

@@ -824,6 +824,13 @@ private Q_SLOTS:
         const QList<Server> list = f.loadedServers();
         const Server server = *std::find_if(list.begin(), list.end(), [&](const Server& s) { return s.id == f.serverId; });
         f.show(new QWidget, QSize(900, 700));
+        // The repositories come after the dialog has been laid out.
+        dev::Injection late;
+        late.method = QStringLiteral("GET");
+        late.pathContains = QStringLiteral("/github/webhooks/");
+        late.status = 0;
+        late.delayMs = 200;
+        f.backend.inject(late);
         showServerSettingsDialog(f.window.window.get(), f.c, server);
         QTRY_VERIFY(f.topDialog());
         GitHubWebhookSetup* panel = nullptr;

@@ -379,6 +379,7 @@ private Q_SLOTS:
         const std::optional<QString> shown = part == QLatin1String("banner") ? screen->bannerUrl() : screen->avatarUrl();
         QVERIFY(shown && shown->endsWith(QStringLiteral("/picture.png")));
         QTRY_VERIFY(!a.window.findChild<QFileDialog*>());
+        test::grabInBothThemes(&a.window, QStringLiteral("profile-picked-") + part);
     }
 
     void profileSaveFailureStaysOpen()

@@ -25,10 +25,11 @@ class TextLabel;
 class BindingTile;
 
 // The repositories bound to a server, each with "Re-sync" (which sets up the branch
-// channels when they are missing). Embedded under "LINKED REPOSITORY" (or "REPOSITORIES") in the server settings;
-// it loads when built and is as high as its content, so the host scrolls. Its parts are built
-// once and changed in place (a binding keeps its card across reloads), so the keyboard focus
-// waits on the panel while the list reloads and goes back to the button pressed.
+// channels when they are missing). Embedded under "LINKED REPOSITORY" (or "REPOSITORIES")
+// in the server settings; it loads when built and is as high as its content, so the host
+// scrolls. Its parts are built once and changed in place (a binding keeps its card across
+// reloads), so the keyboard focus waits on the panel while the list reloads and goes back to
+// the button pressed.
 class GitHubWebhookSetup : public QWidget {
     Q_OBJECT
 public:
