@@ -27,10 +27,13 @@ HalvoApp::HalvoApp(state::Container& container, QWidget* parent) : QWidget(paren
     layout->setSpacing(0);
     // The theme first: every widget made after it is polished once, under the final sheet.
     _themeTransition = new ThemeTransition([this](const HalvoColors& colors) {
+        // This view's palette first: the application's sheet, installed next, tells every
+        // widget of the change, and what a widget builds then from the palette (a message's
+        // text and code colours) must find the new one, not the one it replaces.
+        AppTheme::attach(this, colors, AppTheme::Sheet::application);
         // Application-wide, so the window's overlays (dialogs, toasts) follow it too; the first
         // call runs before this view has been placed in its window.
         AppTheme::applyToApplication(colors);
-        AppTheme::attach(this, colors, AppTheme::Sheet::application);
     }, ThemeTransition::standardMs, this);
     _themeWatch = _container.watch(themeModeProvider.ref(), [this] { applyTheme(); });
     _systemWatch = _container.watch(systemAppearanceProvider.ref(), [this] {

@@ -77,15 +77,7 @@ private:
     static QFont nameFont() { return sizedFont(12, QFont::DemiBold, 0.3); }
 };
 
-KeyCap::Look titleKeyLook()
-{
-    KeyCap::Look look;
-    look.pixelSize = 9;
-    look.horizontalInset = 4;
-    look.text = &HalvoColors::textSecondary;
-    look.fill = &HalvoColors::background;
-    return look;
-}
+KeyCap::Look titleKeyLook() { return KeyCap::shortcutLook(9); }
 
 } // namespace
 
@@ -371,7 +363,7 @@ void SearchAffordance::paintEvent(QPaintEvent*)
     const QSize ctrl = KeyCap::sizeFor(QStringLiteral("Ctrl"), look);
     const int right = width() - 8;
     const QRect kRect(right - k.width(), (height() - k.height()) / 2, k.width(), k.height());
-    const QRect ctrlRect(kRect.left() - 2 - ctrl.width(), (height() - ctrl.height()) / 2, ctrl.width(), ctrl.height());
+    const QRect ctrlRect(kRect.left() - KeyCap::kRowGap - ctrl.width(), (height() - ctrl.height()) / 2, ctrl.width(), ctrl.height());
     KeyCap::paint(p, kRect, QStringLiteral("K"), look, c);
     KeyCap::paint(p, ctrlRect, QStringLiteral("Ctrl"), look, c);
 

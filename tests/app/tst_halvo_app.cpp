@@ -19,6 +19,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/system_appearance.h"
+#include "core/theme/theme_provider.h"
 #include "core/theme/theme_transition.h"
 #include "core/theme/tokens.h"
 #include "core/update/update_checker.h"
@@ -47,6 +48,7 @@
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
+#include "tools/devbackend/dev_messages.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -78,6 +80,23 @@ void submitSignIn(HalvoApp* root, const dev::DevBackend::Account& who)
     QTest::keyClicks(login->emailField()->edit(), who.email);
     QTest::keyClicks(login->passwordField()->edit(), who.password);
     QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+}
+
+// The application started in `window` with the preferences loaded, and `who` signed in
+// through the sign-in form: nullptr when the home screen does not come.
+HalvoApp* startSignedIn(SessionFixture& f, HalvoAppWindow& window, const dev::DevBackend::Account& who)
+{
+    f.c.read(prefsProvider.ref()).load();
+    window.resize(1280, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return nullptr;
+    }
+    auto* root = new HalvoApp(f.c);
+    window.setRoot(root);
+    submitSignIn(root, who);
+    const bool home = QTest::qWaitFor([root] { return root->router()->location().path == QLatin1String("/home"); }, 10000);
+    return home ? root : nullptr;
 }
 
 // Records every text the banner comes up with, however briefly it is shown.
@@ -261,16 +280,9 @@ private Q_SLOTS:
             return std::make_unique<state::StateHolder<NetworkTimings>>([timings](auto&) { return timings; });
         });
         const dev::DevBackend::Account demo = f.backend.demoAccounts().first();
-        f.c.read(prefsProvider.ref()).load();
         HalvoAppWindow window;
-        window.resize(1280, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* root = new HalvoApp(f.c);
-        window.setRoot(root);
-
-        submitSignIn(root, demo);
-        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
+        HalvoApp* root = startSignedIn(f, window, demo);
+        QVERIFY(root);
         auto* shell = root->findChild<AppShell*>();
         QVERIFY(shell && shell->isVisible());
         QVERIFY(shell->rail()->isVisible());
@@ -358,6 +370,68 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
         QVERIFY(!f.accessToken());
         QTRY_COMPARE(f.backend.socketCount(), 0);
+        window.setRoot(nullptr);
+    }
+
+    // Settings' theme row with a channel open: what the channel shows takes the new theme's
+    // colours, its message bodies (text, code) included, without opening another channel.
+    void aThemeChangeRedrawsTheOpenChannel()
+    {
+        installShellViews();
+        freshStore();
+        SessionFixture f({}, {}, demoBackend());
+        const dev::DevBackend::Account demo = f.backend.demoAccounts().first();
+        HalvoAppWindow window;
+        HalvoApp* root = startSignedIn(f, window, demo);
+        QVERIFY(root);
+
+        const dev::Store& store = f.backend.store();
+        QString channelId;
+        for (auto it = store.channels.begin(); it != store.channels.end() && channelId.isEmpty(); ++it) {
+            if (it.value().value("type").toString() == QLatin1String("text")
+                && store.members.value(it.value().value("server_id").toString()).contains(demo.id)) {
+                channelId = it.key();
+            }
+        }
+        QVERIFY(!channelId.isEmpty());
+        f.backend.module<dev::MessagesModule>().addMessage(channelId, demo.id,
+                                                           QStringLiteral("Some `code` here\n\n```\nint x = 1;\n```"));
+        f.c.read(selectedServerIdProvider.ref()).set(store.channels.value(channelId).value("server_id").toString());
+        root->router()->go(QStringLiteral("/channel/") + channelId);
+        auto* screen = qobject_cast<ChannelScreen*>(shownPage(root));
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->listState(), QStringLiteral("list"));
+        MessageListView* list = screen->list();
+        QTRY_VERIFY(list->rowLayout(0) && list->rowLayout(0)->body());
+        QCOMPARE(list->rowLayout(0)->body()->style().text, HalvoColors::dark().textPrimary);
+
+        for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            const HalvoColors& colors = mode == ThemeMode::light ? HalvoColors::light() : HalvoColors::dark();
+            f.c.read(themeModeProvider.ref()).setThemeMode(mode);
+            QTRY_VERIFY(HalvoColorsContext::colors(list) == colors);
+            // Every body laid out now is in the new colours.
+            const auto inNewColours = [&] {
+                    const auto [first, last] = list->visibleRows();
+                    bool any = false;
+                    for (int i = first; i <= last; ++i) {
+                        const auto* row = list->rowLayout(i);
+                        if (!row || !row->body()) {
+                            continue;
+                        }
+                        any = true;
+                        const auto& style = row->body()->style();
+                        if (style.text != colors.textPrimary || style.codeBackground != colors.surfaceHigh) {
+                            return false;
+                        }
+                    }
+                    return any;
+                };
+            QTRY_VERIFY2(inNewColours(), mode == ThemeMode::light ? "light" : "dark");
+            QTest::qWait(100);
+            window.grab().toImage().save(QStringLiteral("%1/theme_change_%2.png")
+                                             .arg(QCoreApplication::applicationDirPath(),
+                                                  mode == ThemeMode::light ? "light" : "dark"));
+        }
         window.setRoot(nullptr);
     }
 

@@ -19,6 +19,10 @@ struct DialogOptions {
     bool escapeDismisses = true;
     // Where the dialog sits between the top (-1) and the bottom (1) of its area; centred at 0.
     double verticalAlignment = 0;
+    // Its top edge stays where it was first placed while its height changes (a list of
+    // results that shrinks as the query grows); it moves only when the area changes, or up
+    // as far as the dialog would reach past the bottom.
+    bool keepsTop = false;
 };
 
 // One open dialog. It finishes exactly once: with the result given to close(), or with an

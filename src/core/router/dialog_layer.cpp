@@ -160,6 +160,14 @@ void DialogLayer::layoutContent()
         const double a = std::clamp(_route->options().verticalAlignment, -1.0, 1.0);
         geometry.moveTop(room.top() + int(std::lround((room.height() - size.height()) * (a + 1) / 2)));
     }
+    if (_route && _route->options().keepsTop) {
+        if (room != _placedRoom) {
+            _placedRoom = room;
+            _placedTop = geometry.top();
+        } else {
+            geometry.moveTop(std::max(room.top(), std::min(_placedTop, room.bottom() + 1 - size.height())));
+        }
+    }
     _content->setGeometry(geometry);
 }
 

@@ -46,6 +46,9 @@ private:
     QPointer<QWidget> _content;
     QPointer<QWidget> _previousFocus;
     QPointer<QWidget> _wantedFocus;
+    // The area the content was first placed in, and its top edge there (for keepsTop).
+    QRect _placedRoom;
+    int _placedTop = 0;
     bool _pressedOnScrim = false;
     bool _tornDown = false;
 };

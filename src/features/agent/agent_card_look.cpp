@@ -48,6 +48,10 @@ QString planStateNote(const QString& state)
     if (is(state, "planning")) {
         return QStringLiteral("Being revised…");
     }
+    // A plan that a newer revision has replaced.
+    if (is(state, "revised")) {
+        return QStringLiteral("Revised");
+    }
     if (is(state, "denied")) {
         return QStringLiteral("Denied");
     }

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include "core/state/async_holder.h"
+#include "core/state/state_holder.h"
 #include "features/github/pull_request_data.h"
 
 namespace ostrim {
@@ -55,5 +56,9 @@ QJsonObject answerObject(const ApiResponse& answer);
 
 // "/github/repos/<owner>/<repo>", each part one encoded segment.
 QString repoPath(const QString& owner, const QString& repo);
+
+// Per server id: the pull request its review screen is to show next (one just opened by
+// the AI change proposal), taken by the screen when it shows the list.
+inline const state::StateFamily<std::optional<qint64>> pullRequestToShowProvider{};
 
 } // namespace ostrim

@@ -26,6 +26,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/desktop_slider.h"
 #include "shared/widgets/desktop_toggle.h"
+#include "shared/widgets/key_cap.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/segmented_control.h"
@@ -124,13 +125,8 @@ QString iconForShortcutGroup(const QString& group)
     return QStringLiteral("keyboard_outlined");
 }
 
-// The keys of a shortcut, as a small bordered hint.
-QWidget* keyHint(const QString& keys)
-{
-    auto* hint = new detail::TextLabel(keys, TextStyle::labelSmall, &HalvoColors::textSecondary);
-    hint->setWeight(600);
-    return hint;
-}
+// The keys of a shortcut, each in a cap as the title bar draws them.
+QWidget* keyHint(const QString& keys) { return KeyCap::row(keys, KeyCap::shortcutLook()); }
 
 } // namespace
 

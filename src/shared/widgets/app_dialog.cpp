@@ -1,6 +1,12 @@
 #include "shared/widgets/app_dialog.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -65,6 +71,12 @@ protected:
     }
 };
 
+bool isTextField(const QObject* o)
+{
+    return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QPlainTextEdit*>(o) || qobject_cast<const QTextEdit*>(o)
+           || qobject_cast<const QAbstractSpinBox*>(o);
+}
+
 } // namespace
 
 AppDialog::AppDialog(const QString& title, QWidget* body, AppDialogOptions options, QWidget* parent)
@@ -110,13 +122,20 @@ AppDialog::AppDialog(const QString& title, QWidget* body, AppDialogOptions optio
 
     if (_options.onSubmit) {
         // The main Return key only: the keypad's Enter is a different key and stays unbound,
-        // and a modifier makes another sequence. A shortcut is seen before a focused field.
+        // and a modifier makes another sequence.
         _submit = new QShortcut(QKeySequence(Qt::Key_Return), this);
         _submit->setContext(Qt::WidgetWithChildrenShortcut);
         _submit->setAutoRepeat(true);
         connect(_submit, &QShortcut::activated, this, [this] {
             if (_options.onSubmit) {
                 _options.onSubmit();
+            }
+        });
+        // A text field takes Return for itself before any shortcut (a multi-line one for a
+        // new line): the dialog asks first while one of its own fields has the focus.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (isTextField(now) && isAncestorOf(now)) {
+                now->installEventFilter(this);
             }
         });
     }
@@ -201,6 +220,13 @@ void AppDialog::showEvent(QShowEvent* event)
         }
     }
     fitToWindow();
+    if (_submit) {
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (isTextField(w)) {
+                w->installEventFilter(this);
+            }
+        }
+    }
     QWidget::showEvent(event);
 }
 
@@ -208,6 +234,14 @@ bool AppDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _window && event->type() == QEvent::Resize) {
         fitToWindow();
+    }
+    // Not taken by the field, the key goes to the dialog's Return shortcut; Shift+Return and
+    // the keypad's Enter still reach the field.
+    if (event->type() == QEvent::ShortcutOverride && _submit && watched != _window && isTextField(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return && key->modifiers() == Qt::NoModifier) {
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "shared/widgets/key_cap.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QPainter>
 
 #include <cmath>
@@ -15,6 +16,30 @@ KeyCap::KeyCap(const QString& label, Look look, QWidget* parent) : QWidget(paren
     detail::repaintOnThemeChange(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(label);
+}
+
+KeyCap::Look KeyCap::shortcutLook(int pixelSize)
+{
+    Look look;
+    look.pixelSize = pixelSize;
+    look.horizontalInset = 4;
+    look.text = &HalvoColors::textSecondary;
+    look.fill = &HalvoColors::background;
+    return look;
+}
+
+QWidget* KeyCap::row(const QString& keys, const Look& look, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setAccessibleName(keys);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowGap);
+    for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        layout->addWidget(new KeyCap(key, look, row));
+    }
+    row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return row;
 }
 
 QFont KeyCap::labelFont(const Look& look)

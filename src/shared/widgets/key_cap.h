@@ -24,6 +24,16 @@ public:
         detail::ColorSlot fill = nullptr;
     };
 
+    // The look of a shortcut's keys wherever a shortcut is named (the title bar's search box,
+    // the Keybinds settings): the secondary text on the page's background.
+    static Look shortcutLook(int pixelSize = 10);
+    // Each key of `keys` (keys written with blanks between them, "Ctrl ⇧ M") as a cap of its
+    // own, side by side.
+    static QWidget* row(const QString& keys, const Look& look, QWidget* parent = nullptr);
+
+    // The gap between the caps of one shortcut.
+    static constexpr int kRowGap = 2;
+
     explicit KeyCap(const QString& label, Look look, QWidget* parent = nullptr);
     explicit KeyCap(const QString& label, QWidget* parent = nullptr) : KeyCap(label, Look{}, parent) {}
 

@@ -147,6 +147,7 @@ private Q_SLOTS:
         QTest::newRow("no requester") << "" << "plan_review" << QStringList() << "";
         QTest::newRow("approved") << "me" << "plan_approved" << QStringList() << "Approved";
         QTest::newRow("being revised") << "me" << "planning" << QStringList() << "Being revised…";
+        QTest::newRow("replaced by a revision") << "me" << "revised" << QStringList() << "Revised";
         QTest::newRow("other state") << "me" << "superseded" << QStringList() << "superseded";
     }
     void decisionsOnlyForTheRequester()
@@ -159,6 +160,7 @@ private Q_SLOTS:
         auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", plan(id, state))));
         QCOMPARE(labels(card), buttons);
         QCOMPARE(texts<CardParagraph>(card, "stateNote"), note.isEmpty() ? QStringList() : QStringList{note});
+        test::grabInBothThemes(_f->window.window.get(), QStringLiteral("plan-card-") + state);
     }
 
     // One press: the pressed button spins, the others wait; a widget rebuilt meanwhile shows
@@ -257,6 +259,24 @@ private Q_SLOTS:
         const QJsonObject body = _f->sent("POST", "/actions").first().body.toObject();
         QCOMPARE(body.value("action").toString(), QStringLiteral("revise_plan"));
         QCOMPARE(body.value("comment").toString(), sent);
+    }
+
+    // Typed into the field, Return sends as "Send" does; Shift+Return starts a new line.
+    void reviseSendsOnReturn()
+    {
+        auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", plan(_f->account.id))));
+        QTest::mouseClick(buttonNamed<AgentActionButton>(card, "Revise…"), Qt::LeftButton);
+        QTRY_VERIFY(_f->topDialog());
+        auto* field = _f->topDialog()->content()->findChild<QPlainTextEdit*>("reviseField");
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("fewer"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("steps"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("fewer\nsteps"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(_f->sent("POST", "/actions").size(), 1);
+        QCOMPARE(_f->sent("POST", "/actions").first().body.toObject().value("comment").toString(), QStringLiteral("fewer\nsteps"));
+        QTRY_VERIFY(!_f->topDialog());
     }
 
     void reviseDialogLimitsText()

@@ -157,6 +157,47 @@ private Q_SLOTS:
         QCOMPARE(titles(palette->results()), (QStringList{"general", "Alpha", "Toggle members panel"}));
     }
 
+    // Each channel row shows the glyph and the name the channel pane shows; as a query leaves
+    // fewer rows the box keeps its top edge.
+    void channelsLookAsInTheChannelPaneAndTheBoxKeepsItsTop()
+    {
+        WindowFixture f;
+        f.signIn();
+        const QString server = f.servers().addServer(f.account.id, QStringLiteral("Alpha"));
+        const QString lobby = f.servers().addCategory(server, QStringLiteral("Lobby"));
+        f.servers().addChannel(server, lobby, QStringLiteral("general"));
+        f.servers().addChannel(server, lobby, QStringLiteral("Lounge"), QStringLiteral("voice"));
+        f.servers().addChannel(server, lobby, QStringLiteral("news"), QStringLiteral("announcement"));
+        f.servers().addChannel(server, lobby, QStringLiteral("cs2"), QStringLiteral("game"));
+        const QString branches = f.servers().addCategory(server, QStringLiteral("Branches"));
+        f.servers().addChannel(server, branches, QStringLiteral("branch-login-fix"));
+        f.reloadServers();
+        f.cacheChannels(f.loadedChannels(server));
+        f.showNavigator();
+
+        CommandPalette* palette = openPalette(f);
+        QVERIFY(palette);
+        QStringList shown;
+        for (const PaletteItem& i : palette->results()) {
+            if (i.kind == PaletteItemKind::channel) {
+                shown << i.icon + QLatin1Char(' ') + i.title;
+            }
+        }
+        QCOMPARE(shown, (QStringList{"tag general", "volume_up Lounge", "campaign news", "sports_esports cs2",
+                                     "call_split login-fix"}));
+        test::grabInBothThemes(f.window.window.get(), QStringLiteral("palette-channels"));
+
+        const int top = palette->mapTo(f.window.window.get(), QPoint(0, 0)).y();
+        const int tall = palette->height();
+        QTest::keyClicks(palette->searchField(), QStringLiteral("login"));
+        QTRY_VERIFY(palette->height() < tall);
+        QCOMPARE(titles(palette->results()).first(), QStringLiteral("login-fix"));
+        QCOMPARE(palette->mapTo(f.window.window.get(), QPoint(0, 0)).y(), top);
+        QTest::keyClicks(palette->searchField(), QStringLiteral("zzz"));
+        QTRY_VERIFY(palette->results().isEmpty());
+        QTRY_COMPARE(palette->mapTo(f.window.window.get(), QPoint(0, 0)).y(), top);
+    }
+
     // A kind without entries has no header; Up and Down wrap; typing selects the first row. The
     // focus stays in the field; a screen reader hears the rows as items of the results, the
     // one Return runs selected.

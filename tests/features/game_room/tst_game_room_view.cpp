@@ -422,6 +422,39 @@ private Q_SLOTS:
         QCOMPARE(headlines, (QStringList{"—", "—", "—"}));
     }
 
+    // Ranks and numbers of every width (no Premier rating, a rating of five digits, a
+    // FACEIT level read through Leetify) stand in columns from row to row.
+    void rosterNumbersStandInColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 700;
+    }
+    void rosterNumbersStandInColumns()
+    {
+        QFETCH(int, width);
+        RoomFixture f;
+        const auto cy = f.backend.createUser("cy@example.com", "cy", "battery staple", "Cy");
+        f.servers.addMember(f.serverId, cy.id);
+        f.linkPlayer(cy.id, "76561198000000102",
+                     {{"presence", "offline"}, {"faceit", QJsonObject{{"level", 10}, {"elo", 2890}, {"via", "leetify"}}},
+                      {"leetify_rating", -0.85}, {"sources", RoomFixture::okSources()}});
+        f.linkPlayer(f.account.id, "76561198000000103", {{"presence", "online"}, {"premier", 4999}, {"sources", RoomFixture::okSources()}});
+        GameRoomView* view = f.open(width);
+        QTRY_COMPARE(RoomFixture::roster(view)->rows().size(), 3);
+        QTest::qWait(20);
+        const QList<PlayerRow*> rows = RoomFixture::roster(view)->rows();
+        for (qsizetype n = 0; n < rows.first()->numberItems().size(); ++n) {
+            QSet<int> lefts;
+            for (PlayerRow* row : rows) {
+                QWidget* item = row->numberItems().at(n);
+                lefts.insert(item->mapTo(row, QPoint(0, 0)).x());
+            }
+            QVERIFY2(lefts.size() == 1, qPrintable(QStringLiteral("column %1").arg(n)));
+        }
+        test::grabInBothThemes(f.window.window.get(), QStringLiteral("roster-columns-") + QString::number(width));
+    }
+
     // Which reason each empty block gives.
     void detailSaysWhyBlocksAreEmpty_data()
     {
@@ -533,6 +566,13 @@ private Q_SLOTS:
         QVERIFY(!rows[0]->openButton());
         QCOMPARE(texts(rows[0]->findChildren<Pill*>()), QStringList{"5V5"});
         QVERIFY(rows[1]->findChildren<Pill*>().isEmpty());
+        // The times line up, whether a row has a mode or not.
+        QSet<int> times;
+        for (FaceitMatchRow* row : rows) {
+            auto* when = row->findChild<ostrim::detail::LineText*>("matchWhen");
+            times.insert(when->mapTo(row, QPoint(0, 0)).x());
+        }
+        QCOMPARE(times.size(), 1);
 
         const GameRoomPlayerDetail leetify = detailFrom(parse(R"({"faceit":{"matches":[]},"leetify":{"recent_matches":[
             {"leetify_rating":-0.021,"score":[13]},{"leetify_rating":0.0523,"score":[13,7],"outcome":"loss"}]}})"));

@@ -514,23 +514,39 @@ private Q_SLOTS:
         QVERIFY(_f->locations.isEmpty());
     }
 
-    // The pull-request screen of this server is already on show: going there again changes
-    // nothing, so the proposal reloads what it shows.
-    void proposalRefreshesTheShownScreen()
+    // The review screen shows the pull request the proposal opened, whether the screen was
+    // on show already (going there again changes nothing, so the proposal reloads what it
+    // shows) or opens after it.
+    void proposalShowsTheNewPullRequest_data()
     {
+        QTest::addColumn<bool>("screenShown");
+        QTest::newRow("screen on show") << true;
+        QTest::newRow("screen opened after") << false;
+    }
+    void proposalShowsTheNewPullRequest()
+    {
+        QFETCH(bool, screenShown);
         _f->github.link(_f->account.id, "ada-gh");
         _f->github.bind("srv", "o/r", "c1", {"push"});
         _f->github.addRepository("o/r");
         _f->github.addPull("o/r", {{"number", 1}, {"title", "One"}}, {});
-        auto* screen = _f->show(new PrReviewScreen(_f->c, "srv"));
-        QTRY_VERIFY(screen->findChild<PrList*>());
+        PrReviewScreen* screen = screenShown ? _f->show(new PrReviewScreen(_f->c, "srv")) : nullptr;
+        if (screen) {
+            QTRY_VERIFY(screen->findChild<PrList*>());
+        }
         auto* body = _f->openPropose();
         body->pathField()->setText(QStringLiteral("a.cpp"));
         body->instructionField()->setPlainText(QStringLiteral("rename it"));
         QTest::mouseClick(buttonNamed(_f->topDialog()->content(), "Open pull request"), Qt::LeftButton);
         QTRY_VERIFY(!_f->topDialog());
-        QTRY_COMPARE(screen->findChild<PrList*>()->pulls().size(), 2);
+        QCOMPARE(_f->locations, QStringList{"/server/srv/pulls"});
+        if (!screen) {
+            screen = _f->show(new PrReviewScreen(_f->c, "srv"));
+        }
+        QTRY_VERIFY(screen->findChild<PrList*>() && screen->findChild<PrList*>()->pulls().size() == 2);
         QCOMPARE(screen->findChild<PrList*>()->pulls().last().number, qint64(2));
+        QCOMPARE(screen->findChild<PrList*>()->highlighted(), std::optional<qint64>(2));
+        QCOMPARE(screen->selectedNumber(), std::optional<qint64>(2));
     }
 
 private:

@@ -1,12 +1,23 @@
 // The channel screen over a signed-in session on the local backend: what it shows for each
 // kind of channel and for a direct message, what its send does with the reply and edit
 // holders, and the active channel while it is open.
+#include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextFragment>
 
 #include <functional>
 #include <vector>
 
 #include "features/channels/channel_cache.h"
+#include "features/game_room/presentation/cs2_match_card.h"
+#include "features/game_room/presentation/game_room_view.h"
+#include "features/game_room/presentation/roster_view.h"
+#include "features/messages/presentation/channel_match_cards.h"
+#include "features/messages/presentation/channel_screen_parts.h"
+#include "features/messages/presentation/composer_field.h"
+#include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "features/messages/presentation/message_input.h"
 #include "features/messages/presentation/message_list_view.h"
@@ -14,7 +25,10 @@
 #include "features/servers/selected_server.h"
 #include "messages_fixture.h"
 #include "shared/widgets/icon_menu.h"
+#include "shared/widgets/kit_parts.h"
 #include "shared/widgets/widget_test_support.h"
+#include "tools/devbackend/dev_bot_messages.h"
+#include "tools/devbackend/dev_store.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -69,11 +83,17 @@ private Q_SLOTS:
         QTest::addColumn<ChannelScreen::Body>("body");
         QTest::addColumn<bool>("members");
         QTest::addColumn<bool>("hasServer");
-        QTest::newRow("text") << std::optional(ChannelType::text) << ChannelScreen::Body::messages << true << true;
-        QTest::newRow("voice") << std::optional(ChannelType::voice) << ChannelScreen::Body::voice << false << true;
-        QTest::newRow("game") << std::optional(ChannelType::game) << ChannelScreen::Body::game << false << true;
+        QTest::addColumn<QString>("glyph");
+        QTest::newRow("text") << std::optional(ChannelType::text) << ChannelScreen::Body::messages << true << true << "tag";
+        QTest::newRow("voice") << std::optional(ChannelType::voice) << ChannelScreen::Body::voice << false << true
+                               << "volume_up";
+        QTest::newRow("game") << std::optional(ChannelType::game) << ChannelScreen::Body::game << false << true
+                              << "sports_esports";
+        QTest::newRow("announcements") << std::optional(ChannelType::announcement) << ChannelScreen::Body::messages << true
+                                       << true << "campaign";
         // A direct message is unknown to the cache: no server's members or commands, whichever is selected.
-        QTest::newRow("direct message") << std::optional<ChannelType>() << ChannelScreen::Body::messages << false << false;
+        QTest::newRow("direct message") << std::optional<ChannelType>() << ChannelScreen::Body::messages << false << false
+                                        << "chat_bubble";
     }
     void bodyByKind()
     {
@@ -81,11 +101,29 @@ private Q_SLOTS:
         QFETCH(ChannelScreen::Body, body);
         QFETCH(bool, members);
         QFETCH(bool, hasServer);
+        QFETCH(QString, glyph);
         Screen s(type);
         QCOMPARE(s.screen->body(), body);
         QCOMPARE(s.screen->composer() != nullptr, body == ChannelScreen::Body::messages);
         QCOMPARE(s.screen->membersPane() != nullptr, members);
         QCOMPARE(s.screen->serverId().has_value(), hasServer);
+        // The header marks the channel as the channel pane does, and offers the members toggle
+        // only where it has a pane to show.
+        QCOMPARE(s.screen->appBar()->glyph(), glyph);
+        // Named once, in the header, whatever the body shows under it.
+        int named = 0;
+        for (auto* label : s.screen->findChildren<ostrim::detail::ElidedLabel*>()) {
+            named += label->isVisible() && label->text() == QLatin1String("general") ? 1 : 0;
+        }
+        QCOMPARE(named, type ? 1 : 0);
+        QWidget* toggle = s.screen->appBar()->membersButton();
+        QCOMPARE(toggle->isVisible(), members);
+        if (members) {
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            QTRY_VERIFY(!s.screen->membersPane());
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            QTRY_VERIFY(s.screen->membersPane());
+        }
         if (body == ChannelScreen::Body::messages) {
             QTRY_COMPARE(s.screen->listState(), QStringLiteral("empty"));
         }
@@ -209,6 +247,129 @@ private Q_SLOTS:
         }
         QCOMPARE(s.f.current().first().id, QStringLiteral("n6"));
         QCOMPARE(s.f.contents().mid(0, 2), (QStringList{"six", "mine"}));
+    }
+
+    // A picture sent from the composer ("+", the file dialog, Return) is drawn once, 400 wide
+    // as the row allows, whatever characters its name holds.
+    void aSentPictureIsDrawnOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a dotted name") << QStringLiteral("pic.png");
+        QTest::newRow("escapes and brackets") << QStringLiteral("my_holiday-2 [final].png");
+    }
+    void aSentPictureIsDrawnOnce()
+    {
+        QFETCH(QString, name);
+        Screen s;
+        s.f.opened();
+        QTemporaryDir dir;
+        QVERIFY(test::savePicture(dir.filePath(name), QSize(800, 500)));
+
+        QTest::mouseClick(s.screen->composer()->attachButton(), Qt::LeftButton);
+        QFileDialog* dialog = test::shownFileDialog(s.screen);
+        QVERIFY(dialog);
+        test::chooseFile(dialog, dir.filePath(name));
+        ostrim::detail::ComposerField* field = s.screen->composer()->field();
+        QTRY_VERIFY2(field->toPlainText().startsWith(QStringLiteral("![")), qPrintable(field->toPlainText()));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(s.f.messages().channelMessageIds(s.f.channelId).size(), 1);
+        QTRY_VERIFY(!s.f.current().isEmpty() && !s.f.current().first().isSending);
+
+        MessageListView* list = s.screen->list();
+        const ostrim::detail::MessageDocument* body = nullptr;
+        QTRY_VERIFY((body = list->rowLayout(0) ? list->rowLayout(0)->body() : nullptr) != nullptr);
+        int images = 0;
+        for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                images += it.fragment().charFormat().isImageFormat() ? it.fragment().length() : 0;
+            }
+        }
+        QCOMPARE(images, 1);
+        // Once it has arrived, the body is the picture at the row's width, one line high.
+        QTRY_VERIFY((body = list->rowLayout(0)->body()) && body->height() > 200);
+        QCOMPARE(qRound(body->usedWidth()), 400);
+        QVERIFY2(body->height() < 260, qPrintable(QString::number(body->height())));
+        test::grabInBothThemes(s.window.window.get(), QStringLiteral("sent-picture"));
+    }
+
+    // Reply puts the caret in the composer, so what is typed next is the reply.
+    void replyPutsTheCaretInTheComposer()
+    {
+        Screen s;
+        s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("question?"));
+        s.f.opened();
+        MessageListView* list = s.screen->list();
+        QTRY_VERIFY(list->rowLayout(0));
+        list->setFocus(Qt::MouseFocusReason);
+        const QRect row = list->rowRect(0);
+        QTest::mouseMove(list->viewport(), row.center());
+        const QPoint reply = row.topLeft() + list->rowLayout(0)->actionsRect().center();
+        QTest::mouseMove(list->viewport(), reply);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, reply);
+        QTRY_VERIFY(s.screen->replyBanner()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s.screen->composer()->field()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("yes"));
+        QCOMPARE(s.screen->composer()->field()->toPlainText(), QStringLiteral("yes"));
+    }
+
+    // The match cards the backend posts into a game channel show in its game room, the live
+    // ones first, each card updated in place as its match goes on.
+    void aGameChannelShowsItsMatchCards()
+    {
+        Screen s(ChannelType::game);
+        auto* room = qobject_cast<GameRoomView*>(s.screen->bodyWidget());
+        QVERIFY(room);
+        QTRY_VERIFY(room->rosterBody());
+        auto* matches = qobject_cast<ChannelMatchCards*>(room->matches());
+        QVERIFY(matches);
+        QVERIFY(matches->cards().isEmpty());
+        QVERIFY(matches->height() < 4);
+
+        dev::Store& store = s.f.backend.store();
+        const dev::BotAuthor author{s.f.other.id, s.f.other.username, s.f.other.displayName};
+        auto post = [&](const QJsonObject& meta) {
+            const QString id = dev::postBotMessage(store, nullptr, author, s.f.channelId, QStringLiteral("match"), meta);
+            s.f.backend.publish(s.f.topic(), QStringLiteral("new_message"), store.messages.value(id));
+            return id;
+        };
+        auto update = [&](const QString& id, const QJsonObject& meta) {
+            dev::updateBotMessage(store, nullptr, id, meta);
+            s.f.backend.publish(s.f.topic(), QStringLiteral("message_updated"), store.messages.value(id));
+        };
+        const QJsonObject finished{{"kind", "cs2_match"}, {"status", "over"}, {"result", "win"}, {"map", "de_nuke"},
+                                   {"score_ct", 13}, {"score_t", 9}};
+        post(finished);
+        QJsonObject live{{"kind", "cs2_match"}, {"status", "live"}, {"map", "de_mirage"}, {"team", "CT"},
+                         {"round", 4}, {"score_ct", 3}, {"score_t", 1}};
+        const QString liveId = post(live);
+        // Not a match: no card.
+        post({{"kind", "agent_status"}});
+        QTRY_COMPARE(matches->cards().size(), 2);
+        QPointer<Cs2MatchCard> card = matches->cards().first();
+        QVERIFY(card->model().live);
+        QCOMPARE(card->model().scoreCt, 3);
+        QVERIFY(!matches->cards().last()->model().live);
+        QVERIFY(card->isVisible());
+        test::grabInBothThemes(s.window.window.get(), QStringLiteral("game-room-matches"));
+
+        live.insert("round", 5);
+        live.insert("score_ct", 4);
+        update(liveId, live);
+        QTRY_COMPARE(card->model().scoreCt, 4);
+        QCOMPARE(matches->cards().first(), card.data());
+        // Over, it goes after the live ones: there are none left, so it leads as the newest.
+        live.insert("status", "over");
+        live.insert("result", "loss");
+        update(liveId, live);
+        QTRY_VERIFY(!card->model().live);
+        QCOMPARE(matches->cards().first(), card.data());
+
+        // A refreshed roster keeps the cards where they are.
+        room->_refresh();
+        QTRY_VERIFY(s.f.allAnswered());
+        QTRY_VERIFY(room->rosterBody() && room->rosterBody()->isAncestorOf(matches));
+        QVERIFY(card && card->isVisible());
     }
 
     // Open, the channel is the active one; closed, it is no longer, unless another took over.

@@ -18,6 +18,7 @@
 #include "features/channels/presentation/lazy_list.h"
 #include "features/friends/friends_notifier.h"
 #include "features/game_room/game_activity.h"
+#include "features/github/presentation/github_webhook_setup.h"
 #include "features/people/presentation/user_context_menu.h"
 #include "features/people/presentation/user_profile_dialog.h"
 #include "features/servers/members_notifier.h"
@@ -37,6 +38,7 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "tools/devbackend/dev_friends.h"
+#include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_members.h"
 
 using namespace ostrim;
@@ -799,6 +801,54 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.topDialog());
         QCOMPARE(f.lastBody("PATCH", QStringLiteral("/servers/") + f.serverId), (QJsonObject{{"name", "Hall"}}));
         QTRY_COMPARE(f.loadedServers().last().name, QStringLiteral("Hall"));
+    }
+
+    // The settings name the repositories as many as there are, and their cards reach the
+    // dialog's right edge as the name field does.
+    void settingsListTheLinkedRepositories_data()
+    {
+        QTest::addColumn<QStringList>("repositories");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("one") << QStringList{"o/desktop"} << "LINKED REPOSITORY";
+        QTest::newRow("two") << QStringList{"o/desktop", "o/backend"} << "LINKED REPOSITORIES";
+    }
+    void settingsListTheLinkedRepositories()
+    {
+        QFETCH(QStringList, repositories);
+        QFETCH(QString, caption);
+        MembersViewFixture f;
+        for (const QString& repo : repositories) {
+            f.backend.module<dev::GitHubReposModule>().bind(f.serverId, repo, f.channelId, {"push"});
+        }
+        f.signIn();
+        const QList<Server> list = f.loadedServers();
+        const Server server = *std::find_if(list.begin(), list.end(), [&](const Server& s) { return s.id == f.serverId; });
+        f.show(new QWidget, QSize(900, 700));
+        // The repositories come after the dialog has been laid out.
+        dev::Injection late;
+        late.method = QStringLiteral("GET");
+        late.pathContains = QStringLiteral("/github/webhooks/");
+        late.status = 0;
+        late.delayMs = 200;
+        f.backend.inject(late);
+        showServerSettingsDialog(f.window.window.get(), f.c, server);
+        QTRY_VERIFY(f.topDialog());
+        GitHubWebhookSetup* panel = nullptr;
+        QTRY_VERIFY((panel = f.topDialog()->findChild<GitHubWebhookSetup*>()) && !panel->isLoading());
+        QStringList captions;
+        for (auto* label : f.topDialog()->findChildren<detail::TextLabel*>()) {
+            if (label->text().startsWith(QStringLiteral("LINKED "))) {
+                captions << label->text();
+            }
+        }
+        QCOMPARE(captions, QStringList{caption});
+        f.settle();
+        auto* name = f.topDialog()->findChild<QLineEdit*>();
+        const int fieldRight = name->mapTo(f.topDialog(), QPoint(name->width(), 0)).x();
+        QCOMPARE(panel->mapTo(f.topDialog(), QPoint(panel->width(), 0)).x(), fieldRight);
+        QVERIFY2(f.topDialog()->width() - fieldRight <= 16 + 8,
+                 qPrintable(QStringLiteral("%1 of %2").arg(fieldRight).arg(f.topDialog()->width())));
+        f.shot(QStringLiteral("server-settings-") + QString::number(repositories.size()));
     }
 
     void serverMenuAndInvite()

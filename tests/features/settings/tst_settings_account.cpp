@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryFile>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
@@ -338,6 +339,47 @@ private Q_SLOTS:
             }
             QVERIFY2(white > 20, light ? "light" : "dark");
         }
+    }
+
+    // The banner and the avatar through the system's file dialog, as a user picks them: the
+    // chosen picture is uploaded and shown; closing the dialog without a choice does nothing.
+    void profilePicturesThroughTheFileDialog_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("banner") << QStringLiteral("banner");
+        QTest::newRow("avatar") << QStringLiteral("avatarButton");
+    }
+    void profilePicturesThroughTheFileDialog()
+    {
+        QFETCH(QString, part);
+        Account a;
+        a.signIn();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.png"));
+        QVERIFY(test::savePicture(path, QSize(64, 32)));
+        auto* screen = a.open<EditProfileScreen>(makeEditProfileDialog(a.c));
+        auto* target = screen->findChild<QWidget*>(part);
+        auto openDialog = [&] {
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+            return test::shownFileDialog(&a.window);
+        };
+
+        QFileDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!a.window.findChild<QFileDialog*>());
+        QTest::qWait(50);
+        QCOMPARE(a.backend.count("POST", "/uploads/presign"), 0);
+
+        dialog = openDialog();
+        QVERIFY(dialog);
+        test::chooseFile(dialog, path);
+        QTRY_COMPARE(a.backend.count("POST", "/uploads/presign"), 1);
+        QTRY_VERIFY(!screen->isUploading());
+        const std::optional<QString> shown = part == QLatin1String("banner") ? screen->bannerUrl() : screen->avatarUrl();
+        QVERIFY(shown && shown->endsWith(QStringLiteral("/picture.png")));
+        QTRY_VERIFY(!a.window.findChild<QFileDialog*>());
+        test::grabInBothThemes(&a.window, QStringLiteral("profile-picked-") + part);
     }
 
     void profileSaveFailureStaysOpen()

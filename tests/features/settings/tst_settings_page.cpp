@@ -23,6 +23,7 @@
 #include "features/voice/voice_settings.h"
 #include "shared/widgets/desktop_slider.h"
 #include "shared/widgets/desktop_toggle.h"
+#include "shared/widgets/key_cap.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/number_stepper.h"
 #include "core/a11y_check.h"
@@ -157,6 +158,32 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, id);
         QCOMPARE(keybindRowId(group, label), id);
+    }
+
+    // The Keybinds page shows each key of a shortcut in a cap, as the title bar does.
+    void keybindsShowKeyCaps_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("caps");
+        QTest::newRow("three keys") << "keybinds.layout.toggle_members" << QStringList{"Ctrl", "⇧", "M"};
+        QTest::newRow("arrows") << "keybinds.navigate.previous_next_channel" << QStringList{"Ctrl", "Alt", "↑", "↓"};
+        QTest::newRow("one key") << "keybinds.composer.send" << QStringList{"Enter"};
+    }
+    void keybindsShowKeyCaps()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, caps);
+        Page p;
+        p.shell->selectSection(S::keybinds);
+        SettingRow* row = p.row(id);
+        QVERIFY(row && row->trailing());
+        QStringList shown;
+        for (KeyCap* cap : row->trailing()->findChildren<KeyCap*>()) {
+            QVERIFY(cap->isVisible());
+            shown << cap->label();
+        }
+        QCOMPARE(shown, caps);
+        test::grabInBothThemes(&p.window, QStringLiteral("settings-keybinds"));
     }
 
     // Every row id of the catalogue is unique, so a row's identity never collides.
@@ -555,6 +582,27 @@ private Q_SLOTS:
         QVERIFY(!p.prefs().getOptional(Prefs::alwaysShowTimestamps));
         p.shell->selectSection(S::textImages);
         QVERIFY(!p.row("text.always_timestamps")->isModified());
+    }
+
+    // Changing a setting brings "Restore defaults" to its group's heading and the marker to
+    // the row; nothing moves, neither the row under the pointer nor the group.
+    void restoreDefaultsAppearsWithoutMovingTheGroup()
+    {
+        Page p;
+        p.shell->selectSection(S::appearance);
+        SettingRow* row = p.row("appearance.grouping_window");
+        QTRY_VERIFY(row->isVisible());
+        const QPoint before = row->mapTo(p.shell, QPoint(0, 0));
+        const QPoint nextGroup = p.group("Panels")->mapTo(p.shell, QPoint(0, 0));
+        QVERIFY(!p.group("Messages")->offersRestore());
+        auto* stepper = qobject_cast<NumberStepper*>(row->trailing());
+        QTest::mouseClick(stepper->increaseButton(), Qt::LeftButton);
+        QVERIFY(row->isModified());
+        QVERIFY(p.group("Messages")->offersRestore());
+        QTest::qWait(20);
+        QCOMPARE(row->mapTo(p.shell, QPoint(0, 0)), before);
+        QCOMPARE(p.group("Panels")->mapTo(p.shell, QPoint(0, 0)), nextGroup);
+        test::grabInBothThemes(&p.window, QStringLiteral("settings-restore-defaults"));
     }
 
     // Restore defaults touches only the rows the query lists, and only preferences.

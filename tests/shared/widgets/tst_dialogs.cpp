@@ -1,5 +1,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -171,12 +172,18 @@ void DialogsTest::submitKey_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("inField");
     QTest::addColumn<int>("calls");
-    QTest::newRow("return") << true << int(Qt::Key_Return) << 0 << false << 1;
-    QTest::newRow("return in a field") << true << int(Qt::Key_Return) << 0 << true << 1;
-    QTest::newRow("shift+return") << true << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true << 0;
-    QTest::newRow("ctrl+return") << true << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
-    QTest::newRow("keypad enter") << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 0;
-    QTest::newRow("no submit action") << false << int(Qt::Key_Return) << 0 << true << 0;
+    QTest::addColumn<bool>("multiLine");
+    QTest::newRow("return") << true << int(Qt::Key_Return) << 0 << false << 1 << false;
+    QTest::newRow("return in a field") << true << int(Qt::Key_Return) << 0 << true << 1 << false;
+    QTest::newRow("shift+return") << true << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true << 0 << false;
+    QTest::newRow("ctrl+return") << true << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0 << false;
+    QTest::newRow("keypad enter") << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 0 << false;
+    QTest::newRow("no submit action") << false << int(Qt::Key_Return) << 0 << true << 0 << false;
+    // A multi-line field would take Return for a new line.
+    QTest::newRow("return in a multi-line field") << true << int(Qt::Key_Return) << 0 << true << 1 << true;
+    QTest::newRow("shift+return in a multi-line field") << true << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true
+                                                        << 0 << true;
+    QTest::newRow("a multi-line field without submit action") << false << int(Qt::Key_Return) << 0 << true << 0 << true;
 }
 
 void DialogsTest::submitKey()
@@ -186,10 +193,11 @@ void DialogsTest::submitKey()
     QFETCH(int, modifiers);
     QFETCH(bool, inField);
     QFETCH(int, calls);
+    QFETCH(bool, multiLine);
     HostWindow w;
     QVERIFY(w.show());
     int submitted = 0;
-    auto* field = new QLineEdit;
+    QWidget* field = multiLine ? static_cast<QWidget*>(new QPlainTextEdit) : new QLineEdit;
     AppDialogOptions options;
     if (withSubmit) {
         options.onSubmit = [&] { ++submitted; };

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -49,6 +51,31 @@ struct ThemedWindow {
         return QTest::qWaitForWindowActive(window.get());
     }
 };
+
+// The file dialog opened under `root` (the toolkit's own: the offscreen platform has no
+// native one) once it shows, or nullptr when none does.
+inline QFileDialog* shownFileDialog(QWidget* root)
+{
+    QFileDialog* dialog = nullptr;
+    const bool shown = QTest::qWaitFor([&] { return (dialog = root->findChild<QFileDialog*>()) && dialog->isVisible(); }, 5000);
+    return shown ? dialog : nullptr;
+}
+
+// Chooses the file in the dialog and presses Return, as the user presses its Open button.
+inline void chooseFile(QFileDialog* dialog, const QString& path)
+{
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    dialog->selectFile(path);
+    QTest::keyClick(dialog, Qt::Key_Return);
+}
+
+// A picture of one colour, saved as `path`.
+inline bool savePicture(const QString& path, QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    return picture.save(path);
+}
 
 // What the window shows at a point of the widget (grabbing the widget alone would put it
 // on a background of its own).

@@ -86,7 +86,7 @@ CategorySection::CategorySection(state::Container& container, RouterLink* link, 
     setCategory(_category);
 }
 
-bool CategorySection::isBranches() const { return _category.name.toUpper() == QLatin1String("BRANCHES"); }
+bool CategorySection::isBranches() const { return isBranchesCategory(_category.name); }
 
 void CategorySection::setCategory(const ChannelCategory& category)
 {

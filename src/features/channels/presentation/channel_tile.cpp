@@ -23,33 +23,6 @@
 
 namespace ostrim {
 
-QString branchLabel(const QString& name)
-{
-    return name.startsWith(QLatin1String("branch-")) ? name.mid(7) : name;
-}
-
-QString channelGlyph(ChannelType type, bool branch)
-{
-    if (branch) {
-        return QStringLiteral("call_split");
-    }
-    switch (type) {
-    case ChannelType::voice:
-        return QStringLiteral("volume_up");
-    case ChannelType::announcement:
-        return QStringLiteral("campaign");
-    case ChannelType::forum:
-        return QStringLiteral("forum");
-    case ChannelType::game:
-        return QStringLiteral("sports_esports");
-    case ChannelType::text:
-    case ChannelType::dm:
-    case ChannelType::groupDm:
-        break;
-    }
-    return QStringLiteral("tag");
-}
-
 namespace detail {
 
 namespace {

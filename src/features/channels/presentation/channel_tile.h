@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "core/state/container.h"
+#include "features/channels/channel_look.h"
 #include "shared/models/channel.h"
 
 class QVBoxLayout;
@@ -13,11 +14,6 @@ class QVBoxLayout;
 namespace ostrim {
 
 class RouterLink;
-
-// The name a channel of a "BRANCHES" category shows: without a leading "branch-".
-QString branchLabel(const QString& name);
-// The glyph of a channel tile: the branch glyph in a branches category, else by type.
-QString channelGlyph(ChannelType type, bool branch);
 
 namespace detail {
 

@@ -23,6 +23,7 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/channels/channel_cache.h"
+#include "features/channels/channel_look.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
@@ -103,7 +104,9 @@ QList<PaletteItem> paletteItems(state::Container& container)
         if (!channel) {
             continue;
         }
-        items.append({PaletteItemKind::channel, channel->name, {}, QStringLiteral("tag"),
+        // Named and marked as the channel pane shows it.
+        const ChannelLook look = channelLook(container, *channel);
+        items.append({PaletteItemKind::channel, look.name, {}, look.glyph,
                       [c, id] { goToConversation(c, channelLocation(id)); }});
     }
 
@@ -532,6 +535,7 @@ QCoro::Task<> showCommandPalette(QWidget* context, state::Container& container)
     QPointer<state::Container> guard(&container);
     DialogOptions options;
     options.verticalAlignment = -0.55;
+    options.keepsTop = true;
     try {
         co_await showDialog(context, new detail::CommandPalette(container), options);
     } catch (...) {

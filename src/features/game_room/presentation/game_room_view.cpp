@@ -176,11 +176,32 @@ void GameRoomView::resizeEvent(QResizeEvent* event)
     }
 }
 
+void GameRoomView::setMatches(QWidget* matches)
+{
+    delete _matches.data();
+    _matches = matches;
+    if (!matches) {
+        return;
+    }
+    if (RosterBody* body = rosterBody()) {
+        body->setMatches(matches);
+    } else {
+        matches->setParent(this);
+        matches->hide();
+    }
+}
+
 void GameRoomView::showRoster()
 {
     auto& holder = *static_cast<GameRoomNotifier*>(_roster.holder());
     const state::AsyncValue<GameRoomRoster>& st = holder.state();
-    switch (nextShow(st, _rosterShowing)) {
+    const Show show = nextShow(st, _rosterShowing);
+    // The match cards outlive the roster shown: taken back before it goes.
+    if (show != Show::keep && _matches && _matches->parentWidget() != this) {
+        _matches->hide();
+        _matches->setParent(this);
+    }
+    switch (show) {
     case Show::keep:
         return;
     case Show::skeleton:
@@ -200,6 +221,9 @@ void GameRoomView::showRoster()
         _rosterShowing = Showing::data;
         auto* body = new RosterBody(_container, st.value(), _channelId, _wide ? _selectedUserId : std::nullopt,
                                     [this](const QString& id) { _select(id); }, [this] { _refresh(); });
+        if (_matches) {
+            body->setMatches(_matches);
+        }
         replace(*_rosterParking, _rosterLayout, _rosterShown, body);
         if (body->scrollArea()) {
             QScrollBar* bar = body->scrollArea()->verticalScrollBar();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -74,6 +75,10 @@ public:
     QWidget* rosterArea() const { return _rosterArea; }
     PlayerDetailView* detailView() const { return _detail; }
 
+    // The channel's match cards, shown under the roster's header (ownership taken).
+    void setMatches(QWidget* matches);
+    QWidget* matches() const { return _matches; }
+
     void _select(std::optional<QString> userId);
     void _refresh();
 
@@ -100,6 +105,7 @@ private:
     QWidget* _divider = nullptr;
     QWidget* _detailPane = nullptr;
     PlayerDetailView* _detail = nullptr;
+    QPointer<QWidget> _matches;
     state::Watch _roster;
 };
 

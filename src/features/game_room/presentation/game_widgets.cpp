@@ -1,5 +1,6 @@
 #include "features/game_room/presentation/game_widgets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QHBoxLayout>
@@ -38,6 +39,32 @@ detail::TextLabel* paragraph(const QString& text, TextStyle style, detail::Color
 QWidget* column(const QList<QWidget*>& items, int spacing) { return vbox(items, spacing); }
 QWidget* row(const QList<QWidget*>& items, int spacing) { return hbox(items, spacing); }
 QWidget* leftAligned(QWidget* item) { return hbox({item}, 0); }
+
+void alignColumns(const QList<QList<QWidget*>>& rows)
+{
+    qsizetype columns = 0;
+    for (const QList<QWidget*>& row : rows) {
+        columns = std::max(columns, row.size());
+    }
+    for (qsizetype n = 0; n < columns; ++n) {
+        int widest = 0;
+        for (const QList<QWidget*>& row : rows) {
+            if (n < row.size()) {
+                // As wide as its layout would make it (a fixed width holds over the hint).
+                const QWidget* item = row.at(n);
+                widest = std::max(widest, std::max(std::min(item->sizeHint().width(), item->maximumWidth()), item->minimumWidth()));
+            }
+        }
+        for (const QList<QWidget*>& row : rows) {
+            if (n < row.size()) {
+                row.at(n)->setMinimumWidth(widest);
+                if (widest == 0) {
+                    row.at(n)->hide();
+                }
+            }
+        }
+    }
+}
 
 std::optional<UserStatus> presenceOf(const QString& status)
 {
@@ -329,6 +356,8 @@ FaceitLevelBadge::FaceitLevelBadge(std::optional<qint64> level, std::optional<qi
     layout->setSpacing(large ? 10 : 6);
     layout->addWidget(_box, 0, Qt::AlignVCenter);
     layout->addWidget(_elo, 0, Qt::AlignVCenter);
+    // Given more room (a column as wide as its widest badge), the badge keeps to its start.
+    layout->addStretch(1);
     setAccessibleName(levelText() + QLatin1Char(' ') + _elo->accessibleName());
 }
 

@@ -27,6 +27,10 @@ QWidget* column(const QList<QWidget*>& items, int spacing);
 // Items at their own widths from the left.
 QWidget* row(const QList<QWidget*>& items, int spacing);
 QWidget* leftAligned(QWidget* item);
+// Lines the items of rows up in columns, whatever each one holds: the n-th item of every
+// row is made as wide as the widest n-th item, so that what follows it starts at one place
+// in every row (and rows that wrap, wrap alike). A column with nothing in it takes no room.
+void alignColumns(const QList<QList<QWidget*>>& rows);
 
 // The presence dot of a player's status: online while playing or online, offline when
 // offline, none when unknown.

@@ -104,6 +104,12 @@ detail::LineText* when(const std::optional<QDateTime>& date, const QDateTime& no
     return text;
 }
 
+// A pill at its own width at the start of a place the rows line up (empty without a text).
+QWidget* pillPlace(const std::optional<QString>& text)
+{
+    return text ? game::leftAligned(new Pill(*text)) : new QWidget;
+}
+
 // The frame both rows share: the result stripe, then a line of items that wraps.
 void buildFrame(QWidget* row, const QList<QWidget*>& items, QWidget* trailing)
 {
@@ -201,10 +207,7 @@ FaceitMatchRow::FaceitMatchRow(state::Container& container, const FaceitMatch& m
                           number(QStringLiteral("ADR"), game::fmt(match.adr, 0)),
                           number(QStringLiteral("HS"), game::fmt(match.hsPct, 0, QStringLiteral("%"))),
                           number(QStringLiteral("K/D"), game::fmt(match.kd, 2))};
-    if (match.gameMode) {
-        items << new Pill(*match.gameMode);
-    }
-    items << when(match.startedAt, now);
+    items << pillPlace(match.gameMode) << when(match.startedAt, now);
     if (match.faceitUrl) {
         auto* open = new detail::IconButton(QStringLiteral("open_in_new"), 16, &HalvoColors::textSecondary, QSize(26, 26),
                                             QStringLiteral("Open on FACEIT"));
@@ -215,6 +218,7 @@ FaceitMatchRow::FaceitMatchRow(state::Container& container, const FaceitMatch& m
         _open = open;
     }
     buildFrame(this, items, _open);
+    _items = items;
 }
 
 void FaceitMatchRow::paintEvent(QPaintEvent*) { paintFrame(this, _tint); }
@@ -227,13 +231,11 @@ LeetifyMatchRow::LeetifyMatchRow(const LeetifyMatch& match, const QDateTime& now
                           number(QStringLiteral("RATING"), game::leetifyMatchRating(match.leetifyRating)),
                           number(QStringLiteral("REACTION"), game::fmt(match.reactionTimeMs, 0, QStringLiteral("ms"))),
                           number(QStringLiteral("HS ACC"), game::fmt(match.accuracyHead, 0, QStringLiteral("%")))};
-    if (match.dataSource) {
-        items << new Pill(*match.dataSource);
-    }
-    items << when(match.finishedAt, now);
+    items << pillPlace(match.dataSource) << when(match.finishedAt, now);
     auto* gap = new QWidget;
     gap->setFixedWidth(4);
     buildFrame(this, items, gap);
+    _items = items;
 }
 
 void LeetifyMatchRow::paintEvent(QPaintEvent*) { paintFrame(this, _tint); }
@@ -265,19 +267,26 @@ Section* makeRecentMatches(state::Container& container, const PlayerSources& sou
         column->addSpacing(10);
     }
     qsizetype count = 0;
+    // The numbers, the chips and the times in columns from row to row.
+    QList<QList<QWidget*>> columns;
     if (fromFaceit) {
         count = faceit->matches.size();
         for (const FaceitMatch& match : faceit->matches) {
-            column->addWidget(new FaceitMatchRow(container, match, now));
+            auto* row = new FaceitMatchRow(container, match, now);
+            columns.append(row->items());
+            column->addWidget(row);
             column->addSpacing(6);
         }
     } else {
         count = leetify->recentMatches.size();
         for (const LeetifyMatch& match : leetify->recentMatches) {
-            column->addWidget(new LeetifyMatchRow(match, now));
+            auto* row = new LeetifyMatchRow(match, now);
+            columns.append(row->items());
+            column->addWidget(row);
             column->addSpacing(6);
         }
     }
+    game::alignColumns(columns);
     return new Section(fromFaceit ? QStringLiteral("Recent matches · FACEIT") : QStringLiteral("Recent matches · Leetify"),
                        content, std::nullopt, new Pill(QString::number(count) + QStringLiteral(" matches")));
 }

@@ -60,6 +60,8 @@ public:
     QString scoreText() const { return _score; }
     // The "Open on FACEIT" button, nullptr without a link.
     QWidget* openButton() const { return _open; }
+    // What the line shows, in order (the mode's place is there, empty, without a mode).
+    const QList<QWidget*>& items() const { return _items; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +70,7 @@ private:
     Tint _tint;
     QString _score;
     QWidget* _open = nullptr;
+    QList<QWidget*> _items;
 };
 
 // One Leetify match: map and score, rating, reaction time, head accuracy, source, when.
@@ -78,6 +81,8 @@ public:
 
     Tint resultTint() const { return _tint; }
     QString scoreText() const { return _score; }
+    // What the line shows, in order (the source's place is there, empty, without a source).
+    const QList<QWidget*>& items() const { return _items; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +90,7 @@ protected:
 private:
     Tint _tint;
     QString _score;
+    QList<QWidget*> _items;
 };
 
 // The "Recent matches" block: FACEIT matches when there are any, else Leetify's, else the

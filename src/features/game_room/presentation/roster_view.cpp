@@ -90,13 +90,16 @@ PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, 
     numbers->setLineAlignment(Qt::AlignRight);
     numbers->setItemAlignment(Qt::AlignVCenter);
     const std::optional<FaceitBadge>& badge = player.faceit;
-    numbers->addWidget(new PremierBadge(player.premier, false));
-    numbers->addWidget(badge ? new FaceitLevelBadge(badge->level, badge->elo, badge->via, false)
-                             : new FaceitLevelBadge(std::nullopt, std::nullopt, QStringLiteral("faceit"), false));
-    numbers->addWidget(new LeetifyRatingChip(player.leetifyRating, false));
-    numbers->addWidget(makeHeadline(QStringLiteral("K/D"), game::fmt(player.headline.kd, 2)));
-    numbers->addWidget(makeHeadline(QStringLiteral("HS"), game::fmt(player.headline.hsPct, 0, QStringLiteral("%"))));
-    numbers->addWidget(makeHeadline(QStringLiteral("WIN"), game::fmt(player.headline.winratePct, 0, QStringLiteral("%"))));
+    _numbers = {new PremierBadge(player.premier, false),
+                badge ? new FaceitLevelBadge(badge->level, badge->elo, badge->via, false)
+                      : new FaceitLevelBadge(std::nullopt, std::nullopt, QStringLiteral("faceit"), false),
+                new LeetifyRatingChip(player.leetifyRating, false),
+                makeHeadline(QStringLiteral("K/D"), game::fmt(player.headline.kd, 2)),
+                makeHeadline(QStringLiteral("HS"), game::fmt(player.headline.hsPct, 0, QStringLiteral("%"))),
+                makeHeadline(QStringLiteral("WIN"), game::fmt(player.headline.winratePct, 0, QStringLiteral("%")))};
+    for (QWidget* item : std::as_const(_numbers)) {
+        numbers->addWidget(item);
+    }
     layout->addWidget(right, 4, Qt::AlignVCenter);
     placePill();
 }
@@ -238,8 +241,11 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
         }));
     buildHeader();
 
+    _matchesSlot = new QVBoxLayout;
+    _matchesSlot->setContentsMargins(0, 0, 0, 0);
     if (_roster.players.isEmpty()) {
         outer->addWidget(_headerSlot);
+        outer->addLayout(_matchesSlot);
         auto* empty = new QWidget;
         empty->setObjectName(QStringLiteral("emptyRoster"));
         auto* column = new QVBoxLayout(empty);
@@ -272,6 +278,7 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
     list->setContentsMargins(0, 0, 0, 12);
     list->setSpacing(0);
     list->addWidget(_headerSlot);
+    list->addLayout(_matchesSlot);
 
     auto* captions = new QHBoxLayout;
     captions->setContentsMargins(16, 4, 16, 6);
@@ -293,6 +300,12 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
         _rows.append(row);
         list->addWidget(row);
     }
+    // The ranks and numbers in columns from row to row.
+    QList<QList<QWidget*>> columns;
+    for (PlayerRow* row : std::as_const(_rows)) {
+        columns.append(row->numberItems());
+    }
+    game::alignColumns(columns);
     auto* credits = game::paragraph(QStringLiteral("Click a player for the full picture. Ratings by Leetify, matches and levels "
                                                    "by FACEIT, reputation on ")
                                         + game::reputationDomain + QLatin1Char('.'),
@@ -324,6 +337,12 @@ void RosterBody::applyActivity()
     for (PlayerRow* row : std::as_const(_rows)) {
         row->setPlaying(activity.value(row->player().userId) == kCs2);
     }
+}
+
+void RosterBody::setMatches(QWidget* matches)
+{
+    _matchesSlot->addWidget(matches);
+    matches->show();
 }
 
 void RosterBody::setSelectedUserId(const std::optional<QString>& userId)

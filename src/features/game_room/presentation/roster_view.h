@@ -12,6 +12,7 @@
 #include "shared/widgets/pressable.h"
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace ostrim {
 
@@ -43,6 +44,8 @@ public:
     // The pill after the name ("IN CS2", the game), nullptr when none shows.
     Pill* pill() const { return _pill; }
     UserAvatar* avatar() const { return _avatar; }
+    // The ranks and headline numbers, in their order on the line.
+    const QList<QWidget*>& numberItems() const { return _numbers; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +61,7 @@ private:
     UserAvatar* _avatar;
     QWidget* _nameLine;
     Pill* _pill = nullptr;
+    QList<QWidget*> _numbers;
 };
 
 // The roster's header: the title and link counts with "Live tracking" and Refresh, and,
@@ -86,6 +90,9 @@ public:
                std::function<void(const QString&)> onSelect, std::function<void()> onRefresh, QWidget* parent = nullptr);
 
     void setSelectedUserId(const std::optional<QString>& userId);
+    // Places the channel's match cards under the header (the view stays its owner's: it is
+    // taken back before this body goes).
+    void setMatches(QWidget* matches);
     const QList<PlayerRow*>& rows() const { return _rows; }
     GameRoomHeader* header() const { return _header; }
     QScrollArea* scrollArea() const { return _scroll; }
@@ -103,6 +110,7 @@ private:
     QList<PlayerRow*> _rows;
     GameRoomHeader* _header = nullptr;
     QWidget* _headerSlot = nullptr;
+    QVBoxLayout* _matchesSlot = nullptr;
     QScrollArea* _scroll = nullptr;
     state::Watch _user;
     state::Watch _activity;

@@ -137,6 +137,10 @@ QCoro::Task<> AiProposeBody::submit()
               number ? QStringLiteral("Opened pull request #%1 — review it before merging").arg(*number)
                      : QStringLiteral("Pull request opened"),
               {.kind = ToastKind::info});
+    // The review screen opens on the pull request just made, not on the newest it knew.
+    if (number) {
+        container.read(pullRequestToShowProvider(serverId)).set(*number);
+    }
     refreshPullRequests(container, serverId);
     const GoToLocation& go = container.read(githubGoProvider.ref()).value();
     if (const std::optional<QString> location = pullRequestsLocation(serverId); go && location) {

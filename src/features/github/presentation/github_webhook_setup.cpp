@@ -272,6 +272,12 @@ void GitHubWebhookSetup::redraw()
     }
     _list->setVisible(!_loading && !failed && !_webhooks.isEmpty());
     _parking->restore();
+    Q_EMIT shownCountChanged(shownCount());
+}
+
+int GitHubWebhookSetup::shownCount() const
+{
+    return _loading || _error ? 0 : int(_webhooks.size());
 }
 
 } // namespace ostrim

@@ -25,10 +25,11 @@ class TextLabel;
 class BindingTile;
 
 // The repositories bound to a server, each with "Re-sync" (which sets up the branch
-// channels when they are missing). Embedded under "LINKED REPOSITORY" in the server settings;
-// it loads when built and is as high as its content, so the host scrolls. Its parts are built
-// once and changed in place (a binding keeps its card across reloads), so the keyboard focus
-// waits on the panel while the list reloads and goes back to the button pressed.
+// channels when they are missing). Embedded under "LINKED REPOSITORY" (or "REPOSITORIES")
+// in the server settings; it loads when built and is as high as its content, so the host
+// scrolls. Its parts are built once and changed in place (a binding keeps its card across
+// reloads), so the keyboard focus waits on the panel while the list reloads and goes back to
+// the button pressed.
 class GitHubWebhookSetup : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +41,8 @@ public:
     const std::optional<QString>& error() const { return _error; }
     const QJsonArray& webhooks() const { return _webhooks; }
     bool isResyncing(const QString& bindingId) const { return _resyncing.contains(bindingId); }
+    // How many bindings the panel lists now (none while it loads or after a failure).
+    int shownCount() const;
 
     // Without both "create" and "delete" among its events a binding has no branch channels.
     static bool lacksBranchChannels(const QJsonObject& binding);
@@ -50,6 +53,9 @@ public:
     };
     static Outcome resyncOutcome(const std::optional<QString>& status);
     static Outcome resyncFailure(std::exception_ptr failure);
+
+Q_SIGNALS:
+    void shownCountChanged(int count);
 
 private:
     QCoro::Task<> _load();

@@ -245,7 +245,18 @@ PrReviewScreen::PrReviewScreen(state::Container& container, QString serverId, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _bindingWatch = _container.watch(repoBindingProvider(_serverId), [this] { showBinding(); });
+    _toShowWatch = _container.watch(pullRequestToShowProvider(_serverId), [this] { takeRequested(); });
+    takeRequested();
     showBinding();
+}
+
+void PrReviewScreen::takeRequested()
+{
+    auto& requested = _container.read(pullRequestToShowProvider(_serverId));
+    if (const std::optional<qint64> number = requested.value()) {
+        requested.set(std::nullopt);
+        select(*number);
+    }
 }
 
 PrReviewScreen::~PrReviewScreen() = default;

@@ -29,12 +29,15 @@ protected:
 
 private:
     void showBinding();
+    // A pull request asked for from elsewhere (the AI change proposal) becomes the chosen one.
+    void takeRequested();
 
     state::Container& _container;
     QString _serverId;
     std::optional<qint64> _selected;
     std::optional<RepoBinding> _shownBinding;
     state::Watch _bindingWatch;
+    state::Watch _toShowWatch;
     QPointer<QWidget> _body;
 };
 

@@ -15,9 +15,11 @@
 #include "core/settings/prefs_controller.h"
 #include "features/auth/signed_in_user.h"
 #include "features/channels/channel_cache.h"
+#include "features/channels/channel_look.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/game_room/presentation/game_room_view.h"
 #include "features/messages/messages_notifier.h"
+#include "features/messages/presentation/channel_match_cards.h"
 #include "features/messages/presentation/channel_screen_parts.h"
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_input.h"
@@ -115,8 +117,8 @@ void ChannelScreen::refreshChannel()
                                                             : Body::messages;
     if (channel) {
         _dmsWatch.reset();
-        _appBar->setChannel(channel->type == ChannelType::voice ? QStringLiteral("volume_up") : QStringLiteral("tag"),
-                            channel->name);
+        const ChannelLook look = channelLook(_container, *channel);
+        _appBar->setChannel(look.glyph, look.name);
     } else {
         if (!_dmsWatch.isActive()) {
             _dmsWatch = _container.watch(dmsProvider.ref(), [this] { refreshChannel(); });
@@ -161,7 +163,10 @@ void ChannelScreen::rebuildBody()
     case Body::game: {
         const std::optional<QString> selected = _container.read(selectedServerIdProvider.ref()).value();
         const QString server = selected ? *selected : channel && channel->serverId ? *channel->serverId : QString();
-        _bodyWidget = new GameRoomView(_container, server, _channelId, this);
+        auto* room = new GameRoomView(_container, server, _channelId, this);
+        // What the backend posts into the channel about its members' matches.
+        room->setMatches(new ChannelMatchCards(_container, _channelId));
+        _bodyWidget = room;
         break;
     }
     case Body::messages:
@@ -232,7 +237,13 @@ QWidget* ChannelScreen::buildMessageColumn()
 
     _messagesWatch = _container.watch(messagesProvider(_channelId), [this] { refreshMessages(); });
     _typingWatch = _container.watch(typingUsersProvider(_channelId), [this] { refreshTyping(); });
-    _replyWatch = _container.watch(replyingToProvider(_channelId), [this] { refreshBanners(); });
+    _replyWatch = _container.watch(replyingToProvider(_channelId), [this] {
+        refreshBanners();
+        // What is typed right after choosing Reply is the reply, as after choosing Edit.
+        if (_composer && _container.read(replyingToProvider(_channelId)).value()) {
+            _composer->field()->setFocus(Qt::OtherFocusReason);
+        }
+    });
     _editWatch = _container.watch(editingMessageProvider(_channelId), [this] {
         refreshBanners();
         if (_composer) {
@@ -327,7 +338,9 @@ void ChannelScreen::refreshMembersPane()
         return;
     }
     const PaneLayout layout = _container.read(paneLayoutProvider.ref()).current();
-    const std::optional<QString> server = _body == Body::messages && layout.membersVisible ? serverId() : std::nullopt;
+    const std::optional<QString> paneServer = _body == Body::messages ? serverId() : std::nullopt;
+    _appBar->setMembersAvailable(paneServer.has_value());
+    const std::optional<QString> server = layout.membersVisible ? paneServer : std::nullopt;
     if (server != _membersServer) {
         _membersServer = server;
         if (_membersPane) {

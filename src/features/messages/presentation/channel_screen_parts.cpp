@@ -94,6 +94,8 @@ void ChannelAppBar::setChannel(const QString& glyph, const QString& name)
     _name->setText(name);
 }
 
+void ChannelAppBar::setMembersAvailable(bool available) { _members->setVisible(available); }
+
 QString ChannelAppBar::name() const { return _name->text(); }
 
 QString ChannelAppBar::glyph() const { return _icon->glyph(); }

@@ -23,6 +23,9 @@ public:
     ChannelAppBar(std::function<void()> onSearch, std::function<void()> onToggleMembers, QWidget* parent = nullptr);
     void setChannel(const QString& glyph, const QString& name);
     void setMembersVisible(bool visible);
+    // The members toggle shows only where there is a members pane to show (a server's text
+    // channel): in a direct message it would only change its own colour.
+    void setMembersAvailable(bool available);
     QString name() const;
     QString glyph() const;
     QWidget* searchButton() const { return _search; }

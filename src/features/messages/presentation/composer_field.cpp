@@ -1,7 +1,7 @@
 #include "features/messages/presentation/composer_field.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QTextBlock>
@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
@@ -30,7 +31,9 @@ ComposerField::ComposerField(QWidget* parent) : QPlainTextEdit(parent)
     setAccessibleName(QStringLiteral("Message"));
     document()->setDocumentMargin(4);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    // No border nor padding of the application's fields, focused or not: the box around the
+    // field draws the frame, and the field's height is its lines and the document's margin.
+    setStyleSheet(QStringLiteral("QPlainTextEdit, QPlainTextEdit:focus { background: transparent; border: none; padding: 0px; }"));
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         enforceLimit(position, added);
     });
@@ -84,7 +87,14 @@ void ComposerField::fitHeight()
     }
     setVerticalScrollBarPolicy(visual > kMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int lines = std::clamp(visual, 1, kMaxLines);
-    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 2;
+    // The lines at the document font's own spacing (fractional at some scales), its margin
+    // above and below, and whatever frame the field still has; and a pixel more, without
+    // which the text edit takes the top line of three for one it cannot show whole and
+    // scrolls it away.
+    const qreal line = QFontMetricsF(document()->defaultFont()).lineSpacing();
+    const QMargins chrome = contentsMargins();
+    const int height = int(std::ceil(lines * line + 2 * document()->documentMargin())) + 1 + 2 * frameWidth()
+                       + chrome.top() + chrome.bottom();
     if (height != maximumHeight()) {
         setFixedHeight(height);
         updateGeometry();

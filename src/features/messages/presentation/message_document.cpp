@@ -35,6 +35,60 @@ bool isCodeBlock(const QTextBlockFormat& f)
 
 bool isQuote(const QTextBlockFormat& f) { return f.intProperty(QTextFormat::BlockQuoteLevel) > 0; }
 
+// The Markdown reader puts in one image for every piece of an image's alt text, and an
+// escape, an entity or a character that could start a link cuts the text into pieces:
+// "![pic\.png](…)", as the composer writes an upload, came out as three pictures. A run of
+// image characters of one address and title with nothing between them is one picture.
+void mergeSplitImages(QTextDocument& document)
+{
+    struct Run {
+        int start;
+        int length;
+        QString alt;
+    };
+    QList<Run> runs;
+    QString name;
+    QString title;
+    int end = -1;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) {
+                end = -1;
+                continue;
+            }
+            const QTextImageFormat image = fragment.charFormat().toImageFormat();
+            const QString imageTitle = image.stringProperty(QTextFormat::ImageTitle);
+            const QString alt = image.stringProperty(QTextFormat::ImageAltText);
+            if (fragment.position() == end && image.name() == name && imageTitle == title && !runs.isEmpty()) {
+                runs.last().length += fragment.length();
+                runs.last().alt += alt;
+            } else {
+                runs.append({fragment.position(), fragment.length(), alt});
+                name = image.name();
+                title = imageTitle;
+            }
+            end = fragment.position() + fragment.length();
+        }
+        end = -1;
+    }
+    // From the end, so the earlier positions stay where they are.
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        if (run->length < 2) {
+            continue;
+        }
+        QTextCursor cursor(&document);
+        cursor.setPosition(run->start + 1);
+        cursor.setPosition(run->start + run->length, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.setPosition(run->start);
+        cursor.setPosition(run->start + 1, QTextCursor::KeepAnchor);
+        QTextImageFormat image = cursor.charFormat().toImageFormat();
+        image.setProperty(QTextFormat::ImageAltText, run->alt);
+        cursor.setCharFormat(image);
+    }
+}
+
 QImage placeholder()
 {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -69,6 +123,7 @@ MessageDocument::MessageDocument(const QString& content, const BodyStyle& style,
     setDefaultTextOption(option);
     if (_markdown) {
         setMarkdown(content, kMarkdownFeatures);
+        mergeSplitImages(*this);
         applyStyle();
     } else {
         setPlainText(content);

@@ -45,6 +45,7 @@ public:
     // Whether the text uses anything that Markdown would render differently from plain text.
     static bool needsMarkdown(const QString& content);
     bool isMarkdown() const { return _markdown; }
+    const BodyStyle& style() const { return _style; }
 
     void layOut(qreal width);
     // The height of the laid-out text, and the width it really takes (shrink-wrapped).

@@ -168,8 +168,8 @@ QCoro::Task<> showInviteDialog(QWidget* context, QString inviteCode)
 
 QCoro::Task<> showServerSettingsDialog(QWidget* context, state::Container& container, Server server)
 {
+    // As wide as the dialog's body: the repositories' cards reach its right edge.
     auto* body = new QWidget;
-    body->setFixedWidth(460);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -181,7 +181,11 @@ QCoro::Task<> showServerSettingsDialog(QWidget* context, state::Container& conta
     caption->setWeight(600);
     column->addWidget(caption);
     column->addSpacing(10);
-    column->addWidget(new GitHubWebhookSetup(container, server.id, body));
+    auto* repositories = new GitHubWebhookSetup(container, server.id, body);
+    QObject::connect(repositories, &GitHubWebhookSetup::shownCountChanged, caption, [caption](int count) {
+        caption->setText(count > 1 ? QStringLiteral("LINKED REPOSITORIES") : QStringLiteral("LINKED REPOSITORY"));
+    });
+    column->addWidget(repositories);
 
     auto* cancel = new AppDialogAction(QStringLiteral("Cancel"));
     auto* save = new AppDialogAction(QStringLiteral("Save"), {}, {.primary = true});

@@ -15,7 +15,9 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
@@ -169,20 +171,53 @@ QString counterText(int used, int limit)
 
 } // namespace
 
+namespace {
+
+// The dialog's answer, or none when it goes without one (its window closed under it). The
+// wait resumes from the signal itself: QCoro resumes queued, with the object as context, and
+// a dialog deleted in between (one that deletes itself on close is gone before its report
+// is delivered) would never resume it.
+struct DialogAnswer {
+    QPointer<QDialog> dialog;
+    std::optional<int> result;
+    bool await_ready() const { return !dialog; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto done = std::make_shared<bool>(false);
+        auto resume = [this, handle, done](std::optional<int> answer) {
+            if (!std::exchange(*done, true)) {
+                result = answer;
+                handle.resume();
+            }
+        };
+        QObject::connect(dialog, &QDialog::finished, dialog, [resume](int answer) { resume(answer); },
+                         Qt::SingleShotConnection);
+        QObject::connect(dialog, &QObject::destroyed, [resume] { resume(std::nullopt); });
+    }
+    std::optional<int> await_resume() const { return result; }
+};
+
+} // namespace
+
 ImagePicker systemImagePicker()
 {
     return [](QWidget* parent) -> QCoro::Task<std::optional<PickedFile>> {
         QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Choose an image"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp)"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
-        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-            co_return std::nullopt;
+        DialogAnswer answer{dialog.data(), {}};
+        const std::optional<int> result = co_await answer;
+        std::optional<PickedFile> picked;
+        if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+            const QString path = dialog->selectedFiles().first();
+            picked = PickedFile{path, QFileInfo(path).fileName()};
         }
-        const QString path = dialog->selectedFiles().first();
-        co_return PickedFile{path, QFileInfo(path).fileName()};
+        // Read, the dialog can go (not at once: its signal is still being delivered).
+        if (dialog) {
+            dialog->deleteLater();
+        }
+        co_return picked;
     };
 }
 

@@ -296,6 +296,11 @@ SettingsGroup::SettingsGroup(const QString& title, QList<QWidget*> children, std
     });
     // Every group has one: the name says which.
     _restore->setAccessibleName(QStringLiteral("Restore defaults in ") + title);
+    // The heading is as high with the action as without it: the group does not move when
+    // something in it is changed.
+    QSizePolicy keep = _restore->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    _restore->setSizePolicy(keep);
     heading->addWidget(_restore);
     column->addLayout(heading);
 

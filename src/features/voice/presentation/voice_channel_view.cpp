@@ -129,10 +129,7 @@ QWidget* VoiceChannelView::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(10);
-    row->addWidget(new GlyphView(QStringLiteral("volume_up"), 20, &HalvoColors::accent, QSize(22, 22)));
-    auto* name = new ElidedLabel(_channelName, TextStyle::titleMedium, &HalvoColors::textPrimary);
-    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    row->addWidget(name);
+    // The channel screen's bar above names the channel; this line tells the call's state.
     _badgeBox = tintBox(&HalvoColors::statusOnline, 0.15, 11);
     auto* badge = new QHBoxLayout(_badgeBox);
     badge->setContentsMargins(8, 3, 10, 3);
