@@ -106,7 +106,8 @@ class Seeder {
                                   {"position", position}});
   }
 
-  // `server` and `category` may be null (direct conversations, uncategorised channels).
+  // `server` and `category` are null for direct conversations only: a server's channel is
+  // listed within its category, and one without a category would never be.
   void channel(const char* server, const char* category, const char* key, const QString& name, const char* type,
                int position, const QJsonValue& topic = QJsonValue::Null) {
     const QString id = channelId(key);
@@ -202,10 +203,10 @@ void seedStructure(Seeder& seed) {
   seed.server("hq", "Ostrim HQ", "alice", "ostrim-hq",
               seed.image("hq-icon.png", 96, 96, QColor(0x63, 0x66, 0xf1), QColor(0x22, 0xd3, 0xee)),
               {"alice", "bob", "carol", "dave"}, 60);
-  seed.channel("hq", nullptr, "read-me", "read-me", "text", 0, "Start here");
   seed.category("hq", "hq-info", "Information", 0);
-  seed.channel("hq", "hq-info", "announcements", "announcements", "announcement", 0, "News from the team");
-  seed.channel("hq", "hq-info", "welcome", "welcome", "text", 1);
+  seed.channel("hq", "hq-info", "read-me", "read-me", "text", 0, "Start here");
+  seed.channel("hq", "hq-info", "announcements", "announcements", "announcement", 1, "News from the team");
+  seed.channel("hq", "hq-info", "welcome", "welcome", "text", 2);
   seed.category("hq", "hq-chat", "Chat", 1);
   seed.channel("hq", "hq-chat", "general", "general", "text", 0, "Anything goes");
   seed.channel("hq", "hq-chat", "random", "random", "text", 1);

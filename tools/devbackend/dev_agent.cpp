@@ -302,12 +302,31 @@ HttpResponse AgentModule::start(const HttpRequest& request) {
   return HttpResponse::json(QJsonObject{{"session", QJsonObject{{"id", s.id}, {"state", s.state}}}}, 201);
 }
 
+void AgentModule::endSessionsOf(const QString& userId, const QString& serverId) {
+  for (Session& s : sessions_) {
+    if ((!userId.isEmpty() && s.requesterId != userId) || kTerminal.contains(s.state) ||
+        ctx.store.channels.value(s.channelId).value("server_id").toString() != serverId)
+      continue;
+    if (!s.confirmMessageId.isEmpty()) {
+      s.confirmState = "cancelled";
+      updateBotMessage(ctx.store, &ctx.realtime, s.confirmMessageId, confirmMeta(s));
+    }
+    // Every later step of the session looks at its state first, so none of them runs now.
+    setState(s, "cancelled", "Cancelled",
+             userId.isEmpty() ? QStringLiteral("The server was deleted")
+                              : QStringLiteral("The requester is no longer a member of this server"));
+    refreshChanges(s);
+  }
+}
+
 HttpResponse AgentModule::act(const HttpRequest& request) {
   const QString viewer = ctx.auth.userForRequest(request);
   if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
   auto it = sessions_.find(request.params.value(0));
   if (it == sessions_.end()) return HttpResponse::error(404, "Session not found");
   Session& s = *it;
+  if (!canSeeChannel(ctx.store, viewer, s.channelId))
+    return HttpResponse::error(403, "You are not a member of this channel.");
   if (s.requesterId != viewer) return HttpResponse::error(403, "Only the person who started this session can decide.");
   const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
   const QString action = body.value("action").toString();

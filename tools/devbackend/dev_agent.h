@@ -35,6 +35,11 @@ class AgentModule : public DevModule {
   // The checks of the next commits end in this state ("success", "failure", "timed_out").
   void setChecksOutcome(const QString& checksState) { checksOutcome_ = checksState; }
 
+  // The user's membership of the server has ended (a kick, a ban, a leave), or with an empty
+  // user id the server itself: the sessions started in its channels are over, and the agent
+  // does nothing more for them there.
+  void endSessionsOf(const QString& userId, const QString& serverId);
+
   QString agentUserId() const { return agentId_; }
   QStringList sessionIds() const { return sessions_.keys(); }
   QString sessionState(const QString& sessionId) const { return sessions_.value(sessionId).state; }

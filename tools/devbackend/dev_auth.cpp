@@ -13,6 +13,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <tuple>
+
 namespace ostrim::dev {
 
 namespace {
@@ -83,7 +86,8 @@ QString randomToken() {
   return QString::fromLatin1(randomBytes(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-AuthService::AuthService(Store& store, int accessTokenTtlMs) : store_(store), accessTokenTtlMs_(accessTokenTtlMs) {
+AuthService::AuthService(Store& store, int accessTokenTtlMs, SignInLimits limits)
+    : store_(store), accessTokenTtlMs_(accessTokenTtlMs), limits_(limits) {
   clock_.start();
 }
 
@@ -118,21 +122,29 @@ QString AuthService::userForAccessToken(const QString& token) const {
   return sessionUsers_.value(it->sessionId);
 }
 
+QString AuthService::sessionOfAccessToken(const QString& token) const {
+  return userForAccessToken(token).isEmpty() ? QString() : accessTokens_.value(token).sessionId;
+}
+
 QString AuthService::userForRequest(const HttpRequest& request) const {
   return userForAccessToken(bearerToken(request));
 }
 
-void AuthService::setPassword(const QString& userId, const QString& password) {
+AuthService::Tokens AuthService::changePassword(const HttpRequest& request, const QString& password) {
+  const QString sessionId = sessionOfAccessToken(bearerToken(request));
+  const QString userId = sessionUsers_.value(sessionId);
   const QByteArray salt = randomBytes(16);
   credentials_.insert(userId, {salt, derive(password, salt)});
-}
-
-AuthService::Tokens AuthService::rotateSession(const HttpRequest& request) {
-  const auto it = accessTokens_.constFind(bearerToken(request));
-  const QString sessionId = it == accessTokens_.cend() ? QString() : it->sessionId;
-  const QString userId = sessionUsers_.value(sessionId);
-  endSession(sessionId);
-  return openSession(userId);
+  // Whoever else is signed in with the old password is signed out...
+  QStringList others;
+  for (auto it = sessionUsers_.cbegin(); it != sessionUsers_.cend(); ++it)
+    if (it.value() == userId && it.key() != sessionId) others << it.key();
+  for (const QString& other : others) endSession(other);
+  // ...and this session goes on with a new pair.
+  refreshTokens_.removeIf([&](auto it) { return it.value() == sessionId; });
+  accessTokens_.removeIf([&](auto it) { return it.value().sessionId == sessionId; });
+  keptRefresh_.removeIf([&](auto it) { return it.value() == sessionId; });
+  return issue(sessionId);
 }
 
 AuthService::Tokens AuthService::openSession(const QString& userId) {
@@ -155,6 +167,46 @@ void AuthService::endSession(const QString& sessionId) {
   accessTokens_.removeIf([&](auto it) { return it.value().sessionId == sessionId; });
   keptRefresh_.removeIf([&](auto it) { return it.value() == sessionId; });
   saveSessions();
+  if (sessionEnded) sessionEnded(sessionId);
+}
+
+namespace {
+
+// How long until fewer than `limit` of these failures lie within the window; prunes the rest.
+qint64 waitAfter(QList<qint64>& failures, int limit, qint64 windowMs, qint64 now) {
+  failures.removeIf([&](qint64 at) { return at <= now - windowMs; });
+  if (limit <= 0 || failures.size() < limit) return 0;
+  return failures.at(failures.size() - limit) + windowMs - now;
+}
+
+}  // namespace
+
+qint64 AuthService::signInWaitMs(const QString& email, const QString& address) {
+  const qint64 now = clock_.elapsed();
+  qint64 wait = 0;
+  for (auto [failures, key, limit] : {std::tuple{&failedByAccount_, email, limits_.perAccount},
+                                      std::tuple{&failedByAddress_, address, limits_.perAddress}}) {
+    const auto it = failures->find(key);
+    if (it == failures->end()) continue;
+    wait = std::max(wait, waitAfter(*it, limit, limits_.windowMs, now));
+    if (it->isEmpty()) failures->erase(it);
+  }
+  return wait;
+}
+
+void AuthService::countFailedSignIn(const QString& email, const QString& address) {
+  const qint64 now = clock_.elapsed();
+  for (auto* failures : {&failedByAccount_, &failedByAddress_}) {
+    // Addresses that have not failed within the window are forgotten, so that a spray of
+    // made-up e-mail addresses holds no more than a window's worth.
+    if (failures->size() > 1000)
+      failures->removeIf([&](auto it) {
+        waitAfter(it.value(), 0, limits_.windowMs, now);
+        return it.value().isEmpty();
+      });
+  }
+  failedByAccount_[email].append(now);
+  failedByAddress_[address].append(now);
 }
 
 void AuthService::expireAccessTokens() { accessTokens_.clear(); }
@@ -206,9 +258,24 @@ void AuthService::addRoutes(Router& router) {
     const QString password = body.value("password").toString();
     if (email.isEmpty() || password.isEmpty())
       return HttpResponse::error(400, "Email and password are required.");
+    // A burst of failures for one account, or from one address, holds its sign-ins back
+    // for a while, the right password included: guessing gets no further meanwhile.
+    const QString account = email.toLower();
+    const QString address = request.peer.toString();
+    if (const qint64 waitMs = signInWaitMs(account, address); waitMs > 0) {
+      const qint64 seconds = (waitMs + 999) / 1000;
+      HttpResponse refused = HttpResponse::error(
+          429, QStringLiteral("Too many failed sign-in attempts. Try again in %1.")
+                   .arg(seconds == 1 ? QStringLiteral("a second") : QStringLiteral("%1 seconds").arg(seconds)));
+      refused.headers.append({"Retry-After", QByteArray::number(seconds)});
+      return refused;
+    }
     const QString userId = store_.userIdByEmail(email);
-    if (userId.isEmpty() || !checkPassword(userId, password))
+    if (userId.isEmpty() || !checkPassword(userId, password)) {
+      countFailedSignIn(account, address);
       return HttpResponse::error(401, "Invalid email or password.");
+    }
+    failedByAccount_.remove(account);
     return HttpResponse::json(sessionAnswer(openSession(userId), store_.users.value(userId)));
   });
 

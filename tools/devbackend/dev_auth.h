@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace ostrim::dev {
@@ -19,7 +21,15 @@ struct HttpRequest;
 // to it, each valid for the access lifetime.
 class AuthService {
  public:
-  AuthService(Store& store, int accessTokenTtlMs);
+  // Failed sign-ins within `windowMs` after which an e-mail address, or a network address,
+  // is refused (429) until the oldest of them leaves the window.
+  struct SignInLimits {
+    int windowMs = 60 * 1000;
+    int perAccount = 5;
+    int perAddress = 20;
+  };
+
+  AuthService(Store& store, int accessTokenTtlMs, SignInLimits limits);
 
   struct Tokens {
     QString access;
@@ -31,6 +41,9 @@ class AuthService {
                         const QString& displayName, const QString& id = {});
   // Empty when the token is unknown, revoked or expired.
   QString userForAccessToken(const QString& token) const;
+  QString sessionOfAccessToken(const QString& token) const;
+  // Told of every session that ends (a sign-out, or a password changed in another session).
+  std::function<void(const QString& sessionId)> sessionEnded;
   QString userForRequest(const HttpRequest& request) const;  // from "Authorization: Bearer …"
 
   void expireAccessTokens();
@@ -41,10 +54,9 @@ class AuthService {
 
   // Profile module: the credential changes of the signed-in user.
   bool verifyPassword(const QString& userId, const QString& password) const { return checkPassword(userId, password); }
-  void setPassword(const QString& userId, const QString& password);
-  // Ends the session the request's access token belongs to and opens a new one for the
-  // same user: every older token of that session stops working.
-  Tokens rotateSession(const HttpRequest& request);
+  // Sets the request's user's password, ends every other session of that user and gives the
+  // request's own session a new pair: its older tokens stop working, its sockets stay.
+  Tokens changePassword(const HttpRequest& request, const QString& password);
 
   // Keeps the sessions (their users, and their refresh tokens as SHA-256 hashes) in a file,
   // so that a restarted backend still honours a client's stored pair: the run command
@@ -65,10 +77,16 @@ class AuthService {
   Tokens openSession(const QString& userId);
   Tokens issue(const QString& sessionId);
   void endSession(const QString& sessionId);
+  // How long until a sign-in for this e-mail from this address may be tried again; 0 now.
+  qint64 signInWaitMs(const QString& email, const QString& address);
+  void countFailedSignIn(const QString& email, const QString& address);
 
   Store& store_;
   int accessTokenTtlMs_;
+  SignInLimits limits_;
   QElapsedTimer clock_;
+  QHash<QString, QList<qint64>> failedByAccount_;  // lower-case e-mail → times of failed sign-ins
+  QHash<QString, QList<qint64>> failedByAddress_;  // network address → times of failed sign-ins
   QHash<QString, Credential> credentials_;     // user id → hash
   QHash<QString, QString> sessionUsers_;       // session id → user id
   QHash<QString, QString> refreshTokens_;      // refresh token → session id

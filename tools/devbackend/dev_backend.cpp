@@ -5,10 +5,14 @@
 #include "dev_http.h"
 #include "dev_module.h"
 #include "dev_realtime.h"
+#include "dev_request_gate.h"
 #include "dev_store.h"
 #include "dev_uploads.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -22,19 +26,15 @@ QString pathUnderApi(const QString& path) {
   return path.startsWith(QLatin1String("/api/")) ? path.mid(4) : path;
 }
 
-// Upload and webhook addresses carry their secret in the path; it stays out of the log.
-QString loggedPath(const QString& path) {
-  const QLatin1String prefix(UploadStore::kUploadPrefix);
-  if (path.startsWith(prefix)) return prefix + QStringLiteral("<token>");
-  const QLatin1String webhooks("/api/webhooks/");
-  const qsizetype token = path.indexOf(u'/', webhooks.size());
-  if (path.startsWith(webhooks) && token > 0) return path.left(token + 1) + QStringLiteral("<token>");
-  return path;
-}
-
 bool isTestControlPath(const QString& path) {
   return path == u"/__test" || path.startsWith(QLatin1String("/__test/"));
 }
+
+// What the request log never holds as it came: body keys, headers and query items that
+// carry a password or a token.
+const QStringList kSecretKeys{"password", "current_password", "password_confirmation", "new_password",
+                              "refresh_token", "access_token", "token"};
+const QList<QByteArray> kSecretHeaders{"authorization", "proxy-authorization", "cookie"};
 
 }  // namespace
 
@@ -42,15 +42,21 @@ DevBackend::DevBackend(DevBackendOptions options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       store_(std::make_unique<Store>()),
-      auth_(std::make_unique<AuthService>(*store_, options_.accessTokenTtlMs)),
+      auth_(std::make_unique<AuthService>(*store_, options_.accessTokenTtlMs,
+                                          AuthService::SignInLimits{options_.signInWindowMs,
+                                                                    options_.signInFailuresPerAccount,
+                                                                    options_.signInFailuresPerAddress})),
       uploads_(std::make_unique<UploadStore>(*auth_, options_.uploadUrlTtlMs)),
       router_(std::make_unique<Router>()),
       testRouter_(std::make_unique<Router>()) {
+  logKey_.resize(32);
+  QRandomGenerator::system()->generate(logKey_.begin(), logKey_.end());
   server_ = new HttpServer(
       QStringLiteral("/socket/websocket"),
       [this](HttpRequest request, std::shared_ptr<Reply> reply) { onRequest(std::move(request), std::move(reply)); },
       this);
-  realtime_ = new RealtimeHub(*store_, *auth_, this);
+  realtime_ = new RealtimeHub(*store_, *auth_, options_.testControls, options_.maxFrameBytes, this);
+  auth_->sessionEnded = [this](const QString& sessionId) { realtime_->closeSession(sessionId); };
   context_ = std::make_unique<DevContext>(DevContext{*store_, *auth_, *realtime_, *uploads_, options_, QUrl(), &modules_});
   modules_ = makeDevModules(*context_);
   realtime_->setModules(moduleList());
@@ -69,6 +75,7 @@ DevBackend::DevBackend(DevBackendOptions options, QObject* parent)
 
 DevBackend::~DevBackend() {
   // Sockets and connections go first, while the data they refer to still exists.
+  auth_->sessionEnded = nullptr;
   delete realtime_;
   delete server_;
   modules_.clear();
@@ -82,8 +89,15 @@ QList<DevModule*> DevBackend::moduleList() const {
 
 bool DevBackend::start() {
   if (port_) return true;
-  port_ = server_->listen(options_.host, options_.port);
-  if (!port_) return false;
+  auto* gate = new RequestGate([this](const QByteArray& target) {
+    return target.startsWith(UploadStore::kUploadPrefix) ? options_.maxUploadBytes : options_.maxBodyBytes;
+  });
+  if (!gate->listen(options_.host, options_.port)) {
+    delete gate;
+    return false;
+  }
+  server_->bind(gate);
+  port_ = gate->serverPort();
   uptime_.start();
   uploads_->setBaseUrl(baseUrl());
   context_->baseUrl = baseUrl();
@@ -145,6 +159,40 @@ void DevBackend::publish(const QString& topic, const QString& event, const QJson
   realtime_->publish(topic, event, payload);
 }
 
+QString DevBackend::logged(const QString& secret) const {
+  const QByteArray digest =
+      QMessageAuthenticationCode::hash(secret.toUtf8(), logKey_, QCryptographicHash::Sha256).toHex().left(24);
+  return QStringLiteral("<secret %1>").arg(QString::fromLatin1(digest));
+}
+
+RecordedRequest DevBackend::recorded(const HttpRequest& request) const {
+  auto hidden = [this](const QByteArray& value) {
+    // A scheme before the credential stays readable: "Bearer <secret …>".
+    const qsizetype space = value.indexOf(' ');
+    const QByteArray scheme = space > 0 ? value.left(space + 1) : QByteArray();
+    return scheme + logged(QString::fromLatin1(value.mid(scheme.size()))).toLatin1();
+  };
+  RecordedRequest r{request.method, pathUnderApi(loggedPath(request.path)), request.query, {}, request.jsonValue(),
+                    request.headers, 0};
+  for (const QByteArray& name : kSecretHeaders)
+    if (r.headers.contains(name)) r.headers.insert(name, hidden(r.headers.value(name)));
+  r.authorization = r.headers.value("authorization");
+  for (const QString& key : kSecretKeys) {
+    if (r.query.hasQueryItem(key)) {
+      const QString value = r.query.queryItemValue(key, QUrl::FullyDecoded);
+      r.query.removeAllQueryItems(key);
+      r.query.addQueryItem(key, logged(value));
+    }
+  }
+  if (r.body.isObject()) {
+    QJsonObject body = r.body.toObject();
+    for (const QString& key : kSecretKeys)
+      if (body.value(key).isString()) body.insert(key, logged(body.value(key).toString()));
+    r.body = body;
+  }
+  return r;
+}
+
 QList<RecordedRequest> DevBackend::requests() const { return requests_; }
 
 void DevBackend::clearRequests() {
@@ -178,9 +226,10 @@ void DevBackend::onRequest(HttpRequest request, std::shared_ptr<Reply> reply) {
 
   const QString path = pathUnderApi(request.path);
   const quint64 serial = nextSerial_++;
-  requests_.append({request.method, path, request.query, request.header("authorization"), request.jsonValue(),
-                    request.headers, 0});
-  requestSerials_.append(serial);
+  if (options_.testControls) {
+    requests_.append(recorded(request));
+    requestSerials_.append(serial);
+  }
 
   std::optional<Injection> injection;
   for (auto it = injections_.begin(); it != injections_.end(); ++it) {
@@ -199,7 +248,7 @@ void DevBackend::onRequest(HttpRequest request, std::shared_ptr<Reply> reply) {
                                                   response] {
       reply->send(response);
       qCInfo(lcDevBackend).noquote() << method << loggedPath(path) << response.status;
-      finishRecord(serial, method, pathUnderApi(path), response.status);
+      finishRecord(serial, method, pathUnderApi(loggedPath(path)), response.status);
     });
     return;
   }
@@ -234,7 +283,7 @@ void DevBackend::answer(const HttpRequest& request, const std::shared_ptr<Reply>
     qCInfo(lcDevBackend).noquote() << request.method << loggedPath(request.path) << status;
   else
     qCInfo(lcDevBackend).noquote() << request.method << loggedPath(request.path) << "dropped";
-  finishRecord(serial, request.method, pathUnderApi(request.path), status);
+  finishRecord(serial, request.method, pathUnderApi(loggedPath(request.path)), status);
 }
 
 void DevBackend::finishRecord(quint64 serial, const QString& method, const QString& path, int status) {
@@ -254,6 +303,7 @@ HttpResponse DevBackend::route(HttpRequest& request) {
 void DevBackend::addRoutes() {
   auth_->addRoutes(*router_);
   uploads_->addRoutes(*router_, [this](const HttpRequest& request) {
+    if (!options_.testControls) return;
     lastUploadContentType = QString::fromUtf8(request.header("content-type"));
     lastUploadBody = request.body;
     lastUploadHeaders = request.headers;

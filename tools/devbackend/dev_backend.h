@@ -40,15 +40,30 @@ struct DevBackendOptions {
   QHostAddress host = QHostAddress::LocalHost;
   quint16 port = 0;                 // 0 = a free port
   bool demoData = true;
-  bool testControls = false;        // enables the "/__test" HTTP paths
+  bool testControls = false;        // enables the "/__test" HTTP paths and the request log
   int accessTokenTtlMs = 15 * 60 * 1000;
   int uploadUrlTtlMs = 15 * 60 * 1000;  // lifetime of a presigned upload address
+  // The largest body a request may carry: larger ones are answered 413 at their headers and
+  // never read into memory. A PUT to an upload address takes what the composer lets a user
+  // attach, 25 MiB; every other request 2 MiB.
+  qint64 maxBodyBytes = 2 * 1024 * 1024;
+  qint64 maxUploadBytes = 25 * 1024 * 1024;
+  // The largest realtime message a client may send; a larger one closes its socket (1009).
+  int maxFrameBytes = 64 * 1024;
+  // Sign-in: after this many failed attempts within the window, for one e-mail address or
+  // from one network address, every attempt of that address is answered 429 until the
+  // oldest of those failures leaves the window.
+  int signInWindowMs = 60 * 1000;
+  int signInFailuresPerAccount = 5;
+  int signInFailuresPerAddress = 20;
 };
 
-// Header names in `headers` are lower case. `path` is the path under "/api"
-// ("/auth/refresh"); other paths (uploads, files) are kept whole. `body` is the
-// parsed JSON, undefined for other bodies. `status` is 0 for a dropped connection
-// and while a delayed answer is pending.
+// Kept only with `testControls`, and without secrets: passwords, tokens and the bearer are
+// replaced by DevBackend::logged() of them, the secret parts of upload and webhook
+// addresses by "<token>". Header names in `headers` are lower case. `path` is the path
+// under "/api" ("/auth/refresh"); other paths (uploads, files) are kept whole. `body` is
+// the parsed JSON, undefined for other bodies. `status` is 0 for a dropped connection and
+// while a delayed answer is pending.
 struct RecordedRequest {
   QString method;
   QString path;
@@ -111,7 +126,10 @@ class DevBackend : public QObject {
   void refuseJoins(const QString& topic, bool refuse = true);  // joins of this topic answer status "error", response {"reason":"unauthorized"}
   void publish(const QString& topic, const QString& event, const QJsonObject& payload);  // [null,null,topic,event,payload] to every socket that joined the topic
 
-  // observations
+  // observations (with `testControls` only: without it nothing is recorded)
+  // What the request log holds in place of a secret: a keyed digest, the same for the same
+  // secret, from which the secret cannot be read back.
+  QString logged(const QString& secret) const;
   QList<RecordedRequest> requests() const;
   void clearRequests();
   int count(const QString& method, const QString& pathContains) const;
@@ -138,6 +156,7 @@ class DevBackend : public QObject {
   void addTestControlRoutes();
   void finishRecord(quint64 serial, const QString& method, const QString& path, int status);
   QJsonObject statusReport() const;
+  RecordedRequest recorded(const HttpRequest& request) const;
 
   DevBackendOptions options_;
   std::unique_ptr<Store> store_;
@@ -155,6 +174,7 @@ class DevBackend : public QObject {
   QList<RecordedRequest> requests_;
   QList<quint64> requestSerials_;  // parallel to requests_, to set a status once answered
   quint64 nextSerial_ = 1;
+  QByteArray logKey_;  // keys the digests that stand for secrets in the log
 };
 
 }  // namespace ostrim::dev

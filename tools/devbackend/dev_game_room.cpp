@@ -237,8 +237,7 @@ void GameRoomModule::addRoutes(Router& router) {
       token = randomToken();
       tracking_.insert(token, {viewer, channelId, {}, {}, false});
     }
-    const QString url = QStringLiteral("http://") + QString::fromLatin1(request.header("host")) +
-                        QStringLiteral("/api/steam/gsi/ingest?token=") + token;
+    const QString url = ctx.baseUrl.toString() + QStringLiteral("/api/steam/gsi/ingest?token=") + token;
     return HttpResponse::json(QJsonObject{{"filename", "gamestate_integration_ostrim.cfg"}, {"config", gsiConfig(url)}});
   });
 

@@ -79,6 +79,15 @@ QString GitHubReposModule::bind(const QString& serverId, const QString& repo, co
 
 void GitHubReposModule::addRepository(const QString& fullName) { repos_[fullName]; }
 
+bool GitHubReposModule::mayRead(const QString& userId, const QString& fullName) const {
+  for (auto it = bindings_.cbegin(); it != bindings_.cend(); ++it) {
+    if (!ctx.store.members.value(it.key()).contains(userId)) continue;
+    for (const QJsonValue& binding : it.value())
+      if (binding.toObject().value("repo").toString() == fullName) return true;
+  }
+  return false;
+}
+
 void GitHubReposModule::addPull(const QString& fullName, const QJsonObject& pull, const QJsonArray& files) {
   Repository& repo = repos_[fullName];
   repo.pulls.append(pull);
@@ -142,8 +151,7 @@ void GitHubReposModule::addRoutes(Router& router) {
     if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
     const QString state = randomToken();
     signInStates_.insert(state, viewer);
-    const QString host = QString::fromLatin1(request.header("host"));
-    return HttpResponse::json(QJsonObject{{"url", "http://" + host + "/github/sign-in?state=" + state}});
+    return HttpResponse::json(QJsonObject{{"url", ctx.baseUrl.toString() + "/github/sign-in?state=" + state}});
   });
   router.add("GET", "/github/sign-in", [this](const HttpRequest& request) {
     const QString state = request.query.queryItemValue("state");
@@ -213,25 +221,31 @@ void GitHubReposModule::addRoutes(Router& router) {
   });
 
   // Pull requests.
-  router.add("GET", "/api/github/repos/*/*/pulls", [this, viewerOf](const HttpRequest& request) {
-    if (viewerOf(request).isEmpty()) return HttpResponse::error(401, "Unauthorized");
+  // A repository that is bound to none of the viewer's servers is one they do not know of.
+  const auto notFound = [] { return HttpResponse::error(404, "Repository not found"); };
+  router.add("GET", "/api/github/repos/*/*/pulls", [this, viewerOf, notFound](const HttpRequest& request) {
+    const QString viewer = viewerOf(request);
+    if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
     const QString repo = request.params.value(0) + '/' + request.params.value(1);
-    if (!repos_.contains(repo)) return HttpResponse::error(404, "Repository not found");
+    if (!mayRead(viewer, repo) || !repos_.contains(repo)) return notFound();
     return HttpResponse::json(QJsonObject{{"pulls", repos_.value(repo).pulls}});
   });
-  router.add("GET", "/api/github/repos/*/*/pulls/*/files", [this, viewerOf](const HttpRequest& request) {
-    if (viewerOf(request).isEmpty()) return HttpResponse::error(401, "Unauthorized");
+  router.add("GET", "/api/github/repos/*/*/pulls/*/files", [this, viewerOf, notFound](const HttpRequest& request) {
+    const QString viewer = viewerOf(request);
+    if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
     const QString repo = request.params.value(0) + '/' + request.params.value(1);
+    if (!mayRead(viewer, repo)) return notFound();
     const Repository r = repos_.value(repo);
     bool ok = false;
     const int number = request.params.value(2).toInt(&ok);
     if (!ok || !r.files.contains(number)) return HttpResponse::error(404, "Pull request not found");
     return HttpResponse::json(QJsonObject{{"files", r.files.value(number)}});
   });
-  router.add("POST", "/api/github/repos/*/*/pulls/*/reviews", [this, viewerOf](const HttpRequest& request) {
+  router.add("POST", "/api/github/repos/*/*/pulls/*/reviews", [this, viewerOf, notFound](const HttpRequest& request) {
     const QString viewer = viewerOf(request);
     if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
     const QString repo = request.params.value(0) + '/' + request.params.value(1);
+    if (!mayRead(viewer, repo)) return notFound();
     const int number = request.params.value(2).toInt();
     QJsonObject pr;
     for (const QJsonValue& v : repos_.value(repo).pulls)
@@ -250,11 +264,12 @@ void GitHubReposModule::addRoutes(Router& router) {
     reviews_.append({{"repo", repo}, {"number", number}, {"event", event}, {"body", text}, {"user_id", viewer}});
     return HttpResponse::json(QJsonObject{{"review", QJsonObject{{"id", Store::newId()}, {"state", event}}}});
   });
-  router.add("POST", "/api/github/pr-summary", [this, viewerOf](const HttpRequest& request) {
-    if (viewerOf(request).isEmpty()) return HttpResponse::error(401, "Unauthorized");
+  router.add("POST", "/api/github/pr-summary", [this, viewerOf, notFound](const HttpRequest& request) {
+    const QString viewer = viewerOf(request);
+    if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
     const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
     const QString repo = body.value("owner").toString() + '/' + body.value("repo").toString();
-    if (!repos_.contains(repo)) return HttpResponse::error(404, "Repository not found");
+    if (!mayRead(viewer, repo) || !repos_.contains(repo)) return notFound();
     const int number = body.value("number").toInt();
     const QJsonArray files = repos_.value(repo).files.value(number);
     QStringList names;

@@ -59,6 +59,10 @@ class GitHubReposModule : public DevModule {
   // Whether sign-in pages were served with this state (the browser opened the address).
   bool signInPageServed() const { return signInPages_ > 0; }
 
+  // Whether the user is a member of a server that the repository ("owner/name") is bound to:
+  // only they read its pull requests, review them and ask for their summaries.
+  bool mayRead(const QString& userId, const QString& fullName) const;
+
  private:
   struct Repository {
     QJsonArray pulls;

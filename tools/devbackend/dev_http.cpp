@@ -1,5 +1,7 @@
 #include "dev_http.h"
 
+#include "dev_uploads.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -13,6 +15,16 @@
 namespace ostrim::dev {
 
 Q_LOGGING_CATEGORY(lcDevBackend, "ostrim.devbackend")
+
+QString loggedPath(const QString& path) {
+  // An upload address is all token; a webhook's is its id, then its token.
+  const QLatin1String upload(UploadStore::kUploadPrefix);
+  if (path.startsWith(upload)) return upload + QStringLiteral("<token>");
+  const QLatin1String webhooks("/api/webhooks/");
+  const qsizetype token = path.indexOf(u'/', webhooks.size());
+  if (path.startsWith(webhooks) && token > 0) return path.left(token + 1) + QStringLiteral("<token>");
+  return path;
+}
 
 namespace {
 
@@ -156,6 +168,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
   copy.query = request.query();
   for (const auto& [name, value] : request.headers()) copy.headers.insert(name.toLower(), value);
   copy.body = request.body();
+  copy.peer = request.remoteAddress();
   onRequest_(std::move(copy), std::make_shared<Reply>(makeResponder(request, socket), socket));
   return true;
 }

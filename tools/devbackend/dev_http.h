@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -24,6 +25,10 @@ namespace ostrim::dev {
 // One line per request: method, path, status. Never bodies, tokens or queries.
 Q_DECLARE_LOGGING_CATEGORY(lcDevBackend)
 
+// A decoded request path as the log shows it: the secret that upload and webhook addresses
+// carry in their path is left out.
+QString loggedPath(const QString& path);
+
 // A request copied out of the HTTP server, so that an answer can be given later
 // (injected delays) after the server has moved on.
 struct HttpRequest {
@@ -34,6 +39,7 @@ struct HttpRequest {
   QMap<QByteArray, QByteArray> headers;  // names in lower case
   QByteArray body;
   QStringList params;                    // segments matched by "*" in the route pattern
+  QHostAddress peer;                     // the address the request came from
 
   QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
   std::optional<QJsonObject> jsonObject() const;

@@ -1,6 +1,7 @@
 #include "dev_members.h"
 
 #include "demo_seed.h"
+#include "dev_agent.h"
 #include "dev_auth.h"
 #include "dev_http.h"
 #include "dev_realtime.h"
@@ -150,11 +151,10 @@ void MembersModule::addRoutes(Router& router) {
     return std::nullopt;
   };
 
-  router.add("PATCH", "/api/servers/*", [&store, asker](const HttpRequest& request) {
+  router.add("PATCH", "/api/servers/*", [this, &store, asker](const HttpRequest& request) {
     Asker a;
     if (auto refused = asker(request, request.params.value(0), &a)) return *refused;
-    if (store.servers.value(a.serverId).value("owner_id").toString() != a.viewer)
-      return forbidden("Only the owner can change the server.");
+    if (!may(a.viewer, a.serverId, kManageServer)) return forbidden("You may not change this server.");
     const QString name = request.jsonObject().value_or(QJsonObject{}).value("name").toString().trimmed();
     if (name.isEmpty() || name.size() > 100)
       return HttpResponse::error(422, "The server could not be renamed.", {{"name", QJsonArray{"is invalid"}}});
@@ -169,6 +169,7 @@ void MembersModule::addRoutes(Router& router) {
       return forbidden("Only the owner can delete the server.");
     // Nothing goes out for the server itself: its members' lists learn of it when they reload.
     const QStringList topics = store.topicsOfServer(a.serverId);
+    ctx.module<AgentModule>().endSessionsOf({}, a.serverId);
     store.servers.remove(a.serverId);
     store.members.remove(a.serverId);
     store.categories.removeIf([&](auto it) { return it.value().value("server_id").toString() == a.serverId; });
@@ -213,12 +214,15 @@ void MembersModule::addRoutes(Router& router) {
     return HttpResponse::json(QJsonObject{{"member", memberFor(a.serverId, store.members.value(a.serverId).value(target))}});
   });
 
-  // Removing someone: never the owner, never oneself (leaving has its own call).
-  auto removable = [&store](const Asker& a, const QString& target) -> std::optional<HttpResponse> {
+  // Removing someone: never the owner, never oneself (leaving has its own call), and below
+  // the owner only members who stand lower than oneself.
+  auto removable = [this, &store](const Asker& a, const QString& target) -> std::optional<HttpResponse> {
     if (target == a.viewer) return forbidden("You cannot remove yourself.");
     if (store.servers.value(a.serverId).value("owner_id").toString() == target)
       return forbidden("The owner cannot be removed.");
     if (!store.members.value(a.serverId).contains(target)) return HttpResponse::error(404, "Member not found");
+    if (!isOwner(a.viewer, a.serverId) && rankOf(target, a.serverId) >= rankOf(a.viewer, a.serverId))
+      return forbidden("You can only remove members ranked below you.");
     return std::nullopt;
   };
 

@@ -4,7 +4,9 @@
 // Rights: the owner may do everything; another member holds the bits of the server's
 // default role and of the role given to them, and the administrator bit grants every other.
 // Below the owner, a role manager acts only on roles and members under their own role and
-// grants no bit they do not hold, so only the owner or an administrator grants administrator.
+// grants no bit they do not hold, so only the owner or an administrator grants administrator;
+// kicks and bans, too, reach only members under one's own role. Renaming a server takes
+// "manage server"; deleting it is the owner's alone.
 
 #include "dev_http.h"
 #include "dev_module.h"

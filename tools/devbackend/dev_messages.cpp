@@ -6,6 +6,7 @@
 #include "dev_friends.h"
 #include "dev_http.h"
 #include "dev_members.h"
+#include "dev_notifications.h"
 #include "dev_realtime.h"
 #include "dev_store.h"
 
@@ -225,7 +226,7 @@ void MessagesModule::addRoutes(Router& router) {
     const QString id = request.jsonObject().value_or(QJsonObject{}).value("last_message_id").toString();
     if (store.messages.value(id).value("channel_id").toString() != channelId)
       return HttpResponse::error(422, "Nothing to acknowledge.", {{"last_message_id", QJsonArray{"is invalid"}}});
-    acks_[viewer].insert(channelId, id);
+    ctx.module<NotificationsModule>().markRead(viewer, channelId, id);
     return HttpResponse::empty(204);
   });
 

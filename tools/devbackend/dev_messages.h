@@ -37,10 +37,6 @@ class MessagesModule : public DevModule {
   // its connection break in the middle of a burst.
   void dropSocketsAfterMessages(int count) { dropAfter_ = count; }
 
-  // Per viewer and channel: the id the viewer last acknowledged.
-  QString acknowledged(const QString& userId, const QString& channelId) const {
-    return acks_.value(userId).value(channelId);
-  }
   // The ids of the channel's messages, newest first.
   QStringList channelMessageIds(const QString& channelId) const;
 
@@ -53,7 +49,6 @@ class MessagesModule : public DevModule {
 
   QHash<QString, qint64> order_;                 // message id → creation sequence (ties within a millisecond)
   qint64 nextOrder_ = 1;
-  QHash<QString, QHash<QString, QString>> acks_;  // user id → channel id → message id
   int dropAfter_ = -1;
 };
 

@@ -2,6 +2,7 @@
 
 #include "dev_auth.h"
 #include "dev_http.h"
+#include "dev_messages.h"
 #include "dev_realtime.h"
 #include "dev_store.h"
 
@@ -57,8 +58,14 @@ QJsonObject NotificationsModule::person(const QString& userId) const {
           {"avatar_url", user.value("avatar_url")}};
 }
 
-void NotificationsModule::joined(const QString& userId, const QString& topic, const SendToJoiner&) {
-  if (topic.startsWith(kChannelPrefix)) unread_[userId].remove(topic.mid(kChannelPrefix.size()));
+void NotificationsModule::markRead(const QString& userId, const QString& channelId, const QString& messageId) {
+  acknowledged_[userId].insert(channelId, messageId);
+  int newer = 0;
+  for (const QString& id : ctx.module<MessagesModule>().channelMessageIds(channelId)) {
+    if (id == messageId) break;
+    if (ctx.store.messages.value(id).value("author_id").toString() != userId) ++newer;
+  }
+  unread_[userId].insert(channelId, newer);
 }
 
 void NotificationsModule::onPublished(const QString& topic, const QString& event, const QJsonObject& message) {

@@ -53,8 +53,7 @@ class ProfileModule : public DevModule {
         return HttpResponse::error(422, "The new password is too short.", {{"password", QJsonArray{"should be at least 8 characters"}}});
       if (body.value("password_confirmation").toString() != password)
         return HttpResponse::error(422, "The passwords do not match.", {{"password", QJsonArray{"does not match confirmation"}}});
-      ctx.auth.setPassword(viewer, password);
-      const AuthService::Tokens tokens = ctx.auth.rotateSession(request);
+      const AuthService::Tokens tokens = ctx.auth.changePassword(request, password);
       return HttpResponse::json(QJsonObject{{"access_token", tokens.access}, {"refresh_token", tokens.refresh}});
     });
 

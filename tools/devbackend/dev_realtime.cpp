@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -26,8 +27,8 @@ void send(QWebSocket* socket, const QJsonArray& frame) {
 
 }  // namespace
 
-RealtimeHub::RealtimeHub(Store& store, const AuthService& auth, QObject* parent)
-    : QObject(parent), store_(store), auth_(auth) {}
+RealtimeHub::RealtimeHub(Store& store, const AuthService& auth, bool keepFrames, int maxFrameBytes, QObject* parent)
+    : QObject(parent), store_(store), auth_(auth), keepFrames_(keepFrames), maxFrameBytes_(maxFrameBytes) {}
 
 RealtimeHub::~RealtimeHub() {
   // No presence or signals while the backend itself is going away.
@@ -49,8 +50,10 @@ void RealtimeHub::accept(QWebSocket* socket) {
     return;
   }
   qCInfo(lcDevBackend).noquote() << "GET /socket/websocket 101";
+  socket->setMaxAllowedIncomingFrameSize(quint64(maxFrameBytes_));
+  socket->setMaxAllowedIncomingMessageSize(quint64(maxFrameBytes_));
   const bool firstSocket = !isOnline(userId);
-  peers_.insert(socket, Peer{userId, {}});
+  peers_.insert(socket, Peer{userId, auth_.sessionOfAccessToken(token), {}});
   connect(socket, &QWebSocket::textMessageReceived, this,
           [this, socket](const QString& text) { onText(socket, text); });
   connect(socket, &QWebSocket::disconnected, this, [this, socket] { onClosed(socket); });
@@ -69,14 +72,35 @@ void RealtimeHub::onClosed(QWebSocket* socket) {
 }
 
 void RealtimeHub::onText(QWebSocket* socket, const QString& text) {
+  if (const auto it = peers_.constFind(socket); it == peers_.cend() || it->closing) return;
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
   if (!doc.isArray()) return;  // not a frame: ignored, the socket stays up
   const QJsonArray frame = doc.array();
-  frames_.append(frame);
+  if (keepFrames_) frames_.append(frame);
   Q_EMIT frameReceived(frame);
   const auto it = peers_.find(socket);  // a slot of frameReceived may have dropped it
-  if (it == peers_.end()) return;
+  if (it == peers_.end() || it->closing) return;
   if (frame.size() == 5 && frame[2].isString() && frame[3].isString()) handleFrame(socket, *it, frame);
+}
+
+void RealtimeHub::closeSession(const QString& sessionId) {
+  if (sessionId.isEmpty()) return;
+  for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+    if (it->sessionId != sessionId || it->closing) continue;
+    // Nothing more goes in or out at once. The close itself waits a moment: a client that
+    // signs out closes its socket as soon as its sign-out is answered, and a close from here
+    // that came first would only look to it like a connection to retry.
+    it->closing = true;
+    const QPointer<QWebSocket> socket(it.key());
+    QTimer::singleShot(kSessionEndGraceMs, this, [this, socket] {
+      if (!socket) return;
+      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Session ended"));
+      // A peer that never answers the close loses the connection all the same.
+      QTimer::singleShot(2000, this, [socket] {
+        if (socket) socket->abort();
+      });
+    });
+  }
 }
 
 void RealtimeHub::handleFrame(QWebSocket* socket, Peer& peer, const QJsonArray& frame) {
@@ -129,7 +153,7 @@ void RealtimeHub::publish(const QString& topic, const QString& event, const QJso
 
 void RealtimeHub::closeTopics(const QStringList& topics, const QString& userId) {
   for (auto it = peers_.begin(); it != peers_.end(); ++it) {
-    if (!userId.isEmpty() && it->userId != userId) continue;
+    if ((!userId.isEmpty() && it->userId != userId) || it->closing) continue;
     for (const QString& topic : topics) {
       const auto joined = it->topics.constFind(topic);
       if (joined == it->topics.cend()) continue;
@@ -143,12 +167,12 @@ void RealtimeHub::publishToUser(const QString& userId, const QString& topic, con
                                 const QJsonObject& payload) {
   const QJsonArray frame{QJsonValue::Null, QJsonValue::Null, topic, event, payload};
   for (auto it = peers_.cbegin(); it != peers_.cend(); ++it)
-    if (it->userId == userId && it->topics.contains(topic)) send(it.key(), frame);
+    if (it->userId == userId && !it->closing && it->topics.contains(topic)) send(it.key(), frame);
 }
 
 void RealtimeHub::broadcast(const QString& topic, const QJsonArray& frame, const QWebSocket* except) {
   for (auto it = peers_.cbegin(); it != peers_.cend(); ++it)
-    if (it.key() != except && it->topics.contains(topic)) send(it.key(), frame);
+    if (it.key() != except && !it->closing && it->topics.contains(topic)) send(it.key(), frame);
 }
 
 void RealtimeHub::announcePresence(const QString& userId, int status) {
@@ -185,7 +209,8 @@ int RealtimeHub::onlineUserCount() const {
 QStringList RealtimeHub::joinedTopics() const {
   QSet<QString> topics;
   for (const Peer& peer : peers_)
-    for (auto it = peer.topics.cbegin(); it != peer.topics.cend(); ++it) topics.insert(it.key());
+    if (!peer.closing)
+      for (auto it = peer.topics.cbegin(); it != peer.topics.cend(); ++it) topics.insert(it.key());
   QStringList list(topics.begin(), topics.end());
   list.sort();
   return list;

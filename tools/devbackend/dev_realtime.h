@@ -22,12 +22,20 @@ class Store;
 class RealtimeHub : public QObject {
   Q_OBJECT
  public:
-  RealtimeHub(Store& store, const AuthService& auth, QObject* parent = nullptr);
+  // `keepFrames`: every frame received is kept for receivedFrames() (test controls only).
+  // A client's message larger than `maxFrameBytes` closes its socket.
+  RealtimeHub(Store& store, const AuthService& auth, bool keepFrames, int maxFrameBytes, QObject* parent = nullptr);
   ~RealtimeHub() override;
 
   // Takes ownership. A socket without a valid access token in its address is
-  // closed at once with a policy-violation code.
+  // closed at once with a policy-violation code. A socket belongs to the session of the
+  // token it connected with, whatever tokens that session is given later.
   void accept(QWebSocket* socket);
+  // Closes the sockets of a session that has ended (a sign-out, a password changed
+  // elsewhere): they hear nothing more at once, and unless their peers close them first
+  // they are closed (1008) after kSessionEndGraceMs.
+  void closeSession(const QString& sessionId);
+  static constexpr int kSessionEndGraceMs = 1000;
 
   void publish(const QString& topic, const QString& event, const QJsonObject& payload);
   // Ends these joins, as a server does when the right to them ends (a kick, a ban, a leave,
@@ -57,7 +65,9 @@ class RealtimeHub : public QObject {
  private:
   struct Peer {
     QString userId;
+    QString sessionId;
     QHash<QString, QJsonValue> topics;  // joined topic → the join's reference
+    bool closing = false;               // its session ended: nothing more goes in or out
   };
 
   void onText(QWebSocket* socket, const QString& text);
@@ -70,6 +80,8 @@ class RealtimeHub : public QObject {
   const AuthService& auth_;
   QHash<QWebSocket*, Peer> peers_;
   QSet<QString> refusedTopics_;
+  bool keepFrames_;
+  int maxFrameBytes_;
   QList<QJsonArray> frames_;
   QList<DevModule*> modules_;
 };

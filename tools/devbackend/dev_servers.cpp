@@ -1,9 +1,11 @@
 #include "dev_servers.h"
 
+#include "dev_agent.h"
 #include "dev_auth.h"
 #include "demo_seed.h"
 #include "dev_http.h"
 #include "dev_members.h"
+#include "dev_notifications.h"
 #include "dev_realtime.h"
 #include "dev_store.h"
 
@@ -94,7 +96,10 @@ void ServersModule::addMember(const QString& serverId, const QString& userId) {
 
 void ServersModule::removeMember(const QString& serverId, const QString& userId) {
   ctx.store.members[serverId].remove(userId);
+  // What the member could do there ends with the membership: hearing and typing in its
+  // topics, and driving the agent in its channels.
   ctx.realtime.closeTopics(ctx.store.topicsOfServer(serverId), userId);
+  ctx.module<AgentModule>().endSessionsOf(userId, serverId);
 }
 
 QString ServersModule::addCategory(const QString& serverId, const QString& name) {
@@ -127,18 +132,18 @@ QString ServersModule::addChannel(const QString& serverId, const QString& catego
 }
 
 void ServersModule::setUnread(const QString& userId, const QString& channelId, int count) {
-  unread_[userId].insert(channelId, count);
+  ctx.module<NotificationsModule>().setUnread(userId, channelId, count);
 }
 
 QJsonArray ServersModule::categoriesFor(const QString& serverId, const QString& viewerId) const {
   QJsonArray categories = ctx.store.categoriesOf(serverId);
-  const QHash<QString, int> counts = unread_.value(viewerId);
+  const auto& reads = ctx.module<NotificationsModule>();
   for (qsizetype i = 0; i < categories.size(); ++i) {
     QJsonObject category = categories[i].toObject();
     QJsonArray channels = category.value("channels").toArray();
     for (qsizetype j = 0; j < channels.size(); ++j) {
       QJsonObject channel = channels[j].toObject();
-      channel.insert("unread_count", counts.value(channel.value("id").toString(), 0));
+      channel.insert("unread_count", reads.unread(viewerId, channel.value("id").toString()));
       channels[j] = channel;
     }
     category.insert("channels", channels);

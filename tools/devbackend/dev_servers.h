@@ -7,7 +7,6 @@
 
 #include "dev_module.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QString>
 
@@ -24,13 +23,14 @@ class ServersModule : public DevModule {
   // Fixtures. Each returns the new id.
   QString addServer(const QString& ownerId, const QString& name, const QString& inviteCode = {});
   void addMember(const QString& serverId, const QString& userId);
-  // Ends a membership (a leave, a kick, a ban): the user's sockets leave the server's topics.
+  // Ends a membership (a leave, a kick, a ban): the user's sockets leave the server's topics
+  // and the agent sessions the user started there end.
   void removeMember(const QString& serverId, const QString& userId);
   QString addCategory(const QString& serverId, const QString& name);
   QString addChannel(const QString& serverId, const QString& categoryId, const QString& name,
                      const QString& type = QStringLiteral("text"));
-  // The count a channel's record carries for one viewer (until the messages module counts
-  // them itself).
+  // The count a channel's record carries for one viewer (kept with the notifications, which
+  // keep what each user has read).
   void setUnread(const QString& userId, const QString& channelId, int count);
 
   // Whether the user may see the channel: a member of its server, or taking part in it.
@@ -42,8 +42,6 @@ class ServersModule : public DevModule {
   QJsonArray categoriesFor(const QString& serverId, const QString& viewerId) const;
   void seedTemplate(const QString& serverId, const QString& templateKey, bool withRepository);
   QString uniqueInviteCode() const;
-
-  QHash<QString, QHash<QString, int>> unread_;  // user id → channel id → count
 };
 
 }  // namespace ostrim::dev

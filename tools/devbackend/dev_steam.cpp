@@ -78,9 +78,8 @@ void SteamModule::addRoutes(Router& router) {
     if (viewer.isEmpty()) return unauthorized();
     const QString state = randomToken();
     signIns_.insert(state, viewer);
-    const QString host = QString::fromLatin1(request.header("host"));
-    return HttpResponse::json(
-        QJsonObject{{"url", QStringLiteral("http://") + host + QLatin1String(kSignInPath) + QStringLiteral("?state=") + state}});
+    return HttpResponse::json(QJsonObject{
+        {"url", ctx.baseUrl.toString() + QLatin1String(kSignInPath) + QStringLiteral("?state=") + state}});
   });
 
   // What the browser opens: it links a demo account for whoever asked for the address, once.

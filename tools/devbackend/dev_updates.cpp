@@ -37,19 +37,19 @@ UpdatesModule::UpdatesModule(DevContext& context) : DevModule(context) {
 
 QString UpdatesModule::installerFileName() const { return QStringLiteral("Ostrim-Setup-") + version_ + ".exe"; }
 
-QByteArray UpdatesModule::feed(const QByteArray& host) const {
+QByteArray UpdatesModule::feed() const {
   QByteArray text(kFeed);
-  text.replace("%BASE%", "http://" + host);
+  text.replace("%BASE%", ctx.baseUrl.toString().toUtf8());
   text.replace("%VERSION%", version_.toUtf8());
   text.replace("%LENGTH%", QByteArray::number(installer_.size()));
   return text;
 }
 
 void UpdatesModule::addRoutes(Router& router) {
-  router.add("GET", "/downloads/appcast.xml", [this](const HttpRequest& request) {
+  router.add("GET", "/downloads/appcast.xml", [this](const HttpRequest&) {
     if (feed_ == Feed::broken) return HttpResponse::error(503, "The update feed is unavailable.");
     HttpResponse response;
-    response.body = feed(request.header("host"));
+    response.body = feed();
     response.contentType = "application/rss+xml; charset=utf-8";
     if (feed_ == Feed::stalled)
       response.headers.append({"Content-Length", QByteArray::number(response.body.size() + 1)});

@@ -39,7 +39,7 @@ class UpdatesModule : public DevModule {
   void addTestRoutes(Router& router) override;
 
  private:
-  QByteArray feed(const QByteArray& host) const;
+  QByteArray feed() const;
 
   QString version_ = QStringLiteral("1.12.0");
   Feed feed_ = Feed::ok;

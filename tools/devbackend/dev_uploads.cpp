@@ -5,8 +5,36 @@
 #include "dev_store.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace ostrim::dev {
+
+namespace {
+
+// A MIME type, "type/subtype" with parameters after ";", and nothing a header may not hold.
+bool isContentType(const QString& text) {
+  static const QRegularExpression shape(
+      QStringLiteral("^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+(\\s*;[^\\x00-\\x1f\\x7f]*)?$"));
+  return text.size() <= 200 && shape.match(text).hasMatch();
+}
+
+bool servedInline(const QString& contentType) {
+  const QString essence = contentType.section(u';', 0, 0).trimmed().toLower();
+  // An SVG is a document that can run script, not only a picture.
+  if (essence == u"image/svg+xml") return false;
+  return essence.startsWith(QLatin1String("image/")) || essence.startsWith(QLatin1String("video/")) ||
+         essence.startsWith(QLatin1String("audio/")) || essence == u"text/plain";
+}
+
+// "attachment; filename=…" with a plain fallback name and the exact one in UTF-8.
+QByteArray attachmentDisposition(const QString& filename) {
+  QByteArray plain;
+  for (const QChar c : filename)
+    plain += c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\' ? char(c.unicode()) : '_';
+  return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(filename);
+}
+
+}  // namespace
 
 UploadStore::UploadStore(const AuthService& auth, int uploadUrlTtlMs) : auth_(auth), uploadUrlTtlMs_(uploadUrlTtlMs) {
   clock_.start();
@@ -23,7 +51,7 @@ QString UploadStore::publicUrl(const QString& fileId, const QString& filename) c
 
 QString UploadStore::addFile(const QByteArray& bytes, const QString& contentType, const QString& filename) {
   const QString id = Store::newId();
-  files_.insert(id, {bytes, contentType});
+  files_.insert(id, {bytes, contentType, filename});
   return publicUrl(id, filename);
 }
 
@@ -35,7 +63,10 @@ void UploadStore::addRoutes(Router& router, std::function<void(const HttpRequest
     const QString contentType = body.value("content_type").toString();
     QJsonObject details;
     if (filename.isEmpty()) details.insert("filename", QJsonArray{"can't be blank"});
-    if (contentType.isEmpty()) details.insert("content_type", QJsonArray{"can't be blank"});
+    if (contentType.isEmpty())
+      details.insert("content_type", QJsonArray{"can't be blank"});
+    else if (!isContentType(contentType))
+      details.insert("content_type", QJsonArray{"is invalid"});
     if (!details.isEmpty()) return HttpResponse::error(422, "A file name and a content type are required.", details);
 
     const QString token = randomToken();
@@ -58,7 +89,7 @@ void UploadStore::addRoutes(Router& router, std::function<void(const HttpRequest
     // One time: the address is spent by the first accepted PUT.
     const Pending pending = *it;
     pending_.erase(it);
-    files_.insert(pending.fileId, {request.body, pending.contentType});
+    files_.insert(pending.fileId, {request.body, pending.contentType, pending.filename});
     return HttpResponse::empty(200);
   });
 
@@ -67,7 +98,13 @@ void UploadStore::addRoutes(Router& router, std::function<void(const HttpRequest
     if (it == files_.cend()) return HttpResponse::error(404, "Not found");
     HttpResponse response;
     response.body = it->bytes;
-    response.contentType = it->contentType.toUtf8();
+    if (servedInline(it->contentType)) {
+      response.contentType = it->contentType.toUtf8();
+      response.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("inline")));
+    } else {
+      response.contentType = "application/octet-stream";
+      response.headers.append(qMakePair(QByteArray("Content-Disposition"), attachmentDisposition(it->filename)));
+    }
     response.headers.append(qMakePair(QByteArray("X-Content-Type-Options"), QByteArray("nosniff")));
     return response;
   });

@@ -70,7 +70,8 @@ private Q_SLOTS:
         QCOMPARE(syncWait(threeAtOnce(f.client)), (QList<int>{200, 200, 200}));
         QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 1);
         QCOMPARE(f.backend.count(QStringLiteral("GET"), usersMe), 6);
-        const QByteArray bearer = "Bearer " + f.accessToken()->toUtf8();
+        // The log holds a digest of each token, the same for the same token.
+        const QByteArray bearer = "Bearer " + f.backend.logged(*f.accessToken()).toUtf8();
         const auto requests = f.backend.requests();
         int repeats = 0;
         bool refreshSeen = false;

@@ -24,6 +24,7 @@ struct Fixture {
     dev::DevBackend backend{[] {
         dev::DevBackendOptions o;
         o.demoData = false;
+        o.testControls = true; // the request log
         return o;
     }()};
     QTemporaryDir folder;

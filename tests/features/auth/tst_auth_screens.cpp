@@ -207,6 +207,32 @@ private Q_SLOTS:
         QTRY_COMPARE(f.toasts().size(), 2);
     }
 
+    // After a burst of wrong passwords the backend holds the account's sign-ins back (429):
+    // the screen tells the backend's own words, for the right password too, and the session
+    // is not taken for expired.
+    void heldBackSignInTellsTheBackendsWords()
+    {
+        Forms f;
+        QTRY_VERIFY(f.screen<LoginScreen>());
+        auto* login = f.screen<LoginScreen>();
+        f.type(login->emailField(), f.account.email);
+        f.type(login->passwordField(), QStringLiteral("not it at all"));
+        const int allowed = dev::DevBackendOptions().signInFailuresPerAccount;
+        for (int i = 1; i <= allowed; ++i) {
+            QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+            QTRY_COMPARE(f.posts(QStringLiteral("/auth/login")), i);
+            QTRY_VERIFY(!login->submitButton()->isBusy());
+        }
+        f.type(login->passwordField(), f.account.password);
+        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+        const QString heldBack = QStringLiteral("Too many failed sign-in attempts. Try again in ");
+        QTRY_VERIFY(!f.toasts().isEmpty() && f.toasts().last().startsWith(heldBack));
+        QVERIFY2(f.toasts().last().endsWith(QStringLiteral(" seconds.")), qPrintable(f.toasts().last()));
+        QCOMPARE(f.path(), QStringLiteral("/auth/login"));
+        QCOMPARE(f.posts(QStringLiteral("/auth/refresh")), 0);
+        QVERIFY(!login->submitButton()->isBusy());
+    }
+
     void checksRunOnSubmitOnly()
     {
         Forms f;
@@ -242,7 +268,7 @@ private Q_SLOTS:
         for (const auto& r : sent) {
             if (r.path == QLatin1String("/auth/login")) {
                 QCOMPARE(r.body.toObject().value("email").toString(), f.account.email);
-                QCOMPARE(r.body.toObject().value("password").toString(), f.account.password);
+                QCOMPARE(r.body.toObject().value("password").toString(), f.backend.logged(f.account.password));
             }
         }
         QVERIFY(f.toasts().isEmpty());

@@ -167,7 +167,8 @@ private Q_SLOTS:
         QTest::mouseClick(buttonNamed(s, "Connect"), Qt::LeftButton);
         QTRY_VERIFY(!s->isBusy());
         QCOMPARE(s->error().value_or(QString()), error);
-        QCOMPARE(_f->sent("POST", "/connect-token").first().body.toObject().value("token").toString(), token);
+        QCOMPARE(_f->sent("POST", "/connect-token").first().body.toObject().value("token").toString(),
+                 _f->backend.logged(token));
         if (error.isEmpty()) {
             QVERIFY(s->tokenField()->text().isEmpty());
             QVERIFY(s->isConnected());

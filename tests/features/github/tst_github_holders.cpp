@@ -25,13 +25,23 @@ struct Fixture : SessionFixture {
             return std::make_unique<state::StateHolder<NetworkTimings>>([timings](auto&) { return timings; });
         });
         auto& store = backend.store();
-        store.servers.insert("srv", {{"id", "srv"}, {"owner_id", account.id}});
-        store.members["srv"].insert(account.id, {{"user_id", account.id}});
+        for (const QString& id : {QStringLiteral("srv"), QStringLiteral("lab")}) {
+            store.servers.insert(id, {{"id", id}, {"owner_id", account.id}});
+            store.members[id].insert(account.id, {{"user_id", account.id}});
+        }
         github.link(account.id, "ada-gh");
-        github.addRepository("o/r");
+        addRepository("o/r");
         signIn();
         // The holders follow the signed-in user: let the session settle first.
         settled();
+    }
+
+    // A repository bound to the account's other server: its pull requests are for the members
+    // of a server it is bound to, and "srv" keeps no binding of its own.
+    void addRepository(const QString& fullName)
+    {
+        github.addRepository(fullName);
+        github.bind("lab", fullName, {}, {"push"});
     }
 
     // The holder's state once it has settled.
@@ -122,7 +132,7 @@ private Q_SLOTS:
     void repositoryPartsAreSegments()
     {
         Fixture f;
-        f.github.addRepository("a b/c?d");
+        f.addRepository("a b/c?d");
         state::Watch keep;
         QVERIFY(f.loaded(pullRequestsProvider({"a b", "c?d"}), keep).isData());
         QVERIFY(f.loaded(pullRequestsProvider({"..", "r"}), keep).hasError());

@@ -75,6 +75,7 @@ struct Room {
     dev::DevBackend backend{[] {
         dev::DevBackendOptions options;
         options.demoData = false;
+        options.testControls = true; // the request log
         return options;
     }()};
     dev::DevBackend::Account ada;

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard || !guard->isVisible());
         QTRY_VERIFY(toastsIn(&a.window).contains(QStringLiteral("Password changed")));
         QCOMPARE(a.lastBody(QStringLiteral("POST"), QStringLiteral("/users/me/password")).value("password").toString(),
-                 QStringLiteral("new secret "));
+                 a.backend.logged(QStringLiteral("new secret ")));
         const std::optional<QString> after = syncWait(a.storage->getAccessToken());
         QVERIFY(after && after != before);
         // The rotated pair carries the session on.

@@ -45,6 +45,7 @@ struct Fixture {
     dev::DevBackend backend{[] {
         dev::DevBackendOptions o;
         o.demoData = false;
+        o.testControls = true; // the request log
         return o;
     }()};
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();

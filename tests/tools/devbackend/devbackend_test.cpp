@@ -1,14 +1,18 @@
 // The local backend over real loopback sockets: REST with QNetworkAccessManager,
 // realtime with QWebSocket.
 
+#include "tools/devbackend/demo_seed.h"
+#include "tools/devbackend/dev_agent.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_servers.h"
+#include "tools/devbackend/dev_steam.h"
 #include "tools/devbackend/dev_store.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 
@@ -24,6 +28,7 @@ struct Answer {
   QByteArray raw;
   QByteArray contentType;
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  QHash<QByteArray, QByteArray> headers;  // names in lower case
 };
 
 // One websocket peer that keeps every frame it received.
@@ -67,10 +72,11 @@ class DevBackendTest : public QObject {
   }
 
   Answer call(const QByteArray& method, const QUrl& url, const QByteArray& body = {}, const QString& bearer = {},
-              const QByteArray& contentType = "application/json") {
+              const QByteArray& contentType = "application/json", const QByteArray& host = {}) {
     QNetworkRequest request(url);
     if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!bearer.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearer.toLatin1());
+    if (!host.isEmpty()) request.setRawHeader("Host", host);
     QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished() && !finished.wait(10000)) qWarning("no answer");
@@ -80,6 +86,7 @@ class DevBackendTest : public QObject {
     a.body = QJsonDocument::fromJson(a.raw).object();
     a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     a.error = reply->error();
+    for (const auto& [name, value] : reply->rawHeaderPairs()) a.headers.insert(name.toLower(), value);
     reply->deleteLater();
     return a;
   }
@@ -109,13 +116,41 @@ class DevBackendTest : public QObject {
     return peer;
   }
 
+  // The channels of a server as GET "/servers/<id>/channels" lists them to the token's user.
+  QList<QJsonObject> listedChannels(const QString& serverId, const QString& token) {
+    QList<QJsonObject> listed;
+    const Answer answer = api("GET", "/servers/" + serverId + "/channels", {}, token);
+    for (const QJsonValue& category : answer.body.value("categories").toArray())
+      for (const QJsonValue& channel : category.toObject().value("channels").toArray()) listed << channel.toObject();
+    return listed;
+  }
+
+  // A socket of the token's session that has joined the topic.
+  std::unique_ptr<Peer> joinedPeer(const QString& token, const QString& topic) {
+    auto peer = connectPeer(token);
+    peer->send(join("1", topic));
+    if (!QTest::qWaitFor([&] { return !peer->of(topic, "phx_reply").isEmpty(); }, 5000)) qWarning("no join reply");
+    return peer;
+  }
+
+  // Alice's password changed to "a-new-secret" by the token's session.
+  Answer changeAlicesPassword(const QString& token) {
+    return api("POST", "/users/me/password",
+               {{"current_password", alice().password},
+                {"password", "a-new-secret"},
+                {"password_confirmation", "a-new-secret"}},
+               token);
+  }
+
   DevBackend::Account alice() const { return backend->demoAccounts().at(0); }
   DevBackend::Account bob() const { return backend->demoAccounts().at(1); }
 
  private Q_SLOTS:
   void init() {
     nam.clearConnectionCache();
-    backend = startBackend();
+    DevBackendOptions options;
+    options.testControls = true;
+    backend = startBackend(options);
   }
   void cleanup() { backend.reset(); }
 
@@ -132,7 +167,7 @@ class DevBackendTest : public QObject {
     QCOMPARE(me.body.value("email").toString(), alice().email);
     for (const char* key : {"id", "username", "display_name", "status", "created_at"})
       QVERIFY2(me.body.contains(QLatin1String(key)), key);
-    QCOMPARE(backend->requests().last().authorization, "Bearer " + access.toLatin1());
+    QCOMPARE(backend->requests().last().authorization, "Bearer " + backend->logged(access).toLatin1());
 
     backend->expireAccessTokens();
     const Answer expired = api("GET", "/users/me", {}, access);
@@ -332,7 +367,7 @@ class DevBackendTest : public QObject {
         QCOMPARE(reply[4].toObject().value("status").toString(), QStringLiteral("error"));
   }
 
-  void membershipEndedEndsItsJoins_data() {
+  void membershipEndedEndsWhatItAllowed_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("kick") << "kick";
     QTest::newRow("ban") << "ban";
@@ -340,9 +375,13 @@ class DevBackendTest : public QObject {
     QTest::newRow("server deleted") << "delete";
   }
 
-  void membershipEndedEndsItsJoins() {
+  // A membership that ends (or a server that goes) ends the member's joins of its topics,
+  // their typing there and the agent sessions they started in its channels.
+  void membershipEndedEndsWhatItAllowed() {
     QFETCH(QString, how);
     auto& servers = backend->module<ServersModule>();
+    auto& agent = backend->module<AgentModule>();
+    agent.setStepDelayMs(0);
     const QString serverId = servers.addServer(alice().id, "Club", "club-door");
     const QString category = servers.addCategory(serverId, "Chat");
     const QString text = servers.addChannel(serverId, category, "general");
@@ -353,6 +392,11 @@ class DevBackendTest : public QObject {
     const QString aliceToken = login(alice()).body.value("access_token").toString();
     const QString bobToken = login(bob()).body.value("access_token").toString();
     const QStringList topics{"server:" + serverId, "channel:" + text, "channel:" + voice};
+    const Answer started =
+        api("POST", "/agent/sessions", {{"channel_id", text}, {"prompt", "Add a retry policy"}}, bobToken);
+    QCOMPARE(started.status, 201);
+    const QString session = started.body.value("session").toObject().value("id").toString();
+    QTRY_COMPARE(agent.sessionState(session), QStringLiteral("plan_review"));
 
     // A stranger's join of the server's topics is refused from the start.
     const auto stranger = backend->createUser("cy@example.org", "cy", "long-enough-3");
@@ -377,6 +421,11 @@ class DevBackendTest : public QObject {
                          : how == "leave" ? api("DELETE", server + "/leave", {}, bobToken)
                                           : api("DELETE", server, {}, aliceToken);
     QCOMPARE(ended.status, 204);
+    // The agent stops working for the member there, and takes no more decisions of theirs.
+    QCOMPARE(agent.sessionState(session), QStringLiteral("cancelled"));
+    const QJsonObject approve{{"action", "approve_plan"}, {"nonce", "n1"}};
+    QCOMPARE(api("POST", "/agent/sessions/" + session + "/actions", approve, bobToken).status, 403);
+    QCOMPARE(agent.sessionState(session), QStringLiteral("cancelled"));
     // The member is told that each join has ended...
     for (const QString& topic : topics) QTRY_COMPARE(member->of(topic, "phx_close").size(), 1);
 
@@ -391,6 +440,7 @@ class DevBackendTest : public QObject {
       QTRY_COMPARE(owner->of(topics.first(), "presence_update").size(), 1);
       QTRY_COMPARE(owner->of("channel:" + text, "new_message").size(), 1);
     }
+    member->send({QJsonValue::Null, "t1", "channel:" + text, "typing", QJsonObject{}});
     member->send({QJsonValue::Null, "9", "phoenix", "heartbeat", QJsonObject{}});
     QTRY_COMPARE(member->of("phoenix", "phx_reply").size(), 1);
     for (const QString& topic : topics) {
@@ -404,6 +454,11 @@ class DevBackendTest : public QObject {
       return;
     }
     QVERIFY(owner->of(topics.first(), "phx_close").isEmpty());
+    // Nor does the member type there: the typing was taken in before the heartbeat was
+    // answered, so had it gone out it would reach the owner before this message.
+    backend->publish("channel:" + text, "new_message", {{"id", "m2"}});
+    QTRY_COMPARE(owner->of("channel:" + text, "new_message").size(), 2);
+    QVERIFY(owner->of("channel:" + text, "typing").isEmpty());
 
     // Joining again is refused, as for any stranger.
     member->send(join("2", topics.first()));
@@ -650,7 +705,8 @@ class DevBackendTest : public QObject {
   }
 
   void testControlsOverHttp() {
-    QUrl controls = backend->baseUrl();
+    auto plain = startBackend();
+    QUrl controls = plain->baseUrl();
     controls.setPath("/__test/expire-tokens");
     QCOMPARE(call("POST", controls).status, 404);  // off by default
 
@@ -679,6 +735,360 @@ class DevBackendTest : public QObject {
     QCOMPARE(recorded.size(), 3);  // control paths themselves are not recorded
     QCOMPARE(recorded.last().toObject().value("path").toString(), QStringLiteral("/status"));
     QCOMPARE(recorded.last().toObject().value("status").toInt(), 418);
+  }
+
+  // A new password signs out whoever else is signed in as that user, sockets included; the
+  // session that changed it goes on with a new pair and keeps its socket.
+  void passwordChangeEndsEveryOtherSession() {
+    const Answer here = login(alice());
+    const Answer elsewhere = login(alice());
+    const QString hereToken = here.body.value("access_token").toString();
+    const QString elsewhereToken = elsewhere.body.value("access_token").toString();
+    const QString topic = "user:" + alice().id;
+    auto hereSocket = joinedPeer(hereToken, topic);
+    auto elsewhereSocket = joinedPeer(elsewhereToken, topic);
+    QSignalSpy elsewhereClosed(&elsewhereSocket->socket, &QWebSocket::disconnected);
+
+    const Answer changed = changeAlicesPassword(hereToken);
+    QCOMPARE(changed.status, 200);
+    QCOMPARE(api("GET", "/users/me", {}, changed.body.value("access_token").toString()).status, 200);
+    QCOMPARE(api("GET", "/users/me", {}, hereToken).status, 401);
+    QCOMPARE(api("POST", "/auth/refresh", {{"refresh_token", here.body.value("refresh_token")}}).status, 401);
+    QCOMPARE(api("POST", "/auth/refresh", {{"refresh_token", changed.body.value("refresh_token")}}).status, 200);
+
+    QCOMPARE(api("GET", "/users/me", {}, elsewhereToken).status, 401);
+    QCOMPARE(api("POST", "/auth/refresh", {{"refresh_token", elsewhere.body.value("refresh_token")}}).status, 401);
+    QTRY_COMPARE(elsewhereClosed.size(), 1);
+    QCOMPARE(elsewhereSocket->socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    backend->publish(topic, "mention", {});
+    QTRY_COMPARE(hereSocket->of(topic, "mention").size(), 1);
+    QVERIFY(elsewhereSocket->of(topic, "mention").isEmpty());
+    QCOMPARE(api("POST", "/auth/login", {{"email", alice().email}, {"password", "a-new-secret"}}).status, 200);
+  }
+
+  // A sign-out ends that session's sockets, which were let in by a token of it; the
+  // account's other sessions keep theirs.
+  void signOutClosesThatSessionsSockets() {
+    const QString leaving = login(alice()).body.value("access_token").toString();
+    const QString staying = login(alice()).body.value("access_token").toString();
+    const QString topic = "user:" + alice().id;
+    auto gone = joinedPeer(leaving, topic);
+    auto kept = joinedPeer(staying, topic);
+    QSignalSpy closed(&gone->socket, &QWebSocket::disconnected);
+
+    QCOMPARE(api("POST", "/auth/logout", {}, leaving).status, 200);
+    QTRY_COMPARE(closed.size(), 1);
+    backend->publish(topic, "mention", {});
+    QTRY_COMPARE(kept->of(topic, "mention").size(), 1);
+    QVERIFY(gone->of(topic, "mention").isEmpty());
+    QTRY_COMPARE(backend->socketCount(), 1);
+  }
+
+  void failedSignInsAreHeldBack_data() {
+    QTest::addColumn<bool>("oneAccount");
+    QTest::newRow("guesses at one account") << true;
+    QTest::newRow("guesses from one address at many") << false;
+  }
+
+  void failedSignInsAreHeldBack() {
+    QFETCH(bool, oneAccount);
+    DevBackendOptions options;
+    options.signInWindowMs = 1500;
+    options.signInFailuresPerAccount = 3;
+    options.signInFailuresPerAddress = 6;
+    auto guarded = startBackend(options);
+    auto signIn = [&](const QString& email, const QString& password) {
+      return api("POST", "/auth/login", {{"email", email}, {"password", password}}, {}, guarded.get());
+    };
+    const int limit = oneAccount ? options.signInFailuresPerAccount : options.signInFailuresPerAddress;
+    for (int i = 0; i < limit; ++i)
+      QCOMPARE(signIn(oneAccount ? alice().email : QStringLiteral("nobody%1@ostrim.dev").arg(i), "a-wrong-guess").status,
+               401);
+
+    // Now even the right password waits, told so in the server's own words, with when to
+    // come back.
+    const Answer held = signIn(alice().email, alice().password);
+    QCOMPARE(held.status, 429);
+    QVERIFY2(held.body.value("error").toString().startsWith("Too many failed sign-in attempts. Try again in "),
+             qPrintable(held.body.value("error").toString()));
+    const int retryAfter = held.headers.value("retry-after").toInt();
+    QVERIFY(retryAfter >= 1 && retryAfter <= 2);
+    QVERIFY(!held.body.contains("access_token"));
+    // Held back: one account, not everyone behind the same address.
+    if (oneAccount) QCOMPARE(signIn(bob().email, bob().password).status, 200);
+    // Once the failures have left the window the right password signs in again.
+    QTRY_COMPARE_WITH_TIMEOUT(signIn(alice().email, alice().password).status, 200, 10000);
+  }
+
+  void oversizedRequestsAreRefusedAtTheirHeaders_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("status");
+    const QByteArray login = "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    QTest::newRow("100 MB for the REST API") << login + "Content-Length: 100000000\r\n\r\n" << 413;
+    QTest::newRow("a byte over 2 MiB") << login + "Content-Length: 2097153\r\n\r\n" << 413;
+    QTest::newRow("a byte over 25 MiB for an upload")
+        << QByteArray("PUT /storage/upload/any HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 26214401\r\n\r\n") << 413;
+    QTest::newRow("a body of no declared length") << login + "Transfer-Encoding: chunked\r\n\r\n" << 411;
+    QTest::newRow("headers without end") << login + "X-Filler: " + QByteArray(70 * 1024, 'a') << 431;
+  }
+
+  // The answer comes from the headers alone, before a byte of the body was sent: nothing of
+  // it was waited for, let alone kept.
+  void oversizedRequestsAreRefusedAtTheirHeaders() {
+    QFETCH(QByteArray, head);
+    QFETCH(int, status);
+    QTcpSocket socket;
+    QByteArray received;
+    connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, backend->port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(head);
+    QTRY_VERIFY_WITH_TIMEOUT(received.contains("\r\n\r\n{"), 5000);
+    QVERIFY2(received.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), received.left(40).constData());
+    const QJsonObject body = QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object();
+    QVERIFY(!body.value("error").toString().isEmpty());
+    QCOMPARE(api("GET", "/status").status, 200);
+    QCOMPARE(backend->count({}, "/auth/login"), 0);
+  }
+
+  // What a client sends in full, as QNetworkAccessManager does, it hears refused.
+  void oversizedBodiesReachTheClientAs413() {
+    DevBackendOptions options;
+    options.maxUploadBytes = 1024 * 1024;
+    auto capped = startBackend(options);
+    const QString token =
+        api("POST", "/auth/login", {{"email", alice().email}, {"password", alice().password}}, {}, capped.get())
+            .body.value("access_token")
+            .toString();
+    const QUrl upload(api("POST", "/uploads/presign", {{"filename", "big.bin"}, {"content_type", "application/zip"}},
+                          token, capped.get())
+                          .body.value("upload_url")
+                          .toString());
+    const Answer refused = call("PUT", upload, QByteArray(int(options.maxUploadBytes) + 1, 'x'), {}, "application/zip");
+    QCOMPARE(refused.status, 413);
+    QVERIFY(!refused.body.value("error").toString().isEmpty());
+    // The address is not spent: a file of the largest size still goes up through it.
+    QCOMPARE(call("PUT", upload, QByteArray(int(options.maxUploadBytes), 'y'), {}, "application/zip").status, 200);
+
+    QUrl status = capped->apiBase();
+    status.setPath(status.path() + "/auth/login");
+    const QByteArray padded = "{\"email\":\"" + QByteArray(int(options.maxBodyBytes), 'a') + "\"}";
+    QCOMPARE(call("POST", status, padded).status, 413);
+  }
+
+  // The run command keeps no log at all; with test controls the log keeps what tests read
+  // of a request, with every password and token in it replaced by a digest.
+  void requestLogOnlyWithTestControlsAndWithoutSecrets() {
+    auto quiet = startBackend();
+    const Answer quietLogin =
+        api("POST", "/auth/login", {{"email", alice().email}, {"password", alice().password}}, {}, quiet.get());
+    QCOMPARE(quietLogin.status, 200);
+    Peer quietPeer(socketUrl(quietLogin.body.value("access_token").toString(), quiet.get()));
+    QTRY_COMPARE(quietPeer.socket.state(), QAbstractSocket::ConnectedState);
+    quietPeer.send(join("1", "user:" + alice().id));
+    QTRY_COMPARE(quietPeer.frames.size(), 1);
+    const QString quietToken = quietLogin.body.value("access_token").toString();
+    const QUrl quietUpload(
+        api("POST", "/uploads/presign", {{"filename", "a.txt"}, {"content_type", "text/plain"}}, quietToken, quiet.get())
+            .body.value("upload_url")
+            .toString());
+    QCOMPARE(call("PUT", quietUpload, "words", {}, "text/plain").status, 200);
+    QVERIFY(quiet->requests().isEmpty());
+    QVERIFY(quiet->receivedFrames().isEmpty());
+    QVERIFY(quiet->lastUploadBody.isEmpty());
+
+    const Answer signIn = login(alice());
+    const QString access = signIn.body.value("access_token").toString();
+    const QString refresh = signIn.body.value("refresh_token").toString();
+    const Answer renewed = api("POST", "/auth/refresh", {{"refresh_token", refresh}});
+    const QString hq = demoId("server:hq");
+    const Answer webhook =
+        api("POST", "/servers/" + hq + "/webhooks", {{"name", "CI"}, {"channel_id", demoId("channel:general")}}, access);
+    QCOMPARE(webhook.status, 201);
+    const QUrl hookUrl(webhook.body.value("webhook").toObject().value("url").toString());
+    QCOMPARE(call("POST", hookUrl, QJsonDocument(QJsonObject{{"content", "built"}}).toJson()).status, 204);
+    const Answer changed = changeAlicesPassword(access);
+    QCOMPARE(changed.status, 200);
+
+    QByteArray log;
+    for (const RecordedRequest& r : backend->requests()) {
+      log += r.method.toUtf8() + ' ' + r.path.toUtf8() + '?' + r.query.toString().toUtf8() + ' ' + r.authorization + ' ';
+      for (auto it = r.headers.cbegin(); it != r.headers.cend(); ++it) log += it.key() + ": " + it.value() + '\n';
+      log += QJsonDocument(r.body.toObject()).toJson() + '\n';
+    }
+    const QStringList secrets{alice().password,
+                              "a-new-secret",
+                              access,
+                              refresh,
+                              renewed.body.value("refresh_token").toString(),
+                              webhook.body.value("webhook").toObject().value("token").toString(),
+                              changed.body.value("access_token").toString()};
+    for (const QString& secret : secrets) QVERIFY2(!log.contains(secret.toUtf8()), qPrintable(secret));
+    // What a test compares stays comparable.
+    const RecordedRequest first = backend->requests().first();
+    QCOMPARE(first.path, QStringLiteral("/auth/login"));
+    QCOMPARE(first.body.toObject().value("email").toString(), alice().email);
+    QCOMPARE(first.body.toObject().value("password").toString(), backend->logged(alice().password));
+    QVERIFY(backend->logged(alice().password) != backend->logged("a-new-secret"));
+    QCOMPARE(backend->requests().at(2).authorization, "Bearer " + backend->logged(access).toLatin1());
+  }
+
+  void realtimeMessagesAreCapped() {
+    auto peer = connectPeer(login(alice()).body.value("access_token").toString());
+    QSignalSpy closed(&peer->socket, &QWebSocket::disconnected);
+    peer->send({"1", "1", "channel:c1", "typing", QJsonObject{{"pad", QString(70 * 1024, 'x')}}});
+    QTRY_COMPARE(closed.size(), 1);
+    QCOMPARE(peer->socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    QVERIFY(backend->receivedFrames().isEmpty());
+  }
+
+  void uploadsServeInlineOnlyWhatAChatShows_data() {
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::newRow("a picture") << "image/png" << QByteArray("image/png") << QByteArray("inline");
+    QTest::newRow("a video") << "video/mp4" << QByteArray("video/mp4") << QByteArray("inline");
+    QTest::newRow("a sound") << "audio/ogg" << QByteArray("audio/ogg") << QByteArray("inline");
+    QTest::newRow("plain text") << "text/plain; charset=utf-8" << QByteArray("text/plain; charset=utf-8")
+                                << QByteArray("inline");
+    // The exact name for those who read it, a plain one for those who do not.
+    const QByteArray download = "attachment; filename=\"say _hi_.bin\"; filename*=UTF-8''say%20%22hi%22.bin";
+    QTest::newRow("a page") << "text/html" << QByteArray("application/octet-stream") << download;
+    QTest::newRow("a page in capitals") << "TEXT/HTML" << QByteArray("application/octet-stream") << download;
+    QTest::newRow("a picture that runs script") << "image/svg+xml" << QByteArray("application/octet-stream") << download;
+    QTest::newRow("a script") << "application/javascript" << QByteArray("application/octet-stream") << download;
+  }
+
+  void uploadsServeInlineOnlyWhatAChatShows() {
+    QFETCH(QString, declared);
+    QFETCH(QByteArray, served);
+    QFETCH(QByteArray, disposition);
+    const QString token = login(alice()).body.value("access_token").toString();
+    const Answer presign =
+        api("POST", "/uploads/presign", {{"filename", "say \"hi\".bin"}, {"content_type", declared}}, token);
+    QCOMPARE(presign.status, 200);
+    QCOMPARE(call("PUT", QUrl(presign.body.value("upload_url").toString()), "<script>alert(1)</script>", {},
+                  declared.toUtf8())
+                 .status,
+             200);
+    const Answer file = call("GET", QUrl(presign.body.value("public_url").toString()), {}, {}, {});
+    QCOMPARE(file.status, 200);
+    QCOMPARE(file.contentType, served);
+    QCOMPARE(file.headers.value("content-disposition"), disposition);
+    QCOMPARE(file.headers.value("x-content-type-options"), QByteArray("nosniff"));
+    QCOMPARE(file.raw, QByteArray("<script>alert(1)</script>"));
+  }
+
+  // A declared type becomes a header of the file's answers: one that would break out of it
+  // is refused at once.
+  void uploadTypeIsAContentType() {
+    const QString token = login(alice()).body.value("access_token").toString();
+    for (const QString& declared : {QStringLiteral("text/plain\r\nSet-Cookie: a=b"), QStringLiteral("plain"),
+                                    QStringLiteral("text/plain;\nx")}) {
+      const Answer presign = api("POST", "/uploads/presign", {{"filename", "a.txt"}, {"content_type", declared}}, token);
+      QCOMPARE(presign.status, 422);
+      QCOMPARE(presign.body.value("details").toObject().value("content_type").toArray().first().toString(),
+               QStringLiteral("is invalid"));
+    }
+  }
+
+  // Addresses handed to the browser or the game point at the backend itself, whatever host
+  // a request named.
+  void addressesAreTheBackendsOwn() {
+    const QString token = login(alice()).body.value("access_token").toString();
+    backend->module<SteamModule>().link(alice().id, "76561198000000001", "alice");
+    const QByteArray forged = "evil.example:81";
+    const QString own = backend->baseUrl().toString();
+    QUrl feed = backend->baseUrl();
+    feed.setPath("/downloads/appcast.xml");
+    const Answer appcast = call("GET", feed, {}, {}, {}, forged);
+    QCOMPARE(appcast.status, 200);
+    QVERIFY(appcast.raw.contains((own + "/downloads/Ostrim-Setup-").toUtf8()));
+    QVERIFY(!appcast.raw.contains("evil.example"));
+
+    auto apiWithHost = [&](const QByteArray& method, const QString& path, const QJsonObject& body) {
+      QUrl url = backend->apiBase();
+      url.setPath(url.path() + path);
+      return call(method, url, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(), token, "application/json",
+                  forged);
+    };
+    for (const QString& path : {QStringLiteral("/github/auth-url"), QStringLiteral("/steam/auth-url")}) {
+      const Answer signIn = apiWithHost("GET", path, {});
+      QCOMPARE(signIn.status, 200);
+      const QString url = signIn.body.value("url").toString();
+      QVERIFY2(url.startsWith(own + "/"), qPrintable(url));
+    }
+    const Answer tracking = apiWithHost("POST", "/steam/gsi/setup", {{"channel_id", demoId("channel:cs2")}});
+    QCOMPARE(tracking.status, 200);
+    QVERIFY(tracking.body.value("config").toString().contains(own + "/api/steam/gsi/ingest?token="));
+    QVERIFY(!tracking.body.value("config").toString().contains("evil.example"));
+  }
+
+  // Every channel of every server is listed to its members, the one #announcements points
+  // new members to among them.
+  void everyChannelOfAServerIsListed() {
+    const QString token = login(bob()).body.value("access_token").toString();
+    const Store& store = backend->store();
+    for (const QString& serverId : store.serverIdsOf(bob().id)) {
+      QStringList listed;
+      for (const QJsonObject& channel : listedChannels(serverId, token)) listed << channel.value("id").toString();
+      QStringList held;
+      for (auto it = store.channels.cbegin(); it != store.channels.cend(); ++it)
+        if (it->value("server_id").toString() == serverId) held << it.key();
+      listed.sort();
+      held.sort();
+      QCOMPARE(listed, held);
+    }
+    const QString readMe = demoId("channel:read-me");
+    QVERIFY(store.channels.contains(readMe));
+  }
+
+  // One account of what a user has read: the count a channel list shows, the count asked for
+  // after a reconnect and the acknowledgement all agree, for seeded counts as for new ones.
+  void readingAChannelLeavesUnreadOnlyWhatIsNewer() {
+    const QString token = login(alice()).body.value("access_token").toString();
+    const QString hq = demoId("server:hq");
+    const QString random = demoId("channel:random");
+    auto listed = [&] {
+      for (const QJsonObject& channel : listedChannels(hq, token))
+        if (channel.value("id").toString() == random) return channel.value("unread_count").toInt(-1);
+      return -1;
+    };
+    auto asked = [&] {
+      QUrl url = backend->apiBase();
+      url.setPath(url.path() + "/channels/unread");
+      url.setQuery("channel_ids=" + random);
+      return call("GET", url, {}, token).body.value("unread").toObject().value(random).toInt(-1);
+    };
+    auto newest = [&] {
+      return api("GET", "/channels/" + random + "/messages", {}, token).body.value("messages").toArray().first()
+          .toObject().value("id").toString();
+    };
+    auto ack = [&](const QString& id) {
+      return api("POST", "/channels/" + random + "/ack", {{"last_message_id", id}}, token).status;
+    };
+    QCOMPARE(listed(), 3);
+    QCOMPARE(asked(), 3);
+
+    QCOMPARE(ack(newest()), 204);
+    QCOMPARE(listed(), 0);
+    QCOMPARE(asked(), 0);
+
+    const QString bobToken = login(bob()).body.value("access_token").toString();
+    const QString first =
+        api("POST", "/channels/" + random + "/messages", {{"content", "one"}}, bobToken).body.value("id").toString();
+    QCOMPARE(api("POST", "/channels/" + random + "/messages", {{"content", "two"}}, bobToken).status, 201);
+    QCOMPARE(api("POST", "/channels/" + random + "/messages", {{"content", "mine"}}, token).status, 201);
+    QCOMPARE(listed(), 2);
+    QCOMPARE(asked(), 2);
+    QCOMPARE(ack(first), 204);
+    QCOMPARE(listed(), 1);
+    QCOMPARE(asked(), 1);
+    // Opening the channel's topic reads nothing by itself: only an acknowledgement does.
+    auto peer = connectPeer(token);
+    peer->send(join("1", "channel:" + random));
+    QTRY_COMPARE(peer->of("channel:" + random, "phx_reply").size(), 1);
+    QCOMPARE(asked(), 1);
   }
 };
 

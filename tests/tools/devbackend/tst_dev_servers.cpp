@@ -8,6 +8,7 @@
 #include "core/network/api_failure.h"
 #include "core/network/backend_fixture.h"
 #include "core/network/http_client.h"
+#include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_members.h"
 #include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_voice_state.h"
@@ -20,16 +21,18 @@ namespace {
 
 using dev::MembersModule;
 
-// One server with a text and a voice channel: its owner, members standing at each level
-// of its roles, a banned former member, a stranger, and one who blocked the owner.
-//   Admin (10): administrator; Mod (5): roles, kicks, bans; Channels (3): channels;
-//   Helper (2): kicks; the default role: nothing.
+// One server with a text and a voice channel and a repository bound to it: its owner,
+// members standing at each level of its roles, a banned former member, a stranger, and one
+// who blocked the owner.
+//   Admin (10): administrator; Mod (5): roles, kicks, bans; Manager (4): the server itself;
+//   Channels (3): channels; Helper (2): kicks; the default role: nothing.
 struct PermissionFixture : BackendFixture {
     dev::DevBackend::Account member = backend.createUser("mo@example.com", "mo", "correct horse", "Mo");
     dev::DevBackend::Account stranger = backend.createUser("st@example.com", "st", "correct horse", "St");
     dev::DevBackend::Account admin = backend.createUser("ad@example.com", "ad", "correct horse", "Ad");
     dev::DevBackend::Account mod = backend.createUser("md@example.com", "md", "correct horse", "Md");
     dev::DevBackend::Account channels = backend.createUser("ch@example.com", "ch", "correct horse", "Ch");
+    dev::DevBackend::Account manager = backend.createUser("mg@example.com", "mg", "correct horse", "Mg");
     dev::DevBackend::Account banned = backend.createUser("bn@example.com", "bn", "correct horse", "Bn");
     dev::DevBackend::Account blocker = backend.createUser("bl@example.com", "bl", "correct horse", "Bl");
     dev::ServersModule& servers = backend.module<dev::ServersModule>();
@@ -47,10 +50,12 @@ struct PermissionFixture : BackendFixture {
                                               MembersModule::kManageRoles | MembersModule::kKickMembers
                                                   | MembersModule::kBanMembers,
                                               5);
+        const QString managerRole = rules.addRole(serverId, "Manager", MembersModule::kManageServer, 4);
         const QString channelsRole = rules.addRole(serverId, "Channels", MembersModule::kManageChannels, 3);
         const QString helperRole = rules.addRole(serverId, "Helper", MembersModule::kKickMembers, 2);
         const QList<std::pair<dev::DevBackend::Account, QString>> roleOf{
-            {member, {}}, {admin, adminRole}, {mod, modRole}, {channels, channelsRole}, {banned, {}}, {blocker, {}}};
+            {member, {}},   {admin, adminRole}, {mod, modRole}, {manager, managerRole}, {channels, channelsRole},
+            {banned, {}},   {blocker, {}}};
         for (const auto& [who, role] : roleOf) {
             servers.addMember(serverId, who.id);
             rules.giveRole(serverId, who.id, role);
@@ -59,6 +64,10 @@ struct PermissionFixture : BackendFixture {
                {"ADMIN_ROLE", adminRole}, {"MOD_ROLE", modRole}, {"HELPER_ROLE", helperRole},
                {"DEFAULT_ROLE", rules.defaultRole(serverId)}, {"OWNER", account.id}, {"MEMBER", member.id},
                {"ADMIN", admin.id}, {"MOD", mod.id}, {"BLOCKER", blocker.id}};
+        auto& github = backend.module<dev::GitHubReposModule>();
+        github.bind(serverId, QStringLiteral("o/r"), text, {QStringLiteral("push")});
+        github.addPull(QStringLiteral("o/r"), QJsonObject{{"number", 1}, {"title", "One"}},
+                       QJsonArray{QJsonObject{{"filename", "a.cpp"}, {"patch", "+x"}}});
         // Banned and blocking before the case runs, through the routes a client uses.
         QVERIFY(status(account, "POST", "/servers/SERVER/bans", {{"user_id", banned.id}, {"reason", QJsonValue::Null}}) == 204);
         ids.insert("DM", syncWait(client().send(authorized(blocker, "POST", "/dms", {{"user_id", account.id}})))
@@ -70,7 +79,7 @@ struct PermissionFixture : BackendFixture {
     {
         const QHash<QString, const dev::DevBackend::Account*> all{
             {"owner", &account}, {"member", &member}, {"stranger", &stranger}, {"admin", &admin}, {"mod", &mod},
-            {"channels", &channels}, {"banned", &banned}, {"blocker", &blocker}};
+            {"manager", &manager}, {"channels", &channels}, {"banned", &banned}, {"blocker", &blocker}};
         return *all.value(name);
     }
 
@@ -172,6 +181,36 @@ private Q_SLOTS:
             {{"name", "Helper"}, {"permissions", MembersModule::kAdministrator}}, 200);
         row("the owner gives the administrator role", "owner", "PATCH", "/servers/SERVER/members/MEMBER",
             {{"role_id", "ADMIN_ROLE"}}, 200);
+
+        // Kicks and bans reach only those ranked below oneself; the owner reaches anyone.
+        row("a role manager kicks no administrator", "mod", "DELETE", "/servers/SERVER/members/ADMIN", {}, 403);
+        row("... nor bans one", "mod", "POST", "/servers/SERVER/bans", {{"user_id", "ADMIN"}}, 403);
+        row("... kicks a member below her", "mod", "DELETE", "/servers/SERVER/members/MEMBER", {}, 204);
+        row("... bans one", "mod", "POST", "/servers/SERVER/bans", {{"user_id", "MEMBER"}}, 204);
+        row("an administrator kicks a role manager", "admin", "DELETE", "/servers/SERVER/members/MOD", {}, 204);
+        row("the owner kicks an administrator", "owner", "DELETE", "/servers/SERVER/members/ADMIN", {}, 204);
+        row("the owner bans one", "owner", "POST", "/servers/SERVER/bans", {{"user_id", "ADMIN"}}, 204);
+
+        // The server itself: renamed by whoever may manage it, deleted by its owner alone.
+        row("a member renames no server", "member", "PATCH", "/servers/SERVER", {{"name", "x"}}, 403);
+        row("nor does a channel manager", "channels", "PATCH", "/servers/SERVER", {{"name", "x"}}, 403);
+        row("a server manager renames it", "manager", "PATCH", "/servers/SERVER", {{"name", "x"}}, 200);
+        row("so does an administrator", "admin", "PATCH", "/servers/SERVER", {{"name", "x"}}, 200);
+        row("an administrator deletes no server", "admin", "DELETE", "/servers/SERVER", {}, 403);
+        row("nor does a server manager", "manager", "DELETE", "/servers/SERVER", {}, 403);
+        row("the owner deletes it", "owner", "DELETE", "/servers/SERVER", {}, 204);
+
+        // A repository's pull requests are for the members of a server it is bound to.
+        row("a member lists the pull requests", "member", "GET", "/github/repos/o/r/pulls", {}, 200);
+        row("a stranger does not", "stranger", "GET", "/github/repos/o/r/pulls", {}, 404);
+        row("nor does a banned former member", "banned", "GET", "/github/repos/o/r/pulls", {}, 404);
+        row("a stranger reads no changed files", "stranger", "GET", "/github/repos/o/r/pulls/1/files", {}, 404);
+        row("... reviews nothing", "stranger", "POST", "/github/repos/o/r/pulls/1/reviews",
+            {{"event", "COMMENT"}, {"body", "x"}}, 404);
+        row("... is summarised nothing", "stranger", "POST", "/github/pr-summary",
+            {{"owner", "o"}, {"repo", "r"}, {"number", 1}, {"title", "One"}}, 404);
+        row("a member is", "member", "POST", "/github/pr-summary",
+            {{"owner", "o"}, {"repo", "r"}, {"number", 1}, {"title", "One"}}, 200);
 
         row("a member lists no webhooks", "member", "GET", "/servers/SERVER/webhooks", {}, 403);
         row("nor does a role manager", "mod", "GET", "/servers/SERVER/webhooks", {}, 403);
