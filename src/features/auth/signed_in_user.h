@@ -6,6 +6,7 @@
 
 #include "core/state/async_holder.h"
 #include "core/state/container.h"
+#include "core/state/state_holder.h"
 
 namespace ostrim {
 
@@ -14,6 +15,15 @@ namespace ostrim {
 std::optional<QString> watchSignedInUserId(state::Holder& holder);
 // The same, read once without depending on it.
 std::optional<QString> signedInUserId(state::Container& container);
+
+// A keyed state's builder that empties it again whenever the signed-in user changes:
+// nothing one account left in it shows for the next.
+template <class T>
+T emptyForSignedInUser(state::StateHolder<T>& self, const QString&)
+{
+    watchSignedInUserId(self);
+    return T{};
+}
 
 // An asynchronous holder of the signed-in user's data. It rebuilds when the user changes
 // and then drops the previous user's data at once, so a second account never sees the

@@ -6,6 +6,7 @@
 
 #include "core/state/async_holder.h"
 #include "core/state/state_holder.h"
+#include "features/auth/signed_in_user.h"
 #include "features/github/pull_request_data.h"
 
 namespace ostrim {
@@ -58,7 +59,9 @@ QJsonObject answerObject(const ApiResponse& answer);
 QString repoPath(const QString& owner, const QString& repo);
 
 // Per server id: the pull request its review screen is to show next (one just opened by
-// the AI change proposal), taken by the screen when it shows the list.
-inline const state::StateFamily<std::optional<qint64>> pullRequestToShowProvider{};
+// the AI change proposal), taken by the screen when it shows the list; none again for the
+// next account.
+inline const state::StateFamily<std::optional<qint64>> pullRequestToShowProvider{
+    emptyForSignedInUser<std::optional<qint64>>};
 
 } // namespace ostrim

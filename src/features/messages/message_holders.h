@@ -21,23 +21,13 @@ struct MessagingTimings {
 
 inline const state::StateProvider<MessagingTimings> messagingTimingsProvider{[](auto&) { return MessagingTimings{}; }};
 
-namespace detail {
-// Empty again whenever the signed-in user changes: nothing of one account shows for the next.
-template <class T>
-T emptyForSignedInUser(state::StateHolder<T>& self, const QString&)
-{
-    watchSignedInUserId(self);
-    return T{};
-}
-} // namespace detail
-
 // Per channel id: the user names typing now, in the order they started. Written only by the
 // channel's message list.
-inline const state::StateFamily<QStringList> typingUsersProvider{detail::emptyForSignedInUser<QStringList>};
+inline const state::StateFamily<QStringList> typingUsersProvider{emptyForSignedInUser<QStringList>};
 // Per channel id: the message the composer replies to, and the one it edits.
 inline const state::StateFamily<std::optional<Message>> replyingToProvider{
-    detail::emptyForSignedInUser<std::optional<Message>>};
+    emptyForSignedInUser<std::optional<Message>>};
 inline const state::StateFamily<std::optional<Message>> editingMessageProvider{
-    detail::emptyForSignedInUser<std::optional<Message>>};
+    emptyForSignedInUser<std::optional<Message>>};
 
 } // namespace ostrim

@@ -154,6 +154,21 @@ private Q_SLOTS:
         QVERIFY(!f.c.read(repoBindingProvider("srv")).state().isData());
     }
 
+    // A pull request left for the review screen to show is the account's: the next one
+    // does not open it.
+    void pullRequestToShowIsTheAccounts()
+    {
+        Fixture f;
+        syncWait(f.auth().login(f.account.email, f.account.password));
+        state::Watch keep = f.c.watch(pullRequestToShowProvider("srv"), [] {});
+        f.c.read(pullRequestToShowProvider("srv")).set(7);
+        QCOMPARE(f.c.read(pullRequestToShowProvider("srv")).value(), std::optional<qint64>(7));
+        syncWait(f.auth().logout());
+        const auto other = f.backend.createUser("bea@example.com", "bea", "correct horse", "Bea");
+        syncWait(f.auth().login(other.email, other.password));
+        QTRY_COMPARE(f.c.read(pullRequestToShowProvider("srv")).value(), std::optional<qint64>());
+    }
+
     void summaryBody_data()
     {
         QTest::addColumn<QVariant>("body");
