@@ -30,6 +30,12 @@ struct ApiClientOptions {
     std::chrono::milliseconds receiveTimeout{30000};
     std::chrono::milliseconds refreshConnectTimeout{5000};
     std::chrono::milliseconds refreshReceiveTimeout{5000};
+    // However slowly an answer arrives, its request fails once this is over: the connect
+    // and receive time-outs end to end.
+    std::chrono::milliseconds answerDeadline{40000};
+    // The largest answer taken in; a larger one fails its request like any other failure.
+    // A page of messages near the realtime cap of 4 MiB each still fits a few.
+    qint64 maxAnswerBytes = 16 * 1024 * 1024;
     // Token refreshes one call may cause. A backend that keeps answering 401 after every
     // successful refresh would otherwise be asked without end: the call then fails with
     // its last 401.
@@ -55,6 +61,10 @@ public:
     // `receiveTimeout` replaces the client's own for this request: calls whose answer waits on
     // slow work (a language model) would otherwise be cut off as failures.
     QCoro::Task<ApiResponse> send(ApiRequest request, std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt);
+
+    // Renews the token pair through the refresh that every request waiting on a 401 shares:
+    // true once a new pair is stored. A refused refresh ends the session.
+    QCoro::Task<bool> renewTokens() { return _refreshTokenSingleFlight(); }
 
 private:
     QCoro::Task<bool> _refreshTokenSingleFlight();

@@ -63,6 +63,11 @@ RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, Realtime
             _onSocketError(error);
         }
     });
+    QObject::connect(_socket, &RealtimeSocket::refused, this, [this](quint64 id, const QString& error) {
+        if (id == _channel) {
+            _onRefused(error);
+        }
+    });
     QObject::connect(_socket, &RealtimeSocket::framesReceived, this, [this](quint64 id, const QStringList& frames) {
         if (id == _channel) {
             _queueFrames(id, frames);
@@ -98,6 +103,8 @@ QCoro::Task<> RealtimeManager::connect()
     }
     _intentionalDisconnect = false;
     _reconnectAttempts = 0;
+    _refusedToken.reset();
+    _renewedSinceConnect = false;
     co_await _attemptConnect();
 }
 
@@ -141,6 +148,7 @@ QCoro::Task<> RealtimeManager::_attemptConnect()
     url.setQuery(query);
 
     _channelUrl = url;
+    _channelToken = *token;
     _channel = _socket->open(url, _options.maxIncomingMessageBytes);
     co_await qCoro(this, &RealtimeManager::attemptSettled);
 }
@@ -152,6 +160,8 @@ void RealtimeManager::_onOpened()
     }
     _setState(ConnectionState::connected);
     _reconnectAttempts = 0;
+    _refusedToken.reset();
+    _renewedSinceConnect = false;
     _startHeartbeat();
     _resubscribeAll();
     Q_EMIT attemptSettled();
@@ -166,6 +176,16 @@ void RealtimeManager::_onSocketError(const QString& socketError)
         qDebug().noquote() << "[WS] Error: " + error;
     }
     _onDisconnect();
+}
+
+void RealtimeManager::_onRefused(const QString& socketError)
+{
+    if (!isUp(_state)) {
+        return;
+    }
+    // The stored token may have been renewed meanwhile; only this one is known to be refused.
+    _refusedToken = _channelToken;
+    _onSocketError(socketError);
 }
 
 void RealtimeManager::_onDisconnect()
@@ -183,7 +203,9 @@ void RealtimeManager::_onDisconnect()
     if (_intentionalDisconnect) {
         return;
     }
-    const std::chrono::milliseconds delay = backoff(_reconnectAttempts);
+    // A refused token is renewed at once; only a refusal of a renewed one waits.
+    const bool renewNow = _refusedToken && _renewTokens && !_renewedSinceConnect;
+    const std::chrono::milliseconds delay = renewNow ? std::chrono::milliseconds(0) : backoff(_reconnectAttempts);
     qDebug().noquote() << QStringLiteral("[WS] Reconnecting in %1s (attempt %2)")
                               .arg(delay.count() / 1000)
                               .arg(_reconnectAttempts + 1);
@@ -207,9 +229,45 @@ QCoro::Task<> RealtimeManager::_reconnect()
     }
     QPointer<RealtimeManager> self(this);
     const std::shared_ptr<TokenStorage> storage = _storage;
-    const std::optional<QString> token = co_await storage->getAccessToken();
-    if (!self || _intentionalDisconnect) {
+    std::optional<QString> token = co_await storage->getAccessToken();
+    if (!self || _intentionalDisconnect || isUp(_state) || _renewing) {
         co_return;
+    }
+    if (token && _refusedToken && *token == *_refusedToken && _renewTokens) {
+        // Offering the refused token again would be refused again: renew the pair first,
+        // through the one refresh every REST request shares.
+        _renewing = true;
+        _renewedSinceConnect = true;
+        const TokenRenewal renew = _renewTokens;
+        bool renewed = false;
+        try {
+            renewed = co_await renew();
+        } catch (...) {
+            renewed = false;
+        }
+        if (!self) {
+            co_return;
+        }
+        _renewing = false;
+        if (_intentionalDisconnect || isUp(_state)) {
+            co_return;
+        }
+        token = co_await storage->getAccessToken();
+        if (!self || _intentionalDisconnect || isUp(_state) || _renewing) {
+            co_return;
+        }
+        if (token && !renewed && *token == *_refusedToken) {
+            // The backend could not renew it now (down, or failing): try again after the
+            // backoff, as after any failed attempt.
+            qDebug().noquote() << "[WS] Token renewal failed, retrying later";
+            _setState(ConnectionState::reconnecting);
+            const std::chrono::milliseconds delay = backoff(_reconnectAttempts);
+            ++_reconnectAttempts;
+            _cancelReconnectTimer();
+            _reconnectTimer->start(delay);
+            Q_EMIT reconnectScheduled(_reconnectAttempts, delay);
+            co_return;
+        }
     }
     if (!token) {
         qDebug().noquote() << "[WS] No token available, aborting reconnect";
@@ -221,7 +279,7 @@ QCoro::Task<> RealtimeManager::_reconnect()
 
 void RealtimeManager::retryNow()
 {
-    if (_intentionalDisconnect || isUp(_state)) {
+    if (_intentionalDisconnect || isUp(_state) || _renewing) {
         return;
     }
     _cancelReconnectTimer();

@@ -44,9 +44,15 @@ class RealtimeManager : public QObject {
 public:
     using Listener = std::function<void(const RealtimeMessage&)>;
     using Unsubscribe = std::function<void()>;
+    // Renews the stored token pair (the REST client's one shared refresh): true once a new
+    // pair is stored. A refused renewal ends the session there, and with it the tokens.
+    using TokenRenewal = std::function<QCoro::Task<bool>()>;
 
     RealtimeManager(std::shared_ptr<TokenStorage> storage, RealtimeOptions options, QObject* parent = nullptr);
     ~RealtimeManager() override;
+
+    // Asked when the endpoint turns a connection down for the token it carried.
+    void setTokenRenewal(TokenRenewal renewal) { _renewTokens = std::move(renewal); }
 
     ConnectionState state() const { return _state; }
     int reconnectAttempts() const { return _reconnectAttempts; }
@@ -105,6 +111,7 @@ private:
     QCoro::Task<> _reconnect();
     void _onOpened();
     void _onSocketError(const QString& error);
+    void _onRefused(const QString& error);
     void _onDisconnect();
     void _dropChannel();
     void _setState(ConnectionState state);
@@ -127,6 +134,15 @@ private:
 
     std::shared_ptr<TokenStorage> _storage;
     RealtimeOptions _options;
+    TokenRenewal _renewTokens;
+    // The token of the open or opening connection, and the one the endpoint last turned
+    // down: a reconnect renews the pair before it offers that token again.
+    QString _channelToken;
+    std::optional<QString> _refusedToken;
+    // A renewal was made since the last refusal's connect: a refusal of the renewed token
+    // waits out the backoff like any failed attempt.
+    bool _renewedSinceConnect = false;
+    bool _renewing = false;
     RealtimeSocket* _socket;
     // The open or opening connection of _socket (0 for none) and its address.
     quint64 _channel = 0;

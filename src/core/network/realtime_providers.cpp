@@ -1,5 +1,8 @@
 #include "core/network/realtime_providers.h"
 
+#include <QPointer>
+
+#include "core/network/api_client_provider.h"
 #include "core/network/network_config.h"
 #include "core/storage/token_storage_provider.h"
 
@@ -13,6 +16,15 @@ std::shared_ptr<RealtimeManager> buildRealtimeManager(state::StateHolder<std::sh
     auto manager = std::make_shared<RealtimeManager>(
         storage, RealtimeOptions{endpoints.websocketUrl, timings.reconnectBase, timings.reconnectCap, timings.heartbeatInterval,
                                  RealtimeOptions().maxIncomingMessageBytes});
+    // Read when a renewal is asked for, not watched: the REST client lives as long as this.
+    QPointer<state::Container> container(&self.container());
+    manager->setTokenRenewal([container]() -> QCoro::Task<bool> {
+        if (!container) {
+            co_return false;
+        }
+        const std::shared_ptr<ApiClient> api = container->read(apiClientProvider.ref()).value();
+        co_return co_await api->renewTokens();
+    });
     self.onDispose([weak = std::weak_ptr<RealtimeManager>(manager)] {
         if (auto m = weak.lock()) {
             m->dispose();

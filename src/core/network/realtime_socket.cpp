@@ -46,6 +46,9 @@ public:
         socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes));
         _connections[id].socket = socket;
         QObject::connect(socket, &QWebSocket::connected, this, [this, id, socket] {
+            if (auto it = _connections.find(id); it != _connections.end()) {
+                it->second.upgraded = true;
+            }
             // Every read takes all the system holds for the connection, in this thread's
             // memory (which keeps what it once held): a window of fixed size keeps a read
             // small, where a growing one would let a burst pile up here between two reads.
@@ -55,16 +58,38 @@ public:
             Q_EMIT opened(id);
         });
         QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, id](const QString& text) { _take(id, text); });
-        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, id, socket] {
+        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                         [this, id, socket](QAbstractSocket::SocketError error) {
             _flush(id);
-            Q_EMIT failed(id, socket->errorString());
+            const auto it = _connections.find(id);
+            // The peer was reached and answered the upgrade with something else: it turned
+            // the handshake down (its credentials, as a rule), which no wait will change.
+            if (it != _connections.end() && it->second.reachedPeer && !it->second.upgraded
+                && error == QAbstractSocket::ConnectionRefusedError) {
+                Q_EMIT refused(id, socket->errorString());
+            } else {
+                Q_EMIT failed(id, socket->errorString());
+            }
         });
-        QObject::connect(socket, &QWebSocket::disconnected, this, [this, id] {
+        QObject::connect(socket, &QWebSocket::disconnected, this, [this, id, socket] {
             _flush(id);
-            Q_EMIT closed(id);
+            // A close for a policy violation is how an endpoint ends a connection whose
+            // credentials it no longer takes.
+            if (socket->closeCode() == QWebSocketProtocol::CloseCodePolicyViolated) {
+                Q_EMIT refused(id, socket->closeReason());
+            } else {
+                Q_EMIT closed(id);
+            }
             _forget(id);
         });
         socket->open(url);
+        if (auto* tcp = socket->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QObject::connect(tcp, &QAbstractSocket::connected, this, [this, id] {
+                if (auto it = _connections.find(id); it != _connections.end()) {
+                    it->second.reachedPeer = true;
+                }
+            });
+        }
     }
 
     void send(quint64 id, const QString& text)
@@ -81,6 +106,7 @@ Q_SIGNALS:
     void opened(quint64 id);
     void framesReceived(quint64 id, const QStringList& frames);
     void failed(quint64 id, const QString& error);
+    void refused(quint64 id, const QString& error);
     void closed(quint64 id);
 
 private:
@@ -97,6 +123,8 @@ private:
         QStringList pending;
         qint64 pendingCharacters = 0;
         bool flushQueued = false;
+        bool reachedPeer = false;
+        bool upgraded = false;
     };
 
     void _take(quint64 id, const QString& text)
@@ -201,6 +229,12 @@ RealtimeSocket::RealtimeSocket(QObject* parent)
     QObject::connect(_worker, &Worker::failed, this, [this](quint64 id, const QString& error) {
         if (_live(id)) {
             Q_EMIT failed(id, error);
+        }
+    });
+    QObject::connect(_worker, &Worker::refused, this, [this](quint64 id, const QString& error) {
+        if (_live(id)) {
+            _forget(id);
+            Q_EMIT refused(id, error);
         }
     });
     QObject::connect(_worker, &Worker::closed, this, [this](quint64 id) {

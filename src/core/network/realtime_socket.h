@@ -49,6 +49,9 @@ Q_SIGNALS:
     // Text messages in arrival order. Every batch of a connection comes before its end.
     void framesReceived(quint64 connection, const QStringList& frames);
     void failed(quint64 connection, const QString& error);
+    // The endpoint turned the connection down: it answered the upgrade with a refusal, or
+    // closed it for a policy violation. Nothing more is heard of the connection.
+    void refused(quint64 connection, const QString& error);
     void closed(quint64 connection);
 
 private:

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "core/network/api_client_provider.h"
+#include "core/network/fault_proxy.h"
 #include "core/network/network_config.h"
 #include "core/network/realtime_providers.h"
 #include "core/state/state.h"
@@ -19,6 +20,7 @@
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_messages.h"
 #include "tools/devbackend/dev_servers.h"
+#include "tools/devbackend/dev_store.h"
 
 using namespace ostrim;
 using ostrim::testing::syncWait;
@@ -33,15 +35,16 @@ struct Client {
     state::Container c;
 
     // `reconnectPace` is the first wait before a reconnect, and so of each catch-up retry.
+    // `via` stands between the client and the backend when given.
     Client(dev::DevBackend& backend, const dev::DevBackend::Account& account,
-           std::chrono::milliseconds reconnectPace = std::chrono::milliseconds(10))
+           std::chrono::milliseconds reconnectPace = std::chrono::milliseconds(10), testing::FaultProxy* via = nullptr)
     {
         using namespace std::chrono_literals;
         auto tokens = storage;
         c.overrideProvider(tokenStorageProvider.ref(), [tokens] {
             return std::make_unique<state::StateHolder<std::shared_ptr<TokenStorage>>>([tokens](auto&) { return tokens; });
         });
-        const Endpoints endpoints{backend.apiBase(), backend.websocketUrl()};
+        const Endpoints endpoints{via ? via->apiBase() : backend.apiBase(), via ? via->websocketUrl() : backend.websocketUrl()};
         c.overrideProvider(endpointsProvider.ref(), [endpoints] {
             return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
         });
@@ -72,17 +75,19 @@ struct Client {
 
 // Two accounts in one text channel of a backend without demo data.
 struct Room {
-    dev::DevBackend backend{[] {
+    static dev::DevBackendOptions defaults()
+    {
         dev::DevBackendOptions options;
         options.demoData = false;
         options.testControls = true; // the request log
         return options;
-    }()};
+    }
+    dev::DevBackend backend;
     dev::DevBackend::Account ada;
     dev::DevBackend::Account bo;
     QString id;
 
-    Room()
+    explicit Room(dev::DevBackendOptions options = defaults()) : backend(options)
     {
         if (!backend.start()) {
             qFatal("the local backend did not start");
@@ -156,6 +161,87 @@ private Q_SLOTS:
         QTRY_VERIFY(eachOnce(reader.messages(channel.id), {"posted while the page travels", "posted after the join"}));
         QTRY_VERIFY(channel.allAnswered());
         QCOMPARE(reader.messages(channel.id).size(), 2);
+    }
+
+    // An idle reader outlives its access token and then loses its connection (the cut, or a
+    // backend that stayed down longer than the token lives): the endpoint refuses that token,
+    // and the messages of the other account arrive all the same, without anything done in
+    // the reader. Its session ends only when the renewal is refused too.
+    void messagesArriveAfterTheAccessTokenExpired_data()
+    {
+        QTest::addColumn<bool>("refreshRefused");
+        QTest::newRow("renewed") << false;
+        QTest::newRow("renewal refused") << true;
+    }
+    void messagesArriveAfterTheAccessTokenExpired()
+    {
+        QFETCH(bool, refreshRefused);
+        using namespace std::chrono_literals;
+        dev::DevBackendOptions options = Room::defaults();
+        options.accessTokenTtlMs = 700;
+        Room channel(options);
+        testing::FaultProxy proxy(channel.backend.port());
+        Client reader(channel.backend, channel.bo, 10ms, &proxy);
+        const QString topic = QStringLiteral("channel:") + channel.id;
+        QTRY_VERIFY(reader.list(channel.id).state().isData());
+        QTRY_VERIFY(channel.backend.joinedTopics().contains(topic));
+        QTRY_VERIFY(channel.allAnswered());
+
+        // Idle past the token's life, then cut.
+        QTest::qWait(900);
+        if (refreshRefused) {
+            channel.backend.revokeRefreshTokens();
+        }
+        QObject scope;
+        bool returned = false;
+        QObject::connect(&reader.realtime(), &RealtimeManager::connectionState, &scope, [&returned](ConnectionState s) {
+            returned = returned || s == ConnectionState::connected;
+        });
+        proxy.cutAll();
+        if (refreshRefused) {
+            QTRY_VERIFY(reader.c.read(sessionExpiredProvider.ref()).value());
+            QTRY_COMPARE(reader.realtime().state(), ConnectionState::disconnected);
+            QCOMPARE(syncWait(reader.storage->getAccessToken()), std::optional<QString>());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(returned, 5000);
+        QTRY_VERIFY(channel.backend.joinedTopics().contains(topic));
+        Client sender(channel.backend, channel.ada);
+        sender.post(channel.id, QStringLiteral("after the expiry"));
+        QTRY_VERIFY_WITH_TIMEOUT(eachOnce(reader.messages(channel.id), {"after the expiry"}), 5000);
+        QVERIFY(!reader.c.read(sessionExpiredProvider.ref()).value());
+    }
+
+    // A channel opened earlier in the run is deleted: the first return of the connection
+    // learns that it is gone, and no later one asks for it again; the live channel is
+    // caught up each time.
+    void aDeletedChannelIsCaughtUpNoMore()
+    {
+        Room channel;
+        auto& servers = channel.backend.module<dev::ServersModule>();
+        const QString server = channel.backend.store().channels.value(channel.id).value("server_id").toString();
+        const QString gone = servers.addChannel(server, servers.addCategory(server, "More"), "gone");
+        Client owner(channel.backend, channel.ada);
+        Client reader(channel.backend, channel.bo);
+        reader.list(channel.id);
+        reader.list(gone);
+        QTRY_VERIFY(channel.backend.joinedTopics().contains(QStringLiteral("channel:") + gone));
+        QTRY_VERIFY(channel.allAnswered());
+        syncWait(owner.c.read(apiClientProvider.ref()).value()->del(QStringLiteral("/channels/") + gone));
+        const QString gonePages = QStringLiteral("/channels/") + gone + QStringLiteral("/messages");
+        const int before = channel.backend.count(QStringLiteral("GET"), gonePages);
+        for (int cut = 1; cut <= 2; ++cut) {
+            const int livePages = channel.pageRequests();
+            QObject scope;
+            bool returned = false;
+            QObject::connect(&reader.realtime(), &RealtimeManager::connectionState, &scope,
+                             [&returned](ConnectionState s) { returned = returned || s == ConnectionState::connected; });
+            channel.backend.dropAllSockets();
+            QTRY_VERIFY(returned);
+            QTRY_VERIFY(channel.pageRequests() > livePages && channel.allAnswered());
+            QTest::qWait(100);
+        }
+        QCOMPARE(channel.backend.count(QStringLiteral("GET"), gonePages), before + 1);
     }
 
     // The connection drops, messages are posted while it is down, and the catch-up after the
