@@ -4,14 +4,57 @@
 #include <string>
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include "core/network/api_response.h"
 
 namespace ostrim {
 
+// The id that names a record in a list the client shows: its "id", or for records of a
+// user ("user_id" on the wire) that user's id. Records of neither kind have none.
+template <class T>
+std::optional<QString> recordKey(const T& record)
+{
+    if constexpr (requires { record.id; }) {
+        return QString(record.id);
+    } else if constexpr (requires { record.userId; }) {
+        return QString(record.userId);
+    } else if constexpr (std::is_same_v<T, QJsonObject>) {
+        const QJsonValue id = record.contains(QLatin1String("user_id")) ? record.value(QLatin1String("user_id"))
+                                                                       : record.value(QLatin1String("id"));
+        return id.isString() ? std::optional<QString>(id.toString()) : std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+}
+
+// Every list from the backend holds each id once: the first occurrence of an id wins and
+// later ones are dropped, so no holder or view ever meets two records of one id.
+template <class T>
+QList<T> uniqueById(QList<T> records)
+{
+    QSet<QString> seen;
+    seen.reserve(records.size());
+    records.removeIf([&seen](const T& r) {
+        const std::optional<QString> key = recordKey(r);
+        if (!key) {
+            return false;
+        }
+        if (seen.contains(*key)) {
+            return true;
+        }
+        seen.insert(*key);
+        return false;
+    });
+    return records;
+}
+
 // The list under `key` of an answer object, each element read by `read` (which throws for
-// an element it cannot read). Throws when the answer is not an object or holds no such list.
+// an element it cannot read), each id once. Throws when the answer is not an object or
+// holds no such list.
 template <class T, class Read>
 QList<T> answerList(const ApiResponse& answer, const char* key, Read read)
 {
@@ -26,7 +69,7 @@ QList<T> answerList(const ApiResponse& answer, const char* key, Read read)
     for (const QJsonValue& element : list.toArray()) {
         out.append(read(element));
     }
-    return out;
+    return uniqueById(std::move(out));
 }
 
 } // namespace ostrim

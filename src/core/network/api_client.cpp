@@ -30,6 +30,22 @@ ApiFailure clientGone(const ApiRequest& request)
     return ApiFailure(ApiFailureKind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
 }
 
+// The API's own and the refresh's: redirects only within the backend's origin, the answer
+// bounded in size and in time.
+HttpClientOptions plainOptions(const ApiClientOptions& api, std::chrono::milliseconds connect,
+                               std::chrono::milliseconds receive, QList<QPair<QByteArray, QByteArray>> headers)
+{
+    HttpClientOptions o;
+    o.baseUrl = api.baseUrl;
+    o.connectTimeout = connect;
+    o.receiveTimeout = receive;
+    o.defaultHeaders = std::move(headers);
+    o.redirectPolicy = QNetworkRequest::SameOriginRedirectPolicy;
+    o.maxAnswerBytes = api.maxAnswerBytes;
+    o.answerDeadline = receive.count() > 0 ? std::min(api.answerDeadline, connect + receive) : api.answerDeadline;
+    return o;
+}
+
 bool isRefreshPath(const QString& path) { return path.contains(QLatin1String("/auth/refresh")); }
 
 // A 401 from these says the credentials were wrong, not that the token expired: it is
@@ -46,8 +62,8 @@ ApiClient::ApiClient(std::shared_ptr<TokenStorage> storage, std::function<void()
                      ApiClientOptions options, QObject* parent)
     : QObject(parent), _storage(std::move(storage)), _onSessionExpired(std::move(onSessionExpired)),
       _options(std::move(options)),
-      _client(new HttpClient({_options.baseUrl, _options.connectTimeout, _options.receiveTimeout,
-                              {{"Content-Type", "application/json"}}},
+      _client(new HttpClient(plainOptions(_options, _options.connectTimeout, _options.receiveTimeout,
+                                          {{"Content-Type", "application/json"}}),
                              this))
 {
 }
@@ -170,7 +186,7 @@ QCoro::Task<bool> ApiClient::_doRefresh()
         co_return false;
     }
     // Its own client: no bearer, no 401 handling, short time-outs.
-    HttpClient plain({_options.baseUrl, _options.refreshConnectTimeout, _options.refreshReceiveTimeout, {}});
+    HttpClient plain(plainOptions(_options, _options.refreshConnectTimeout, _options.refreshReceiveTimeout, {}));
     bool endSession = false;
     try {
         ApiRequest request;
@@ -182,14 +198,17 @@ QCoro::Task<bool> ApiClient::_doRefresh()
         const QJsonValue access = object.value(QStringLiteral("access_token"));
         const QJsonValue refresh = object.value(QStringLiteral("refresh_token"));
         if (!answer.data.isObject() || !access.isString() || !refresh.isString()) {
-            throw std::runtime_error("the refresh answer lacks the two tokens");
+            // Not the backend's answer (a captive portal's page, a broken proxy): the pair
+            // was not refused, so it stays, as after a server fault.
+            co_return false;
         }
         co_return co_await storage->saveRenewedTokens(session, access.toString(), refresh.toString());
     } catch (const ApiFailure& f) {
-        // Refused: the pair is dead. No answer, a time-out or a server fault: keep it.
+        // Refused: the pair is dead. No answer, a time-out, a server fault or an answer
+        // that cannot be read: keep it.
         endSession = f.status() >= 400 && f.status() <= 499;
     } catch (...) {
-        // A malformed answer or a credential store that will not save.
+        // A credential store that will not save.
         endSession = true;
     }
     if (endSession && self) {

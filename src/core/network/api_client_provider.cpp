@@ -18,6 +18,7 @@ std::shared_ptr<ApiClient> buildApiClient(state::StateHolder<std::shared_ptr<Api
     options.receiveTimeout = timings.receiveTimeout;
     options.refreshConnectTimeout = timings.refreshConnectTimeout;
     options.refreshReceiveTimeout = timings.refreshReceiveTimeout;
+    options.answerDeadline = timings.answerDeadline;
     QPointer<state::Container> container(&self.container());
     return std::make_shared<ApiClient>(storage, [container] {
         if (container) {

@@ -11,7 +11,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 
 namespace ostrim {
 
@@ -50,18 +54,25 @@ QUrl requestUrl(const QUrl& base, const ApiRequest& request)
     return url;
 }
 
-// Times the two phases of one reply and aborts it when a phase runs out, recording which.
+// Times the two phases of one reply and the whole of it, takes its body in as it arrives
+// and aborts it when a phase or the deadline runs out or the body grows past its bound,
+// recording why.
 class ReplyTimers : public QObject {
 public:
-    ReplyTimers(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds receive)
-        : QObject(reply), _reply(reply), _receive(receive)
+    ReplyTimers(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds receive,
+                std::chrono::milliseconds deadline, qint64 maxBytes)
+        : QObject(reply), _reply(reply), _receive(receive), _maxBytes(maxBytes)
     {
         _timer.setSingleShot(true);
         connect(&_timer, &QTimer::timeout, this, [this] {
             if (_phase != Phase::Done) {
-                expired = _phase == Phase::Connecting ? ApiFailureKind::connectTimeout : ApiFailureKind::receiveTimeout;
-                _phase = Phase::Done;
-                _reply->abort();
+                expire(_phase == Phase::Connecting ? ApiFailureKind::connectTimeout : ApiFailureKind::receiveTimeout);
+            }
+        });
+        _deadline.setSingleShot(true);
+        connect(&_deadline, &QTimer::timeout, this, [this] {
+            if (_phase != Phase::Done) {
+                expire(_phase == Phase::Connecting ? ApiFailureKind::connectTimeout : ApiFailureKind::receiveTimeout);
             }
         });
         // Any sign that the request reached the peer ends the connect phase.
@@ -71,23 +82,80 @@ public:
                 onActivity();
             }
         });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { onActivity(); });
-        connect(reply, &QNetworkReply::readyRead, this, [this] { onActivity(); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            onActivity();
+            const QVariant announced = _reply->header(QNetworkRequest::ContentLengthHeader);
+            if (_maxBytes > 0 && announced.isValid() && announced.toLongLong() > _maxBytes) {
+                refuseSize();
+            }
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            onActivity();
+            take();
+        });
         connect(reply, &QNetworkReply::finished, this, [this] {
             _phase = Phase::Done;
             _timer.stop();
+            _deadline.stop();
         });
         if (connectTimeout.count() > 0) {
             _timer.start(connectTimeout);
         } else {
             onActivity();
         }
+        if (deadline.count() > 0) {
+            _deadline.start(deadline);
+        }
+    }
+
+    // What is left of the body once the reply has finished.
+    QByteArray body()
+    {
+        if (!tooLarge) {
+            take();
+        }
+        return std::move(_body);
     }
 
     std::optional<ApiFailureKind> expired;
+    bool tooLarge = false;
 
 private:
     enum class Phase { Connecting, Receiving, Done };
+
+    void expire(ApiFailureKind kind)
+    {
+        expired = kind;
+        _phase = Phase::Done;
+        _timer.stop();
+        _deadline.stop();
+        _reply->abort();
+    }
+
+    void take()
+    {
+        if (tooLarge || !_reply->isOpen()) {
+            return;
+        }
+        _body += _reply->readAll();
+        if (_maxBytes > 0 && _body.size() > _maxBytes) {
+            refuseSize();
+        }
+    }
+
+    void refuseSize()
+    {
+        if (tooLarge) {
+            return;
+        }
+        tooLarge = true;
+        _body.clear();
+        _body.squeeze();
+        _phase = Phase::Done;
+        _timer.stop();
+        _deadline.stop();
+        _reply->abort();
+    }
 
     void onActivity()
     {
@@ -104,9 +172,15 @@ private:
 
     QNetworkReply* _reply;
     std::chrono::milliseconds _receive;
+    qint64 _maxBytes;
     QTimer _timer;
+    QTimer _deadline;
+    QByteArray _body;
     Phase _phase = Phase::Connecting;
 };
+
+// Above this an answer takes the UI thread more than a few milliseconds to parse.
+constexpr qsizetype kDecodeOnAThreadBytes = 256 * 1024;
 
 QJsonValue decodeBody(const QByteArray& bytes, const QString& contentType, bool* malformed)
 {
@@ -171,10 +245,12 @@ HttpClient::~HttpClient() = default;
 QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload,
                                           std::optional<std::chrono::milliseconds> receiveTimeout)
 {
+    const qint64 maxAnswerBytes = _options.maxAnswerBytes;
     QNetworkRequest req(requestUrl(_options.baseUrl, request));
     for (const auto& [name, value] : _options.defaultHeaders) {
         req.setRawHeader(name, value);
     }
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, _options.redirectPolicy);
     QByteArray body;
     if (request.body) {
         const QJsonValue& v = *request.body;
@@ -201,16 +277,34 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload,
     QNetworkReply* reply = upload          ? _nam->sendCustomRequest(req, request.method, upload)
                          : body.isEmpty() ? _nam->sendCustomRequest(req, request.method)
                                           : _nam->sendCustomRequest(req, request.method, body);
-    auto* timers = new ReplyTimers(reply, _options.connectTimeout, receiveTimeout.value_or(_options.receiveTimeout));
+    // A longer wait asked for one call lengthens its deadline as well.
+    std::chrono::milliseconds deadline = _options.answerDeadline;
+    if (receiveTimeout && deadline.count() > 0) {
+        deadline = std::max(deadline, _options.connectTimeout + *receiveTimeout);
+    }
+    auto* timers = new ReplyTimers(reply, _options.connectTimeout, receiveTimeout.value_or(_options.receiveTimeout),
+                                   deadline, maxAnswerBytes);
+    const QPointer<QNetworkReply> alive(reply);
     co_await reply;
+    // The reply says it finished from inside its own calls (an abort among them): go on
+    // only once they have returned, since what runs next may end this client and, with
+    // its manager, the reply.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!alive) {
+        throw ApiFailure(ApiFailureKind::cancelled, std::move(remembered), std::nullopt, QStringLiteral("client closed"));
+    }
 
     // From here on only the reply is used: the client may be gone by now.
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     const std::optional<ApiFailureKind> expired = timers->expired;
-    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QByteArray bytes = timers->body();
 
+    if (timers->tooLarge) {
+        throw ApiFailure(ApiFailureKind::other, std::move(remembered), std::nullopt,
+                         QStringLiteral("the answer is larger than %1 bytes").arg(maxAnswerBytes));
+    }
     if (expired) {
         throw ApiFailure(*expired, std::move(remembered), std::nullopt, apiFailureKindName(*expired));
     }
@@ -218,10 +312,23 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload,
         throw ApiFailure(kindOf(error), std::move(remembered), std::nullopt, errorName(error));
     }
     const int status = statusAttr.toInt();
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     bool malformed = false;
-    const QJsonValue decoded = decodeBody(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toString(), &malformed);
+    QJsonValue decoded;
+    if (bytes.size() > kDecodeOnAThreadBytes) {
+        // A large answer is parsed off the UI thread, which meanwhile paints and takes input.
+        const auto [value, bad] = co_await QtConcurrent::run([bytes, contentType] {
+            bool broken = false;
+            QJsonValue v = decodeBody(bytes, contentType, &broken);
+            return std::make_pair(std::move(v), broken);
+        });
+        decoded = value;
+        malformed = bad;
+    } else {
+        decoded = decodeBody(bytes, contentType, &malformed);
+    }
     if (status < 200 || status > 299) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         throw ApiFailure(ApiFailureKind::httpStatus, std::move(remembered), ApiFailureResponse{status, decoded}, reason);
     }
     if (error != QNetworkReply::NoError) {

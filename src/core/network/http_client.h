@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
 #include <QUrl>
@@ -27,6 +28,14 @@ struct HttpClientOptions {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
     QList<QPair<QByteArray, QByteArray>> defaultHeaders;
+    // Whether a redirect is followed. The default follows one to the same scheme, host and
+    // port only: a request that carries credentials never takes them to another origin.
+    QNetworkRequest::RedirectPolicy redirectPolicy = QNetworkRequest::SameOriginRedirectPolicy;
+    // The largest answer body taken in (zero: no bound); a larger one fails the call before
+    // more of it is read.
+    qint64 maxAnswerBytes = 0;
+    // When set, the whole exchange must be over within it, however the answer trickles in.
+    std::chrono::milliseconds answerDeadline{0};
 };
 
 // A plain HTTP client over one QNetworkAccessManager: JSON bodies in and out, a status

@@ -26,6 +26,7 @@ struct NetworkTimings {
     std::chrono::milliseconds receiveTimeout = ApiClientOptions{}.receiveTimeout;
     std::chrono::milliseconds refreshConnectTimeout = ApiClientOptions{}.refreshConnectTimeout;
     std::chrono::milliseconds refreshReceiveTimeout = ApiClientOptions{}.refreshReceiveTimeout;
+    std::chrono::milliseconds answerDeadline = ApiClientOptions{}.answerDeadline;
     std::chrono::milliseconds reconnectBase = RealtimeOptions{}.backoffBase;
     std::chrono::milliseconds reconnectCap = RealtimeOptions{}.backoffCap;
     std::chrono::milliseconds heartbeatInterval = RealtimeOptions{}.heartbeatInterval;

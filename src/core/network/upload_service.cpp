@@ -36,7 +36,10 @@ QCoro::Task<UploadResult> UploadService::uploadFile(QString contentType, QString
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("cannot read the file: " + file.errorString().toStdString());
     }
-    HttpClient plain;
+    // No credentials go with it: the presigned address is the whole authority.
+    HttpClientOptions unbounded;
+    unbounded.redirectPolicy = QNetworkRequest::NoLessSafeRedirectPolicy;
+    HttpClient plain(unbounded);
     ApiRequest put;
     put.method = "PUT";
     put.path = uploadUrl.toString();

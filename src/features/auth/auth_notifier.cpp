@@ -66,7 +66,9 @@ QCoro::Task<AuthState> AuthNotifier::buildAsync()
         // A 401 here means the refresh has already failed.
         outcome = failure.status() == 401 ? Outcome::rejected : Outcome::noProfile;
     } catch (...) {
-        outcome = Outcome::rejected; // an unreadable user object
+        // An answer that is no user (a captive portal's page, a broken proxy) is the
+        // server's fault, not a refusal: the session stays, as after any failed request.
+        outcome = Outcome::noProfile;
     }
     if (!guard.current()) {
         co_return AuthState::signedOut();

@@ -4,6 +4,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/backend_fixture.h"
+#include "core/network/fault_proxy.h"
 #include "core/network/friendly_error.h"
 
 using namespace ostrim;
@@ -49,11 +50,25 @@ QCoro::Task<QList<int>> threeAtOnce(ApiClient& client)
     co_return statuses;
 }
 
-enum class RefreshSetup { noRefreshToken, refused401, refused400, serverError, timeOut, malformed, saveFails };
+// The REST client through a proxy of the test's own in front of the local backend.
+struct ProxiedClient : ClientFixture {
+    testing::FaultProxy proxy{backend.port()};
+    ApiClient proxied{storage, [this] { ++expiredSignals; }, proxiedOptions()};
+
+    ApiClientOptions proxiedOptions() const
+    {
+        ApiClientOptions o = options();
+        o.baseUrl = proxy.apiBase();
+        return o;
+    }
+};
+
+enum class RefreshSetup { noRefreshToken, refused401, refused400, serverError, timeOut, malformed, portalPage, saveFails };
 
 } // namespace
 
 Q_DECLARE_METATYPE(RefreshSetup)
+Q_DECLARE_METATYPE(ostrim::ApiFailureKind)
 
 class ApiClientTest : public QObject {
     Q_OBJECT
@@ -101,7 +116,9 @@ private Q_SLOTS:
         QTest::newRow("refused with 400") << RefreshSetup::refused400 << 1 << true;
         QTest::newRow("server error 503") << RefreshSetup::serverError << 1 << false;
         QTest::newRow("no answer in time") << RefreshSetup::timeOut << 1 << false;
-        QTest::newRow("answer without the tokens") << RefreshSetup::malformed << 1 << true;
+        // An answer that is not the backend's refuses nothing: the pair stays.
+        QTest::newRow("answer without the tokens") << RefreshSetup::malformed << 1 << false;
+        QTest::newRow("a portal's page") << RefreshSetup::portalPage << 1 << false;
         QTest::newRow("saving the new pair fails") << RefreshSetup::saveFails << 1 << true;
     }
     void refreshOutcome()
@@ -120,6 +137,9 @@ private Q_SLOTS:
         case RefreshSetup::serverError: f.backend.inject({{}, refreshPath, 1, 503}); break;
         case RefreshSetup::timeOut: f.backend.inject({{}, refreshPath, 1, 0, {}, {}, 3000, false}); break;
         case RefreshSetup::malformed: f.backend.inject({{}, refreshPath, 1, 200, R"({"access_token":"only-one"})"}); break;
+        case RefreshSetup::portalPage:
+            f.backend.inject({{}, refreshPath, 1, 200, "<html>Sign in to the Wi-Fi</html>", "text/html"});
+            break;
         case RefreshSetup::saveFails: f.secure->failWrites = true; break;
         }
         const auto tokensBefore = std::make_pair(f.accessToken(), f.refreshToken());
@@ -354,6 +374,107 @@ private Q_SLOTS:
             QVERIFY(h.first.compare("Authorization", Qt::CaseInsensitive) != 0);
         }
         QCOMPARE(failure.response()->body.toObject().value(QStringLiteral("error")).toString(), QStringLiteral("body-text-7"));
+    }
+
+    // The backend (or whatever answers in its name) points a call at another host: the bearer,
+    // the body and the refresh token stay home, and the call fails like any refused one.
+    void redirectsNeverCarryCredentialsOffTheOrigin_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("viaRefresh");
+        QTest::newRow("302 on a GET") << QByteArray("GET") << usersMe << 302 << false;
+        QTest::newRow("307 on a POST") << QByteArray("POST") << QStringLiteral("/servers") << 307 << false;
+        QTest::newRow("308 on a PATCH") << QByteArray("PATCH") << usersMe << 308 << false;
+        QTest::newRow("307 on the refresh") << QByteArray("POST") << QStringLiteral("/auth/refresh") << 307 << true;
+    }
+    void redirectsNeverCarryCredentialsOffTheOrigin()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(bool, viaRefresh);
+        ProxiedClient f;
+        f.signIn();
+        const QString access = *f.accessToken();
+        const QString refresh = *f.refreshToken();
+        testing::FaultProxy foreign;
+        foreign.setRule([](const testing::FaultProxy::Request&) {
+            return testing::FaultProxy::answer(200, "OK", R"({"access_token":"a","refresh_token":"r"})");
+        });
+        const QByteArray target = "/api" + path.toUtf8();
+        f.proxy.setRule([&](const testing::FaultProxy::Request& r) -> std::optional<testing::FaultProxy::Answer> {
+            if (r.method != method || r.target != target) {
+                return std::nullopt;
+            }
+            return testing::FaultProxy::answer(status, "Moved", {}, {{"Location", foreign.baseUrl().toEncoded() + "/steal"}});
+        });
+        if (viaRefresh) {
+            f.backend.expireAccessTokens();
+        }
+        const QJsonObject body{{QStringLiteral("name"), QStringLiteral("Team")}};
+        const ApiFailure failure = f.failureOf(viaRefresh          ? f.proxied.get(usersMe)
+                                               : method == "GET"   ? f.proxied.get(path)
+                                               : method == "PATCH" ? f.proxied.patch(path, body)
+                                                                   : f.proxied.post(path, body));
+        QCOMPARE(failure.status(), viaRefresh ? 401 : status);
+        for (const auto& r : foreign.requests()) {
+            QVERIFY2(!r.headers.contains("authorization"), r.raw.constData());
+            QVERIFY2(!r.raw.contains(access.toUtf8()) && !r.raw.contains(refresh.toUtf8()), r.raw.constData());
+        }
+        // A redirect is no refusal: the session and its tokens stay.
+        QCOMPARE(f.expiredSignals, 0);
+        QCOMPARE(*f.refreshToken(), refresh);
+    }
+
+    // An answer is bounded in size and in time, whatever the server announces or sends.
+    void answersBeyondTheirBoundsFailCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("drip");
+        QTest::addColumn<ApiFailureKind>("kind");
+        const QByteArray huge = "[" + QByteArray(6 * 1024, ' ') + "]";
+        QTest::newRow("over the size, announced")
+            << testing::FaultProxy::answer(200, "OK", huge).bytes << false << ApiFailureKind::other;
+        QByteArray unannounced = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + huge;
+        QTest::newRow("over the size, until the close") << unannounced << false << ApiFailureKind::other;
+        QTest::newRow("dripping past the deadline")
+            << testing::FaultProxy::answer(200, "OK", R"({"id":"1","username":"ada"})").bytes << true
+            << ApiFailureKind::receiveTimeout;
+    }
+    void answersBeyondTheirBoundsFailCleanly()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, drip);
+        QFETCH(ApiFailureKind, kind);
+        ClientFixture f;
+        testing::FaultProxy proxy(f.backend.port());
+        proxy.setRule([&](const testing::FaultProxy::Request& r) -> std::optional<testing::FaultProxy::Answer> {
+            if (r.target != "/api/users/me") {
+                return std::nullopt;
+            }
+            testing::FaultProxy::Answer a{answer, std::nullopt};
+            if (drip) {
+                a.drip = std::chrono::milliseconds(20);
+            }
+            return a;
+        });
+        ApiClientOptions o = f.options();
+        o.baseUrl = proxy.apiBase();
+        o.maxAnswerBytes = 4 * 1024;
+        // Each byte comes well within the receive time-out; the whole does not come in time.
+        o.receiveTimeout = std::chrono::milliseconds(500);
+        o.answerDeadline = std::chrono::milliseconds(600);
+        ApiClient client(f.storage, {}, o);
+        f.signIn();
+        const ApiFailure failure = f.failureOf(client.get(usersMe));
+        QCOMPARE(failure.kind(), kind);
+        QCOMPARE(f.expiredSignals, 0);
+        QVERIFY(f.accessToken().has_value());
+        // The client still serves the next call.
+        proxy.setRule({});
+        QCOMPARE(syncWait(client.get(usersMe)).status, 200);
     }
 
     void formErrorDetailsFromTheBackend()

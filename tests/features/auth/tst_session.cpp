@@ -11,7 +11,7 @@ using ostrim::testing::syncWait;
 
 namespace {
 
-enum class Restore { noTokens, validTokens, backendDown, rejectedAndRefused, unreadableUser };
+enum class Restore { noTokens, validTokens, backendDown, rejectedAndRefused, unreadableUser, portalPage };
 
 } // namespace
 
@@ -30,7 +30,9 @@ private Q_SLOTS:
         QTest::newRow("valid tokens") << Restore::validTokens << true << true << true;
         QTest::newRow("backend down") << Restore::backendDown << true << false << true;
         QTest::newRow("rejected, refresh refused") << Restore::rejectedAndRefused << false << false << false;
-        QTest::newRow("unreadable user") << Restore::unreadableUser << false << false << false;
+        // Not a refusal: the server's fault keeps the session, as a failed request does.
+        QTest::newRow("unreadable user") << Restore::unreadableUser << true << false << true;
+        QTest::newRow("a portal's page") << Restore::portalPage << true << false << true;
     }
     void restore()
     {
@@ -51,6 +53,10 @@ private Q_SLOTS:
         }
         if (setup == Restore::unreadableUser) {
             f.backend.inject({QStringLiteral("GET"), QStringLiteral("/users/me"), 1, 200, R"({"id":"u1"})"});
+        }
+        if (setup == Restore::portalPage) {
+            f.backend.inject({QStringLiteral("GET"), QStringLiteral("/users/me"), 1, 200, "<html>Sign in to the Wi-Fi</html>",
+                              "text/html"});
         }
         f.backend.clearRequests();
 
@@ -75,7 +81,11 @@ private Q_SLOTS:
         case Restore::rejectedAndRefused:
             QCOMPARE(f.refreshToken(), std::nullopt);
             break;
-        case Restore::unreadableUser: break;
+        case Restore::unreadableUser:
+        case Restore::portalPage:
+            QCOMPARE(f.refreshToken().has_value(), true);
+            QTRY_COMPARE(f.realtime().state(), ConnectionState::connected);
+            break;
         }
     }
 
