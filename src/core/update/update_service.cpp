@@ -229,7 +229,19 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
         }
         return true;
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, store] { store(reply->readAll()); });
+    // Silence for too long ends the download; every byte that arrives restarts the wait.
+    auto stalled = std::make_shared<bool>(false);
+    auto* silence = new QTimer(reply);
+    silence->setSingleShot(true);
+    QObject::connect(silence, &QTimer::timeout, reply, [reply, stalled] {
+        *stalled = true;
+        abortSoon(reply);
+    });
+    silence->start(_settings.downloadStallTimeout);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, store, silence, stall = _settings.downloadStallTimeout] {
+        silence->start(stall);
+        store(reply->readAll());
+    });
     if (cancel) {
         QObject::connect(cancel.get(), &CancelToken::cancelled, reply, [reply] { abortSoon(reply); });
     }
@@ -239,8 +251,13 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
     if (cancel && cancel->isCancelled()) {
         throw ApiFailure(ApiFailureKind::cancelled, getOf(url), std::nullopt, apiFailureKindName(ApiFailureKind::cancelled), kInstaller);
     }
+    silence->stop();
     if (*refusedHop) {
         throw refused(url, QStringLiteral("redirected to an address that is not https"), kInstaller);
+    }
+    if (*stalled) {
+        throw ApiFailure(ApiFailureKind::receiveTimeout, getOf(url), std::nullopt,
+                         apiFailureKindName(ApiFailureKind::receiveTimeout), kInstaller);
     }
     if (*writeFailed) {
         throw std::runtime_error("cannot write the installer file: " + file->errorString().toStdString());

@@ -19,6 +19,9 @@ struct UpdateSettings {
     std::chrono::milliseconds feedTimeout{30000};
     // An appcast is a few kilobytes; anything far larger is not one.
     qint64 maxFeedBytes = 1024 * 1024;
+    // An installer may take long over a slow line, but not this long without a byte: a
+    // stalled download fails, so that it can be tried again.
+    std::chrono::milliseconds downloadStallTimeout{30000};
     bool operator==(const UpdateSettings&) const = default;
 };
 

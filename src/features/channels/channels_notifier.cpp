@@ -1,5 +1,7 @@
 #include "features/channels/channels_notifier.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -70,8 +72,20 @@ QCoro::Task<QList<ChannelCategory>> ChannelsNotifier::_fetch()
     const auto api = read(apiClientProvider.ref()).value();
     const QString path = channelsPath(serverId());
     const ApiResponse answer = co_await api->get(path);
-    co_return answerList<ChannelCategory>(answer, "categories",
-                                          [](const QJsonValue& v) { return ChannelCategory::fromJson(v.toObject()); });
+    QList<ChannelCategory> categories = answerList<ChannelCategory>(
+        answer, "categories", [](const QJsonValue& v) { return ChannelCategory::fromJson(v.toObject()); });
+    // A channel is listed once over all categories, where it first appears.
+    QSet<QString> seen;
+    for (ChannelCategory& category : categories) {
+        category.channels.removeIf([&seen](const Channel& channel) {
+            if (seen.contains(channel.id)) {
+                return true;
+            }
+            seen.insert(channel.id);
+            return false;
+        });
+    }
+    co_return categories;
 }
 
 void ChannelsNotifier::_onServerEvent(const RealtimeMessage& message)

@@ -278,12 +278,17 @@ void MessagesNotifier::_follow()
     });
     const QPointer<NotificationsNotifier> notifications = _notifications();
     const QString id = channelId();
-    onDispose([this, realtime, topic, unsubscribe, joinedFirst, joinedAgain, heard, notifications, id] {
+    _unfollow = [this, realtime, topic, unsubscribe, joinedFirst, joinedAgain, heard] {
         unsubscribe();
         realtime->leaveTopic(topic);
         disconnect(joinedFirst);
         disconnect(joinedAgain);
         disconnect(heard);
+    };
+    onDispose([this, notifications, id] {
+        if (const auto unfollow = std::exchange(_unfollow, {})) {
+            unfollow();
+        }
         _arrivals.clear();
         _stopTyping();
         if (notifications) {
@@ -409,6 +414,14 @@ QCoro::Task<> MessagesNotifier::_refetchAndMerge()
             // What arrived while the connection was away is read too when the channel is on screen.
             if (const auto newest = newestConfirmedId(_current()); newest && newest != newestBefore && _isActiveChannel()) {
                 _ackChannel(*newest);
+            }
+            co_return;
+        }
+        if (failedStatus(failure) == 404) {
+            // The channel is gone: its topic is left and no later return of the connection
+            // asks for it again, until the list is built anew.
+            if (const auto unfollow = std::exchange(_unfollow, {})) {
+                unfollow();
             }
             co_return;
         }

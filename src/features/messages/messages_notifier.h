@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -150,6 +151,8 @@ private:
     std::map<QString, QTimer*> _typingTimers;
     std::vector<std::shared_ptr<FlightJournal>> _flights;
     state::FetchSequence _fetches;
+    // Stops following the channel's topic and the connection's returns.
+    std::function<void()> _unfollow;
     QPointer<state::StateHolder<QStringList>> _typing;
 };
 

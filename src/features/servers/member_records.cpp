@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/network/answer_list.h"
 #include "shared/models/json_read.h"
 
 namespace ostrim {
@@ -79,6 +80,7 @@ RolesPayload RolesPayload::fromJson(const QJsonObject& json)
     for (const QJsonObject& role : objectsOf(json, Key("roles"))) {
         p.roles.append(ServerRole::fromJson(role));
     }
+    p.roles = uniqueById(std::move(p.roles));
     std::stable_sort(p.roles.begin(), p.roles.end(),
                      [](const ServerRole& a, const ServerRole& b) { return a.position > b.position; });
     for (const QJsonObject& flag : objectsOf(json, Key("permissions"))) {

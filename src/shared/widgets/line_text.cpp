@@ -5,22 +5,31 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
 
 LineText::LineText(const QString& text, const QFont& font, Tint tint, QWidget* parent)
-    : QWidget(parent), _text(text), _font(font), _tint(tint)
+    : QWidget(parent), _text(text), _shown(shownLine(text)), _font(font), _tint(tint)
 {
     repaintOnThemeChange(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(text);
+    setAccessibleName(_shown);
 }
 
 void LineText::setText(const QString& text)
 {
     _text = text;
-    setAccessibleName(text);
+    _shown = shownLine(text);
+    setAccessibleName(_shown);
+    remeasure();
+}
+
+void LineText::remeasure()
+{
+    _width.reset();
+    _elidedFor = -1;
     updateGeometry();
     update();
 }
@@ -34,8 +43,7 @@ void LineText::setTint(Tint tint)
 void LineText::setElideMode(Qt::TextElideMode mode)
 {
     _elide = mode;
-    updateGeometry();
-    update();
+    remeasure();
 }
 
 void LineText::setAlignment(Qt::Alignment alignment)
@@ -47,22 +55,23 @@ void LineText::setAlignment(Qt::Alignment alignment)
 void LineText::setTabular(bool tabular)
 {
     _tabular = tabular;
-    updateGeometry();
-    update();
+    remeasure();
 }
 
 void LineText::setItalic(bool italic)
 {
     _font.setItalic(italic);
-    updateGeometry();
-    update();
+    remeasure();
 }
 
 QColor LineText::shownColor() const { return _tint.resolve(HalvoColorsContext::colors(this)); }
 
 qreal LineText::textWidth() const
 {
-    return _tabular ? tabularTextWidth(_font, _text) : QFontMetricsF(_font).horizontalAdvance(_text);
+    if (!_width) {
+        _width = _tabular ? tabularTextWidth(_font, _shown) : QFontMetricsF(_font).horizontalAdvance(_shown);
+    }
+    return *_width;
 }
 
 QSize LineText::sizeHint() const
@@ -84,12 +93,16 @@ void LineText::paintEvent(QPaintEvent*)
     p.setPen(shownColor());
     const bool fits = textWidth() <= width() + 0.5;
     if (fits && _tabular) {
-        drawTabularText(p, rect(), _alignment | Qt::AlignVCenter, _text);
+        drawTabularText(p, rect(), _alignment | Qt::AlignVCenter, _shown);
         return;
     }
-    const Qt::TextElideMode cut = _elide == Qt::ElideNone ? Qt::ElideRight : _elide;
-    const QString shown = fits ? _text : QFontMetricsF(_font).elidedText(_text, cut, width());
-    p.drawText(rect(), int((fits ? _alignment : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+    if (!fits && _elidedFor != width()) {
+        const Qt::TextElideMode cut = _elide == Qt::ElideNone ? Qt::ElideRight : _elide;
+        _elided = QFontMetricsF(_font).elidedText(_shown, cut, width());
+        _elidedFor = width();
+    }
+    p.drawText(rect(), int((fits ? _alignment : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine),
+               fits ? _shown : _elided);
 }
 
 } // namespace ostrim::detail

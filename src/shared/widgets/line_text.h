@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -37,8 +39,15 @@ protected:
 
 private:
     qreal textWidth() const;
+    void remeasure();
 
     QString _text;
+    // What is measured and drawn of it: a line longer than any screen is cut first.
+    QString _shown;
+    // Measured once per text and face; the cut form once per width.
+    mutable std::optional<qreal> _width;
+    mutable QString _elided;
+    mutable int _elidedFor = -1;
     QFont _font;
     Tint _tint;
     Qt::TextElideMode _elide = Qt::ElideRight;

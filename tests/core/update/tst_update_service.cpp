@@ -213,6 +213,8 @@ void UpdateServiceTest::failedDownloadLeavesNoFile_data()
     QTest::newRow("refused") << int(Download::complete) << "/downloads/Ostrim-Setup-0.0.0.exe?channel=stable&arch=x64"
                              << int(ApiFailureKind::httpStatus);
     QTest::newRow("not https") << int(Download::complete) << "http://dl.example/Ostrim-Setup.exe" << int(ApiFailureKind::other);
+    // Silence after 40 %: it fails, so that the dialog can offer to try again.
+    QTest::newRow("stalled") << int(Download::stalled) << QString() << int(ApiFailureKind::receiveTimeout);
 }
 
 void UpdateServiceTest::failedDownloadLeavesNoFile()
@@ -232,7 +234,9 @@ void UpdateServiceTest::failedDownloadLeavesNoFile()
     earlier.write("old");
     earlier.close();
 
-    UpdateService service(f.settings());
+    UpdateSettings settings = f.settings();
+    settings.downloadStallTimeout = std::chrono::milliseconds(400);
+    UpdateService service(settings);
     try {
         syncWait(service.download(info, f.target(), std::make_shared<CancelToken>(), {}));
         QFAIL("the download succeeded");

@@ -21,6 +21,7 @@
 #include "features/voice/voice_levels.h"
 #include "core/a11y_check.h"
 #include "shared/keyboard_test_support.h"
+#include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/app_dialog_action.h"
@@ -330,6 +331,53 @@ private Q_SLOTS:
         const ChannelCache& cache = f.c.read(channelCacheProvider.ref()).value();
         QVERIFY(cache.contains(f.random) && cache.contains(own));
         QCOMPARE(cache.find(f.general)->name, QStringLiteral("general elsewhere"));
+    }
+
+    // The list fails to load once: its error view offers to try again, which loads it.
+    void aFailedLoadOffersToTryAgain()
+    {
+        PaneFixture f;
+        f.signIn();
+        f.backend.inject({QStringLiteral("GET"), "/servers/" + f.serverId + "/channels", 1, 503});
+        f.panel = f.show(new ChannelListPanel(f.c, f.serverId), QSize(240, 600));
+        ApiErrorView* error = nullptr;
+        QTRY_VERIFY((error = f.panel->findChild<ApiErrorView*>()) && error->isVisible());
+        QVERIFY(error->retryButton());
+        QTest::mouseClick(error->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.panel->shownArea() == f.panel->list());
+        QTRY_VERIFY(f.tile(QStringLiteral("general")));
+    }
+
+    // Categories and channels the answer repeats show once each, where they first appear.
+    void repeatedIdsShowOnce()
+    {
+        PaneFixture f;
+        f.signIn();
+        QJsonArray categories = f.backend.store().categoriesOf(f.serverId);
+        QJsonObject chat = categories.first().toObject();
+        QJsonArray channels = chat.value("channels").toArray();
+        channels.append(channels.first());
+        chat.insert("channels", channels);
+        categories.replace(0, chat);
+        categories.append(chat);
+        QJsonObject voice = categories.at(1).toObject();
+        QJsonArray voiceChannels = voice.value("channels").toArray();
+        voiceChannels.append(channels.first());
+        voice.insert("channels", voiceChannels);
+        categories.replace(1, voice);
+        const QJsonObject answer{{"categories", categories}};
+        f.backend.inject({QStringLiteral("GET"), "/servers/" + f.serverId + "/channels", 2, 200,
+                          QJsonDocument(answer).toJson(QJsonDocument::Compact)});
+        f.showPane();
+        QStringList shown;
+        QTRY_VERIFY(f.panel->builtSections().size() == 2);
+        for (auto* s : f.panel->builtSections()) {
+            shown << s->category().name + QLatin1Char(':');
+            for (auto* t : s->tiles()) {
+                shown << t->channel().name;
+            }
+        }
+        QCOMPARE(shown, (QStringList{"Chat:", "general", "random", "Voice:", "Lounge"}));
     }
 
     void renameAndDeleteFailuresSaySoAndKeepTheDialog_data()

@@ -249,6 +249,25 @@ private Q_SLOTS:
         QCOMPARE(s.f.contents().mid(0, 2), (QStringList{"six", "mine"}));
     }
 
+    // A body of 3.9 MB without a space (under the realtime cap) by an author whose name is
+    // 3 MB: the channel opens and paints, the row as tall as the shown part of the body.
+    void aHugeMessageAndNameOpenAndPaint()
+    {
+        Screen s;
+        const QString body(3'900'000, QLatin1Char('x'));
+        const QString name(3'000'000, QLatin1Char('n'));
+        s.f.messages().addMessage(s.f.channelId, s.f.other.id, body, 0, {{"author_display_name", name}});
+        s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("after it"));
+        s.f.opened();
+        MessageListView* list = s.screen->list();
+        QTRY_COMPARE(list->messages().size(), 2);
+        const int row = list->indexOf(list->messages().at(1).id);
+        QCOMPARE(list->messages().at(1).content.size(), body.size());
+        QVERIFY(!s.window.window->grab().isNull());
+        QTRY_VERIFY(list->rowRect(row).isValid());
+        QVERIFY2(list->rowRect(row).height() < 3000, qPrintable(QString::number(list->rowRect(row).height())));
+    }
+
     // A picture sent from the composer ("+", the file dialog, Return) is drawn once, 400 wide
     // as the row allows, whatever characters its name holds.
     void aSentPictureIsDrawnOnce_data()

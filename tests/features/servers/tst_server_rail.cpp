@@ -1,3 +1,5 @@
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QTest>
 
@@ -7,6 +9,7 @@
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "features/servers/view_fixture.h"
+#include "tools/devbackend/dev_store.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/keyboard_list.h"
 #include "core/a11y_check.h"
@@ -50,6 +53,32 @@ struct RailFixture : ViewFixture {
 class ServerRailTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A server the list repeats shows one tile, where it first appears, through every refresh.
+    void aServerListedTwiceShowsOnce()
+    {
+        RailFixture f;
+        const QString alpha = f.servers().addServer(f.account.id, QStringLiteral("Alpha"));
+        const QString beta = f.servers().addServer(f.account.id, QStringLiteral("Beta"));
+        const QJsonObject a = f.backend.store().serverFor(alpha, f.account.id);
+        const QJsonObject b = f.backend.store().serverFor(beta, f.account.id);
+        const QJsonObject answer{{"servers", QJsonArray{a, b, a, b}}};
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/servers"), 3, 200,
+                          QJsonDocument(answer).toJson(QJsonDocument::Compact)});
+        f.signIn();
+        f.showRail(std::nullopt);
+        for (int refresh = 0; refresh < 3; ++refresh) {
+            if (refresh > 0) {
+                // Each return of the connection loads the list again.
+                f.reconnect();
+                QTRY_VERIFY(f.allAnswered());
+            }
+            QTRY_COMPARE(f.rail->serverIcons().size(), 2);
+            QCOMPARE(f.tile(0)->accessibleName(), QStringLiteral("Alpha"));
+            QCOMPARE(f.tile(1)->accessibleName(), QStringLiteral("Beta"));
+            f.window.window->grab();
+        }
+    }
+
     void pillAndDot_data()
     {
         QTest::addColumn<bool>("selected");

@@ -22,14 +22,22 @@ LazyListPane::LazyListPane(QWidget* parent) : QStackedWidget(parent)
     addWidget(_list);
 }
 
-void LazyListPane::showError(std::exception_ptr error)
+void LazyListPane::showError(std::exception_ptr error, std::function<void()> retry)
 {
     // Only the newest failure is shown: a retry that fails again replaces the view.
     if (QLayoutItem* old = _errorHolder->layout()->takeAt(0)) {
         delete old->widget();
         delete old;
     }
-    _errorHolder->layout()->addWidget(new ApiErrorView(error, {}, _errorHolder));
+    // The retry runs once the click is over: the load it starts may replace this view.
+    _errorHolder->layout()->addWidget(new ApiErrorView(
+        error,
+        [this, retry = std::move(retry)] {
+            if (retry) {
+                QMetaObject::invokeMethod(this, retry, Qt::QueuedConnection);
+            }
+        },
+        _errorHolder));
     setCurrentWidget(_errorHolder);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 
 #include <QStackedWidget>
 
@@ -24,11 +25,12 @@ public:
 
     // Shows the spinner or the error the state holds and returns false, or returns true
     // when it holds a value for the caller to put in the list (or another page it added).
+    // `retry` loads the list again from the error view.
     template <typename T>
-    bool follow(const state::AsyncValue<T>& st)
+    bool follow(const state::AsyncValue<T>& st, std::function<void()> retry)
     {
         if (st.hasError()) {
-            showError(st.errorPtr());
+            showError(st.errorPtr(), std::move(retry));
             return false;
         }
         if (!st.hasValue()) {
@@ -37,7 +39,7 @@ public:
         }
         return true;
     }
-    void showError(std::exception_ptr error);
+    void showError(std::exception_ptr error, std::function<void()> retry);
     void showList() { setCurrentWidget(_list); }
 
 private:

@@ -1,5 +1,7 @@
 #include "features/messages/presentation/message_document.h"
 
+#include "shared/utils/shown_text.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
@@ -111,9 +113,12 @@ QFont withColorEmoji(QFont font)
     return font;
 }
 
-MessageDocument::MessageDocument(const QString& content, const BodyStyle& style, QObject* parent)
-    : QTextDocument(parent), _style(style), _markdown(needsMarkdown(content))
+MessageDocument::MessageDocument(const QString& fullContent, const BodyStyle& style, QObject* parent)
+    : QTextDocument(parent), _style(style)
 {
+    // However long the body, what is laid out is bounded, so any message shows at once.
+    const QString content = shownBody(fullContent);
+    _markdown = needsMarkdown(content);
     setUndoRedoEnabled(false);
     setDocumentMargin(0);
     setDefaultFont(withColorEmoji(style.body));

@@ -11,6 +11,7 @@
 #include "features/messages/message_list_ops.h"
 #include "features/messages/presentation/message_cards.h"
 #include "shared/utils/identity.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
@@ -138,7 +139,7 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
 
     if (!grouped) {
         _avatarRect = QRect(kPaddingX + (kAvatarColumn - kAvatarSize) / 2, top, kAvatarSize, kAvatarSize);
-        _name = shownAuthorName(message);
+        _name = shownLine(shownAuthorName(message));
         // Room is kept for the time and "(edited)" after the name.
         const qreal room = std::max<qreal>(40, cw - 150);
         _elidedName = QFontMetricsF(f.name).elidedText(_name, Qt::ElideRight, room);
@@ -155,13 +156,13 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
             _replyAvatar = QRect(int(x), int(mid - 8), 16, 16);
             x += 16 + 4;
         }
-        const QString who = replied.authorDisplayName.value_or(QStringLiteral("Unknown"));
+        const QString who = shownLine(replied.authorDisplayName.value_or(QStringLiteral("Unknown")));
         const qreal whoW = std::min(advance(f.smallBold, who), _replyRect.right() - x);
         _replyWhoRect = QRectF(x, _replyRect.top(), whoW, _replyRect.height());
         _replyWho = QFontMetricsF(f.smallBold).elidedText(who, Qt::ElideRight, whoW);
         x += whoW + 6;
         const qreal room = std::max<qreal>(0, _replyRect.right() - x);
-        QString preview = replied.content;
+        QString preview = shownLine(replied.content);
         preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
         _replyPreviewRect = QRectF(x, _replyRect.top(), room, _replyRect.height());
         _replyPreview = QFontMetricsF(f.small).elidedText(preview, Qt::ElideRight, room);
@@ -223,7 +224,7 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
             const int h = kFilePadding * 2 + 2 * int(std::ceil(QFontMetricsF(f.small).height()));
             const qreal tw = QRectF(QRect(left, y, w, h)).right() - kFilePadding - (left + kFilePadding + kFileIcon + 8);
             _pieces.push_back(
-                {QRect(left, y, w, h), i, false, QFontMetricsF(f.smallBold).elidedText(a.filename, Qt::ElideMiddle, tw)});
+                {QRect(left, y, w, h), i, false, QFontMetricsF(f.smallBold).elidedText(shownLine(a.filename), Qt::ElideMiddle, tw)});
             y += h;
         }
     }

@@ -157,7 +157,14 @@ void MembersPanel::refresh()
         if (_error) {
             _error->deleteLater();
         }
-        _error = new ApiErrorView(state.errorPtr(), {}, _area->parentWidget());
+        _error = new ApiErrorView(
+            state.errorPtr(),
+            [this] {
+                // Once the click is over: the load it starts replaces this view.
+                QMetaObject::invokeMethod(this, [this] { _container.invalidate(membersProvider(_serverId)); },
+                                          Qt::QueuedConnection);
+            },
+            _area->parentWidget());
         _area->addWidget(_error);
         show(_error);
         return;

@@ -188,6 +188,10 @@ void ServerListSidebar::refreshServers()
     const QList<Server> servers = list ? *list : QList<Server>{};
     QStringList order;
     for (const Server& server : servers) {
+        // One tile per id: a repeat would be laid out twice.
+        if (order.contains(server.id)) {
+            continue;
+        }
         order << server.id;
         detail::ServerIcon* icon = _tiles.value(server.id);
         if (!icon) {

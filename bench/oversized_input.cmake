@@ -1,0 +1,1 @@
+ostrim_add_bench(oversized_input LIBS ostrim_feature_messages ostrim_network)

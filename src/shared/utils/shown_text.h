@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace ostrim {
+
+// What of a text from the backend a view lays out. Shaping and wrapping cost time in its
+// length, so a text of megabytes (a name, a body without spaces) would hold the window for
+// seconds at every layout; past these bounds nothing more could be seen anyway.
+
+// The most of a text a one-line view measures: no screen shows more of a line.
+inline constexpr qsizetype kShownLineUnits = 1024;
+// The most of a message body a row lays out: the composer's own limit on what a user sends.
+inline constexpr qsizetype kShownBodyUnits = 4000;
+
+// The first `units` code units of `text`, without splitting a surrogate pair.
+QString leadingUnits(const QString& text, qsizetype units);
+// A one-line text as a view shows it: the whole when short, else its start (cut further by
+// the view's own eliding).
+QString shownLine(const QString& text);
+// A message body as a row lays it out: the whole when within the bound, else its start and
+// a last paragraph that says the rest is not shown.
+QString shownBody(const QString& text);
+
+} // namespace ostrim
