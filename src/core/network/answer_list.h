@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,6 +24,9 @@ std::optional<QString> recordKey(const T& record)
         return QString(record.id);
     } else if constexpr (requires { record.userId; }) {
         return QString(record.userId);
+    } else if constexpr (requires { record.number; }) {
+        return QString::number(record.number); // a pull request
+
     } else if constexpr (std::is_same_v<T, QJsonObject>) {
         const QJsonValue id = record.contains(QLatin1String("user_id")) ? record.value(QLatin1String("user_id"))
                                                                        : record.value(QLatin1String("id"));

@@ -238,6 +238,7 @@ QCoro::Task<> RealtimeManager::_reconnect()
         // through the one refresh every REST request shares.
         _renewing = true;
         _renewedSinceConnect = true;
+        const QString refused = *_refusedToken;
         const TokenRenewal renew = _renewTokens;
         bool renewed = false;
         try {
@@ -256,7 +257,7 @@ QCoro::Task<> RealtimeManager::_reconnect()
         if (!self || _intentionalDisconnect || isUp(_state) || _renewing) {
             co_return;
         }
-        if (token && !renewed && *token == *_refusedToken) {
+        if (token && !renewed && *token == refused) {
             // The backend could not renew it now (down, or failing): try again after the
             // backoff, as after any failed attempt.
             qDebug().noquote() << "[WS] Token renewal failed, retrying later";

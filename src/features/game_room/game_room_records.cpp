@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 
+#include "core/network/answer_list.h"
 #include "features/game_room/lenient_json.h"
 
 namespace ostrim {
@@ -162,7 +163,7 @@ void GameRoomRoster::sortPlayers(QList<GameRoomPlayer>& players)
 GameRoomRoster GameRoomRoster::fromJson(const QJsonObject& json)
 {
     GameRoomRoster r;
-    r.players = recordsAt<GameRoomPlayer>(json, "players");
+    r.players = uniqueById(recordsAt<GameRoomPlayer>(json, "players"));
     sortPlayers(r.players);
     r.memberCount = asInt(at(json, "member_count")).value_or(0);
     r.linkedCount = asInt(at(json, "linked_count")).value_or(0);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/network/answer_list.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/api_path.h"
 #include "features/auth/auth_notifier.h"
@@ -59,7 +60,7 @@ QCoro::Task<QList<PullRequest>> PullRequestsNotifier::buildAsync()
     const QString path = repoPath(key.owner, key.repo) + QStringLiteral("/pulls");
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->get(path);
-    co_return readList<PullRequest>(answerObject(answer), "pulls", PullRequest::fromJson);
+    co_return uniqueById(readList<PullRequest>(answerObject(answer), "pulls", PullRequest::fromJson));
 }
 
 QCoro::Task<QList<PullRequestFile>> PullRequestFilesNotifier::buildAsync()

@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(panel->builtTiles().first()->avatar()->statusColor(), HalvoColors::dark().statusDnd);
     }
 
-    void aFailedLoadShowsTheErrorWithoutARetry()
+    void aFailedLoadShowsTheErrorWithARetry()
     {
         ViewFixture f;
         dev::Injection failure;
@@ -123,7 +123,7 @@ private Q_SLOTS:
             error = qobject_cast<ApiErrorView*>(panel->shownArea());
         }
         QVERIFY(error && error->isVisible());
-        QVERIFY(!error->retryButton());
+        QVERIFY(error->retryButton() && error->retryButton()->isVisible());
 
         // A conversation the backend already has, opened now, whose follow-up fetch of the
         // rest fails too: the pane still says the list could not load, and the next
