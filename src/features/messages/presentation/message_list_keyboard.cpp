@@ -10,6 +10,7 @@
 
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_list_accessible.h"
+#include "shared/widgets/kit_style.h"
 
 namespace ostrim {
 
@@ -59,7 +60,15 @@ void MessageListView::focusInEvent(QFocusEvent* event)
         viewport()->update();
         return;
     }
-    _keyboardFocus = true;
+    // Focus handed back by the program (a dialog opened from a message closing) keeps the
+    // mark it had; only the keyboard brings it.
+    if (detail::isKeyboardFocusReason(event->reason())) {
+        _keyboardFocus = true;
+    }
+    if (!_keyboardFocus) {
+        viewport()->update();
+        return;
+    }
     // Back from the keyboard: the row it was on while that is still in view, else the newest in view.
     const auto [first, last] = visibleRows();
     const int current = currentRow();

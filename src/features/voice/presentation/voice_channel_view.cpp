@@ -28,6 +28,7 @@
 #include "features/voice/voice_settings.h"
 #include "shared/utils/failure_text.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/focus_succession.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
@@ -560,9 +561,11 @@ void VoiceChannelView::refreshUsers()
     if (!sameRows) {
         // The keyboard stays on the person it was on when the rows are made again.
         QString focusedId;
+        bool ring = false;
         for (VoiceUserTile* tile : std::as_const(_tiles)) {
             if (tile->hasFocus()) {
                 focusedId = tile->info().userId;
+                ring = detail::hasKeyboardFocus(tile);
             }
         }
         qDeleteAll(_tiles);
@@ -575,7 +578,7 @@ void VoiceChannelView::refreshUsers()
             _usersLayout->insertWidget(_usersLayout->count() - 1, tile);
             _tiles.append(tile);
             if (!focusedId.isEmpty() && info.userId == focusedId) {
-                tile->setFocus(Qt::OtherFocusReason);
+                detail::handFocus(tile, ring);
             }
         }
         return;
