@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/router/dialog_host.h"
+#include "core/router/focus_region.h"
 #include "core/router/scrim.h"
 
 namespace ostrim::detail {
@@ -23,6 +24,9 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
 {
     setObjectName(QStringLiteral("ostrimDialogLayer"));
     setFocusPolicy(Qt::StrongFocus);
+    // What leaves inside the dialog hands the focus on inside it; the dialog closing gives it
+    // back where it was before.
+    markFocusRegion(this);
     setAttribute(Qt::WA_NoMousePropagation);
     // A click on the scrim closes the dialog; Escape does so from the keyboard.
     setProperty("ostrimPointerOnly", true);

@@ -5,6 +5,7 @@
 #include <QStackedLayout>
 
 #include "core/router/dialog_host.h"
+#include "core/router/focus_region.h"
 #include "core/theme/tokens.h"
 
 namespace ostrim {
@@ -46,6 +47,8 @@ void Navigator::setPages(const QList<PageSpec>& specs)
         if (!w) {
             w = new QWidget;
         }
+        // A page that goes leaves the focus to the one shown next, not to its neighbours.
+        markFocusRegion(w);
         _stack->addWidget(w);
         next.append({spec.key, w});
         isNew.append(true);

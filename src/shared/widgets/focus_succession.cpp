@@ -12,18 +12,15 @@
 #include <optional>
 #include <vector>
 
+#include "core/router/focus_region.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
 
 namespace {
 
-constexpr const char* kRegionProperty = "ostrimFocusRegion";
-
 // A popup (a menu, a select's list) or another window took the focus for a while.
 bool passing(Qt::FocusReason reason) { return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason; }
-
-bool isRegion(const QWidget* w) { return w->property(kRegionProperty).toBool(); }
 
 // What a control built again has in common with the one it replaces: its kind and its name
 // (the object name, or the accessible name without one).
@@ -134,7 +131,7 @@ private:
         h.place = placeIn(w, h.window);
         for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
             h.surroundings.emplace_back(p);
-            if (isRegion(p) || p->isWindow()) {
+            if (isFocusRegion(p) || p->isWindow()) {
                 break;
             }
         }
@@ -325,12 +322,6 @@ void followFocusSuccession()
             instance() = new Succession(app);
         }
     }
-}
-
-void markFocusRegion(QWidget* region)
-{
-    followFocusSuccession();
-    region->setProperty(kRegionProperty, true);
 }
 
 bool hasKeyboardFocus(const QWidget* w)

@@ -9,18 +9,15 @@ namespace ostrim::detail {
 // to the next control of the window's Tab chain, wrapping around to the far side of the
 // window (a page's close chip), and show a keyboard ring there even when the focus came by a
 // click. Instead the focus goes to the nearest usable neighbour of the control that left,
-// looked for in its closest surroundings first and never outside its region: the control
-// built again in its place (the same kind and name) when there is one, else the control
-// nearest to where it stood. While the region has none (it is being rebuilt, a spinner
-// shows), the focus waits on the region and goes on once a control shows there, unless the
-// user moved it meanwhile. The successor shows the ring only if the control that left did.
+// looked for in its closest surroundings first and never outside its region
+// (core/router/focus_region.h): the control built again in its place (the same kind and
+// name) when there is one, else the control nearest to where it stood. While the region has
+// none (it is being rebuilt, a spinner shows), the focus waits on the region and goes on
+// once a control shows there, unless the user moved it meanwhile. The successor shows the
+// ring only if the control that left did.
 //
 // Installed for the whole application the first time a kit control asks for it.
 void followFocusSuccession();
-
-// Marks `region` (a pane, the content of a page) as one the focus does not leave when its
-// focused control goes away.
-void markFocusRegion(QWidget* region);
 
 // Whether `w` has the keyboard focus and it came from keyboard navigation (Tab, Backtab, a
 // shortcut, or handed on as such), as its focus ring shows.

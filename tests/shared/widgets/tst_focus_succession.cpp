@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "shared/keyboard_test_support.h"
+#include "core/router/focus_region.h"
 #include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
@@ -33,7 +34,7 @@ struct Page {
         chip = w.add(new KitButton(QStringLiteral("esc"), ButtonKind::text));
         chip->setObjectName(QStringLiteral("chip"));
         QObject::connect(chip, &QAbstractButton::clicked, [this] { ++closes; });
-        detail::markFocusRegion(region);
+        markFocusRegion(region);
         w.add(region);
         build({QStringLiteral("Ada"), QStringLiteral("Bob"), QStringLiteral("Cy")});
     }

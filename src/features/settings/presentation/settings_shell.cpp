@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/router/router_lookup.h"
+#include "core/router/focus_region.h"
 #include "core/router/settings_route.h"
 #include "core/theme/icons.h"
 #include "features/auth/auth_notifier.h"
@@ -266,10 +267,10 @@ SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWi
 
     // The column and the content keep the keyboard when what it was on goes away (the page
     // is rebuilt as the query changes): it never jumps across to the other, nor to the chip.
-    detail::markFocusRegion(_nav);
+    markFocusRegion(_nav);
     auto* contentArea = new QWidget;
     contentArea->setObjectName(QStringLiteral("settingsContentArea"));
-    detail::markFocusRegion(contentArea);
+    markFocusRegion(contentArea);
     _contentHost = new QVBoxLayout(contentArea);
     _contentHost->setContentsMargins(0, 0, 0, 0);
     row->addWidget(contentArea, 1);
