@@ -1,5 +1,6 @@
 #include "core/router/dialog_layer.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,6 +17,18 @@ namespace ostrim::detail {
 namespace {
 // Room kept free between a dialog and the edges of its area.
 constexpr int kEdgeMargin = 16;
+
+constexpr char kDialogContent[] = "ostrimDialogContent";
+
+// What a dialog shows is announced as a dialog, named by its content's name, not as a panel
+// without one.
+QAccessibleInterface* dialogContentFactory(const QString&, QObject* object)
+{
+    if (object && object->isWidgetType() && object->property(kDialogContent).toBool()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    }
+    return nullptr;
+}
 } // namespace
 
 DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
@@ -30,6 +43,12 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
     _previousFocus = host->window()->focusWidget();
     // Reparenting forgets which field the content focused before it was opened.
     _wantedFocus = content->focusWidget();
+    static const bool factory = [] {
+        QAccessible::installFactory(dialogContentFactory);
+        return true;
+    }();
+    Q_UNUSED(factory);
+    content->setProperty(kDialogContent, true);
     content->setParent(this);
     content->installEventFilter(this);
     connect(content, &QObject::destroyed, this, [this] {
@@ -68,16 +87,21 @@ void DialogLayer::teardown()
     }
     const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus()
                           || isAncestorOf(window()->focusWidget()) || window()->focusWidget() == this;
-    hide();
+    // The focus goes back before anything hides: a focus widget that hides passes the focus
+    // on along the chain, through controls that have nothing to do with the dialog.
     if (_host) {
-        _host->layerGone(this);
+        _host->_layers.removeIf([this](const QPointer<DialogLayer>& l) { return !l || l == this; });
     }
     if (hadFocus) {
-        if (_previousFocus && !isAncestorOf(_previousFocus)) {
+        if (_previousFocus && !isAncestorOf(_previousFocus) && _previousFocus->isVisible()) {
             _previousFocus->setFocus(Qt::OtherFocusReason);
         } else if (_host && _host->topRoute() && _host->topRoute()->_layer) {
             _host->topRoute()->_layer->focusFirst();
         }
+    }
+    hide();
+    if (_host) {
+        _host->layerGone(this);
     }
     deleteLater();
 }

@@ -84,6 +84,7 @@ AppDialog::AppDialog(const QString& title, QWidget* body, AppDialogOptions optio
 {
     detail::repaintOnThemeChange(this);
     setObjectName(QStringLiteral("ostrimAppDialog"));
+    setAccessibleName(title);
     // Focus lands on the frame when it opens, so its keys work without marking a control.
     setFocusPolicy(Qt::ClickFocus);
     setMaximumWidth(_options.width);
