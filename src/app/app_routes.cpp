@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "core/network/api_client_provider.h"
+#include "core/network/session_expiry.h"
 #include "core/router/empty_channel_view.h"
 #include "core/router/locations.h"
 #include "features/auth/auth_notifier.h"

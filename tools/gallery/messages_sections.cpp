@@ -126,9 +126,7 @@ QList<GallerySection> messagesSections()
         {QStringLiteral("Composer"),
          [] {
              ServersDemo& demo = ServersDemo::instance();
-             auto* input = new MessageInput(
-                 *demo.container, demo.channelId("random"), [](const QString&, std::optional<QString>) {}, [] {},
-                 std::nullopt, [] { return std::optional<QString>(); });
+             auto* input = new MessageInput(*demo.container, demo.channelId("random"), [] {});
              return sized(input, 600, 300);
          }},
         {QStringLiteral("Emoji picker"),

@@ -100,6 +100,12 @@ QCoro::Task<> AuthNotifier::registerAccount(QString email, QString password, QSt
     co_await guard(_signIn(QStringLiteral("/auth/register"), body));
 }
 
+QCoro::Task<> AuthNotifier::requestPasswordReset(QString email)
+{
+    const QJsonObject body{{QStringLiteral("email"), email}};
+    co_await _api()->post(QStringLiteral("/auth/forgot-password"), body);
+}
+
 QCoro::Task<AuthState> AuthNotifier::_signIn(QString path, QJsonObject body)
 {
     QPointer<AuthNotifier> self(this);

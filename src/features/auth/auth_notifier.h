@@ -30,6 +30,9 @@ public:
     QCoro::Task<> registerAccount(QString email, QString password, QString username);
     // Completes when signed out; only a failure of the credential store reaches the caller.
     QCoro::Task<> logout();
+    // Asks the backend to mail a reset link to `email` (already trimmed); the session does not
+    // change. Failures reach the caller.
+    QCoro::Task<> requestPasswordReset(QString email);
     // Reloads the profile; fails when the request fails or the holder has no value yet.
     QCoro::Task<> refreshUser();
     // Replaces the own status at once, without a request; nothing while signed out.

@@ -11,20 +11,11 @@
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/answer_list.h"
-#include "core/network/api_path.h"
 #include "core/network/topic_follow.h"
+#include "features/channels/channel_endpoints.h"
 #include "features/servers/server_topics.h"
 
 namespace ostrim {
-
-namespace {
-
-QString channelsPath(const QString& serverId)
-{
-    return QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/channels");
-}
-
-} // namespace
 
 int ChannelsNotifier::wireNumber(ChannelType type)
 {
@@ -68,8 +59,7 @@ void ChannelsNotifier::_listenForServerChanges()
 QCoro::Task<QList<ChannelCategory>> ChannelsNotifier::_fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const QString path = channelsPath(serverId());
-    const ApiResponse answer = co_await api->get(path);
+    const ApiResponse answer = co_await api->send(channel_endpoints::listChannels(serverId()));
     co_return answerList<ChannelCategory>(answer, "categories",
                                           [](const QJsonValue& v) { return ChannelCategory::fromJson(v.toObject()); });
 }
@@ -98,11 +88,8 @@ QCoro::Task<Channel> ChannelsNotifier::createChannel(QString categoryId, QString
     QPointer<ChannelsNotifier> self(this);
     const quint64 generation = this->generation();
     const auto api = read(apiClientProvider.ref()).value();
-    const QString path = channelsPath(serverId());
-    const QJsonObject body{{QStringLiteral("name"), name},
-                           {QStringLiteral("type"), wireNumber(type)},
-                           {QStringLiteral("category_id"), categoryId}};
-    const ApiResponse answer = co_await api->post(path, body);
+    const ApiResponse answer =
+        co_await api->send(channel_endpoints::createChannel(serverId(), categoryId, name, wireNumber(type)));
     const QJsonValue channel = answer.object().value(QStringLiteral("channel"));
     if (!channel.isObject()) {
         throw std::runtime_error("the answer has no \"channel\" object");
@@ -117,16 +104,13 @@ QCoro::Task<Channel> ChannelsNotifier::createChannel(QString categoryId, QString
 QCoro::Task<> ChannelsNotifier::renameChannel(QString channelId, QString name)
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const QString path = QStringLiteral("/channels/") + pathSegment(channelId);
-    const QJsonObject body{{QStringLiteral("name"), name}};
-    co_await api->patch(path, body);
+    co_await api->send(channel_endpoints::renameChannel(channelId, name));
 }
 
 QCoro::Task<> ChannelsNotifier::deleteChannel(QString channelId)
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const QString path = QStringLiteral("/channels/") + pathSegment(channelId);
-    co_await api->del(path);
+    co_await api->send(channel_endpoints::deleteChannel(channelId));
 }
 
 } // namespace ostrim

@@ -6,13 +6,10 @@
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "features/auth/auth_notifier.h"
+#include "features/channels/channel_endpoints.h"
 #include "features/auth/signed_in_user.h"
 
 namespace ostrim {
-
-namespace {
-const QString usersMePath = QStringLiteral("/users/me");
-} // namespace
 
 QCoro::Task<> changeOwnStatus(state::Container& container, UserStatus status)
 {
@@ -22,8 +19,7 @@ QCoro::Task<> changeOwnStatus(state::Container& container, UserStatus status)
     auth->setStatusLocally(status);
     bool refused = false;
     try {
-        const QJsonObject body{{QStringLiteral("status"), int(status)}};
-        co_await api->patch(usersMePath, body);
+        co_await api->send(channel_endpoints::setOwnStatus(int(status)));
     } catch (...) {
         refused = true;
     }

@@ -74,13 +74,13 @@ protected:
     // A command: sends `request` and, once it is answered, runs `then` (which may return a
     // task to wait for) unless the holder was rebuilt meanwhile (another user signed in).
     // A failed request reaches the caller and `then` does not run.
-    template <class Request, class Then>
-    QCoro::Task<> command(Request request, Then then)
+    template <class Then>
+    QCoro::Task<> command(ApiRequest request, Then then)
     {
         QPointer<FriendListHolder> self(this);
         const quint64 generation = this->generation();
         const std::shared_ptr<ApiClient> api = this->read(apiClientProvider.ref()).value();
-        co_await request(*api);
+        co_await api->send(std::move(request));
         if (!self || self->isDisposed() || self->generation() != generation) {
             co_return;
         }

@@ -1,14 +1,12 @@
 #include "features/friends/search_result.h"
 
 #include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
 #include "features/friends/answer_records.h"
+#include "features/friends/friend_endpoints.h"
 #include "shared/models/json_read.h"
 
 namespace ostrim {
-
-namespace {
-const QString searchPath = QStringLiteral("/users/search");
-} // namespace
 
 SearchResult SearchResult::fromJson(const QJsonObject& json)
 {
@@ -22,10 +20,10 @@ SearchResult SearchResult::fromJson(const QJsonObject& json)
     return r;
 }
 
-QCoro::Task<QList<SearchResult>> searchUsers(std::shared_ptr<ApiClient> api, QString query)
+QCoro::Task<QList<SearchResult>> searchUsers(state::Container& container, QString query)
 {
-    const QVariantMap parameters{{QStringLiteral("q"), query}};
-    const ApiResponse answer = co_await api->get(searchPath, parameters);
+    const auto api = container.read(apiClientProvider.ref()).value();
+    const ApiResponse answer = co_await api->send(friend_endpoints::searchUsers(query));
     co_return detail::answerRecords<SearchResult>(answer, "users");
 }
 

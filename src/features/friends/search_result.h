@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QJsonObject>
@@ -11,7 +10,9 @@
 
 namespace ostrim {
 
-class ApiClient;
+namespace state {
+class Container;
+}
 
 // One hit of the user search, with how the signed-in user relates to that person.
 struct SearchResult {
@@ -33,6 +34,6 @@ struct SearchResult {
 
 // GET "/users/search" with the query as "q": the hits in the backend's order. Throws for a
 // failed request and for an answer that is not an object with a "users" list of objects.
-QCoro::Task<QList<SearchResult>> searchUsers(std::shared_ptr<ApiClient> api, QString query);
+QCoro::Task<QList<SearchResult>> searchUsers(state::Container& container, QString query);
 
 } // namespace ostrim

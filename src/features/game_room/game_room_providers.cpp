@@ -3,8 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/api_path.h"
+#include "features/game_room/lenient_json.h"
 
 namespace ostrim {
 
@@ -36,6 +38,14 @@ QCoro::Task<GameRoomPlayerDetail> GameRoomPlayerNotifier::buildSignedIn()
     const QString path = QStringLiteral("/servers/") + pathSegment(ids.at(0).toString())
                          + QStringLiteral("/game-room/players/") + pathSegment(ids.at(1).toString());
     co_return GameRoomPlayerDetail::fromJson(co_await fetch(*this, path));
+}
+
+QCoro::Task<GsiSetup> requestGsiSetup(state::Container& container, QString channelId)
+{
+    const auto api = container.read(apiClientProvider.ref()).value();
+    const QJsonObject setup{{QStringLiteral("channel_id"), channelId}};
+    const QJsonObject body = (co_await api->post(QStringLiteral("/steam/gsi/setup"), setup)).object();
+    co_return GsiSetup{asString(body.value(QLatin1String("filename"))), asString(body.value(QLatin1String("config")))};
 }
 
 } // namespace ostrim

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include "core/state/container.h"
@@ -30,6 +32,14 @@ inline const state::Family<GameRoomPlayerNotifier> gameRoomPlayerFamily{
 // The two ids as one key that no pair of other ids can spell.
 QString gameRoomPlayerKey(const QString& serverId, const QString& userId);
 } // namespace detail
+
+// POST "/steam/gsi/setup" for a channel: the game's live-tracking config file, its name
+// and its text (each absent when the answer has no text for it). Failures reach the caller.
+struct GsiSetup {
+    std::optional<QString> filename;
+    std::optional<QString> config;
+};
+QCoro::Task<GsiSetup> requestGsiSetup(state::Container& container, QString channelId);
 
 inline state::ProviderRef<GameRoomPlayerNotifier> gameRoomPlayerProvider(const QString& serverId, const QString& userId)
 {

@@ -16,25 +16,19 @@
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/api_failure.h"
-#include "core/network/api_path.h"
 #include "core/network/realtime_manager.h"
 #include "core/network/realtime_providers.h"
+#include "features/agent/agent_actions.h"
 #include "features/auth/auth_notifier.h"
+#include "features/channels/channel_cache.h"
+#include "features/messages/composer_commands.h"
+#include "features/messages/message_endpoints.h"
 #include "features/notifications/notifications_notifier.h"
+#include "features/servers/selected_server.h"
 
 namespace ostrim {
 
 namespace {
-
-QString messagesPath(const QString& channelId)
-{
-    return QStringLiteral("/channels/") + pathSegment(channelId) + QStringLiteral("/messages");
-}
-
-QString messagePath(const QString& messageId)
-{
-    return QStringLiteral("/messages/") + pathSegment(messageId);
-}
 
 // Only the backend's ids are sent to it: an entry that is still this client's own has none.
 void requireConfirmedId(const QString& messageId)
@@ -162,18 +156,13 @@ bool MessagesNotifier::_isActiveChannel() { return _notifications()->value().act
 void MessagesNotifier::build()
 {
     const std::optional<QString> user = watchSignedInUserId(*this);
-    _disposed = false;
-    onDispose([this] { _disposed = true; });
     _hasMore = true;
     _loadingMore = false;
-    ++_pageEpoch;
     _flights.clear();
-    _fetches.supersedeAll();
-    ++_catchUps;
+    _currency.rebuilt();
     _withdrawn.clear();
     // An acknowledgement of the last build still travelling neither holds back nor is followed
     // by one of this build.
-    ++_ackEpoch;
     _acking = false;
     _ackNext.reset();
     _arrivals.clear();
@@ -193,17 +182,12 @@ void MessagesNotifier::build()
         _advance(0);
         return;
     }
-    _load(generation());
+    _loadFirstPage(FirstPage::opening);
 }
 
 QCoro::Task<MessagesNotifier::Page> MessagesNotifier::_fetchPage(std::optional<QString> before)
 {
-    QVariantMap query{{QStringLiteral("limit"), kPageSize}};
-    if (before) {
-        query.insert(QStringLiteral("before"), *before);
-    }
-    const QString path = messagesPath(channelId());
-    const ApiResponse answer = co_await _api()->get(path, query);
+    const ApiResponse answer = co_await _api()->send(message_endpoints::page(channelId(), kPageSize, before));
     MessageList page = answerList<Message>(answer, "messages", [](const QJsonValue& v) {
         if (!v.isObject()) {
             throw std::runtime_error("a message of the page is not an object");
@@ -213,37 +197,62 @@ QCoro::Task<MessagesNotifier::Page> MessagesNotifier::_fetchPage(std::optional<Q
     co_return Page{std::move(page), answer.object().value(QStringLiteral("has_more")).toBool(false)};
 }
 
-QCoro::Task<> MessagesNotifier::_load(quint64 generation)
+QCoro::Task<> MessagesNotifier::_loadFirstPage(FirstPage why)
 {
     QPointer<MessagesNotifier> self(this);
-    auto flight = std::make_shared<FlightJournal>();
-    _flights.push_back(flight);
-    std::optional<Page> page;
-    std::exception_ptr failure;
-    try {
-        page = co_await _fetchPage(std::nullopt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->_stillCurrent(generation)) {
-        co_return;
-    }
-    std::erase(_flights, flight);
-    if (failure) {
-        _state = _state.withError(failure);
-        _advance(0);
-        notifyChanged();
-        co_return;
-    }
-    _hasMore = page->second;
-    ++_pageEpoch;
-    // A message sent while the page was on its way stays on top of it.
-    _publish(mergeFreshPage(_current(), _withoutWithdrawn(page->first), *flight));
-    _follow();
-    // Only the channel on screen is read: a rebuild after a sign-in must not mark every
-    // channel that was open before as read.
-    if (const auto newest = newestConfirmedId(page->first); newest && _isActiveChannel()) {
-        _ackChannel(*newest);
+    const std::shared_ptr<RealtimeManager> realtime = _realtime();
+    for (int attempt = 0;; ++attempt) {
+        const ListCurrency::Stamp asked = _currency.askFirstPage();
+        auto flight = std::make_shared<FlightJournal>();
+        _flights.push_back(flight);
+        std::optional<Page> page;
+        std::exception_ptr failure;
+        try {
+            page = co_await _fetchPage(std::nullopt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !self->_currency.sameBuild(asked)) {
+            co_return;
+        }
+        std::erase(_flights, flight);
+        if (page) {
+            if (!_currency.claimFirstPage(asked)) {
+                co_return;
+            }
+            _hasMore = page->second;
+            const std::optional<QString> newestBefore = newestConfirmedId(_current());
+            // A message sent while the page was on its way stays on top of it.
+            _publish(mergeFreshPage(_current(), _withoutWithdrawn(page->first), *flight));
+            if (why == FirstPage::opening) {
+                _follow();
+                // Only the channel on screen is read: a rebuild after a sign-in must not mark
+                // every channel that was open before as read.
+                if (const auto newest = newestConfirmedId(page->first); newest && _isActiveChannel()) {
+                    _ackChannel(*newest);
+                }
+            } else if (const auto newest = newestConfirmedId(_current());
+                       newest && newest != newestBefore && _isActiveChannel()) {
+                // What arrived while the connection was away is read too when the channel is on screen.
+                _ackChannel(*newest);
+            }
+            co_return;
+        }
+        if (why == FirstPage::opening) {
+            _state = _state.withError(failure);
+            _advance(0);
+            notifyChanged();
+            co_return;
+        }
+        // What was posted during the outage is only in this page: a failed fetch is tried
+        // again at the connection's pace.
+        if (!_currency.newestAsked(asked) || !mayPassWhenRepeated(failure)) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(realtime->backoff(attempt));
+        if (!self || !self->_currency.newestAsked(asked)) {
+            co_return;
+        }
     }
 }
 
@@ -253,8 +262,10 @@ void MessagesNotifier::_follow()
     const QString topic = QStringLiteral("channel:") + channelId();
     realtime->joinTopic(topic);
     QPointer<MessagesNotifier> self(this);
-    const RealtimeManager::Unsubscribe unsubscribe = realtime->subscribe(topic, [self](const RealtimeMessage& m) {
-        if (self && !self->_disposed) {
+    // Each registration here is undone at the next disposal; until then it serves this build only.
+    const ListCurrency::Stamp build = _currency.stamp();
+    const RealtimeManager::Unsubscribe unsubscribe = realtime->subscribe(topic, [self, build](const RealtimeMessage& m) {
+        if (self && self->_currency.sameBuild(build)) {
             self->_onChannelEvent(m);
         }
     });
@@ -264,15 +275,15 @@ void MessagesNotifier::_follow()
     // between that page and the join), and for every join sent again after a reconnect (the
     // messages of the outage). Refetching as soon as the socket opens could read the page
     // before the join took effect and lose one.
-    auto refetch = [this, topic](const QString& joined) {
-        if (joined == topic && !_disposed) {
-            _refetchAndMerge();
+    auto refetch = [this, topic, build](const QString& joined) {
+        if (joined == topic && _currency.sameBuild(build)) {
+            _loadFirstPage(FirstPage::catchUp);
         }
     };
     const auto joinedFirst = connect(realtime.get(), &RealtimeManager::topicJoined, this, refetch);
     const auto joinedAgain = connect(realtime.get(), &RealtimeManager::topicRejoined, this, refetch);
-    const auto heard = connect(realtime.get(), &RealtimeManager::framesHeard, this, [this] {
-        if (!_disposed) {
+    const auto heard = connect(realtime.get(), &RealtimeManager::framesHeard, this, [this, build] {
+        if (_currency.sameBuild(build)) {
             _applyArrivals();
         }
     });
@@ -309,20 +320,18 @@ void MessagesNotifier::_ackChannel(const QString& messageId)
 QCoro::Task<> MessagesNotifier::_sendAck(QString messageId)
 {
     QPointer<MessagesNotifier> self(this);
-    const quint64 epoch = _ackEpoch;
+    const ListCurrency::Stamp asked = _currency.stamp();
     _acking = true;
-    const QString path = QStringLiteral("/channels/") + pathSegment(channelId()) + QStringLiteral("/ack");
     try {
-        const QJsonObject body{{QStringLiteral("last_message_id"), messageId}};
-        co_await _api()->post(path, body);
+        co_await _api()->send(message_endpoints::acknowledge(channelId(), messageId));
     } catch (...) {
         // A lost acknowledgement only leaves the channel counted unread; the next one mends it.
     }
-    if (!self || self->_ackEpoch != epoch) {
+    if (!self || !self->_currency.sameBuild(asked)) {
         co_return;
     }
     _acking = false;
-    if (std::optional<QString> next = std::exchange(_ackNext, std::nullopt); next && !_disposed) {
+    if (std::optional<QString> next = std::exchange(_ackNext, std::nullopt)) {
         _sendAck(*next);
     }
 }
@@ -352,74 +361,26 @@ QCoro::Task<> MessagesNotifier::loadMore()
         co_return;
     }
     QPointer<MessagesNotifier> self(this);
-    const quint64 generation = this->generation();
-    const quint64 epoch = _pageEpoch;
+    const ListCurrency::Stamp asked = _currency.stamp();
     Page page;
     try {
         page = co_await _fetchPage(oldest);
     } catch (...) {
-        if (self && self->_stillCurrent(generation)) {
+        if (self && self->_currency.sameBuild(asked)) {
             self->_loadingMore = false;
         }
         throw;
     }
-    if (!self || !self->_stillCurrent(generation)) {
+    if (!self || !self->_currency.sameBuild(asked)) {
         co_return;
     }
     _loadingMore = false;
-    if (epoch != _pageEpoch) {
+    // A fresh first page came meanwhile: this older page would leave a gap under it.
+    if (!_currency.sameFirstPage(asked)) {
         co_return;
     }
     _hasMore = page.second;
     _publish(withOlderPage(_current(), _withoutWithdrawn(page.first)));
-}
-
-QCoro::Task<> MessagesNotifier::_refetchAndMerge()
-{
-    QPointer<MessagesNotifier> self(this);
-    const quint64 generation = this->generation();
-    const quint64 catchUp = ++_catchUps;
-    const std::shared_ptr<RealtimeManager> realtime = _realtime();
-    // What was posted during the outage is only in this page: a failed fetch is tried again at
-    // the connection's pace, until one succeeds, a later catch-up takes over, or the list is
-    // rebuilt or gone.
-    for (int attempt = 0;; ++attempt) {
-        const quint64 ticket = _fetches.start();
-        auto flight = std::make_shared<FlightJournal>();
-        _flights.push_back(flight);
-        std::optional<Page> page;
-        std::exception_ptr failure;
-        try {
-            page = co_await _fetchPage(std::nullopt);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || !self->_stillCurrent(generation) || self->_disposed) {
-            co_return;
-        }
-        std::erase(_flights, flight);
-        if (page) {
-            if (!_fetches.claim(ticket)) {
-                co_return;
-            }
-            _hasMore = page->second;
-            ++_pageEpoch;
-            const std::optional<QString> newestBefore = newestConfirmedId(_current());
-            _publish(mergeFreshPage(_current(), _withoutWithdrawn(page->first), *flight));
-            // What arrived while the connection was away is read too when the channel is on screen.
-            if (const auto newest = newestConfirmedId(_current()); newest && newest != newestBefore && _isActiveChannel()) {
-                _ackChannel(*newest);
-            }
-            co_return;
-        }
-        if (catchUp != _catchUps || !mayPassWhenRepeated(failure)) {
-            co_return;
-        }
-        co_await QCoro::sleepFor(realtime->backoff(attempt));
-        if (!self || !self->_stillCurrent(generation) || self->_disposed || catchUp != self->_catchUps) {
-            co_return;
-        }
-    }
 }
 
 QCoro::Task<> MessagesNotifier::sendMessage(QString content, std::optional<QString> replyToId)
@@ -459,18 +420,13 @@ QCoro::Task<> MessagesNotifier::retryMessage(QString nonce)
 QCoro::Task<> MessagesNotifier::_post(QString nonce, QString content, std::optional<QString> replyToId)
 {
     QPointer<MessagesNotifier> self(this);
-    const quint64 generation = this->generation();
-    QJsonObject body{{QStringLiteral("content"), content}, {QStringLiteral("nonce"), nonce}};
-    if (replyToId) {
-        body.insert(QStringLiteral("reply_to_id"), *replyToId);
-    }
+    const ListCurrency::Stamp asked = _currency.stamp();
     std::optional<ApiResponse> answer;
     try {
-        const QString path = messagesPath(channelId());
-        answer = co_await _api()->post(path, body);
+        answer = co_await _api()->send(message_endpoints::post(channelId(), content, nonce, replyToId));
     } catch (...) {
     }
-    if (!self || !self->_stillCurrent(generation)) {
+    if (!self || !self->_currency.sameBuild(asked)) {
         co_return;
     }
     if (!answer) {
@@ -555,15 +511,15 @@ MessageList MessagesNotifier::_withoutWithdrawn(MessageList page)
 QCoro::Task<> MessagesNotifier::_deleteWithdrawn(Message copy)
 {
     QPointer<MessagesNotifier> self(this);
-    const quint64 generation = this->generation();
+    const ListCurrency::Stamp asked = _currency.stamp();
     std::exception_ptr failure;
     try {
-        co_await _api()->del(messagePath(copy.id));
+        co_await _api()->send(message_endpoints::remove(copy.id));
     } catch (...) {
         failure = std::current_exception();
     }
     // Gone already, or nobody left to tell.
-    if (!failure || failedStatus(failure) == 404 || !self || !self->_stillCurrent(generation)) {
+    if (!failure || failedStatus(failure) == 404 || !self || !self->_currency.sameBuild(asked)) {
         co_return;
     }
     // The backend keeps it: listed again, so the user sees that it is still there.
@@ -575,29 +531,90 @@ QCoro::Task<> MessagesNotifier::_deleteWithdrawn(Message copy)
 QCoro::Task<> MessagesNotifier::editMessage(QString content, QString messageId)
 {
     requireConfirmedId(messageId);
-    const QString path = messagePath(messageId);
-    const QJsonObject body{{QStringLiteral("content"), content}};
-    co_await _api()->patch(path, body);
+    co_await _api()->send(message_endpoints::edit(messageId, content));
 }
 
 QCoro::Task<> MessagesNotifier::deleteMessage(QString messageId)
 {
     requireConfirmedId(messageId);
-    const QString path = messagePath(messageId);
-    co_await _api()->del(path);
+    co_await _api()->send(message_endpoints::remove(messageId));
 }
 
 QCoro::Task<> MessagesNotifier::toggleReaction(QString emoji, QString messageId)
 {
     requireConfirmedId(messageId);
-    const QString path = messagePath(messageId) + QStringLiteral("/reactions");
-    const QJsonObject body{{QStringLiteral("emoji"), emoji}};
-    co_await _api()->post(path, body);
+    co_await _api()->send(message_endpoints::toggleReaction(messageId, emoji));
 }
 
 void MessagesNotifier::sendTyping()
 {
     _realtime()->push(QStringLiteral("channel:") + channelId(), QStringLiteral("typing"), {});
+}
+
+std::optional<QString> serverOfChannel(state::Container& container, const QString& channelId)
+{
+    const Channel* channel = container.read(channelCacheProvider.ref()).value().find(channelId);
+    if (!channel) {
+        return std::nullopt;
+    }
+    if (channel->serverId) {
+        return channel->serverId;
+    }
+    return container.read(selectedServerIdProvider.ref()).value();
+}
+
+MessagesNotifier::Submission MessagesNotifier::submit(const QString& text)
+{
+    auto done = []() -> QCoro::Task<> { co_return; };
+    auto& editing = read(editingMessageProvider(channelId()));
+    if (const std::optional<Message> edited = editing.value()) {
+        editing.set(std::nullopt);
+        return {SubmitKind::edit, editMessage(text, edited->id)};
+    }
+    const ComposedSend composed = classifySend(text);
+    std::optional<QString> server;
+    if (composed.kind == SendKind::serverCommand) {
+        server = serverOfChannel(container(), channelId());
+        if (!server) {
+            return {SubmitKind::needsServer, done()};
+        }
+    }
+    auto& replying = read(replyingToProvider(channelId()));
+    const std::optional<QString> target = replying.value() ? std::optional(replying.value()->id) : std::nullopt;
+    replying.set(std::nullopt);
+    switch (composed.kind) {
+    case SendKind::ai:
+        sendMessage(QStringLiteral("/ai ") + composed.argument, target);
+        return {SubmitKind::aiQuestion, _askAi(composed.argument)};
+    case SendKind::dev:
+        sendMessage(QStringLiteral("/dev ") + composed.argument, target);
+        return {SubmitKind::agentTask, _startAgent(composed.argument)};
+    case SendKind::serverCommand:
+        sendMessage(text, target);
+        return {SubmitKind::serverCommand, _runServerCommand(*server, text)};
+    case SendKind::message:
+        break;
+    }
+    sendMessage(text, target);
+    return {SubmitKind::message, done()};
+}
+
+QCoro::Task<> MessagesNotifier::_askAi(QString prompt)
+{
+    // The answer comes as a message of the channel; this request only asks.
+    co_await _api()->send(message_endpoints::askAi(channelId(), prompt));
+}
+
+QCoro::Task<> MessagesNotifier::_startAgent(QString prompt)
+{
+    const auto agent = read(agentActionsProvider.ref()).value();
+    co_await agent->start(channelId(), prompt);
+}
+
+QCoro::Task<> MessagesNotifier::_runServerCommand(QString serverId, QString text)
+{
+    const ServerCommand command = splitServerCommand(text);
+    co_await _api()->send(message_endpoints::runServerCommand(serverId, channelId(), command.command, command.args));
 }
 
 void MessagesNotifier::_onChannelEvent(const RealtimeMessage& message)

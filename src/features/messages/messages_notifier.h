@@ -17,7 +17,7 @@
 #include "core/network/realtime_frame.h"
 #include "core/state/async_value.h"
 #include "core/state/container.h"
-#include "core/state/fetch_sequence.h"
+#include "features/messages/list_currency.h"
 #include "features/messages/message_holders.h"
 #include "features/messages/message_list_ops.h"
 #include "shared/models/message.h"
@@ -77,15 +77,40 @@ public:
     QCoro::Task<> toggleReaction(QString emoji, QString messageId);
     void sendTyping();
 
+    // What a press of Send asked for, so that the composer can show it.
+    enum class SubmitKind {
+        edit,          // the message being edited is saved with the text
+        message,       // sent (a reply when one was chosen)
+        aiQuestion,    // "/ai " sent as a message, and the AI asked
+        agentTask,     // "/dev " sent as a message, and the agent started
+        serverCommand, // sent as a message, and the channel's server runs the command
+        needsServer,   // a server command where no server applies: nothing happens
+    };
+    struct Submission {
+        SubmitKind kind;
+        // Completes once the edit, the AI, the agent or the command has answered; throws
+        // their failure. A message's own send never fails (see sendMessage).
+        QCoro::Task<> outcome;
+    };
+    // Send from the composer: a trimmed text within the length limit. While a message is
+    // being edited (editingMessageProvider) the text is saved to it as written, never run
+    // as a command; otherwise it is sent, as a reply to the message of replyingToProvider
+    // if any, and a "/ai ", "/dev " or server command is also run. Both holders are cleared
+    // at once, unless nothing happens.
+    Submission submit(const QString& text);
+
 protected:
     void build() override;
 
 private:
     using Page = std::pair<MessageList, bool>; // newest first, and whether more exist
 
-    QCoro::Task<> _load(quint64 generation);
+    // Why a first page is asked: to open the list (a failure is the list's error, a success
+    // starts following the channel), or to catch up after a join (a failure is asked again
+    // at the connection's pace, until one answers or a later catch-up takes over).
+    enum class FirstPage { opening, catchUp };
+    QCoro::Task<> _loadFirstPage(FirstPage why);
     QCoro::Task<Page> _fetchPage(std::optional<QString> before);
-    QCoro::Task<> _refetchAndMerge();
     QCoro::Task<> _post(QString nonce, QString content, std::optional<QString> replyToId);
     void _applyPostResponse(const QString& nonce, const QJsonValue& body);
     // A copy of a withdrawn message: true when `message` is one (it is then deleted once).
@@ -103,6 +128,9 @@ private:
     void _handleTyping(const QJsonObject& payload);
     void _stopTyping();
     bool _isActiveChannel();
+    QCoro::Task<> _askAi(QString prompt);
+    QCoro::Task<> _startAgent(QString prompt);
+    QCoro::Task<> _runServerCommand(QString serverId, QString text);
 
     // The current list, or an empty one while there is none; arrivals waiting are put on it first.
     MessageList _current();
@@ -116,7 +144,6 @@ private:
     // in one change.
     void _applyArrivals();
     void _note(QSet<QString> FlightJournal::*set, const QString& id);
-    bool _stillCurrent(quint64 generation) const { return generation == this->generation() && !isDisposed(); }
 
     std::shared_ptr<ApiClient> _api();
     std::shared_ptr<RealtimeManager> _realtime();
@@ -134,24 +161,21 @@ private:
     quint64 _listedIdsAt = 0;
     bool _hasMore = true;
     bool _loadingMore = false;
-    bool _disposed = false;
     // One acknowledgement travels at a time; the newest id asked for meanwhile follows it.
     bool _acking = false;
     std::optional<QString> _ackNext;
-    quint64 _ackEpoch = 0;
-    // Advances with every publish of a fresh first page: an older page asked for before it
-    // would leave a gap under it, so its answer is dropped.
-    quint64 _pageEpoch = 0;
-    // Advances with every catch-up started: a failed one retries only while no later one runs.
-    quint64 _catchUps = 0;
+    ListCurrency _currency{*this};
     // Nonces of this client's messages withdrawn before the backend confirmed them, and
     // whether the backend's copy has been seen (and its deletion sent).
     QHash<QString, bool> _withdrawn;
     std::map<QString, QTimer*> _typingTimers;
     std::vector<std::shared_ptr<FlightJournal>> _flights;
-    state::FetchSequence _fetches;
     QPointer<state::StateHolder<QStringList>> _typing;
 };
+
+// The server whose slash commands apply in a channel: the channel's own, or for a channel
+// the cache knows without one, the selected server; none for a channel it does not know.
+std::optional<QString> serverOfChannel(state::Container& container, const QString& channelId);
 
 // Keyed by the channel id; kept for the whole run once created.
 inline const state::Family<MessagesNotifier> messagesProvider{

@@ -8,9 +8,9 @@
 #include "core/network/answer_list.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
-#include "core/network/api_path.h"
 #include "core/network/topic_follow.h"
 #include "features/auth/signed_in_user.h"
+#include "features/servers/server_endpoints.h"
 #include "features/servers/server_topics.h"
 
 namespace ostrim {
@@ -88,8 +88,7 @@ void MembersNotifier::_listenForPresence()
 QCoro::Task<MemberList> MembersNotifier::_fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const QString path = QStringLiteral("/servers/") + pathSegment(serverId()) + QStringLiteral("/members");
-    const ApiResponse answer = co_await api->get(path);
+    const ApiResponse answer = co_await api->send(server_endpoints::listMembers(serverId()));
     co_return answerList<ServerMemberInfo>(answer, "members", [](const QJsonValue& v) {
         return ServerMemberInfo::fromJson(v.toObject());
     });
@@ -127,6 +126,27 @@ QCoro::Task<> MembersNotifier::_load(bool reportFailure)
     // Once no fetch runs, every change heard is in the list shown.
     if (self->_running == 0) {
         self->_heard.clear();
+    }
+}
+
+QCoro::Task<> MembersNotifier::kick(QString userId)
+{
+    co_await _moderate(server_endpoints::kickMember(serverId(), userId));
+}
+
+QCoro::Task<> MembersNotifier::ban(QString userId, std::optional<QString> reason)
+{
+    co_await _moderate(server_endpoints::banMember(serverId(), userId, reason));
+}
+
+QCoro::Task<> MembersNotifier::_moderate(ApiRequest request)
+{
+    QPointer<MembersNotifier> self(this);
+    const auto api = read(apiClientProvider.ref()).value();
+    co_await api->send(std::move(request));
+    // Loaded afresh, as after a change of membership made anywhere else.
+    if (self) {
+        self->invalidateSelf();
     }
 }
 

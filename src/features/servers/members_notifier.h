@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/network/api_failure.h"
 #include "core/network/realtime_frame.h"
 #include "core/state/async_value.h"
 #include "core/state/container.h"
@@ -23,7 +24,7 @@ using MemberList = QList<ServerMemberInfo>;
 // on screen), and afresh when the signed-in user changes (the list empties at once, so the
 // next account never sees it; it loads once that account's list names the server). A server
 // that leaves the user's list is left and asked about no more, and shows no members.
-// Callers that change membership invalidate it.
+// Callers that change membership elsewhere invalidate it; its own commands do so themselves.
 //
 // Loads may overlap: only the newest to finish publishes, and every presence change that
 // arrives while a load runs is applied to that load's answer as well as to the list shown.
@@ -31,6 +32,11 @@ class MembersNotifier : public state::Holder {
 public:
     const state::AsyncValue<MemberList>& state() const { return _state; }
     const MemberList* valueOrNull() const { return _state.valueOrNull(); }
+
+    // Moderation: on success the list loads afresh; a refusal reaches the caller.
+    QCoro::Task<> kick(QString userId);
+    // A reason of none is sent as null.
+    QCoro::Task<> ban(QString userId, std::optional<QString> reason);
 
 protected:
     void build() override;
@@ -44,6 +50,7 @@ private:
 
     QString serverId() const { return arg(); }
     QCoro::Task<MemberList> _fetch();
+    QCoro::Task<> _moderate(ApiRequest request);
     void _listenForPresence();
     void _onServerEvent(const RealtimeMessage& message);
     // A fetch whose result becomes the list when it is the newest to finish; `reportFailure`

@@ -75,6 +75,12 @@ protected:
         }
     }
 
+    // A command of one request, as above.
+    QCoro::Task<ApiResponse> command(ApiRequest request)
+    {
+        return command([request = std::move(request)](ApiClient& api) { return api.send(request); });
+    }
+
 private:
     state::FetchSequence _fetches;
 };

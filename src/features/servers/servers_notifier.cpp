@@ -10,16 +10,12 @@
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/answer_list.h"
-#include "core/network/api_path.h"
 #include "core/network/topic_follow.h"
+#include "features/servers/server_endpoints.h"
 
 namespace ostrim {
 
 namespace {
-
-const QString serversPath = QStringLiteral("/servers");
-const QString joinPath = QStringLiteral("/servers/join");
-const QString webhooksPath = QStringLiteral("/github/webhooks");
 
 Server decodeServer(const ApiResponse& answer)
 {
@@ -43,7 +39,7 @@ QCoro::Task<QList<Server>> ServersNotifier::buildSignedIn()
 QCoro::Task<QList<Server>> ServersNotifier::_fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer = co_await api->get(serversPath);
+    const ApiResponse answer = co_await api->send(server_endpoints::listServers());
     co_return answerList<Server>(answer, "servers", [](const QJsonValue& v) { return Server::fromJson(v.toObject()); });
 }
 
@@ -87,14 +83,7 @@ QCoro::Task<> ServersNotifier::createServer(QString name, std::optional<QString>
     QPointer<ServersNotifier> self(this);
     const quint64 generation = this->generation();
     const auto api = read(apiClientProvider.ref()).value();
-    QJsonObject body{{QStringLiteral("name"), name}};
-    if (templateKey) {
-        body.insert(QStringLiteral("template"), *templateKey);
-    }
-    if (repository) {
-        body.insert(QStringLiteral("github_repo"), *repository);
-    }
-    const ApiResponse answer = co_await api->post(serversPath, body);
+    const ApiResponse answer = co_await api->send(server_endpoints::createServer(name, repository, templateKey));
     const Server server = decodeServer(answer);
     // Another session's list is not this answer's to change.
     if (!self || self->generation() != generation) {
@@ -116,18 +105,14 @@ QCoro::Task<std::optional<QString>> ServersNotifier::_bindGitHubRepo(QString ser
     const quint64 generation = this->generation();
     const auto api = read(apiClientProvider.ref()).value();
     try {
-        const QString channelsPath = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/channels");
-        const ApiResponse channels = co_await api->get(channelsPath);
+        const ApiResponse channels = co_await api->send(server_endpoints::listChannels(serverId));
         const std::optional<QString> channelId = _feedChannelId(channels.data);
         // Signed out (or another user) meanwhile: the binding is no longer this session's.
         if (!channelId || !self || self->generation() != generation) {
             co_return std::nullopt;
         }
-        const QJsonObject body{{QStringLiteral("server_id"), serverId},
-                               {QStringLiteral("channel_id"), *channelId},
-                               {QStringLiteral("repo_owner"), parts.at(0)},
-                               {QStringLiteral("repo_name"), parts.at(1)}};
-        const ApiResponse bound = co_await api->post(webhooksPath, body);
+        const ApiResponse bound =
+            co_await api->send(server_endpoints::bindRepository(serverId, *channelId, parts.at(0), parts.at(1)));
         const QJsonValue registration =
             bound.object().value(QStringLiteral("webhook")).toObject().value(QStringLiteral("registration"));
         co_return registration.isString() ? std::optional<QString>(registration.toString()) : std::nullopt;
@@ -171,8 +156,7 @@ QCoro::Task<> ServersNotifier::joinServer(QString inviteCode)
     QPointer<ServersNotifier> self(this);
     const quint64 generation = this->generation();
     const auto api = read(apiClientProvider.ref()).value();
-    const QJsonObject body{{QStringLiteral("invite_code"), inviteCode}};
-    const ApiResponse answer = co_await api->post(joinPath, body);
+    const ApiResponse answer = co_await api->send(server_endpoints::joinServer(inviteCode));
     const Server server = decodeServer(answer);
     if (self && self->generation() == generation) {
         self->_append(server);
@@ -184,14 +168,34 @@ QCoro::Task<> ServersNotifier::leaveServer(QString serverId)
     QPointer<ServersNotifier> self(this);
     const quint64 generation = this->generation();
     const auto api = read(apiClientProvider.ref()).value();
-    const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/leave");
-    co_await api->del(path);
+    co_await api->send(server_endpoints::leaveServer(serverId));
     if (!self || self->generation() != generation) {
         co_return;
     }
     QList<Server> next = self->_currentList();
     next.removeIf([&](const Server& s) { return s.id == serverId; });
     self->_publishCommand(std::move(next));
+}
+
+QCoro::Task<> ServersNotifier::renameServer(QString serverId, QString name)
+{
+    QPointer<ServersNotifier> self(this);
+    const auto api = read(apiClientProvider.ref()).value();
+    co_await api->send(server_endpoints::renameServer(serverId, name));
+    // The list is loaded afresh: the server's other fields may have changed with its name.
+    if (self) {
+        self->invalidateSelf();
+    }
+}
+
+QCoro::Task<> ServersNotifier::deleteServer(QString serverId)
+{
+    QPointer<ServersNotifier> self(this);
+    const auto api = read(apiClientProvider.ref()).value();
+    co_await api->send(server_endpoints::deleteServer(serverId));
+    if (self) {
+        self->invalidateSelf();
+    }
 }
 
 } // namespace ostrim

@@ -28,6 +28,10 @@ public:
                                std::optional<QString> templateKey = std::nullopt);
     QCoro::Task<> joinServer(QString inviteCode);
     QCoro::Task<> leaveServer(QString serverId);
+    // `name` is already trimmed. On success the list loads again.
+    QCoro::Task<> renameServer(QString serverId, QString name);
+    // Only the owner may; on success the list loads again.
+    QCoro::Task<> deleteServer(QString serverId);
 
     // The channel of a channel-list answer that receives a bound repository's events: the
     // first named "github-feed", "github", "commits" or "general" (in that priority, letter

@@ -129,35 +129,6 @@ private Q_SLOTS:
         }
     }
 
-    // A reply goes out with its target and the banner goes at once; an edit is saved through
-    // the edit request, never sent as a new message.
-    void sendUsesTheReplyAndEditHolders()
-    {
-        Screen s;
-        const QString target = s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("question?"));
-        QTRY_VERIFY(!s.f.current().isEmpty());
-        const Message question = s.f.current().first();
-        auto& replying = s.f.c.read(replyingToProvider(s.f.channelId));
-        replying.set(question);
-        s.screen->submit(QStringLiteral("answer"));
-        QVERIFY(!replying.value());
-        QTRY_COMPARE(s.f.requests("POST", "/messages"), 1);
-        QCOMPARE(s.lastPost().value("reply_to_id").toString(), target);
-
-        s.screen->submit(QStringLiteral("no reply now"));
-        QTRY_COMPARE(s.f.requests("POST", "/messages"), 2);
-        QVERIFY(!s.lastPost().contains("reply_to_id"));
-
-        auto& editing = s.f.c.read(editingMessageProvider(s.f.channelId));
-        editing.set(question);
-        s.screen->submit(QStringLiteral("/ai not a question"));
-        QVERIFY(!editing.value());
-        QTRY_COMPARE(s.f.requests("PATCH", "/messages/"), 1);
-        QTest::qWait(50);
-        QCOMPARE(s.f.requests("POST", "/messages"), 2);
-        QCOMPARE(s.f.requests("POST", "/ai/ask"), 0);
-    }
-
     // "Delete message" on a message of one's own that is still on its way: the row goes at once,
     // and what the send leaves at the backend is deleted there and never shows, neither by
     // the send's answer, nor by its event, nor by the page after a reconnect.

@@ -30,8 +30,7 @@ private Q_SLOTS:
         QFETCH(int, lines);
         MessagesFixture f;
         test::ThemedWindow window{HalvoColors::dark(), QSize(640, 300)};
-        auto* input = window.add(new MessageInput(f.c, f.channelId, [](const QString&, std::optional<QString>) {}, [] {},
-                                                  std::nullopt, [] { return std::nullopt; }));
+        auto* input = window.add(new MessageInput(f.c, f.channelId, [] {}));
         input->setFixedWidth(600);
         QVERIFY(window.show());
         ostrim::detail::ComposerField* field = input->field();

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/router/dialog_host.h"
+#include "features/channels/channel_cache.h"
 #include "features/messages/composer_commands.h"
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_input.h"
@@ -24,32 +25,40 @@ namespace {
 
 enum class Entry { paste, key, edit };
 
-struct Sent {
-    QString text;
-    std::optional<QString> replyTo;
-};
-
-// A composer in a shown window, recording what it sends and how often it tells of typing.
+// A composer in a shown window over the channel's message list, counting how often it
+// tells of typing. In a server the channel is known to the channel cache, as once the
+// channel pane has drawn it; elsewhere no server applies.
 struct Composer {
     MessagesFixture f;
     test::ThemedWindow window{HalvoColors::dark(), QSize(640, 300)};
-    QList<Sent> sent;
     int typing = 0;
-    std::optional<QString> server;
     MessageInput* input;
 
     explicit Composer(bool inServer = true, std::optional<Message> editing = std::nullopt)
     {
         if (inServer) {
-            server = f.serverId;
+            auto& cache = f.c.read(channelCacheProvider.ref());
+            cache.set(cache.value().merged({Channel{.id = f.channelId, .serverId = f.serverId, .name = "general"}}));
         }
-        input = window.add(new MessageInput(
-            f.c, f.channelId, [this](const QString& text, std::optional<QString> replyTo) { sent.append({text, replyTo}); },
-            [this] { ++typing; }, std::move(editing), [this] { return server; }));
+        if (editing) {
+            f.c.read(editingMessageProvider(f.channelId)).set(editing);
+        }
+        input = window.add(new MessageInput(f.c, f.channelId, [this] { ++typing; }));
         input->setFixedWidth(600);
         if (!window.show()) {
             qFatal("no window");
         }
+    }
+    // The contents of the messages sent to the channel, in order.
+    QStringList sent() const
+    {
+        QStringList out;
+        for (const dev::RecordedRequest& r : f.backend.requests()) {
+            if (r.method == u"POST" && r.path == QStringLiteral("/channels/") + f.channelId + QStringLiteral("/messages")) {
+                out << r.body.toObject().value("content").toString();
+            }
+        }
+        return out;
     }
     void type(const QString& text) { QTest::keyClicks(input->field(), text); }
     void press()
@@ -187,12 +196,12 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), k.input->field());
         test::press(Qt::Key_Return);
         QCOMPARE(k.input->field()->toPlainText(), shown.at(1).name + QLatin1Char(' '));
-        QVERIFY(k.sent.isEmpty());
+        QVERIFY(k.sent().isEmpty());
         QCOMPARE(QApplication::focusWidget(), k.input->field());
         // Typed on: the list narrows and starts unchosen; Return sends.
         k.input->field()->setPlainText(QStringLiteral("hello"));
         k.press();
-        QCOMPARE(k.sent.size(), 1);
+        QTRY_COMPARE(k.sent(), QStringList{"hello"});
     }
 
     // What Send hands on and which backend call follows, by the text's prefix and by whether
@@ -226,9 +235,13 @@ private Q_SLOTS:
         Composer k(true, edited);
         k.input->field()->setPlainText(text);
         k.press();
-        QCOMPARE(k.sent.size(), 1);
-        QCOMPARE(k.sent.first().text, handedOn);
         QVERIFY(k.input->field()->toPlainText().isEmpty());
+        if (editing) {
+            QTRY_COMPARE(k.f.requests("PATCH", "/messages/41"), 1);
+            QCOMPARE(k.f.lastBody("PATCH", "/messages/41").value("content").toString(), handedOn);
+        } else {
+            QTRY_COMPARE(k.sent(), QStringList{handedOn});
+        }
         if (aiAsks || commands) {
             QTRY_COMPARE(k.f.requests("POST", "/ai/ask") + k.f.requests("POST", "/commands"), aiAsks + commands);
         } else {
@@ -236,6 +249,7 @@ private Q_SLOTS:
         }
         QCOMPARE(k.f.requests("POST", "/ai/ask"), aiAsks);
         QCOMPARE(k.f.requests("POST", "/commands"), commands);
+        QCOMPARE(k.sent().size(), editing ? 0 : 1);
     }
 
     // Outside a server a slash command goes nowhere: nothing is sent and the text stays.
@@ -244,10 +258,10 @@ private Q_SLOTS:
         Composer k(false);
         k.input->field()->setPlainText(QStringLiteral("/poll lunch?"));
         k.press();
-        QVERIFY(k.sent.isEmpty());
         QCOMPARE(k.input->field()->toPlainText(), QStringLiteral("/poll lunch?"));
         QTRY_COMPARE(k.toasts(), QStringList{QStringLiteral("Slash commands are only available in servers")});
         QCOMPARE(k.f.requests("POST", "/commands"), 0);
+        QVERIFY(k.sent().isEmpty());
     }
 
     // One notice for a burst of keys, another once the throttle has passed.
@@ -306,7 +320,7 @@ private Q_SLOTS:
             Message m;
             m.id = QStringLiteral("m1");
             m.content = added;
-            k.input->setEditing(m);
+            k.f.c.read(editingMessageProvider(k.f.channelId)).set(m);
             break;
         }
         }
@@ -318,8 +332,13 @@ private Q_SLOTS:
         k.type(QStringLiteral("y"));
         QVERIFY(field->toPlainText().size() <= kMaxMessageLength);
         k.press();
-        QCOMPARE(k.sent.size(), 1);
-        QVERIFY(k.sent.first().text.isValidUtf16());
+        if (how == Entry::edit) {
+            QTRY_COMPARE(k.f.requests("PATCH", "/messages/m1"), 1);
+            QVERIFY(k.f.lastBody("PATCH", "/messages/m1").value("content").toString().isValidUtf16());
+        } else {
+            QTRY_COMPARE(k.sent().size(), 1);
+            QVERIFY(k.sent().first().isValidUtf16());
+        }
     }
 
     // Files go up one after the other, each adding its link on a line of its own; one above

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "features/channels/channel_cache.h"
+#include "features/messages/message_search.h"
 #include "features/messages/messages_fixture.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/toast_queue.h"
@@ -435,6 +437,103 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ApiFailure, syncWait(f.list().deleteMessage(theirs)));
         syncWait(f.list().deleteMessage(mine));
         QCOMPARE(f.backend.store().messages.contains(mine), false);
+    }
+
+    // A reply goes out with its target and both holders are cleared at once; an edit is saved
+    // through the edit request, never sent as a new message nor run as a command.
+    void submitUsesTheReplyAndEditHolders()
+    {
+        MessagesFixture f;
+        const QString target = f.messages().addMessage(f.channelId, f.other.id, QStringLiteral("question?"));
+        f.opened();
+        const Message question = f.current().first();
+        const QString posts = QStringLiteral("/channels/") + f.channelId + QStringLiteral("/messages");
+        auto& replying = f.c.read(replyingToProvider(f.channelId));
+        replying.set(question);
+        QCOMPARE(f.list().submit(QStringLiteral("answer")).kind, MessagesNotifier::SubmitKind::message);
+        QVERIFY(!replying.value());
+        QTRY_COMPARE(f.requests("POST", "/messages"), 1);
+        QCOMPARE(f.lastBody("POST", posts).value("reply_to_id").toString(), target);
+
+        f.list().submit(QStringLiteral("no reply now"));
+        QTRY_COMPARE(f.requests("POST", "/messages"), 2);
+        QVERIFY(!f.lastBody("POST", posts).contains("reply_to_id"));
+
+        auto& editing = f.c.read(editingMessageProvider(f.channelId));
+        editing.set(question);
+        MessagesNotifier::Submission edit = f.list().submit(QStringLiteral("/ai not a question"));
+        QCOMPARE(edit.kind, MessagesNotifier::SubmitKind::edit);
+        QVERIFY(!editing.value());
+        // Only the author may change a message: the refusal reaches the caller.
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, syncWait(std::move(edit.outcome)));
+        QCOMPARE(f.lastBody("PATCH", "/messages/" + target), (QJsonObject{{"content", "/ai not a question"}}));
+        QCOMPARE(f.requests("POST", "/messages"), 2);
+        QCOMPARE(f.requests("POST", "/ai/ask"), 0);
+    }
+
+    // What each prefix sends as a message and asks beyond it, where a server applies and where
+    // none does; a refused command reaches the caller, the message stays sent.
+    void submitByPrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inServer");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("posted");
+        QTest::addColumn<QString>("asked");
+        using Kind = MessagesNotifier::SubmitKind;
+        QTest::newRow("plain") << "hello" << true << int(Kind::message) << "hello" << "";
+        QTest::newRow("ai") << "/ai  what is up" << true << int(Kind::aiQuestion) << "/ai what is up" << "/ai/ask";
+        QTest::newRow("server command") << "/poll lunch?" << true << int(Kind::serverCommand) << "/poll lunch?" << "/commands";
+        QTest::newRow("server command outside a server") << "/poll lunch?" << false << int(Kind::needsServer) << "" << "";
+        QTest::newRow("double slash") << "//ai hi" << false << int(Kind::message) << "//ai hi" << "";
+    }
+    void submitByPrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, inServer);
+        QFETCH(int, kind);
+        QFETCH(QString, posted);
+        QFETCH(QString, asked);
+        MessagesFixture f;
+        f.opened();
+        if (inServer) {
+            auto& cache = f.c.read(channelCacheProvider.ref());
+            cache.set(cache.value().merged({Channel{.id = f.channelId, .serverId = f.serverId, .name = "general"}}));
+        }
+        const Message chosen{.id = QStringLiteral("7"), .content = QStringLiteral("earlier")};
+        f.c.read(replyingToProvider(f.channelId)).set(chosen);
+        MessagesNotifier::Submission submission = f.list().submit(text);
+        QCOMPARE(int(submission.kind), kind);
+        syncWait(std::move(submission.outcome));
+        const QString posts = QStringLiteral("/channels/") + f.channelId + QStringLiteral("/messages");
+        QTRY_COMPARE(f.lastBody("POST", posts).value("content").toString(), posted);
+        QTRY_VERIFY(f.allAnswered());
+        // Nothing happened: the reply stays chosen.
+        QCOMPARE(f.c.read(replyingToProvider(f.channelId)).value().has_value(), posted.isEmpty());
+        QCOMPARE(f.requests("POST", "/ai/ask") + f.requests("POST", "/commands"), asked.isEmpty() ? 0 : 1);
+        if (!asked.isEmpty()) {
+            QCOMPARE(f.requests("POST", asked), 1);
+        }
+        if (asked == u"/commands") {
+            QCOMPARE(f.lastBody("POST", "/servers/" + f.serverId + "/commands"),
+                     (QJsonObject{{"command", "poll"}, {"args", QJsonArray{"lunch?"}}, {"channel_id", f.channelId}}));
+            f.backend.inject({.method = "POST", .pathContains = QStringLiteral("/commands"), .status = 500});
+            QVERIFY_THROWS_EXCEPTION(ApiFailure, syncWait(std::move(f.list().submit(text).outcome)));
+        }
+    }
+
+    // The search asks the channel's search with the query and lists what it answers, without
+    // loading the channel's list.
+    void searchListsTheMatches()
+    {
+        MessagesFixture f;
+        f.messages().addMessage(f.channelId, f.other.id, QStringLiteral("lunch at noon"));
+        f.messages().addMessage(f.channelId, f.other.id, QStringLiteral("dinner"), 1);
+        const QList<Message> found = syncWait(searchChannelMessages(f.c, f.channelId, QStringLiteral("lunch")));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().content, QStringLiteral("lunch at noon"));
+        QCOMPARE(f.requests("GET", "/messages/search"), 1);
+        QVERIFY(!f.c.exists(messagesProvider(f.channelId)));
     }
 
     void anotherAccountSeesNoneOfTheFirst()

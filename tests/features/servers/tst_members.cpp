@@ -274,6 +274,38 @@ private Q_SLOTS:
         QCOMPARE(failureStatus([&] { syncWait(f.roles().deleteRole(base)); }), 403);
     }
 
+    // Kick and ban send their requests and load the list afresh, so the member leaves it.
+    void moderationSendsAndReloads_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("kick") << "kick" << QString();
+        QTest::newRow("ban without a reason") << "ban" << QString();
+        QTest::newRow("ban with a reason") << "ban" << "spam";
+    }
+    void moderationSendsAndReloads()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, reason);
+        MembersFixture f;
+        f.signIn();
+        const MemberList before = f.loadedMembers();
+        QVERIFY(std::any_of(before.begin(), before.end(), [&](const ServerMemberInfo& m) { return m.userId == f.other.id; }));
+        if (command == u"kick") {
+            syncWait(f.members().kick(f.other.id));
+            QCOMPARE(f.count("DELETE", f.membersPath() + QStringLiteral("/") + f.other.id), 1);
+        } else {
+            syncWait(f.members().ban(f.other.id, reason.isEmpty() ? std::nullopt : std::optional<QString>(reason)));
+            QCOMPARE(f.lastBody("POST", QStringLiteral("/servers/") + f.serverId + QStringLiteral("/bans")),
+                     (QJsonObject{{"user_id", f.other.id},
+                                  {"reason", reason.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(reason)}}));
+            QVERIFY(f.rules().isBanned(f.serverId, f.other.id));
+        }
+        QTRY_VERIFY(f.members().state().isData());
+        const MemberList after = *f.members().valueOrNull();
+        QVERIFY(std::none_of(after.begin(), after.end(), [&](const ServerMemberInfo& m) { return m.userId == f.other.id; }));
+    }
+
     void backendRights_data()
     {
         QTest::addColumn<QString>("role"); // the other member's role: "", "mods" (kick, ban, roles)
@@ -309,21 +341,20 @@ private Q_SLOTS:
             f.rules().giveRole(f.serverId, f.other.id, mods);
         }
         f.signIn(f.other);
-        const QString server = QStringLiteral("/servers/") + f.serverId;
         const std::optional<int> got = failureStatus([&] {
             if (what == u"server") {
-                syncWait(method == u"PATCH" ? f.api().patch(server, QJsonObject{{"name", "X"}}) : f.api().del(server));
+                ServersNotifier& list = f.serverList();
+                syncWait(method == u"PATCH" ? list.renameServer(f.serverId, QStringLiteral("X")) : list.deleteServer(f.serverId));
             } else if (what == u"member") {
-                syncWait(method == u"PATCH" ? f.api().patch(server + "/members/" + third.id, QJsonObject{{"role_id", QJsonValue::Null}})
-                                            : f.api().del(server + "/members/" + third.id));
+                syncWait(method == u"PATCH" ? f.roles().setMemberRole(third.id, std::nullopt) : f.members().kick(third.id));
             } else if (what == u"owner") {
-                syncWait(f.api().del(server + "/members/" + f.account.id));
+                syncWait(f.members().kick(f.account.id));
             } else if (what == u"ban") {
-                syncWait(f.api().post(server + "/bans", QJsonObject{{"user_id", third.id}, {"reason", QJsonValue::Null}}));
+                syncWait(f.members().ban(third.id, std::nullopt));
             } else if (what == u"self") {
-                syncWait(f.api().post(server + "/bans", QJsonObject{{"user_id", f.other.id}, {"reason", QJsonValue::Null}}));
+                syncWait(f.members().ban(f.other.id, std::nullopt));
             } else if (what == u"webhooks") {
-                syncWait(f.api().get(server + "/webhooks"));
+                syncWait(f.api().get(QStringLiteral("/servers/") + f.serverId + "/webhooks"));
             }
         });
         QCOMPARE(got.value_or(0), status);

@@ -290,17 +290,16 @@ private Q_SLOTS:
         const QString cy = f.addUser(QStringLiteral("cy"), 1);
         f.signIn(f.other);
         MembersPanel* panel = f.showPanel();
-        const auto api = f.c.read(apiClientProvider.ref()).value();
         const QString path = QStringLiteral("/servers/") + f.serverId + QStringLiteral("/members/") + cy;
 
-        f.tileOf(panel, cy)->_showKickConfirm(api);
+        f.tileOf(panel, cy)->_showKickConfirm();
         QTRY_VERIFY(f.topDialog());
         QCOMPARE(f.topDialog()->title(), QStringLiteral("Kick member?"));
         f.action(f.topDialog(), QStringLiteral("Cancel"))->click();
         QTRY_VERIFY(!f.topDialog());
         QCOMPARE(f.count("DELETE", path), 0);
 
-        f.tileOf(panel, cy)->_showKickConfirm(api);
+        f.tileOf(panel, cy)->_showKickConfirm();
         QTRY_VERIFY(f.topDialog());
         f.action(f.topDialog(), QStringLiteral("Kick"))->click();
         QTRY_VERIFY(f.toasts().contains(QStringLiteral("You don't have permission to kick members")));
@@ -322,7 +321,7 @@ private Q_SLOTS:
         const QString cy = f.addUser(QStringLiteral("cy"), 1);
         f.signIn();
         MembersPanel* panel = f.showPanel();
-        f.tileOf(panel, cy)->_showBanConfirm(f.c.read(apiClientProvider.ref()).value());
+        f.tileOf(panel, cy)->_showBanConfirm();
         QTRY_VERIFY(f.topDialog());
         QCOMPARE(f.topDialog()->title(), QStringLiteral("Ban member?"));
         f.topDialog()->findChild<QLineEdit*>()->setText(typed);

@@ -17,6 +17,7 @@
 #include "core/settings/prefs_controller.h"
 #include "features/settings/presentation/settings_shell.h"
 #include "features/friends/friends_fixture.h"
+#include "features/settings/account_notifier.h"
 #include "features/settings/presentation/credential_dialogs.h"
 #include "features/settings/presentation/profile_editor.h"
 #include "features/settings/presentation/settings_panels.h"
@@ -125,21 +126,17 @@ private Q_SLOTS:
         }
         a.backend.inject(inj);
         const std::optional<QString> before = syncWait(a.storage->getAccessToken());
-        AppDialog* dialog = makeChangePasswordDialog(a.c);
-        auto* body = a.open<ChangePasswordDialog>(dialog);
-        body->currentField()->setText(a.account.password);
-        body->newField()->setText(QStringLiteral("another one"));
-        body->confirmField()->setText(QStringLiteral("another one"));
-        body->save();
+        const QString next = QStringLiteral("another one");
+        auto change = a.c.read(accountProvider.ref()).changePassword(a.account.password, next, next);
         if (signOutMeanwhile) {
             // The request is on its way with the old pair; the session ends here on the client.
             QTest::qWait(100);
             syncWait(a.storage->clearTokens());
             QTRY_COMPARE(a.backend.count(QStringLiteral("POST"), QStringLiteral("/users/me/password")), 1);
-            QTest::qWait(300);
+            syncWait(std::move(change));
             QCOMPARE(syncWait(a.storage->getAccessToken()), std::optional<QString>());
         } else {
-            QTRY_VERIFY(toastsIn(&a.window).contains(QStringLiteral("Password changed")));
+            QCOMPARE(syncWait(std::move(change)), AccountNotifier::PasswordChange::kept);
             QCOMPARE(syncWait(a.storage->getAccessToken()), before);
         }
     }

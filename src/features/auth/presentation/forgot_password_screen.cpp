@@ -3,9 +3,8 @@
 #include <QJsonObject>
 #include <QVBoxLayout>
 
-#include "core/network/api_client.h"
-#include "core/network/api_client_provider.h"
 #include "core/router/app_router.h"
+#include "features/auth/auth_notifier.h"
 #include "features/auth/presentation/auth_field_checks.h"
 #include "features/auth/presentation/auth_form.h"
 #include "shared/widgets/kit_button.h"
@@ -19,7 +18,6 @@ using detail::KitButton;
 using detail::TextLabel;
 
 namespace {
-const QString forgotPasswordPath = QStringLiteral("/auth/forgot-password");
 
 TextLabel* heading(const QString& text, QWidget* parent)
 {
@@ -148,11 +146,9 @@ QCoro::Task<> ForgotPasswordScreen::submit()
     _error.reset();
     _redraw();
     QPointer<ForgotPasswordScreen> self(this);
-    const std::shared_ptr<ApiClient> api = _container.read(apiClientProvider.ref()).value();
-    const QJsonObject body{{QStringLiteral("email"), _email->text().trimmed()}};
     bool sent = false;
     try {
-        co_await api->post(forgotPasswordPath, QJsonValue(body));
+        co_await _container.read(authStateProvider.ref()).requestPasswordReset(_email->text().trimmed());
         sent = true;
     } catch (...) {
     }

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
 #include "core/router/locations.h"
@@ -116,7 +115,7 @@ QCoro::Task<> UserSearchDialog::_search(QString query)
     _error.clear();
     redraw();
     try {
-        QList<SearchResult> hits = co_await searchUsers(_container.read(apiClientProvider.ref()).value(), query);
+        QList<SearchResult> hits = co_await searchUsers(_container, query);
         if (!self || self->_searchSerial != serial) {
             co_return;
         }

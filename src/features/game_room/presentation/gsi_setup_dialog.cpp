@@ -7,10 +7,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
-#include "features/game_room/lenient_json.h"
+#include "features/game_room/game_room_providers.h"
 #include "features/game_room/presentation/game_widgets.h"
 #include "features/steam/presentation/steam_connect_screen.h"
 #include "shared/widgets/app_dialog.h"
@@ -135,15 +134,12 @@ QCoro::Task<> GsiSetupDialog::_setup()
     _needsSteamLink = false;
     redraw();
     try {
-        const auto api = _container.read(apiClientProvider.ref()).value();
-        const QJsonObject setup{{QStringLiteral("channel_id"), _channelId}};
-        const ApiResponse answer = co_await api->post(QStringLiteral("/steam/gsi/setup"), setup);
+        GsiSetup answer = co_await requestGsiSetup(_container, _channelId);
         if (!self || request != _requests) {
             co_return;
         }
-        const QJsonObject body = answer.object();
-        _filename = asString(body.value(QLatin1String("filename")));
-        _config = asString(body.value(QLatin1String("config")));
+        _filename = std::move(answer.filename);
+        _config = std::move(answer.config);
         _configText->setPlainText(_config.value_or(QString()));
     } catch (...) {
         if (!self || request != _requests) {

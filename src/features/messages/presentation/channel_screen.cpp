@@ -96,17 +96,7 @@ ChannelScreen::~ChannelScreen()
     });
 }
 
-std::optional<QString> ChannelScreen::serverId() const
-{
-    const Channel* channel = cachedChannel(_container, _channelId);
-    if (!channel) {
-        return std::nullopt;
-    }
-    if (channel->serverId) {
-        return channel->serverId;
-    }
-    return _container.read(selectedServerIdProvider.ref()).value();
-}
+std::optional<QString> ChannelScreen::serverId() const { return serverOfChannel(_container, _channelId); }
 
 void ChannelScreen::refreshChannel()
 {
@@ -212,9 +202,7 @@ QWidget* ChannelScreen::buildMessageColumn()
     column->addWidget(_editBanner);
 
     _composer = new MessageInput(
-        _container, _channelId, [this](const QString& text, std::optional<QString> replyTo) { submit(text, replyTo); },
-        [this] { _container.read(messagesProvider(_channelId)).sendTyping(); },
-        _container.read(editingMessageProvider(_channelId)).value(), [this] { return serverId(); }, columnWidget);
+        _container, _channelId, [this] { _container.read(messagesProvider(_channelId)).sendTyping(); }, columnWidget);
     column->addWidget(_composer);
 
     PrefsRef prefs(_container);
@@ -244,12 +232,7 @@ QWidget* ChannelScreen::buildMessageColumn()
             _composer->field()->setFocus(Qt::OtherFocusReason);
         }
     });
-    _editWatch = _container.watch(editingMessageProvider(_channelId), [this] {
-        refreshBanners();
-        if (_composer) {
-            _composer->setEditing(_container.read(editingMessageProvider(_channelId)).value());
-        }
-    });
+    _editWatch = _container.watch(editingMessageProvider(_channelId), [this] { refreshBanners(); });
     refreshMessages();
     refreshTyping();
     refreshBanners();
@@ -376,24 +359,6 @@ void ChannelScreen::paintEvent(QPaintEvent*)
 }
 
 void ChannelScreen::loadOlder() { loadOlderQuietly(&_container.read(messagesProvider(_channelId))); }
-
-void ChannelScreen::submit(const QString& text, std::optional<QString> replyToId)
-{
-    auto& editing = _container.read(editingMessageProvider(_channelId));
-    MessagesNotifier& list = _container.read(messagesProvider(_channelId));
-    if (const std::optional<Message> edited = editing.value()) {
-        runMessageAction(this, list.editMessage(text, edited->id), QStringLiteral("Could not save the edit."));
-        editing.set(std::nullopt);
-        return;
-    }
-    auto& replying = _container.read(replyingToProvider(_channelId));
-    std::optional<QString> target = replyToId;
-    if (!target && replying.value()) {
-        target = replying.value()->id;
-    }
-    list.sendMessage(text, target);
-    replying.set(std::nullopt);
-}
 
 MessageListView* ChannelScreen::list() const { return _list; }
 MessageInput* ChannelScreen::composer() const { return _composer; }

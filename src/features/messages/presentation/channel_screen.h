@@ -57,10 +57,6 @@ public:
     detail::EmptyChannel* emptyView() const;
     detail::MessageListError* errorView() const;
 
-    // What the composer's send does: an edit is saved, anything else is sent (as a reply
-    // while one is chosen).
-    void submit(const QString& text, std::optional<QString> replyToId = std::nullopt);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -13,15 +13,12 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 
-#include "core/network/answer_list.h"
-#include "core/network/api_client.h"
-#include "core/network/api_client_provider.h"
-#include "core/network/api_path.h"
 #include "core/router/dialog_host.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/messages/message_format.h"
+#include "features/messages/message_search.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/kit_button.h"
@@ -219,13 +216,9 @@ QCoro::Task<> ChannelSearch::search()
     _searching = true;
     refresh();
     QPointer<ChannelSearch> self(this);
-    const auto api = _container.read(apiClientProvider.ref()).value();
     std::optional<QList<Message>> found;
     try {
-        const QString path = QStringLiteral("/channels/") + pathSegment(_channelId) + QStringLiteral("/messages/search");
-        const QVariantMap parameters{{QStringLiteral("q"), query}};
-        const ApiResponse answer = co_await api->get(path, parameters);
-        found = answerList<Message>(answer, "messages", [](const QJsonValue& v) { return Message::fromJson(v.toObject()); });
+        found = co_await searchChannelMessages(_container, _channelId, query);
     } catch (...) {
         // A failed search changes nothing but the spinner.
     }

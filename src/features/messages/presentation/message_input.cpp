@@ -4,20 +4,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QVBoxLayout>
 
-#include "core/network/api_client.h"
-#include "core/network/api_client_provider.h"
-#include "core/network/api_path.h"
 #include "core/network/friendly_error.h"
 #include "core/network/upload_service.h"
 #include "core/settings/prefs_controller.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
-#include "features/agent/agent_actions.h"
 #include "features/messages/message_holders.h"
 #include "features/messages/presentation/command_suggestions.h"
 #include "features/messages/presentation/composer_parts.h"
@@ -47,15 +42,9 @@ QString mimeTypeOf(const QString& fileName)
 
 using detail::ComposerField;
 
-MessageInput::MessageInput(state::Container& container, QString channelId, SendCallback onSend,
-                           std::function<void()> onTyping, std::optional<Message> editing, ServerOf serverId,
+MessageInput::MessageInput(state::Container& container, QString channelId, std::function<void()> onTyping,
                            QWidget* parent)
-    : QWidget(parent),
-      _container(container),
-      _channelId(std::move(channelId)),
-      _onSend(std::move(onSend)),
-      _onTyping(std::move(onTyping)),
-      _serverId(std::move(serverId))
+    : QWidget(parent), _container(container), _channelId(std::move(channelId)), _onTyping(std::move(onTyping))
 {
     setAcceptDrops(true);
     _typingTimer.setSingleShot(true);
@@ -105,7 +94,8 @@ MessageInput::MessageInput(state::Container& container, QString channelId, SendC
     row->addWidget(sendButton, 0, Qt::AlignBottom);
     column->addWidget(_box);
 
-    setEditing(std::move(editing));
+    _editingWatch = _container.watch(editingMessageProvider(_channelId), [this] { followEditing(); });
+    followEditing();
 }
 
 MessageInput::~MessageInput() { _typingTimer.stop(); }
@@ -150,13 +140,14 @@ void MessageInput::setDragging(bool dragging)
     _box->update();
 }
 
-void MessageInput::setEditing(std::optional<Message> editing)
+void MessageInput::followEditing()
 {
-    const bool wasEditing = _editing.has_value();
-    _editing = std::move(editing);
-    if (_editing) {
-        setFieldText(_editing->content);
-        _hasText = !_editing->content.trimmed().isEmpty();
+    const bool wasEditing = _editing;
+    const std::optional<Message>& editing = _container.read(editingMessageProvider(_channelId)).value();
+    _editing = editing.has_value();
+    if (editing) {
+        setFieldText(editing->content);
+        _hasText = !editing->content.trimmed().isEmpty();
         _sendButton->setVisible(_hasText);
         _field->setFocus();
     } else if (wasEditing) {
@@ -264,56 +255,27 @@ void MessageInput::send()
     if (text.isEmpty() || text.size() > kMaxMessageLength) {
         return;
     }
-    if (_editing) {
-        // An edit is saved as written: "/ai …" in an edit is text, not a command.
-        _onSend(text, std::nullopt);
-        clearField();
-        _field->setFocus();
+    using Kind = MessagesNotifier::SubmitKind;
+    MessagesNotifier::Submission submission = _container.read(messagesProvider(_channelId)).submit(text);
+    if (submission.kind == Kind::needsServer) {
+        showToast(this, QStringLiteral("Slash commands are only available in servers"));
         return;
     }
-    const ComposedSend composed = classifySend(text);
-    switch (composed.kind) {
-    case SendKind::ai:
-        _onSend(QStringLiteral("/ai ") + composed.argument, std::nullopt);
-        clearField();
+    clearField();
+    _field->setFocus();
+    if (submission.kind == Kind::aiQuestion) {
         setAiThinking(true);
-        _field->setFocus();
-        askAi(composed.argument);
-        return;
-    case SendKind::dev:
-        _onSend(QStringLiteral("/dev ") + composed.argument, std::nullopt);
-        clearField();
-        _field->setFocus();
-        startAgent(composed.argument);
-        return;
-    case SendKind::serverCommand: {
-        const std::optional<QString> server = _serverId ? _serverId() : std::nullopt;
-        if (!server) {
-            showToast(this, QStringLiteral("Slash commands are only available in servers"));
-            return;
-        }
-        _onSend(text, std::nullopt);
-        clearField();
-        _field->setFocus();
-        runServerCommand(*server, text);
-        return;
     }
-    case SendKind::message:
-        _onSend(text, std::nullopt);
-        clearField();
-        _field->setFocus();
-        return;
-    }
+    tellOutcome(std::move(submission.outcome), submission.kind);
 }
 
-QCoro::Task<> MessageInput::askAi(QString prompt)
+QCoro::Task<> MessageInput::tellOutcome(QCoro::Task<> outcome, MessagesNotifier::SubmitKind kind)
 {
+    using Kind = MessagesNotifier::SubmitKind;
     QPointer<MessageInput> self(this);
-    const auto api = _container.read(apiClientProvider.ref()).value();
     std::exception_ptr failure;
     try {
-        const QJsonObject body{{QStringLiteral("prompt"), prompt}, {QStringLiteral("channel_id"), _channelId}};
-        co_await api->post(QStringLiteral("/ai/ask"), body);
+        co_await std::move(outcome);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -321,44 +283,27 @@ QCoro::Task<> MessageInput::askAi(QString prompt)
         co_return;
     }
     if (failure) {
-        showToast(this, friendlyApiError(failure, QStringLiteral("The AI request failed — please try again.")));
+        switch (kind) {
+        case Kind::edit:
+            showToast(this, friendlyApiError(failure, QStringLiteral("Could not save the edit.")), {.kind = ToastKind::error});
+            break;
+        case Kind::aiQuestion:
+            showToast(this, friendlyApiError(failure, QStringLiteral("The AI request failed — please try again.")));
+            break;
+        case Kind::agentTask:
+            showToast(this, friendlyApiError(failure, QStringLiteral("The dev agent could not start — try again.")),
+                      {.kind = ToastKind::error});
+            break;
+        case Kind::serverCommand:
+            showToast(this, friendlyApiError(failure, QStringLiteral("Command failed — please try again.")));
+            break;
+        case Kind::message:
+        case Kind::needsServer:
+            break;
+        }
     }
-    setAiThinking(false);
-}
-
-QCoro::Task<> MessageInput::startAgent(QString prompt)
-{
-    QPointer<MessageInput> self(this);
-    const auto agent = _container.read(agentActionsProvider.ref()).value();
-    std::exception_ptr failure;
-    try {
-        co_await agent->start(_channelId, prompt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        showToast(this, friendlyApiError(failure, QStringLiteral("The dev agent could not start — try again.")),
-                  {.kind = ToastKind::error});
-    }
-}
-
-QCoro::Task<> MessageInput::runServerCommand(QString serverId, QString text)
-{
-    QPointer<MessageInput> self(this);
-    const ServerCommand command = splitServerCommand(text);
-    const auto api = _container.read(apiClientProvider.ref()).value();
-    std::exception_ptr failure;
-    try {
-        const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/commands");
-        const QJsonObject body{{QStringLiteral("command"), command.command},
-                               {QStringLiteral("args"), QJsonArray::fromStringList(command.args)},
-                               {QStringLiteral("channel_id"), _channelId}};
-        co_await api->post(path, body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        showToast(this, friendlyApiError(failure, QStringLiteral("Command failed — please try again.")));
+    if (kind == Kind::aiQuestion) {
+        setAiThinking(false);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/state/container.h"
 #include "features/messages/presentation/composer_field.h"
 #include "features/messages/composer_commands.h"
+#include "features/messages/messages_notifier.h"
 #include "shared/models/message.h"
 
 namespace ostrim {
@@ -23,23 +24,18 @@ class CommandSuggestions;
 
 } // namespace detail
 
-// The composer at the foot of a channel: it hands the trimmed text to `onSend` (which
-// sends, replies or saves an edit), recognises "/ai ", "/dev " and the server's slash
-// commands (each is also posted as a message), suggests commands while one is typed, tells
-// `onTyping` at most once per throttle while the user types, inserts emoji, and uploads
-// picked or dropped files (one after another) as Markdown links in the text.
+// The composer at the foot of a channel: it submits the trimmed text to the channel's
+// message list (which sends, replies, saves an edit or runs a command) and tells what
+// failed, takes the text of the message being edited whenever editing starts, suggests
+// commands while one is typed, tells `onTyping` at most once per throttle while the user
+// types, inserts emoji, and uploads picked or dropped files (one after another) as
+// Markdown links in the text.
 class MessageInput : public QWidget {
     Q_OBJECT
 public:
-    using SendCallback = std::function<void(const QString& text, std::optional<QString> replyToId)>;
-    // The server whose slash commands apply, asked at each command: none in a direct message.
-    using ServerOf = std::function<std::optional<QString>()>;
-
-    MessageInput(state::Container& container, QString channelId, SendCallback onSend, std::function<void()> onTyping,
-                 std::optional<Message> editing, ServerOf serverId, QWidget* parent = nullptr);
+    MessageInput(state::Container& container, QString channelId, std::function<void()> onTyping,
+                 QWidget* parent = nullptr);
     ~MessageInput() override;
-
-    void setEditing(std::optional<Message> editing);
 
     detail::ComposerField* field() const { return _field; }
     bool hasText() const { return _hasText; }
@@ -76,16 +72,14 @@ private:
     void setDragging(bool dragging);
     void setShowCommands(bool show);
     void setAiThinking(bool thinking);
-    QCoro::Task<> askAi(QString prompt);
-    QCoro::Task<> startAgent(QString prompt);
-    QCoro::Task<> runServerCommand(QString serverId, QString text);
+    void followEditing();
+    QCoro::Task<> tellOutcome(QCoro::Task<> outcome, MessagesNotifier::SubmitKind kind);
 
     state::Container& _container;
     QString _channelId;
-    SendCallback _onSend;
     std::function<void()> _onTyping;
-    std::optional<Message> _editing;
-    ServerOf _serverId;
+    state::Watch _editingWatch;
+    bool _editing = false;
 
     bool _dragging = false;
     bool _hasText = false;

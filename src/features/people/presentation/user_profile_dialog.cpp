@@ -3,14 +3,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/network/api_client.h"
-#include "core/network/api_client_provider.h"
-#include "core/network/api_path.h"
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
 #include "features/friends/friends_notifier.h"
+#include "features/people/user_profile_lookup.h"
 #include "features/people/presentation/user_actions.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/roles_notifier.h"
@@ -228,14 +226,12 @@ QCoro::Task<> ProfileCardLoader::_load()
         _error = nullptr;
         redraw();
     }
-    const auto api = _container.read(apiClientProvider.ref()).value();
     try {
-        const QString path = QStringLiteral("/users/") + pathSegment(_userId) + QStringLiteral("/profile");
-        const ApiResponse answer = co_await api->get(path);
+        UserProfile profile = co_await fetchUserProfile(_container, _userId);
         if (!self || self->_loads != load) {
             co_return;
         }
-        self->_profile = UserProfile::fromJson(answer.object());
+        self->_profile = std::move(profile);
         self->_loading = false;
         self->redraw();
     } catch (...) {

@@ -6,9 +6,6 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "core/network/api_client.h"
-#include "core/network/api_client_provider.h"
-#include "core/network/api_path.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
@@ -172,7 +169,6 @@ void MemberTile::mouseReleaseEvent(QMouseEvent* event)
 
 void MemberTile::_showContextMenu(QPoint globalPos)
 {
-    const std::shared_ptr<ApiClient> api = _container.read(apiClientProvider.ref()).value();
     QPointer<MemberTile> self(this);
     UserMenuTarget target;
     target.userId = _member.userId;
@@ -185,14 +181,14 @@ void MemberTile::_showContextMenu(QPoint globalPos)
             self->_showRolePicker();
         }
     };
-    target.onKick = [self, api] {
+    target.onKick = [self] {
         if (self) {
-            self->_showKickConfirm(api);
+            self->_showKickConfirm();
         }
     };
-    target.onBan = [self, api] {
+    target.onBan = [self] {
         if (self) {
-            self->_showBanConfirm(api);
+            self->_showBanConfirm();
         }
     };
     showUserContextMenu(this, _container, globalPos, std::move(target));
@@ -232,7 +228,7 @@ QCoro::Task<> MemberTile::_showRolePicker()
     }
 }
 
-QCoro::Task<> MemberTile::_showKickConfirm(std::shared_ptr<ApiClient> api)
+QCoro::Task<> MemberTile::_showKickConfirm()
 {
     QPointer<MemberTile> self(this);
     state::Container& container = _container;
@@ -246,10 +242,7 @@ QCoro::Task<> MemberTile::_showKickConfirm(std::shared_ptr<ApiClient> api)
         co_return;
     }
     try {
-        const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/members/")
-                             + pathSegment(member.userId);
-        co_await api->del(path);
-        container.invalidate(membersProvider(serverId));
+        co_await container.read(membersProvider(serverId)).kick(member.userId);
         if (self) {
             showToast(self, QStringLiteral("Kicked ") + name);
         }
@@ -260,7 +253,7 @@ QCoro::Task<> MemberTile::_showKickConfirm(std::shared_ptr<ApiClient> api)
     }
 }
 
-QCoro::Task<> MemberTile::_showBanConfirm(std::shared_ptr<ApiClient> api)
+QCoro::Task<> MemberTile::_showBanConfirm()
 {
     QPointer<MemberTile> self(this);
     state::Container& container = _container;
@@ -272,11 +265,7 @@ QCoro::Task<> MemberTile::_showBanConfirm(std::shared_ptr<ApiClient> api)
         co_return;
     }
     try {
-        const QString path = QStringLiteral("/servers/") + pathSegment(serverId) + QStringLiteral("/bans");
-        const QJsonObject body{{QStringLiteral("user_id"), member.userId},
-                               {QStringLiteral("reason"), *reason ? QJsonValue(**reason) : QJsonValue(QJsonValue::Null)}};
-        co_await api->post(path, body);
-        container.invalidate(membersProvider(serverId));
+        co_await container.read(membersProvider(serverId)).ban(member.userId, *reason);
         if (self) {
             showToast(self, QStringLiteral("Banned ") + name);
         }

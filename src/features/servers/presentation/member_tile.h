@@ -12,7 +12,6 @@
 
 namespace ostrim {
 
-class ApiClient;
 class UserAvatar;
 
 namespace detail {
@@ -36,8 +35,8 @@ public:
 
     void _showContextMenu(QPoint globalPos);
     QCoro::Task<> _showRolePicker();
-    QCoro::Task<> _showKickConfirm(std::shared_ptr<ApiClient> api);
-    QCoro::Task<> _showBanConfirm(std::shared_ptr<ApiClient> api);
+    QCoro::Task<> _showKickConfirm();
+    QCoro::Task<> _showBanConfirm();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }

@@ -6,9 +6,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/network/api_client.h"
-#include "core/network/api_client_provider.h"
-#include "core/network/api_path.h"
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
 #include "core/router/locations.h"
@@ -202,11 +199,8 @@ QCoro::Task<> showServerSettingsDialog(QWidget* context, state::Container& conta
             return;
         }
         [](QPointer<AppDialog> self, state::Container& container, QString serverId, QString trimmed) -> QCoro::Task<> {
-            const auto api = container.read(apiClientProvider.ref()).value();
             try {
-                const QJsonObject body{{QStringLiteral("name"), trimmed}};
-                co_await api->patch(QStringLiteral("/servers/") + pathSegment(serverId), body);
-                container.invalidate(serversProvider.ref());
+                co_await container.read(serversProvider.ref()).renameServer(serverId, trimmed);
             } catch (...) {
                 if (self) {
                     showToast(self, friendlyApiError(std::current_exception(), QStringLiteral("Could not rename the server.")),
@@ -248,13 +242,8 @@ QCoro::Task<> showLeaveOrDeleteDialog(QWidget* contextWidget, state::Container& 
     }
     QPointer<Router> router = routerFor(context);
     try {
-        if (owner) {
-            const auto api = container.read(apiClientProvider.ref()).value();
-            co_await api->del(QStringLiteral("/servers/") + pathSegment(server.id));
-            container.invalidate(serversProvider.ref());
-        } else {
-            co_await container.read(serversProvider.ref()).leaveServer(server.id);
-        }
+        ServersNotifier& servers = container.read(serversProvider.ref());
+        co_await (owner ? servers.deleteServer(server.id) : servers.leaveServer(server.id));
     } catch (...) {
         // The dialog is gone already: without a toast the failure would pass unseen.
         if (context) {

@@ -3,24 +3,17 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/network/api_client.h"
-#include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
-#include "core/storage/token_storage.h"
-#include "core/storage/token_storage_provider.h"
 #include "features/auth/auth_notifier.h"
-#include "features/auth/signed_in_user.h"
+#include "features/settings/account_notifier.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/toast.h"
-
-Q_LOGGING_CATEGORY(lcCredentials, "ostrim.settings.credentials")
 
 namespace ostrim {
 
@@ -194,12 +187,9 @@ QCoro::Task<> ChangePasswordDialog::save()
     _busy = true;
     _error.reset();
     redraw();
-    const std::shared_ptr<TokenStorage> storage = _container.read(tokenStorageProvider.ref()).value();
-    const quint64 session = storage->session();
-    ApiResponse answer;
+    AccountNotifier::PasswordChange change;
     try {
-        const QJsonObject body{{"current_password", current}, {"password", password}, {"password_confirmation", repeated}};
-        answer = co_await _container.read(apiClientProvider.ref()).value()->post(QStringLiteral("/users/me/password"), body);
+        change = co_await _container.read(accountProvider.ref()).changePassword(current, password, repeated);
     } catch (...) {
         if (self) {
             _busy = false;
@@ -208,22 +198,10 @@ QCoro::Task<> ChangePasswordDialog::save()
         }
         co_return;
     }
-    // The backend has accepted the change and may have ended the old pair: the new one is
-    // kept even when the dialog was closed meanwhile, but never into a later session.
-    bool kept = true;
-    const QJsonObject body = answer.object();
-    if (body.value("access_token").isString() && body.value("refresh_token").isString()) {
-        try {
-            co_await storage->saveRenewedTokens(session, body.value("access_token").toString(),
-                                                body.value("refresh_token").toString());
-        } catch (const std::exception& e) {
-            kept = false;
-            qCWarning(lcCredentials) << "the renewed session could not be stored:" << e.what();
-        }
-    }
     if (!self) {
         co_return;
     }
+    const bool kept = change == AccountNotifier::PasswordChange::kept;
     if (kept) {
         finish(QStringLiteral("Password changed"), true);
     } else {
@@ -276,13 +254,11 @@ QCoro::Task<> ChangeEmailDialog::save()
         co_return;
     }
     QPointer<ChangeEmailDialog> self(this);
-    const std::optional<QString> user = signedInUserId(_container);
     _busy = true;
     _error.reset();
     redraw();
     try {
-        const QJsonObject body{{"email", _email->text().trimmed()}, {"current_password", _password->text()}};
-        co_await _container.read(apiClientProvider.ref()).value()->patch(QStringLiteral("/users/me/email"), body);
+        co_await _container.read(accountProvider.ref()).changeEmail(_email->text().trimmed(), _password->text());
     } catch (...) {
         if (self) {
             _busy = false;
@@ -290,14 +266,6 @@ QCoro::Task<> ChangeEmailDialog::save()
             redraw();
         }
         co_return;
-    }
-    // The change stands; a reload that fails only leaves the old address showing for now.
-    if (user && signedInUserId(_container) == user) {
-        try {
-            co_await _container.read(authStateProvider.ref()).refreshUser();
-        } catch (const std::exception& e) {
-            qCWarning(lcCredentials) << "reloading the user after the e-mail change failed:" << e.what();
-        }
     }
     if (!self) {
         co_return;

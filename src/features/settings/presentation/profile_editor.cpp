@@ -19,14 +19,13 @@
 #include <memory>
 #include <utility>
 
-#include "core/network/api_client.h"
-#include "core/network/api_client_provider.h"
 #include "core/network/upload_service.h"
 #include "core/platform/image_loader.h"
 #include "core/theme/icons.h"
 #include "core/theme/tokens.h"
 #include "core/router/dialog_host.h"
 #include "features/auth/auth_notifier.h"
+#include "features/settings/account_notifier.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_parts.h"
@@ -41,17 +40,6 @@ Q_LOGGING_CATEGORY(lcProfile, "ostrim.settings.profile")
 namespace ostrim {
 
 namespace {
-
-int statusNumber(UserStatus s)
-{
-    switch (s) {
-    case UserStatus::offline: return 0;
-    case UserStatus::online: return 1;
-    case UserStatus::idle: return 2;
-    case UserStatus::dnd: return 3;
-    }
-    return 1;
-}
 
 detail::TextLabel* sectionLabel(const QString& text)
 {
@@ -219,21 +207,6 @@ ImagePicker systemImagePicker()
         }
         co_return picked;
     };
-}
-
-QJsonObject profileBody(const ProfileDraft& draft)
-{
-    QJsonObject body{{"display_name", draft.displayName.trimmed()},
-                     {"status_text", draft.statusText.trimmed()},
-                     {"status", statusNumber(draft.status)},
-                     {"bio", draft.bio.trimmed()}};
-    if (draft.avatarUrl) {
-        body.insert("avatar_url", *draft.avatarUrl);
-    }
-    if (draft.bannerUrl) {
-        body.insert("banner_url", *draft.bannerUrl);
-    }
-    return body;
 }
 
 EditProfileScreen::EditProfileScreen(state::Container& container, ImagePicker picker, QWidget* parent)
@@ -462,11 +435,10 @@ QCoro::Task<> EditProfileScreen::_loadProfileExtras()
 {
     QPointer<EditProfileScreen> self(this);
     try {
-        const ApiResponse answer = co_await _container.read(apiClientProvider.ref()).value()->get(QStringLiteral("/users/me"));
-        if (!self || !answer.data.isObject()) {
+        const QJsonObject body = co_await _container.read(accountProvider.ref()).loadProfile();
+        if (!self) {
             co_return;
         }
-        const QJsonObject body = answer.object();
         // Late: only what the user has not changed meanwhile.
         if (!_bioTouched) {
             QSignalBlocker block(_bio);
@@ -554,7 +526,7 @@ QCoro::Task<> EditProfileScreen::save()
     _error.reset();
     redraw();
     try {
-        co_await _container.read(apiClientProvider.ref()).value()->patch(QStringLiteral("/users/me"), profileBody(draft()));
+        co_await _container.read(accountProvider.ref()).saveProfile(draft());
     } catch (const std::exception& e) {
         qCWarning(lcProfile) << "saving the profile failed:" << e.what();
         if (self) {
@@ -563,15 +535,6 @@ QCoro::Task<> EditProfileScreen::save()
             redraw();
         }
         co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    // The profile is saved; a reload that fails leaves the old one showing until the next.
-    try {
-        co_await _container.read(authStateProvider.ref()).refreshUser();
-    } catch (const std::exception& e) {
-        qCWarning(lcProfile) << "reloading the user after saving the profile failed:" << e.what();
     }
     if (!self) {
         co_return;

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/container.h"
+#include "features/settings/account_endpoints.h"
 #include "shared/models/user.h"
 
 class QLabel;
@@ -36,18 +37,6 @@ struct PickedFile {
 // dialog cannot be driven offscreen.
 using ImagePicker = std::function<QCoro::Task<std::optional<PickedFile>>(QWidget* parent)>;
 ImagePicker systemImagePicker();
-
-struct ProfileDraft {
-    QString displayName;
-    QString statusText;
-    UserStatus status = UserStatus::online;
-    QString bio;
-    std::optional<QString> avatarUrl;
-    std::optional<QString> bannerUrl;
-};
-
-// The body of PATCH "/users/me": texts trimmed, the pictures only when known.
-QJsonObject profileBody(const ProfileDraft& draft);
 
 // The "Edit profile" dialog's body. Pictures upload at once and are only referenced by
 // address; everything else is written in one request on Save.

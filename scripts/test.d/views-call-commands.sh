@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Views read state and call commands; the commands live in the features' notifiers and
+# holders, which alone use the REST client (each feature's endpoints sit in one file beside
+# them). A view, or the root application, that reaches for the client fails this step,
+# naming the file and the line.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+files=$( { find src -path '*/presentation/*' \( -name '*.cpp' -o -name '*.h' \); find src/app -name '*.cpp' -o -name '*.h'; \
+          ls src/main.cpp; } | sort -u)
+# The client's headers and the ways to reach it: its provider, the weak accessor of
+# services, or the class itself.
+pattern='#[[:space:]]*include[[:space:]]*"core/network/(api_client|api_client_provider|api_access|http_client)\.h"|\bapiClientProvider\b|\bapiClientOf\b|\bApiClient\b'
+# shellcheck disable=SC2086
+if found=$(grep -nE "$pattern" $files 2>/dev/null); then
+  echo "views and the root application call commands, not the REST client (move the call into the feature's notifier or holder):" >&2
+  echo "$found" >&2
+  exit 1
+fi
+echo "commands: no view and nothing in src/app uses the REST client"
