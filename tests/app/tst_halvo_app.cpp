@@ -705,6 +705,9 @@ private Q_SLOTS:
         QVERIFY(chooseInMenu(QStringLiteral("Add reaction")));
         QTRY_VERIFY(root->findChild<EmojiPicker*>());
         auto* picker = root->findChild<EmojiPicker*>();
+        // A reader meets it as a dialog, in the application's frame.
+        QCOMPARE(test::accessible(picker)->role(), QAccessible::Dialog);
+        QCOMPARE(test::accessible(&window)->role(), QAccessible::Window);
         // The offscreen platform leaves no window active once a menu has closed; a desktop
         // gives the activation back to the main window, as this does.
         window.activateWindow();
