@@ -1,6 +1,5 @@
 #include "core/router/dialog_layer.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,18 +16,6 @@ namespace ostrim::detail {
 namespace {
 // Room kept free between a dialog and the edges of its area.
 constexpr int kEdgeMargin = 16;
-
-constexpr char kDialogContent[] = "ostrimDialogContent";
-
-// What a dialog shows is announced as a dialog, named by its content's name, not as a panel
-// without one.
-QAccessibleInterface* dialogContentFactory(const QString&, QObject* object)
-{
-    if (object && object->isWidgetType() && object->property(kDialogContent).toBool()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
-    }
-    return nullptr;
-}
 } // namespace
 
 DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
@@ -43,12 +30,6 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
     _previousFocus = host->window()->focusWidget();
     // Reparenting forgets which field the content focused before it was opened.
     _wantedFocus = content->focusWidget();
-    static const bool factory = [] {
-        QAccessible::installFactory(dialogContentFactory);
-        return true;
-    }();
-    Q_UNUSED(factory);
-    content->setProperty(kDialogContent, true);
     content->setParent(this);
     content->installEventFilter(this);
     connect(content, &QObject::destroyed, this, [this] {

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/router/dialog_host.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -82,6 +83,7 @@ bool isTextField(const QObject* o)
 AppDialog::AppDialog(const QString& title, QWidget* body, AppDialogOptions options, QWidget* parent)
     : QWidget(parent), _title(title), _options(std::move(options)), _body(body)
 {
+    markAsDialog(this);
     detail::repaintOnThemeChange(this);
     setObjectName(QStringLiteral("ostrimAppDialog"));
     setAccessibleName(title);

@@ -41,7 +41,14 @@ namespace {
 constexpr char kListRow[] = "ostrimListRow";
 constexpr char kDecorative[] = "ostrimDecorative";
 constexpr char kAlert[] = "ostrimAlert";
+constexpr char kDialog[] = "ostrimDialog";
 } // namespace
+
+void markAsDialog(QWidget* view)
+{
+    detail::installKitAccessibility();
+    view->setProperty(kDialog, true);
+}
 
 QString nameWithUnread(const QString& name, int count)
 {
@@ -361,6 +368,9 @@ QAccessibleInterface* kitFactory(const QString&, QObject* object)
     if (auto* tool = qobject_cast<QToolButton*>(object);
         tool && tool->defaultAction() && tool->defaultAction()->property(kDecorative).toBool()) {
         return new QAccessibleWidget(tool, QAccessible::Graphic);
+    }
+    if (object && object->isWidgetType() && object->property(kDialog).toBool()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
     }
     if (object && object->isWidgetType() && object->property(kAlert).toBool()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);

@@ -35,6 +35,11 @@ void makeFieldActionFocusable(QAction* action);
 // count, "Halvo, unread" for a dot without one (`count` below 0), the name alone at 0.
 QString nameWithUnread(const QString& name, int count);
 
+// A view shown as a dialog (the kit's dialog frame, a picker): a screen reader meets it as a
+// dialog named by its accessible name. Call it first thing in the view's constructor, before
+// any child of it is made (a child's interface asks for its parent's).
+void markAsDialog(QWidget* view);
+
 // A passing notice (a toast, the connection banner): a screen reader hears it as an alert,
 // named by its text, when it shows and whenever its text changes (announceAlert). Call
 // markAsAlert before the widget is shown.
