@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
@@ -717,9 +718,15 @@ private Q_SLOTS:
         QTest::keyClicks(picker->searchField(), QStringLiteral("thumbs up"));
         grab(QStringLiteral("6_picker"));
         // Closing the dialog hands the focus straight back to the list that opened it.
-        QList<QWidget*> focusedOnClose;
-        const QMetaObject::Connection watchFocus = connect(qApp, &QApplication::focusChanged, this,
-                                                           [&focusedOnClose](QWidget*, QWidget* now) { focusedOnClose << now; });
+        // Each focus on the way, told apart as it happens (what it passed through may go).
+        QStringList strayFocus;
+        const QPointer<EmojiPicker> shownPicker(picker);
+        const QMetaObject::Connection watchFocus =
+            connect(qApp, &QApplication::focusChanged, this, [&strayFocus, shownPicker, list](QWidget*, QWidget* now) {
+                if (now != list && !(now && shownPicker && shownPicker->isAncestorOf(now))) {
+                    strayFocus << (now ? QString::fromLatin1(now->metaObject()->className()) : QStringLiteral("nothing"));
+                }
+            });
         press(Qt::Key_Return);
         const auto reacted = [list, sentId] {
             const int i = list->indexOf(sentId);
@@ -728,9 +735,7 @@ private Q_SLOTS:
         QTRY_VERIFY(reacted());
         QTRY_COMPARE(QApplication::focusWidget(), list);
         disconnect(watchFocus);
-        for (QWidget* w : std::as_const(focusedOnClose)) {
-            QVERIFY2(w == list || (w && picker->isAncestorOf(w)), qPrintable(w ? w->metaObject()->className() : "nothing"));
-        }
+        QVERIFY2(strayFocus.isEmpty(), qPrintable(strayFocus.join(QStringLiteral(", "))));
         grab(QStringLiteral("6_reaction"));
 
         // The reaction chip is reached from the row, and Return takes the reaction back.
