@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/router/dialog_host.h"
+#include "core/router/focus_region.h"
 #include "core/router/scrim.h"
 
 namespace ostrim::detail {
@@ -23,6 +24,9 @@ DialogLayer::DialogLayer(DialogHost* host, DialogRoute* route, QWidget* content)
 {
     setObjectName(QStringLiteral("ostrimDialogLayer"));
     setFocusPolicy(Qt::StrongFocus);
+    // What leaves inside the dialog hands the focus on inside it; the dialog closing gives it
+    // back where it was before.
+    markFocusRegion(this);
     setAttribute(Qt::WA_NoMousePropagation);
     // A click on the scrim closes the dialog; Escape does so from the keyboard.
     setProperty("ostrimPointerOnly", true);
@@ -68,16 +72,21 @@ void DialogLayer::teardown()
     }
     const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus()
                           || isAncestorOf(window()->focusWidget()) || window()->focusWidget() == this;
-    hide();
+    // The focus goes back before anything hides: a focus widget that hides passes the focus
+    // on along the chain, through controls that have nothing to do with the dialog.
     if (_host) {
-        _host->layerGone(this);
+        _host->_layers.removeIf([this](const QPointer<DialogLayer>& l) { return !l || l == this; });
     }
     if (hadFocus) {
-        if (_previousFocus && !isAncestorOf(_previousFocus)) {
+        if (_previousFocus && !isAncestorOf(_previousFocus) && _previousFocus->isVisible()) {
             _previousFocus->setFocus(Qt::OtherFocusReason);
         } else if (_host && _host->topRoute() && _host->topRoute()->_layer) {
             _host->topRoute()->_layer->focusFirst();
         }
+    }
+    hide();
+    if (_host) {
+        _host->layerGone(this);
     }
     deleteLater();
 }

@@ -65,11 +65,13 @@ protected:
             break;
         }
         case QEvent::FocusIn: {
+            // The mark shows for the keyboard only; focus handed on by the program (back from
+            // a dialog, to a row built again) keeps the mark it had.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::MouseFocusReason) {
-                keyboardFocus = false;
-            } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (detail::isKeyboardFocusReason(reason)) {
                 keyboardFocus = true;
+            } else if (reason == Qt::MouseFocusReason) {
+                keyboardFocus = false;
             }
             if (KeyboardList* list = KeyboardList::of(_row)) {
                 list->_last = _row;

@@ -17,6 +17,7 @@
 
 #include "core/theme/halvo_colors.h"
 #include "core/theme/tokens.h"
+#include "shared/widgets/focus_succession.h"
 
 namespace ostrim::detail {
 
@@ -72,6 +73,7 @@ KeyboardFocus::KeyboardFocus(QWidget* owner, QWidget* repaint)
     : QObject(owner), _repaint(repaint ? repaint : owner)
 {
     owner->installEventFilter(this);
+    followFocusSuccession();
 }
 
 bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event)
@@ -292,7 +294,7 @@ void paintInnerFocusRing(QPainter& p, const QRectF& shape, qreal radius, const Q
 
 bool isKeyboardFocusReason(Qt::FocusReason reason)
 {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
 namespace {

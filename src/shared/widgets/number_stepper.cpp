@@ -10,6 +10,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
@@ -101,9 +102,9 @@ void NumberStepper::refresh()
         _plus->setStepEnabled(true);
     }
     if (_minus->hasFocus() && !down && up) {
-        _plus->setFocus(Qt::TabFocusReason);
+        detail::handFocus(_plus, _minus->showsFocusRing());
     } else if (_plus->hasFocus() && !up && down) {
-        _minus->setFocus(Qt::TabFocusReason);
+        detail::handFocus(_minus, _plus->showsFocusRing());
     }
     _minus->setStepEnabled(down);
     _plus->setStepEnabled(up);

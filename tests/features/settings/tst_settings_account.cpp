@@ -30,6 +30,7 @@
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
 #include "core/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
@@ -426,6 +427,39 @@ private Q_SLOTS:
         syncWait(a.blocked().unblock(noName.id));
         QTRY_VERIFY(panel->findChild<QWidget*>(QStringLiteral("panelMessage")));
         QVERIFY(!panel->findChild<SettingsGroup*>());
+    }
+
+    // Unblocking from the page: the focus stays with the row while it waits, goes on to the
+    // next blocked person once the row is gone, and to the nearest control of the page once
+    // the list is empty; never to the "esc" chip, so the next Space does not close the page.
+    void unblockKeepsTheFocusInThePage()
+    {
+        Account a;
+        const auto noName = a.backend.createUser(QStringLiteral("nn@example.com"), QStringLiteral("nameless"), QStringLiteral("pw pw pw pw"));
+        a.social().addBlock(a.account.id, noName.id);
+        a.signInAndLoad();
+        auto* shell = new SettingsShell(a.c, &a.window);
+        shell->setGeometry(0, 0, 900, 700);
+        int closes = 0;
+        shell->setOnClose([&closes] { ++closes; });
+        shell->show();
+        a.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&a.window));
+        shell->selectSection(SettingsSection::privacy);
+        auto unblock = [shell](const QString& id) { return shell->findChild<detail::KitButton*>(QStringLiteral("unblock:") + id); };
+        QTRY_VERIFY(unblock(a.eve.id) && unblock(noName.id) && unblock(noName.id)->isVisible());
+
+        QTest::mouseClick(unblock(a.eve.id), Qt::LeftButton);
+        QTRY_VERIFY(!unblock(a.eve.id));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(unblock(noName.id)));
+        QVERIFY(!test::showsFocusRing(unblock(noName.id)));
+
+        test::press(Qt::Key_Space);
+        QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("panelMessage")));
+        QWidget* content = shell->findChild<QWidget*>(QStringLiteral("settingsContentArea"));
+        QTRY_VERIFY(QApplication::focusWidget() && content->isAncestorOf(QApplication::focusWidget()));
+        test::press(Qt::Key_Space);
+        QCOMPARE(closes, 0);
     }
 
     // Every section and dialog builds and draws in both themes; with OSTRIM_SCREENSHOT_DIR

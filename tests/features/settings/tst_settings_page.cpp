@@ -27,6 +27,7 @@
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/number_stepper.h"
 #include "core/a11y_check.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
@@ -462,6 +463,83 @@ private Q_SLOTS:
         test::grabInBothThemes(&p.window, QStringLiteral("focus-settings-logout"));
         QTest::keyClick(logOut, Qt::Key_Space);
         QTRY_VERIFY(dialogAction(&p.window, QStringLiteral("Log out")));
+    }
+
+    // Escape clears the query while a control of the filtered page has the focus: the page is
+    // built again and the focus stays on that control, with its ring only when the keyboard
+    // brought it there, so the next Space acts on it rather than on the "esc" chip.
+    void escapeKeepsTheFocusOnItsControl_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("tabbed") << true;
+    }
+    void escapeKeepsTheFocusOnItsControl()
+    {
+        QFETCH(bool, byKeyboard);
+        Page p;
+        p.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        p.shell->selectSection(S::appWindow);
+        QTest::keyClick(p.shell, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(p.shell->searchField(), QStringLiteral("tray"));
+        QWidget* toggle = p.row(QStringLiteral("app.close_to_tray"))->trailing();
+        if (byKeyboard) {
+            for (int i = 0; i < 10 && QApplication::focusWidget() != toggle; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        } else {
+            QTest::mouseClick(toggle, Qt::LeftButton);
+        }
+        QCOMPARE(QApplication::focusWidget(), toggle);
+        const bool before = p.c.read(closeToTrayProvider.ref()).current();
+
+        QTest::keyClick(toggle, Qt::Key_Escape);
+        QVERIFY(p.shell->searchField()->text().isEmpty());
+        QCOMPARE(p.closes, 0);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != toggle);
+        QWidget* again = p.row(QStringLiteral("app.close_to_tray"))->trailing();
+        QTRY_COMPARE(QApplication::focusWidget(), again);
+        QCOMPARE(test::showsFocusRing(again), byKeyboard);
+        QVERIFY(!test::showsFocusRing(p.shell->findChild<QWidget*>(QStringLiteral("escChip"))));
+        test::press(Qt::Key_Space);
+        QCOMPARE(p.closes, 0);
+        QTRY_COMPARE(p.c.read(closeToTrayProvider.ref()).current(), !before);
+    }
+
+    // A control clicked keeps the focus, but its row's "Reset" goes with the pointer and no
+    // ring shows; by the keyboard both stay while the keyboard is in the row.
+    void resetFollowsThePointerAfterAClick()
+    {
+        Page p;
+        p.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        p.prefs().set(Prefs::groupingWindowMinutes, qint64(5));
+        p.shell->selectSection(S::appearance);
+        SettingRow* row = p.row("appearance.grouping_window");
+        auto* stepper = qobject_cast<NumberStepper*>(row->trailing());
+        QTRY_VERIFY(stepper->increaseButton()->isVisible());
+        QTest::mouseMove(stepper->increaseButton());
+        QTRY_VERIFY(row->isHovering());
+        QVERIFY(!row->resetAction()->isHidden());
+        QTest::mouseClick(stepper->increaseButton(), Qt::LeftButton);
+        QCOMPARE(p.prefs().get(Prefs::groupingWindowMinutes), qint64(6));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(stepper->increaseButton()));
+        QVERIFY(!test::showsFocusRing(stepper->increaseButton()));
+
+        QTest::mouseMove(p.shell->searchField());
+        QTRY_VERIFY(!row->isHovering());
+        QVERIFY(row->resetAction()->isHidden());
+        QVERIFY(!row->showsFocusRing());
+        test::grabInBothThemes(&p.window, QStringLiteral("focus-settings-clicked-stepper"));
+
+        // Pressed by a click, "Reset" gives the focus back without a ring.
+        QTest::mouseMove(row->resetAction());
+        QTRY_VERIFY(!row->resetAction()->isHidden());
+        QTest::mouseClick(row->resetAction(), Qt::LeftButton);
+        QVERIFY(!p.prefs().getOptional(Prefs::groupingWindowMinutes));
+        QVERIFY(stepper->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!test::showsFocusRing(QApplication::focusWidget()));
     }
 
     void noResultsAndPanelsHidden()

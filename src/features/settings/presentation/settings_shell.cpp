@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include "core/router/router_lookup.h"
+#include "core/router/focus_region.h"
 #include "core/router/settings_route.h"
 #include "core/theme/icons.h"
 #include "features/auth/auth_notifier.h"
 #include "features/settings/presentation/settings_views.h"
 #include "features/settings/settings_catalogue.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -263,7 +265,12 @@ SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWi
     _navColumn->addWidget(new detail::Divider);
     row->addWidget(_nav);
 
+    // The column and the content keep the keyboard when what it was on goes away (the page
+    // is rebuilt as the query changes): it never jumps across to the other, nor to the chip.
+    markFocusRegion(_nav);
     auto* contentArea = new QWidget;
+    contentArea->setObjectName(QStringLiteral("settingsContentArea"));
+    markFocusRegion(contentArea);
     _contentHost = new QVBoxLayout(contentArea);
     _contentHost->setContentsMargins(0, 0, 0, 0);
     row->addWidget(contentArea, 1);
@@ -333,6 +340,8 @@ void SettingsShell::rebuildNav()
     QWidget* focused = QApplication::focusWidget();
     const bool listHadFocus = _navItems && focused && _navItems->isAncestorOf(focused);
     const bool footerHadFocus = _footer && focused && (_footer == focused || _footer->isAncestorOf(focused));
+    // A click chose the section: the ring stays away.
+    const bool ring = detail::hasKeyboardFocus(focused);
     detail::retireWidget(_navItems);
     _navItems = new QWidget;
     auto* column = new QVBoxLayout(_navItems);
@@ -401,9 +410,9 @@ void SettingsShell::rebuildNav()
     }
     QWidget::setTabOrder(previous, logOut);
     if (listHadFocus && !items.isEmpty()) {
-        _navFocus->focusItem(current);
+        detail::handFocus(items.at(current), ring);
     } else if (footerHadFocus) {
-        logOut->setFocus(Qt::TabFocusReason);
+        detail::handFocus(logOut, ring);
     }
 }
 

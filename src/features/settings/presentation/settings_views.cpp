@@ -11,6 +11,7 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -153,7 +154,7 @@ SettingRow::SettingRow(const QString& icon, const QString& label, SettingRowOpti
         _focus = new detail::KeyboardFocus(this);
         installEventFilter(this);
     }
-    // "Reset" shows while the focus is anywhere in the row, as it does under the pointer.
+    // "Reset" shows while the keyboard is anywhere in the row, as it does under the pointer.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (inside(old) || inside(now)) {
@@ -166,10 +167,11 @@ SettingRow::SettingRow(const QString& icon, const QString& label, SettingRowOpti
 
 bool SettingRow::showsFocusRing() const { return _focus && _focus->shown(); }
 
-bool SettingRow::holdsFocus() const
+bool SettingRow::holdsKeyboardFocus() const
 {
+    // A control clicked keeps its focus, but "Reset" then follows the pointer alone.
     QWidget* focused = QApplication::focusWidget();
-    return focused && (focused == this || isAncestorOf(focused));
+    return focused && (focused == this || isAncestorOf(focused)) && detail::hasKeyboardFocus(focused);
 }
 
 void SettingRow::tap()
@@ -229,14 +231,15 @@ void SettingRow::setDescription(const std::optional<QString>& description)
 
 void SettingRow::refreshReset()
 {
-    const bool shown = _options.modified && _options.onReset && (_hovering || holdsFocus());
+    const bool shown = _options.modified && _options.onReset && (_hovering || holdsKeyboardFocus());
     if (!shown && _reset->hasFocus()) {
         // Pressed: the marker is gone, so is "Reset"; the focus goes back to what it reset.
+        const bool ring = detail::hasKeyboardFocus(_reset);
         QWidget* back = _options.trailing ? _options.trailing : (_options.onTap ? this : nullptr);
         if (back && back->focusPolicy() != Qt::NoFocus) {
-            back->setFocus(Qt::TabFocusReason);
+            detail::handFocus(back, ring);
         } else if (QWidget* next = _options.trailing ? _options.trailing->nextInFocusChain() : nullptr) {
-            next->setFocus(Qt::TabFocusReason);
+            detail::handFocus(next, ring);
         }
     }
     _reset->setVisible(shown);
@@ -327,7 +330,7 @@ void SettingsGroup::setOnRestore(std::function<void()> onRestore)
         // Pressed and nothing left to restore: the focus goes on to the group's first control.
         for (QWidget* w = _restore->nextInFocusChain(); w && w != _restore; w = w->nextInFocusChain()) {
             if (_card->isAncestorOf(w) && w->isVisibleTo(_card) && (w->focusPolicy() & Qt::TabFocus)) {
-                w->setFocus(Qt::TabFocusReason);
+                detail::handFocus(w, detail::hasKeyboardFocus(_restore));
                 break;
             }
         }

@@ -77,8 +77,8 @@ protected:
 
 private:
     void refreshReset();
-    // The focus is on the row, its control or its "Reset".
-    bool holdsFocus() const;
+    // The keyboard's focus is on the row, its control or its "Reset".
+    bool holdsKeyboardFocus() const;
     void tap();
 
     SettingRowOptions _options;

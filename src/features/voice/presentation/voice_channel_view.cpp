@@ -28,6 +28,7 @@
 #include "features/voice/voice_settings.h"
 #include "shared/utils/failure_text.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/focus_succession.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
@@ -573,9 +574,11 @@ void VoiceChannelView::refreshUsers()
     if (!sameRows) {
         // The keyboard stays on the person it was on when the rows are made again.
         QString focusedId;
+        bool ring = false;
         for (VoiceUserTile* tile : std::as_const(_tiles)) {
             if (tile->hasFocus()) {
                 focusedId = tile->info().userId;
+                ring = detail::hasKeyboardFocus(tile);
             }
         }
         qDeleteAll(_tiles);
@@ -588,7 +591,7 @@ void VoiceChannelView::refreshUsers()
             _usersLayout->insertWidget(_usersLayout->count() - 1, tile);
             _tiles.append(tile);
             if (!focusedId.isEmpty() && info.userId == focusedId) {
-                tile->setFocus(Qt::OtherFocusReason);
+                detail::handFocus(tile, ring);
             }
         }
         return;
