@@ -6,6 +6,9 @@
 # D-Bus session and gnome-keyring for this run, with a keyring kept in the run command's
 # data folder, so the next run restores the session.
 #   OSTRIM_RUN_PORT   the backend's port (4000); OSTRIM_RUN_VOICE_PORT the voice server's (7880)
+#   OSTRIM_RUN_VOICE_HOST  the address the voice server listens and carries media on
+#                     (127.0.0.1; the voice engine offers no loopback candidates, so a call
+#                     with media needs an interface's address)
 #   OSTRIM_RUN_DATA   the data folder (${XDG_DATA_HOME:-~/.local/share}/ostrim-run)
 #   OSTRIM_BUILD_DIR  another build folder; OSTRIM_RUN_SKIP_BUILD=1 uses it as it is
 set -euo pipefail
@@ -32,9 +35,13 @@ mkdir -p "$data"
 chmod 700 "$data"
 # The local voice server; the backend signs room tokens with the same key pair.
 voice_port="${OSTRIM_RUN_VOICE_PORT:-7880}"
-export OSTRIM_VOICE_URL="ws://127.0.0.1:$voice_port" OSTRIM_VOICE_API_KEY=ostrim-dev
+voice_host="${OSTRIM_RUN_VOICE_HOST:-127.0.0.1}"
+export OSTRIM_VOICE_URL="ws://$voice_host:$voice_port" OSTRIM_VOICE_API_KEY=ostrim-dev
 OSTRIM_VOICE_API_SECRET=$(head -c 32 /dev/urandom | base64 | tr -d '/+=') && export OSTRIM_VOICE_API_SECRET
-node "$root/tools/voiceserver/server.js" --host 127.0.0.1 --port "$voice_port" &
+voice_args=(--host "$voice_host" --port "$voice_port")
+[ -n "${OSTRIM_RUN_VOICE_HOST:-}" ] && voice_args+=(--ice-host "$voice_host")
+node "$root/tools/voiceserver/server.js" "${voice_args[@]}" \
+  --webhook "http://127.0.0.1:$port/api/voice/webhook" &
 pids+=($!)
 "$build/tools/devbackend/ostrim-devbackend" --host 127.0.0.1 --port "$port" --demo --sessions-file "$data/backend-sessions.json" &
 pids+=($!)

@@ -8,7 +8,7 @@ packages=(
   fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji unicode-data
   clang lld libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   xvfb xauth dbus dbus-x11 gnome-keyring valgrind
-  protobuf-compiler libprotobuf-dev iproute2
+  protobuf-compiler libprotobuf-dev iproute2 pulseaudio pulseaudio-utils libxcb-shm0-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,9 +8,12 @@
 #include "dev_request_gate.h"
 #include "dev_store.h"
 #include "dev_uploads.h"
+#include "dev_voice.h"
 
 #include <QCryptographicHash>
+#include <cmath>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -323,18 +326,40 @@ QJsonObject DevBackend::statusReport() const {
                        {"latency_ms", latency},
                        {"detail", detail}};
   };
+  // Each part's latency is what its own answer took here, measured now.
+  QElapsedTimer clock;
+  const auto timed = [&clock](auto&& work) {
+    clock.start();
+    auto result = work();
+    return std::pair{result, std::round(clock.nsecsElapsed() / 1e4) / 100.0};
+  };
+  const auto [apiDetail, apiMs] = timed([this] {
+    return QStringLiteral("In-memory store: %1 users, %2 servers, %3 messages")
+        .arg(store_->users.size())
+        .arg(store_->servers.size())
+        .arg(store_->messages.size());
+  });
+  const auto [realtimeDetail, realtimeMs] =
+      timed([this] { return QStringLiteral("%1 open sockets").arg(realtime_->socketCount()); });
+  const auto [storageDetail, storageMs] =
+      timed([this] { return QStringLiteral("%1 files held in memory").arg(uploads_->fileCount()); });
+  const VoiceModule& voice = context_->module<VoiceModule>();
+  QJsonObject voiceComponent;
+  if (!voice.isConfigured()) {
+    voiceComponent = component("voice", "Voice and screen share", "unconfigured", QJsonValue::Null,
+                               QStringLiteral("No media server is configured for the local backend"));
+  } else if (const std::optional<double> ms = voice.probeMs()) {
+    voiceComponent = component("voice", "Voice and screen share", "ok", std::round(*ms * 100) / 100.0,
+                               QStringLiteral("Voice server at %1").arg(voice.url()));
+  } else {
+    voiceComponent = component("voice", "Voice and screen share", "down", QJsonValue::Null,
+                               QStringLiteral("The voice server at %1 does not answer").arg(voice.url()));
+  }
   const QJsonArray components{
-      component("api", "REST API", "ok", 0.4,
-                QStringLiteral("In-memory store: %1 users, %2 servers, %3 messages")
-                    .arg(store_->users.size())
-                    .arg(store_->servers.size())
-                    .arg(store_->messages.size())),
-      component("realtime", "Realtime gateway", "ok", 0.7,
-                QStringLiteral("%1 open sockets").arg(realtime_->socketCount())),
-      component("storage", "File storage", "ok", 1.2,
-                QStringLiteral("%1 files held in memory").arg(uploads_->fileCount())),
-      component("voice", "Voice and screen share", "unconfigured", QJsonValue::Null,
-                QStringLiteral("No media server is configured for the local backend")),
+      component("api", "REST API", "ok", apiMs, apiDetail),
+      component("realtime", "Realtime gateway", "ok", realtimeMs, realtimeDetail),
+      component("storage", "File storage", "ok", storageMs, storageDetail),
+      voiceComponent,
   };
   return {{"status", "ok"},
           {"version", "0.1.0-dev"},

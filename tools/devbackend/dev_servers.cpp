@@ -8,6 +8,8 @@
 #include "dev_notifications.h"
 #include "dev_realtime.h"
 #include "dev_store.h"
+#include "dev_voice.h"
+#include "dev_voice_state.h"
 
 #include <QRandomGenerator>
 
@@ -100,6 +102,13 @@ void ServersModule::removeMember(const QString& serverId, const QString& userId)
   // topics, and driving the agent in its channels.
   ctx.realtime.closeTopics(ctx.store.topicsOfServer(serverId), userId);
   ctx.module<AgentModule>().endSessionsOf(userId, serverId);
+  // And so does being in its voice channels, there and on the voice server.
+  VoiceStateModule& voice = ctx.module<VoiceStateModule>();
+  const QString voiceChannel = voice.channelOf(userId);
+  if (!voiceChannel.isEmpty() && ctx.store.channels.value(voiceChannel).value("server_id").toString() == serverId) {
+    voice.leave(userId);
+    ctx.module<VoiceModule>().removeFromRoom(userId, voiceChannel);
+  }
 }
 
 QString ServersModule::addCategory(const QString& serverId, const QString& name) {

@@ -1,12 +1,20 @@
 #include "dev_voice.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
 
 #include "dev_auth.h"
 #include "dev_http.h"
 #include "dev_store.h"
+#include "dev_voice_state.h"
 
 namespace ostrim::dev {
 
@@ -21,6 +29,15 @@ QString env(const char* name, const QString& fallback = {}) {
   return value.isEmpty() ? fallback : value;
 }
 
+QByteArray sign(const QJsonObject& claims, const QString& secret) {
+  const QJsonObject header{{"alg", "HS256"}, {"typ", "JWT"}};
+  const QByteArray signingInput = base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.' +
+                                  base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+  const QByteArray signature =
+      QMessageAuthenticationCode::hash(signingInput, secret.toUtf8(), QCryptographicHash::Sha256);
+  return signingInput + '.' + base64Url(signature);
+}
+
 }  // namespace
 
 VoiceModule::VoiceModule(DevContext& context)
@@ -28,6 +45,8 @@ VoiceModule::VoiceModule(DevContext& context)
       url_(env("OSTRIM_VOICE_URL", QStringLiteral("ws://127.0.0.1:7880"))),
       apiKey_(env("OSTRIM_VOICE_API_KEY")),
       apiSecret_(env("OSTRIM_VOICE_API_SECRET")) {}
+
+VoiceModule::~VoiceModule() = default;
 
 void VoiceModule::configure(const QString& url, const QString& apiKey, const QString& apiSecret) {
   url_ = url;
@@ -38,20 +57,75 @@ void VoiceModule::configure(const QString& url, const QString& apiKey, const QSt
 QString VoiceModule::mintToken(const QString& identity, const QString& name, const QString& room,
                                int ttlSeconds) const {
   const qint64 now = QDateTime::currentSecsSinceEpoch();
-  const QJsonObject header{{"alg", "HS256"}, {"typ", "JWT"}};
   const QJsonObject claims{
       {"iss", apiKey_},
       {"sub", identity},
       {"name", name},
+      {"iat", now},
       {"nbf", now - 10},
       {"exp", now + ttlSeconds},
       {"video", QJsonObject{{"room", room}, {"roomJoin", true}, {"canPublish", true}, {"canSubscribe", true},
                             {"canPublishData", true}}}};
-  const QByteArray signingInput = base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.' +
-                                  base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-  const QByteArray signature =
-      QMessageAuthenticationCode::hash(signingInput, apiSecret_.toUtf8(), QCryptographicHash::Sha256);
-  return QString::fromLatin1(signingInput + '.' + base64Url(signature));
+  return QString::fromLatin1(sign(claims, apiSecret_));
+}
+
+QString VoiceModule::verifyWebhook(const QByteArray& authorization, const QByteArray& body) const {
+  if (apiKey_.isEmpty() || apiSecret_.isEmpty()) return QStringLiteral("voice is not configured");
+  QByteArray token = authorization.trimmed();
+  if (token.startsWith("Bearer ")) token = token.mid(7).trimmed();
+  const QList<QByteArray> parts = token.split('.');
+  if (parts.size() != 3) return QStringLiteral("no signed token");
+  const QByteArray expected = base64Url(
+      QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], apiSecret_.toUtf8(), QCryptographicHash::Sha256));
+  // Compared in full whatever differs, so the time taken tells nothing of the signature.
+  const QByteArray& given = parts[2];
+  bool same = given.size() == expected.size();
+  for (qsizetype i = 0; i < std::min(given.size(), expected.size()); ++i) same &= given[i] == expected[i];
+  if (!same) return QStringLiteral("bad signature");
+  const QJsonObject header = QJsonDocument::fromJson(
+      QByteArray::fromBase64(parts[0], QByteArray::Base64UrlEncoding)).object();
+  if (header.value("alg").toString() != u"HS256") return QStringLiteral("unexpected algorithm");
+  const QJsonObject claims = QJsonDocument::fromJson(
+      QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  if (claims.value("iss").toString() != apiKey_) return QStringLiteral("another key");
+  if (claims.value("exp").toInteger() < now || claims.value("nbf").toInteger() > now + 60)
+    return QStringLiteral("expired");
+  const QByteArray hash = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toBase64();
+  if (claims.value("sha256").toString().toLatin1() != hash) return QStringLiteral("the body does not match");
+  return {};
+}
+
+std::optional<double> VoiceModule::probeMs(int waitMs) const {
+  const QUrl url(url_);
+  if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+  QTcpSocket socket;
+  QElapsedTimer clock;
+  clock.start();
+  socket.connectToHost(url.host(), quint16(url.port(url.scheme() == u"wss" ? 443 : 80)));
+  if (!socket.waitForConnected(waitMs)) return std::nullopt;
+  const double ms = clock.nsecsElapsed() / 1e6;
+  socket.abort();
+  return ms;
+}
+
+void VoiceModule::removeFromRoom(const QString& identity, const QString& room) {
+  if (apiKey_.isEmpty() || apiSecret_.isEmpty()) return;
+  QUrl url(url_);
+  url.setScheme(url.scheme() == u"wss" ? QStringLiteral("https") : QStringLiteral("http"));
+  url.setPath(QStringLiteral("/twirp/livekit.RoomService/RemoveParticipant"));
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const QByteArray token = sign({{"iss", apiKey_}, {"nbf", now - 10}, {"exp", now + 60},
+                                 {"video", QJsonObject{{"room", room}, {"roomAdmin", true}}}},
+                                apiSecret_);
+  if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+  request.setRawHeader("Authorization", "Bearer " + token);
+  request.setTransferTimeout(5000);
+  QNetworkReply* reply = network_->post(
+      request, QJsonDocument(QJsonObject{{"room", room}, {"identity", identity}}).toJson(QJsonDocument::Compact));
+  QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 
 void VoiceModule::addRoutes(Router& router) {
@@ -73,6 +147,20 @@ void VoiceModule::addRoutes(Router& router) {
     const QJsonObject user = ctx.store.users.value(userId);
     const QString name = user.value("display_name").toString(user.value("username").toString());
     return HttpResponse::json({{"url", url_}, {"token", mintToken(userId, name, channelId)}});
+  });
+
+  router.add("POST", "/api/voice/webhook", [this](const HttpRequest& request) {
+    const QString refused = verifyWebhook(request.header("authorization"), request.body);
+    if (!refused.isEmpty()) return HttpResponse::error(401, "The webhook is not signed by the voice server.");
+    const QJsonObject event = request.jsonObject().value_or(QJsonObject{});
+    if (event.value("event").toString() == u"participant_left") {
+      const QString identity = event.value("participant").toObject().value("identity").toString();
+      const QString room = event.value("room").toObject().value("name").toString();
+      // Someone who moved on to another channel meanwhile stays where they are now.
+      VoiceStateModule& voiceState = ctx.module<VoiceStateModule>();
+      if (!identity.isEmpty() && !room.isEmpty() && voiceState.channelOf(identity) == room) voiceState.leave(identity);
+    }
+    return HttpResponse::json(QJsonObject{{"ok", true}});
   });
 }
 

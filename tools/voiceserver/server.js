@@ -5,8 +5,15 @@
 // audio-level header extension of each published audio track.
 //
 //   server.js [--host 127.0.0.1] [--port 7880] [--ice-host ADDRESS] [--exit-with-stdin]
+//             [--webhook URL]
 // --ice-host keeps media on one address (the test network); without it media uses the
 // machine's own interface addresses, since no WebRTC engine here offers loopback ones.
+// --webhook (or OSTRIM_VOICE_WEBHOOK_URL) is told of each participant whose connection ended,
+// however it ended ("participant_left"), in a POST signed as a media server signs its
+// webhooks: a JWT of the key pair in Authorization carrying the body's SHA-256.
+// POST /twirp/livekit.RoomService/RemoveParticipant {"room", "identity"}, with a token that
+// grants roomAdmin for that room, puts a participant out; the tokens it was handed before
+// then no longer let it in.
 //   OSTRIM_VOICE_API_KEY, OSTRIM_VOICE_API_SECRET: the key pair the room tokens are signed with.
 //
 // Prints "voiceserver listening on ws://HOST:PORT" once it accepts connections. It never
@@ -21,12 +28,14 @@ const lk = require('@livekit/protocol');
 const werift = require('werift');
 
 function parseArgs(argv) {
-  const args = { host: '127.0.0.1', port: 7880, iceHost: null, exitWithStdin: false };
+  const args = { host: '127.0.0.1', port: 7880, iceHost: null, exitWithStdin: false,
+    webhook: process.env.OSTRIM_VOICE_WEBHOOK_URL || null };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--host') args.host = argv[++i];
     else if (argv[i] === '--port') args.port = Number(argv[++i]);
     else if (argv[i] === '--ice-host') args.iceHost = argv[++i];
     else if (argv[i] === '--exit-with-stdin') args.exitWithStdin = true;
+    else if (argv[i] === '--webhook') args.webhook = argv[++i];
     else throw new Error('unknown argument ' + argv[i]);
   }
   return args;
@@ -39,6 +48,16 @@ const SPEAKING_DBOV = 55; // louder than -55 dBov on average counts as speaking
 const LAYER_PREFERENCE = ['f', 'h', 'q'];
 
 const newSid = (prefix) => prefix + crypto.randomBytes(6).toString('hex');
+const base64Url = (buffer) => Buffer.from(buffer).toString('base64url');
+
+// An HS256 token of the server's key pair, as a media server signs what it sends.
+function signedToken(apiKey, apiSecret, claims) {
+  const now = Math.floor(Date.now() / 1000);
+  const header = base64Url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }));
+  const payload = base64Url(JSON.stringify({ iss: apiKey, nbf: now - 10, exp: now + 600, ...claims }));
+  const signature = crypto.createHmac('sha256', apiSecret).update(header + '.' + payload).digest();
+  return header + '.' + payload + '.' + base64Url(signature);
+}
 const log = (...parts) => console.log('[voiceserver]', ...parts);
 
 // Every peer connection of the server offers the same codecs and extensions, so what the
@@ -499,7 +518,8 @@ class Participant {
     return this.negotiating;
   }
 
-  close() {
+  // `replaced`: the same identity joined again, so it has not left.
+  close({ replaced = false } = {}) {
     if (this.closed) return;
     this.closed = true;
     this.answerWaiter?.({ sdp: '' });
@@ -522,14 +542,19 @@ class Participant {
     } catch (e) {
       // the socket has gone already
     }
-    this.server.participantLeft(this.room);
+    this.server.participantLeft(this.room, replaced ? null : this);
     log('left', this.room.name, this.sid);
   }
 }
 
 class VoiceServer {
-  constructor({ apiKey, apiSecret, addresses }) {
+  constructor({ apiKey, apiSecret, addresses, webhook = null }) {
     this.verifier = new TokenVerifier(apiKey, apiSecret);
+    this.apiKey = apiKey;
+    this.apiSecret = apiSecret;
+    this.webhook = webhook;
+    this.hooks = Promise.resolve(); // sent one after the other, in the order they happened
+    this.removedAt = new Map(); // "room\nidentity" -> seconds: tokens issued before are refused
     this.addresses = addresses;
     this.rooms = new Map();
     this.http = http.createServer((req, res) => this.onHttp(req, res));
@@ -551,6 +576,8 @@ class VoiceServer {
     try {
       const claims = await this.verifier.verify(token);
       if (!claims.sub || !claims.video?.roomJoin || !claims.video?.room) throw new Error('no room grant');
+      const removed = this.removedAt.get(claims.video.room + '\n' + claims.sub);
+      if (removed !== undefined && !(Number(claims.iat) >= removed)) throw new Error('removed from the room');
       return claims;
     } catch (e) {
       throw Object.assign(new Error('invalid token'), { status: 401 });
@@ -559,6 +586,10 @@ class VoiceServer {
 
   async onHttp(req, res) {
     const url = new URL(req.url, 'http://localhost');
+    if (url.pathname === '/twirp/livekit.RoomService/RemoveParticipant' && req.method === 'POST') {
+      await this.removeParticipant(req, res);
+      return;
+    }
     if (url.pathname === '/rtc/validate') {
       try {
         await this.authorize(url, req.headers);
@@ -569,6 +600,75 @@ class VoiceServer {
       return;
     }
     res.writeHead(404).end('not found');
+  }
+
+  async removeParticipant(req, res) {
+    const twirpError = (status, code, msg) =>
+      res.writeHead(status, { 'Content-Type': 'application/json' }).end(JSON.stringify({ code, msg }));
+    let body;
+    try {
+      const chunks = [];
+      for await (const chunk of req) chunks.push(chunk);
+      body = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+    } catch (e) {
+      twirpError(400, 'malformed', 'the request is not JSON');
+      return;
+    }
+    const bearer = /^Bearer (.+)$/i.exec(req.headers.authorization ?? '');
+    let claims;
+    try {
+      claims = bearer ? await this.verifier.verify(bearer[1]) : null;
+    } catch (e) {
+      claims = null;
+    }
+    if (!claims?.video?.roomAdmin || claims.video.room !== body.room) {
+      twirpError(401, 'unauthenticated', 'permissions denied');
+      return;
+    }
+    const room = this.rooms.get(String(body.room ?? ''));
+    const found = room ? [...room.participants.values()].filter((p) => p.identity === body.identity) : [];
+    this.removedAt.set(body.room + '\n' + body.identity, Math.floor(Date.now() / 1000));
+    if (found.length === 0) {
+      twirpError(404, 'not_found', 'participant not found');
+      return;
+    }
+    for (const p of found) {
+      p.send(new lk.SignalResponse({
+        message: { case: 'leave', value: new lk.LeaveRequest({ canReconnect: false, reason: lk.DisconnectReason.PARTICIPANT_REMOVED, action: lk.LeaveRequest_Action.DISCONNECT }) },
+      }));
+      p.close();
+    }
+    res.writeHead(200, { 'Content-Type': 'application/json' }).end('{}');
+  }
+
+  // Tells the webhook that `participant` has left `room`; a webhook that is down misses it.
+  notifyLeft(room, participant) {
+    if (!this.webhook) return;
+    const body = JSON.stringify({
+      event: 'participant_left',
+      id: newSid('EV_'),
+      createdAt: String(Math.floor(Date.now() / 1000)),
+      room: { sid: room.sid, name: room.name },
+      participant: { sid: participant.sid, identity: participant.identity, name: participant.name ?? '' },
+    });
+    const sha256 = crypto.createHash('sha256').update(body).digest('base64');
+    const token = signedToken(this.apiKey, this.apiSecret, { sha256 });
+    this.hooks = this.hooks.then(() => new Promise((resolve) => {
+      const request = http.request(this.webhook, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/webhook+json', Authorization: token, 'Content-Length': Buffer.byteLength(body) },
+        timeout: 5000,
+      }, (response) => {
+        response.resume();
+        response.on('end', resolve);
+      });
+      request.on('timeout', () => request.destroy(new Error('timed out')));
+      request.on('error', (e) => {
+        log('webhook failed', e.message);
+        resolve();
+      });
+      request.end(body);
+    }));
   }
 
   async onUpgrade(req, socket, head) {
@@ -595,7 +695,7 @@ class VoiceServer {
       this.rooms.set(roomName, room);
     }
     for (const existing of room.participants.values()) {
-      if (existing.identity === claims.sub) existing.close(); // a second join replaces the first
+      if (existing.identity === claims.sub) existing.close({ replaced: true }); // a second join replaces the first
     }
     const participant = new Participant(this, room, ws, claims);
     room.participants.set(participant.sid, participant);
@@ -614,7 +714,8 @@ class VoiceServer {
     participant.join();
   }
 
-  participantLeft(room) {
+  participantLeft(room, participant) {
+    if (participant) this.notifyLeft(room, participant);
     if (room.participants.size === 0) {
       room.close();
       this.rooms.delete(room.name);
@@ -640,7 +741,7 @@ async function main() {
     process.exit(2);
   }
   const addresses = args.iceHost ? { udp4: args.iceHost } : undefined;
-  const server = new VoiceServer({ apiKey, apiSecret, addresses });
+  const server = new VoiceServer({ apiKey, apiSecret, addresses, webhook: args.webhook });
   const address = await server.listen(args.host, args.port);
   console.log(`voiceserver listening on ws://${address.address}:${address.port}`);
   const stop = () => server.close().then(() => process.exit(0));

@@ -1,10 +1,18 @@
 #include "core/media/system_media.h"
 
+#include <utility>
+
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QMediaDevices>
+#include <QStringList>
+#include <QTimer>
+
+#include "core/voice_room/audio_backend.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace ostrim {
@@ -27,10 +35,10 @@ public:
             format = device.preferredFormat();
         }
         _format = format;
-        _source = std::make_unique<QAudioSource>(device, format);
+        _source = new QAudioSource(device, format);
         _io = _source->start();
         if (!_io || _source->error() != QAudio::NoError) {
-            _source.reset();
+            voice::closeAudioDevice(std::exchange(_source, nullptr));
             throw MediaDeviceError(QStringLiteral("NotReadableError: the microphone could not be opened"));
         }
         connect(_io, &QIODevice::readyRead, this, [this] { read(); });
@@ -40,9 +48,8 @@ public:
     void stop() override
     {
         if (_source) {
-            _source->stop();
-            _source.reset();
             _io = nullptr;
+            voice::closeAudioDevice(std::exchange(_source, nullptr));
         }
     }
     bool isStopped() const override { return !_source; }
@@ -71,7 +78,7 @@ private:
     }
 
     QAudioFormat _format;
-    std::unique_ptr<QAudioSource> _source;
+    QAudioSource* _source = nullptr;
     QIODevice* _io = nullptr;
     double _sum = 0;
     int _count = 0;
@@ -80,6 +87,23 @@ private:
 class SystemMediaDevices : public MediaDevices {
 public:
     QCoro::Task<> requestAccess() override { co_return; }
+
+    void onDevicesChanged(QObject* context, std::function<void()> changed) override
+    {
+        // The sound server's backend keeps its lists current but does not always say so: the
+        // lists are also looked at every second while `context` lives (reading them asks the
+        // server nothing), and a difference counts as a change.
+        auto* poll = new QTimer(context);
+        auto seen = std::make_shared<QStringList>(snapshot());
+        QObject::connect(poll, &QTimer::timeout, context, [seen, changed] {
+            QStringList now = snapshot();
+            if (now != *seen) {
+                *seen = std::move(now);
+                changed();
+            }
+        });
+        poll->start(1000);
+    }
 
     QCoro::Task<QList<MediaDevice>> enumerateDevices() override
     {
@@ -108,6 +132,19 @@ public:
             throw MediaDeviceError(QStringLiteral("NotFoundError: no such microphone"));
         }
         co_return std::make_shared<SystemCaptureStream>(device);
+    }
+
+private:
+    static QStringList snapshot()
+    {
+        QStringList devices;
+        for (const QAudioDevice& d : QMediaDevices::audioInputs()) {
+            devices << QStringLiteral("in ") + idOf(d) + QLatin1Char(' ') + d.description();
+        }
+        for (const QAudioDevice& d : QMediaDevices::audioOutputs()) {
+            devices << QStringLiteral("out ") + idOf(d) + QLatin1Char(' ') + d.description();
+        }
+        return devices;
     }
 };
 

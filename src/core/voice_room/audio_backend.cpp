@@ -1,6 +1,8 @@
 #include "core/voice_room/audio_backend.h"
 
 #include <QAudioDevice>
+#include <QCoreApplication>
+#include <QThread>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QAudioSource>
@@ -48,15 +50,21 @@ QAudioDevice findDevice(const QList<QAudioDevice>& devices, const QAudioDevice& 
 
 class QtInput : public AudioDevice {
 public:
-    QtInput(const QAudioDevice& device, SampleSink sink) : _source(device, voiceFormat()), _sink(std::move(sink))
+    QtInput(const QAudioDevice& device, SampleSink sink)
+        : _source(new QAudioSource(device, voiceFormat())), _sink(std::move(sink))
     {
-        _io = _source.start();
-        if (!_io || _source.error() != QAudio::NoError) {
+        _io = _source->start();
+        if (!_io || _source->error() != QAudio::NoError) {
+            closeAudioDevice(_source);
             throw VoiceRoomError(QStringLiteral("The microphone could not be opened."));
         }
-        QObject::connect(_io, &QIODevice::readyRead, _io, [this] { drain(); });
+        _reading = QObject::connect(_io, &QIODevice::readyRead, _io, [this] { drain(); });
     }
-    ~QtInput() override { _source.stop(); }
+    ~QtInput() override
+    {
+        QObject::disconnect(_reading);
+        closeAudioDevice(_source);
+    }
 
 private:
     void drain()
@@ -70,25 +78,27 @@ private:
         }
     }
 
-    QAudioSource _source;
+    QAudioSource* _source;
     SampleSink _sink;
     QIODevice* _io = nullptr;
+    QMetaObject::Connection _reading;
     QByteArray _pending;
 };
 
 class QtOutput : public AudioDevice {
 public:
-    QtOutput(const QAudioDevice& device, QIODevice* source) : _sink(device, voiceFormat())
+    QtOutput(const QAudioDevice& device, QIODevice* source) : _sink(new QAudioSink(device, voiceFormat()))
     {
-        _sink.start(source);
-        if (_sink.error() != QAudio::NoError) {
+        _sink->start(source);
+        if (_sink->error() != QAudio::NoError) {
+            closeAudioDevice(_sink);
             throw VoiceRoomError(QStringLiteral("The speaker could not be opened."));
         }
     }
-    ~QtOutput() override { _sink.stop(); }
+    ~QtOutput() override { closeAudioDevice(_sink); }
 
 private:
-    QAudioSink _sink;
+    QAudioSink* _sink;
 };
 
 class SystemBackend : public AudioBackend {
@@ -110,6 +120,23 @@ public:
 };
 
 } // namespace
+
+template <class Device>
+void closeAudioDevice(Device* device)
+{
+    if (!device) {
+        return;
+    }
+    // Stopping is done here and now: nothing more is read or played.
+    device->stop();
+    if (QCoreApplication::instance() && device->thread() == QThread::currentThread()) {
+        device->deleteLater();
+    } else {
+        delete device;
+    }
+}
+template void closeAudioDevice<QAudioSource>(QAudioSource*);
+template void closeAudioDevice<QAudioSink>(QAudioSink*);
 
 std::shared_ptr<AudioBackend> systemAudioBackend()
 {

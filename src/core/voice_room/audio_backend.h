@@ -37,4 +37,11 @@ public:
 
 std::shared_ptr<AudioBackend> systemAudioBackend();
 
+// Closes a Qt Multimedia audio device (QAudioSource, QAudioSink): stopped now, destroyed from
+// the event loop. The sound server's backend runs the event loop inside the destructor, so a
+// device destroyed where we stand would let any queued event (a call ending, a list closing)
+// run in the middle of our own work and delete what it still uses.
+template <class Device>
+void closeAudioDevice(Device* device);
+
 } // namespace ostrim::voice

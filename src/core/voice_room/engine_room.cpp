@@ -36,6 +36,17 @@ TrackSource sourceOf(proto::TrackSource source)
     }
 }
 
+// What a failed connection means to the user, from the engine's description of it.
+QString connectFailureSentence(const QString& why)
+{
+    const QString lower = why.toLower();
+    if (lower.contains(QLatin1String("401")) || lower.contains(QLatin1String("403")) ||
+        lower.contains(QLatin1String("unauthorized")) || lower.contains(QLatin1String("forbidden"))) {
+        return QStringLiteral("the voice server did not accept this call's pass. Try joining again.");
+    }
+    return QStringLiteral("the voice server could not be reached. Check your connection and try again.");
+}
+
 EngineClient& requireEngine()
 {
     QString why;
@@ -125,8 +136,10 @@ QCoro::Task<> EngineRoom::connect(QString url, QString token)
         co_return;
     }
     setState(RoomConnectionState::disconnected);
+    // The engine's own words are for the log; the user is told what happened.
     const QString why = result.has_error() ? withoutSecrets(text(result.error())) : QStringLiteral("no answer");
-    throw VoiceRoomError(QStringLiteral("Could not connect to voice: ") + why);
+    qWarning().noquote() << "[Voice] could not connect:" << why;
+    throw VoiceRoomError(connectFailureSentence(why));
 }
 
 QCoro::Task<> EngineRoom::disconnect()

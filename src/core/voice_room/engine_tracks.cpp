@@ -318,7 +318,14 @@ EngineScreenShareTrack::EngineScreenShareTrack(EngineClient& client, Handle sour
     : _client(client), _source(std::move(source)), _track(std::move(track)), _grabber(grabber)
 {
     _clock.start();
-    connect(_grabber.get(), &ScreenGrabber::frameGrabbed, this, &EngineScreenShareTrack::send);
+    // Frames go to the engine from the capture thread; this thread only shows the newest.
+    _grabber->setFrameSink([&client = _client, source = _source.id(), clock = _clock](const QImage& frame) {
+        send(client, source, clock, frame);
+    });
+    connect(_grabber.get(), &ScreenGrabber::frameGrabbed, this, [this](const QImage& frame) {
+        _frame = frame;
+        Q_EMIT frameReceived();
+    });
     _grabber->start();
 }
 
@@ -327,16 +334,13 @@ EngineScreenShareTrack::~EngineScreenShareTrack()
     release();
 }
 
-void EngineScreenShareTrack::send(const QImage& frame)
+void EngineScreenShareTrack::send(EngineClient& client, std::uint64_t source, const QElapsedTimer& clock,
+                                  const QImage& frame)
 {
-    if (!_source) {
-        return;
-    }
-    _frame = frame;
     proto::FfiRequest request;
     auto* capture = request.mutable_capture_video_frame();
-    capture->set_source_handle(_source.id());
-    capture->set_timestamp_us(_clock.nsecsElapsed() / 1000);
+    capture->set_source_handle(source);
+    capture->set_timestamp_us(clock.nsecsElapsed() / 1000);
     capture->set_rotation(proto::VIDEO_ROTATION_0);
     auto* info = capture->mutable_buffer();
     info->set_type(proto::RGBA);
@@ -346,11 +350,10 @@ void EngineScreenShareTrack::send(const QImage& frame)
     info->set_stride(std::uint32_t(frame.bytesPerLine()));
     try {
         // The engine converts the frame before it answers, so `frame` may go afterwards.
-        _client.request(request);
+        client.request(request);
     } catch (const VoiceRoomError&) {
         // one frame lost; the next one is along in a moment
     }
-    Q_EMIT frameReceived();
 }
 
 QCoro::Task<> EngineScreenShareTrack::stop()
@@ -363,6 +366,7 @@ QCoro::Task<> EngineScreenShareTrack::stop()
 
 void EngineScreenShareTrack::release()
 {
+    // Stopped first: no frame is sent to the source after it has gone.
     if (_grabber) {
         _grabber->stop();
     }

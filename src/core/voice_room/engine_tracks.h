@@ -157,7 +157,8 @@ public:
     std::uint64_t trackHandle() const { return _track.id(); }
 
 private:
-    void send(const QImage& frame);
+    // On the capture thread.
+    static void send(EngineClient& client, std::uint64_t source, const QElapsedTimer& clock, const QImage& frame);
 
     EngineClient& _client;
     Handle _source;

@@ -2,6 +2,7 @@
 
 // The platform's audio devices, as the devices panel and the microphone test use them.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -61,6 +62,13 @@ public:
     virtual QCoro::Task<> requestAccess() = 0;
     virtual QCoro::Task<QList<MediaDevice>> enumerateDevices() = 0;
     virtual QCoro::Task<std::shared_ptr<CaptureStream>> getUserMedia(AudioConstraints constraints) = 0;
+    // `changed` runs (on the UI thread, while `context` lives) whenever a microphone or a
+    // speaker comes or goes. Where the platform cannot tell, never.
+    virtual void onDevicesChanged(QObject* context, std::function<void()> changed)
+    {
+        Q_UNUSED(context);
+        Q_UNUSED(changed);
+    }
 };
 
 } // namespace ostrim

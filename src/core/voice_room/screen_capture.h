@@ -2,6 +2,8 @@
 
 // The screens a share can show, and the grabber that turns one into frames.
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -38,27 +40,47 @@ OSTRIM_VOICE_API QScreen* screenForSource(const std::optional<QString>& sourceId
 OSTRIM_VOICE_API QString windowSourceId(quintptr window);
 OSTRIM_VOICE_API std::optional<quintptr> windowForSource(const std::optional<QString>& sourceId);
 
-// Grabs a screen every 1/fps seconds, scaled down to fit inside `maxSize` (never up).
+class CaptureWorker;
+
+// Grabs a screen every 1/fps seconds, scaled down to fit inside `maxSize` (never up), as
+// RGBA. Reading and converting run on a thread of the grabber's own, so a share costs the
+// window nothing: the platform's screen reader there where it has one (screen_reader.h),
+// else Qt's grab on this thread and only the conversion there.
 class OSTRIM_VOICE_API ScreenGrabber : public QObject {
     Q_OBJECT
 public:
+    // Every frame, on the capture thread, as soon as it is made.
+    using FrameSink = std::function<void(const QImage& frame)>;
+
     // `window` not 0: only that window is grabbed (through the screen it is shown on).
     ScreenGrabber(QScreen* screen, QSize maxSize, double fps, quintptr window = 0, QObject* parent = nullptr);
+    ~ScreenGrabber() override;
+    // Set before start().
+    void setFrameSink(FrameSink sink);
     void start();
+    // No frame reaches the sink once this has returned.
     void stop();
     // The size the frames of `screenSize` come out at: even sides, inside `maxSize`.
     static QSize frameSize(QSize screenSize, QSize maxSize);
+    // Whether frames are read off this thread by the platform's reader (known once the first
+    // frame has come).
+    bool readsOffThread() const;
 
 Q_SIGNALS:
+    // The newest frame, on this object's thread; frames made faster than it is read are skipped.
     void frameGrabbed(const QImage& frame);
 
 private:
-    void grab();
+    friend class CaptureWorker;
+    void grabHere();
+    void showNewest();
 
     QPointer<QScreen> _screen;
     QSize _maxSize;
+    double _fps = 30;
     quintptr _window = 0;
-    QTimer _timer;
+    QTimer _fallbackTimer;
+    std::shared_ptr<CaptureWorker> _worker;
 };
 
 } // namespace ostrim::voice

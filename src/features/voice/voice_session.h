@@ -14,6 +14,9 @@ struct VoiceSession {
     bool muted = false;
     bool deafened = false;
     bool streaming = false;
+    // The connection to the voice server dropped and the engine is trying to get it back:
+    // nobody hears us meanwhile.
+    bool reconnecting = false;
 
     bool operator==(const VoiceSession&) const = default;
 };

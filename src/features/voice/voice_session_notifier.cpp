@@ -1,6 +1,8 @@
 #include "features/voice/voice_session_notifier.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QPointer>
 #include <QUrl>
@@ -11,6 +13,7 @@
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/topic_follow.h"
+#include "core/platform/process_exit.h"
 #include "core/voice_room/voice_room_factory.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/sign_out_steps.h"
@@ -102,7 +105,59 @@ void VoiceSessionNotifier::build()
             co_await self->_leaveBeforeSignOut();
         }
     });
+    addExitStep(this, [self] {
+        if (self) {
+            self->_leaveBeforeExit();
+        }
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _leaveBeforeExit(); });
     onDispose([this] { _resetCall(); });
+}
+
+namespace {
+
+struct ExitWait {
+    bool done = false;
+    QEventLoop* loop = nullptr;
+};
+
+QCoro::Task<> postLeave(std::shared_ptr<ApiClient> api, std::shared_ptr<ExitWait> wait)
+{
+    try {
+        co_await api->post(voiceLeavePath);
+    } catch (...) {
+        // the voice server's webhook ends the voice state all the same
+    }
+    wait->done = true;
+    if (wait->loop) {
+        wait->loop->quit();
+    }
+}
+
+} // namespace
+
+void VoiceSessionNotifier::_leaveBeforeExit()
+{
+    const bool held = value().connected || _room || _announced;
+    if (!held) {
+        return;
+    }
+    ++_epoch;
+    // The room says goodbye to the voice server on its own threads meanwhile.
+    _releaseRoom();
+    _announced = false;
+    auto wait = std::make_shared<ExitWait>();
+    postLeave(read(apiClientProvider.ref()).value(), wait);
+    if (!wait->done) {
+        QEventLoop loop;
+        wait->loop = &loop;
+        QTimer::singleShot(kLeaveOnExitWait, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        wait->loop = nullptr;
+    }
+    read(voiceAudioLevelProvider.ref()).set(0.0);
+    read(activeSpeakersProvider.ref()).set({});
+    set(VoiceSession{});
 }
 
 QCoro::Task<> VoiceSessionNotifier::_leaveBeforeSignOut()
@@ -195,9 +250,19 @@ void VoiceSessionNotifier::_onRoomChanged()
         return;
     }
     if (_room->connectionState() == voice::RoomConnectionState::disconnected) {
-        // The call ended on the server's side: leave it here too, so nothing reads connected.
+        // The call ended on the server's side, or the engine gave up getting it back: leave
+        // it here too (the backend is told), so nothing reads connected, and say so.
+        qWarning().noquote() << "[Voice] the call's connection ended and could not be restored";
+        _lostNoticePending = true;
+        Q_EMIT callLost(QStringLiteral("Lost the connection to voice and could not get it back. You have left the call."));
         disconnect();
         return;
+    }
+    const bool reconnecting = _room->connectionState() == voice::RoomConnectionState::reconnecting;
+    if (value().connected && value().reconnecting != reconnecting) {
+        VoiceSession next = value();
+        next.reconnecting = reconnecting;
+        set(next);
     }
     const QStringList speakers = _room->activeSpeakers();
     read(activeSpeakersProvider.ref()).set(QSet<QString>(speakers.cbegin(), speakers.cend()));

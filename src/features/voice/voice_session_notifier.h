@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <QString>
 #include <QTimer>
@@ -88,6 +89,13 @@ public:
 Q_SIGNALS:
     // The room was taken, given back, or changed (participants, tracks, speakers).
     void callChanged();
+    // The call ended without anyone here asking: its connection was lost and could not be
+    // had back. `message` tells the user so. Shown once, by whoever claims it first.
+    void callLost(const QString& message);
+
+public:
+    // True for the first caller after callLost(): that one shows the message.
+    bool claimLostNotice() { return std::exchange(_lostNoticePending, false); }
 
 protected:
     void build() override;
@@ -102,6 +110,9 @@ private:
     QCoro::Task<> _leave();
     // Signing out: the call ends at once, and the backend hears of it while it still can.
     QCoro::Task<> _leaveBeforeSignOut();
+    // The process ends (quit, the desktop session's end): the call ends at once and the
+    // backend is told, waiting for its answer a short while at most.
+    void _leaveBeforeExit();
     QCoro::Task<> _publishScreenShare(std::optional<QString> sourceId);
     QCoro::Task<> _reannounceVoiceState();
     voice::AudioCaptureOptions _currentCaptureOptions();
@@ -120,6 +131,11 @@ private:
     std::optional<QString> _userId;
     // The backend was told of a join and not yet of its leave.
     bool _announced = false;
+    bool _lostNoticePending = false;
+
+public:
+    // How long a quit waits for the backend to hear of the leave.
+    static constexpr std::chrono::milliseconds kLeaveOnExitWait{1500};
 };
 
 inline const state::Provider<VoiceSessionNotifier> voiceSessionProvider{

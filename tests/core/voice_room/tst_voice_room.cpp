@@ -14,6 +14,7 @@
 #include "core/voice_room/screen_capture.h"
 #include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_voice.h"
+#include "tools/devbackend/dev_voice_state.h"
 #include "voice_test_support.h"
 
 using namespace ostrim;
@@ -22,7 +23,7 @@ using namespace ostrim::testing;
 
 namespace {
 
-constexpr int kWait = 20000; // ms; a bound on waiting for the call, not a speed target
+constexpr int kWait = 60000; // ms; a bound on waiting for the call under any load, not a speed target
 const QString kPeer = QStringLiteral("peer-user");
 
 // Threads of this process, to see a call give back what it started.
@@ -85,6 +86,7 @@ private:
     }
 
     dev::VoiceModule& voiceModule() { return _backend->backend.module<dev::VoiceModule>(); }
+    dev::VoiceStateModule& voiceState() { return _backend->backend.module<dev::VoiceStateModule>(); }
     QString ourIdentity() const { return _backend->account.id; }
 
     static std::shared_ptr<RemoteAudioTrack> peerAudio(VoiceRoom& room)
@@ -97,6 +99,7 @@ private:
     }
 
     QString _networkProblem;
+    QString _serverId;
     QString _channel;
     std::unique_ptr<VoiceServer> _server;
     std::unique_ptr<BackendFixture> _backend;
@@ -109,13 +112,14 @@ private Q_SLOTS:
                              _networkProblem));
         }
         QVERIFY2(voiceEngineProblem().isEmpty(), qPrintable(voiceEngineProblem()));
-        _server = std::make_unique<VoiceServer>();
-        QVERIFY(_server->start());
         _backend = std::make_unique<BackendFixture>();
+        _server = std::make_unique<VoiceServer>();
+        _server->webhook = _backend->backend.apiBase().toString() + QStringLiteral("/voice/webhook");
+        QVERIFY(_server->start());
         // Tokens are handed out only for a voice channel of one's own server.
         auto& servers = _backend->backend.module<dev::ServersModule>();
-        const QString server = servers.addServer(_backend->account.id, QStringLiteral("Calls"));
-        _channel = servers.addChannel(server, servers.addCategory(server, QStringLiteral("Voice")),
+        _serverId = servers.addServer(_backend->account.id, QStringLiteral("Calls"));
+        _channel = servers.addChannel(_serverId, servers.addCategory(_serverId, QStringLiteral("Voice")),
                                       QStringLiteral("Room"), QStringLiteral("voice"));
         _backend->signIn();
         voiceModule().configure(_server->url, _server->apiKey, _server->apiSecret);
@@ -194,6 +198,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->peer->heardFrom(ourIdentity()).hz - 660) < 15, kWait);
 
         // Deafened locally: the peer still sends, we play nothing; and back.
+        QTRY_VERIFY_WITH_TIMEOUT(peerAudio(room), kWait);
         auto theirs = peerAudio(room);
         theirs->setPlaybackEnabled(false);
         QTRY_VERIFY_WITH_TIMEOUT(call->audio->heard().rms < 0.001, kWait);
@@ -263,7 +268,7 @@ private Q_SLOTS:
 
         QScreen* screen = QGuiApplication::primaryScreen();
         const QSize expected = ScreenGrabber::frameSize(screen->size() * screen->devicePixelRatio(), QSize(640, 360));
-        QCOMPARE(track->latestFrame().size(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(track->latestFrame().size(), expected, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(call->peer->last(QStringLiteral("video"), ourIdentity()).has_value(), kWait);
         const QJsonObject video = *call->peer->last(QStringLiteral("video"), ourIdentity());
         QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()),
@@ -281,6 +286,86 @@ private Q_SLOTS:
             return video ? video->latestFrame() : QImage();
         };
         QTRY_COMPARE_WITH_TIMEOUT(theirFrame().size(), QSize(320, 180), kWait);
+    }
+
+    void aServerThatCannotBeReachedIsToldInASentence()
+    {
+        // Nothing listens on this port of the test host.
+        auto room = mediaStack()->createRoom(plainCapture(), std::make_shared<ToneBackend>());
+        QString told;
+        try {
+            syncWait(room->connect(QStringLiteral("ws://%1:9").arg(kServerHost), QStringLiteral("a.b.c")));
+        } catch (const VoiceRoomError& e) {
+            told = e.message();
+        }
+        QCOMPARE(told, QStringLiteral("the voice server could not be reached. Check your connection and try again."));
+        QCOMPARE(room->connectionState(), RoomConnectionState::disconnected);
+    }
+
+    void aConnectionThatEndsWithoutGoodbyeLeavesTheChannel()
+    {
+        // Both of us are in the channel as the backend knows it; the peer's process dies.
+        auto call = join(440, 660);
+        QVERIFY(call);
+        voiceState().join(ourIdentity(), _channel);
+        voiceState().join(kPeer, _channel);
+        QTRY_VERIFY_WITH_TIMEOUT(call->room->remoteParticipant(kPeer), kWait);
+        call->peer->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(voiceState().channelOf(kPeer).isEmpty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!call->room->remoteParticipant(kPeer), kWait);
+        // Only the one whose connection ended has left.
+        QCOMPARE(voiceState().channelOf(ourIdentity()), _channel);
+        syncWait(call->room->disconnect());
+        QTRY_VERIFY_WITH_TIMEOUT(voiceState().channelOf(ourIdentity()).isEmpty(), kWait);
+    }
+
+    void aKickedOrBannedMemberIsPutOutOfTheCall_data()
+    {
+        QTest::addColumn<bool>("ban");
+        QTest::newRow("kick") << false;
+        QTest::newRow("ban") << true;
+    }
+    void aKickedOrBannedMemberIsPutOutOfTheCall()
+    {
+        QFETCH(bool, ban);
+        auto call = join(440, 660);
+        QVERIFY(call);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const auto member = _backend->backend.createUser(tag + QStringLiteral("@example.com"), tag + QStringLiteral("-user"),
+                                                         QStringLiteral("password-1234"));
+        auto& servers = _backend->backend.module<dev::ServersModule>();
+        servers.addMember(_serverId, member.id);
+        const QString token = voiceModule().mintToken(member.id, QStringLiteral("Member"), _channel);
+        auto guest = std::make_unique<Peer>(_server->url, token, 550);
+        voiceState().join(member.id, _channel);
+        QTRY_VERIFY_WITH_TIMEOUT(call->room->remoteParticipant(member.id), kWait);
+
+        // The owner (us) puts them out over the backend's own routes.
+        HttpClient client({_backend->backend.apiBase(), {}, {}, {}});
+        ApiRequest request;
+        request.method = ban ? "POST" : "DELETE";
+        request.path = ban ? QStringLiteral("/servers/%1/bans").arg(_serverId)
+                           : QStringLiteral("/servers/%1/members/%2").arg(_serverId, member.id);
+        request.headers = {{"Authorization", "Bearer " + _backend->accessToken().value_or(QString()).toUtf8()}};
+        if (ban) {
+            request.body = QJsonObject{{QStringLiteral("user_id"), member.id}};
+        }
+        syncWait(client.send(request));
+        QVERIFY(voiceState().channelOf(member.id).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!call->room->remoteParticipant(member.id), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!guest->last(QStringLiteral("participants"))
+                                      .value_or(QJsonObject{})
+                                      .value(QStringLiteral("identities"))
+                                      .toVariant()
+                                      .toStringList()
+                                      .contains(ourIdentity()),
+                                 kWait);
+        // The token they still hold lets them in no more.
+        guest.reset();
+        Peer again(_server->url, token, 550);
+        QTRY_VERIFY_WITH_TIMEOUT(again.has(QStringLiteral("error")) || again.has(QStringLiteral("connected")), kWait);
+        QVERIFY(!again.has(QStringLiteral("connected")));
+        QVERIFY(!call->room->remoteParticipant(member.id));
     }
 
     void disconnectGivesEverythingBack()

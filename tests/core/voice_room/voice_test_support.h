@@ -179,6 +179,8 @@ public:
     QString apiKey = QStringLiteral("test-key");
     QString apiSecret = QStringLiteral("test-secret-") + QString::number(QRandomGenerator::global()->generate64());
     QString url;
+    // Where the server reports who left (the backend's webhook), when set.
+    QString webhook;
 
     bool start()
     {
@@ -188,10 +190,14 @@ public:
         _process.setProcessEnvironment(env);
         _process.setWorkingDirectory(voiceServerDir());
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(QStringLiteral("node"), {QStringLiteral("server.js"), QStringLiteral("--host"), kServerHost,
-                                                QStringLiteral("--port"), QStringLiteral("0"),
-                                                QStringLiteral("--ice-host"), kServerHost,
-                                                QStringLiteral("--exit-with-stdin")});
+        QStringList args{QStringLiteral("server.js"), QStringLiteral("--host"), kServerHost,
+                         QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--ice-host"), kServerHost,
+                         QStringLiteral("--exit-with-stdin")};
+        if (!webhook.isEmpty()) {
+            args << QStringLiteral("--webhook") << webhook;
+        }
+        _process.start(QStringLiteral("node"), args);
         static const QRegularExpression listening(QStringLiteral("listening on (ws://\\S+)"));
         QByteArray seen;
         while (_process.waitForReadyRead(15000)) {
@@ -204,6 +210,12 @@ public:
         }
         qWarning().noquote() << "voice server did not start:" << seen;
         return false;
+    }
+    // Gone at once, mid-call, as a crashed or unplugged server is.
+    void kill()
+    {
+        _process.kill();
+        _process.waitForFinished(5000);
     }
     ~VoiceServer()
     {
@@ -247,6 +259,12 @@ public:
     }
 
     void command(const QByteArray& line) { _process.write(line + '\n'); }
+    // Gone without a goodbye, as a crash or a kill leaves it.
+    void kill()
+    {
+        _process.kill();
+        _process.waitForFinished(5000);
+    }
     bool has(const QString& event) const { return last(event).has_value(); }
     std::optional<QJsonObject> last(const QString& event, const QString& from = {}) const
     {

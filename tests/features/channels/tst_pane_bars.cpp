@@ -26,11 +26,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("level");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("status");
-        QTest::newRow("idle") << false << false << false << 0.5 << false << QString();
-        QTest::newRow("connected without a channel") << true << false << false << 0.5 << false << QString();
-        QTest::newRow("at the threshold") << true << true << false << 0.02 << true << "Voice Connected";
-        QTest::newRow("just above it") << true << true << false << 0.021 << true << "Speaking";
-        QTest::newRow("muted never speaks") << true << true << true << 0.9 << true << "Voice Connected";
+        QTest::addColumn<bool>("reconnecting");
+        QTest::newRow("idle") << false << false << false << 0.5 << false << QString() << false;
+        QTest::newRow("connected without a channel") << true << false << false << 0.5 << false << QString() << false;
+        QTest::newRow("at the threshold") << true << true << false << 0.02 << true << "Voice Connected" << false;
+        QTest::newRow("just above it") << true << true << false << 0.021 << true << "Speaking" << false;
+        QTest::newRow("muted never speaks") << true << true << true << 0.9 << true << "Voice Connected" << false;
+        QTest::newRow("reconnecting, though the level was loud") << true << true << false << 0.9 << true
+                                                                 << "Reconnecting…" << true;
     }
     void voiceBar()
     {
@@ -40,9 +43,11 @@ private Q_SLOTS:
         QFETCH(double, level);
         QFETCH(bool, shown);
         QFETCH(QString, status);
+        QFETCH(bool, reconnecting);
         ViewFixture f;
         f.c.read(voiceSessionProvider.ref())
-            .set({hasChannel ? std::optional<QString>("v1") : std::nullopt, "Lounge", connected, muted, false, false});
+            .set({hasChannel ? std::optional<QString>("v1") : std::nullopt, "Lounge", connected, muted, false, false,
+                  reconnecting});
         f.c.read(voiceAudioLevelProvider.ref()).set(level);
         auto* bar = f.show(new detail::VoiceStatusBar(f.c), QSize(240, 44));
         QCOMPARE(bar->isVisible(), shown);

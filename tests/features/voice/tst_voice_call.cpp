@@ -17,6 +17,7 @@
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
+#include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 #include "tools/devbackend/dev_voice.h"
 #include "tools/devbackend/dev_voice_state.h"
@@ -27,7 +28,7 @@ using namespace ostrim::testing;
 
 namespace {
 
-constexpr int kWait = 20000; // ms; a bound on waiting for the call, not a speed target
+constexpr int kWait = 60000; // ms; a bound on waiting for the call under any load, not a speed target
 
 // A signed-in account in a server with the Lounge, whose rooms run on the engine with a
 // tone for a microphone and a recorder for a speaker.
@@ -169,6 +170,35 @@ private Q_SLOTS:
                                       .contains(f.account.id),
                                  kWait);
         QCOMPARE(f.c.read(voiceAudioLevelProvider.ref()).value(), 0.0);
+    }
+
+    // The voice server dies mid-call: while the engine tries to get back the view and the
+    // sidebar say it is reconnecting; when it gives up the user is told, and the backend
+    // hears of the leave, so nobody sees a ghost.
+    void aServerThatDiesMidCallIsShownAsItIs()
+    {
+        VoiceServer doomed;
+        QVERIFY(doomed.start());
+        CallFixture f(doomed);
+        auto* view = new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge"));
+        view->setFixedSize(760, 640);
+        f.window.add(view);
+        QVERIFY(f.window.show());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->badgeText().startsWith(QLatin1String("Connected")), kWait);
+        QCOMPARE(f.backend.module<dev::VoiceStateModule>().channelOf(f.account.id), f.lounge);
+
+        doomed.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Reconnecting…"), kWait);
+        QVERIFY(f.session().value().reconnecting);
+        // The engine gives up in its own time (tens of seconds).
+        constexpr int kGivingUp = 120000;
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().connected, kGivingUp);
+        QTRY_VERIFY_WITH_TIMEOUT(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>(), kWait);
+        QCOMPARE(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>()->message(),
+                 QStringLiteral("Lost the connection to voice and could not get it back. You have left the call."));
+        QTRY_VERIFY_WITH_TIMEOUT(view->joinBar()->isVisible(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.backend.module<dev::VoiceStateModule>().channelOf(f.account.id).isEmpty(), kWait);
     }
 };
 

@@ -5,11 +5,13 @@
 #include <optional>
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/settings/prefs_controller.h"
 
 #include "core/network/api_failure.h"
+#include "core/platform/process_exit.h"
 #include "features/notifications/notification_sound_service.h"
 #include "voice_call_fixture.h"
 
@@ -494,10 +496,59 @@ private Q_SLOTS:
     {
         VoiceCallFixture f;
         ScriptedRoom& room = f.joined();
+        // While the engine tries to get the connection back the state says so, and again
+        // once it has.
+        room.state = voice::RoomConnectionState::reconnecting;
+        Q_EMIT room.changed();
+        QVERIFY(f.state().reconnecting && f.state().connected);
+        room.state = voice::RoomConnectionState::connected;
+        Q_EMIT room.changed();
+        QVERIFY(!f.state().reconnecting);
+
+        // It gives up: the call ends, the backend hears of the leave and the user is told once.
+        QSignalSpy lost(&f.session(), &VoiceSessionNotifier::callLost);
+        room.state = voice::RoomConnectionState::reconnecting;
+        Q_EMIT room.changed();
         room.state = voice::RoomConnectionState::disconnected;
         Q_EMIT room.changed();
+        QCOMPARE(lost.size(), 1);
+        QVERIFY(lost.first().first().toString().contains(QStringLiteral("You have left the call")));
+        QVERIFY(f.session().claimLostNotice());
+        QVERIFY(!f.session().claimLostNotice());
         QTRY_COMPARE(f.state(), VoiceSession{});
         QTRY_VERIFY(f.voiceState().channelOf(f.account.id).isEmpty());
+    }
+
+    // Quitting (the close button with quit, the tray's Quit, the desktop session's end) ends
+    // the process without the toolkit's shutdown: the leave goes out first, and a backend
+    // that does not answer holds the quit up only for a short while.
+    void quittingLeavesTheCall_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::newRow("backend answers") << true;
+        QTest::newRow("backend never answers") << false;
+    }
+    void quittingLeavesTheCall()
+    {
+        QFETCH(bool, answering);
+        VoiceCallFixture f;
+        QPointer<ScriptedRoom> room = &f.joined();
+        if (!answering) {
+            dev::Injection hang{QStringLiteral("POST"), QStringLiteral("/voice/leave"), 1, 0};
+            hang.delayMs = 60'000;
+            f.backend.inject(hang);
+        }
+        std::optional<int> exitCode;
+        setExitFunctionForTests([&](int code) { exitCode = code; });
+        hardExit();
+        setExitFunctionForTests({});
+        QCOMPARE(exitCode, std::optional<int>(0));
+        QCOMPARE(f.posts("/voice/leave"), 1);
+        QVERIFY(VoiceCallFixture::givenBack(room));
+        QCOMPARE(f.state(), VoiceSession{});
+        if (answering) {
+            QVERIFY(f.voiceState().channelOf(f.account.id).isEmpty());
+        }
     }
 
     // Signing out ends the call while the session can still say so: the room is given back

@@ -154,8 +154,8 @@ private Q_SLOTS:
         auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
         QTRY_VERIFY(f.lastToast());
         QCOMPARE(f.lastToast()->message(), QStringLiteral("Failed to join voice: the voice server is down"));
-        QVERIFY(f.lastToast()->kind() == (ToastKind::info));
-        QCOMPARE(f.lastToast()->duration(), 4000ms);
+        QVERIFY(f.lastToast()->kind() == (ToastKind::error));
+        QCOMPARE(f.lastToast()->duration(), 6000ms);
         QVERIFY(!view->isJoining());
         QVERIFY(view->joinBar()->isVisible());
         QVERIFY(!view->controlBar()->isVisible());
@@ -236,6 +236,32 @@ private Q_SLOTS:
         }
         VoiceChannelView* view = f.openLounge();
         QTRY_COMPARE(view->badgeText(), badge);
+    }
+
+    // The connection drops: the badge says the engine is trying, not "Connected"; when it
+    // gives up the view says so in an error and offers to join again.
+    void aDroppedConnectionIsShownUntilItComesBackOrEnds()
+    {
+        ViewsFixture f;
+        VoiceChannelView* view = f.openLounge();
+        QTRY_VERIFY(view->badgeText().startsWith(QLatin1String("Connected")));
+        ScriptedRoom* room = f.room();
+        room->state = voice::RoomConnectionState::reconnecting;
+        Q_EMIT room->changed();
+        QTRY_COMPARE(view->badgeText(), QStringLiteral("Reconnecting…"));
+        f.grab(view, QStringLiteral("voice-view-reconnecting.png"));
+        room->state = voice::RoomConnectionState::connected;
+        Q_EMIT room->changed();
+        QTRY_VERIFY(view->badgeText().startsWith(QLatin1String("Connected")));
+
+        room->state = voice::RoomConnectionState::disconnected;
+        Q_EMIT room->changed();
+        QTRY_VERIFY(f.lastToast());
+        QCOMPARE(f.lastToast()->message(),
+                 QStringLiteral("Lost the connection to voice and could not get it back. You have left the call."));
+        QVERIFY(f.lastToast()->kind() == ToastKind::error);
+        QTRY_VERIFY(view->joinBar()->isVisible());
+        QTRY_VERIFY(f.voiceState().channelOf(f.account.id).isEmpty());
     }
 
     void emptyListReadsJustConnected()

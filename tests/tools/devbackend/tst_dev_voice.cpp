@@ -1,14 +1,17 @@
 // "/voice/token": who may ask, and a token the voice server accepts (its signature and grants).
+// "/voice/webhook": only what the voice server signed ends someone's voice state.
 
 #include "tools/devbackend/demo_seed.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_voice.h"
+#include "tools/devbackend/dev_voice_state.h"
 
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace ostrim::dev;
@@ -31,6 +34,31 @@ class DevVoiceTest : public QObject {
     reply->deleteLater();
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
             QJsonDocument::fromJson(reply->readAll()).object()};
+  }
+
+  // A webhook call as the voice server makes it: the body's hash in a token of the key pair.
+  int hook(const QByteArray& body, const QByteArray& authorization) {
+    QUrl url = backend->apiBase();
+    url.setPath(url.path() + "/voice/webhook");
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/webhook+json");
+    if (!authorization.isEmpty()) request.setRawHeader("Authorization", authorization);
+    QNetworkReply* reply = nam.post(request, body);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) finished.wait(10000);
+    reply->deleteLater();
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  }
+  static QByteArray webhookToken(const QByteArray& signedBody, const QByteArray& key, const QByteArray& secret,
+                                 qint64 expiresIn = 600) {
+    const auto b64 = [](const QByteArray& b) {
+      return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject claims{{"iss", QString::fromLatin1(key)}, {"nbf", now - 10}, {"exp", now + expiresIn},
+                             {"sha256", QString::fromLatin1(QCryptographicHash::hash(signedBody, QCryptographicHash::Sha256).toBase64())}};
+    const QByteArray input = b64(R"({"alg":"HS256","typ":"JWT"})") + '.' + b64(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    return input + '.' + b64(QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256));
   }
 
   QString signIn(const DevBackend::Account& account) {
@@ -94,6 +122,75 @@ class DevVoiceTest : public QObject {
     const auto [answered, body] = post("/voice/token", channel.isEmpty() ? QJsonObject{} : QJsonObject{{"channel_id", channel}}, bearer);
     QCOMPARE(answered, status);
     QVERIFY(!body.contains("token"));
+  }
+
+  // The status answer tells whether the voice server it hands out answers, as it is now.
+  void statusReportsTheVoiceServerAsItIs_data() {
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("no key pair") << false << false << "unconfigured";
+    QTest::newRow("running") << true << true << "ok";
+    QTest::newRow("not running") << true << false << "down";
+  }
+  void statusReportsTheVoiceServerAsItIs() {
+    QFETCH(bool, configured);
+    QFETCH(bool, listening);
+    QFETCH(QString, status);
+    QTcpServer voiceServer;
+    QVERIFY(voiceServer.listen(QHostAddress::LocalHost));
+    const quint16 port = voiceServer.serverPort();
+    if (!listening) voiceServer.close();
+    if (configured)
+      backend->module<VoiceModule>().configure(QStringLiteral("ws://127.0.0.1:%1").arg(port), "key-1", "secret-1");
+    QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(backend->apiBase().toString() + "/status")));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) QVERIFY(finished.wait(10000));
+    reply->deleteLater();
+    QJsonObject voice;
+    for (const QJsonValue& c : QJsonDocument::fromJson(reply->readAll()).object().value("components").toArray())
+      if (c.toObject().value("key").toString() == u"voice") voice = c.toObject();
+    QCOMPARE(voice.value("status").toString(), status);
+    QCOMPARE(voice.value("latency_ms").isDouble(), status == u"ok");
+    if (configured) QVERIFY(voice.value("detail").toString().contains(QString::number(port)));
+  }
+
+  void participantLeftEndsTheVoiceStateOnlyWhenSigned_data() {
+    QTest::addColumn<QByteArray>("variant");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("left");
+    QTest::newRow("signed by the voice server") << QByteArray("good") << 200 << true;
+    QTest::newRow("unsigned") << QByteArray("none") << 401 << false;
+    QTest::newRow("another secret") << QByteArray("secret") << 401 << false;
+    QTest::newRow("another key") << QByteArray("key") << 401 << false;
+    QTest::newRow("body changed after signing") << QByteArray("body") << 401 << false;
+    QTest::newRow("expired") << QByteArray("expired") << 401 << false;
+    QTest::newRow("another room") << QByteArray("room") << 200 << false;
+  }
+  void participantLeftEndsTheVoiceStateOnlyWhenSigned() {
+    QFETCH(QByteArray, variant);
+    QFETCH(int, status);
+    QFETCH(bool, left);
+    backend->module<VoiceModule>().configure("ws://198.18.0.1:7880", "key-1", "secret-1");
+    const QString alice = backend->demoAccounts().at(0).id;
+    const QString lounge = demoId("channel:lounge");
+    auto& voice = backend->module<VoiceStateModule>();
+    voice.join(alice, lounge);
+    const auto event = [&](const QString& room) {
+      return QJsonDocument(QJsonObject{{"event", "participant_left"},
+                                       {"room", QJsonObject{{"name", room}}},
+                                       {"participant", QJsonObject{{"identity", alice}}}})
+          .toJson(QJsonDocument::Compact);
+    };
+    const QByteArray body = event(variant == "room" ? demoId("channel:comms") : lounge);
+    QByteArray authorization;
+    if (variant == "good" || variant == "room") authorization = webhookToken(body, "key-1", "secret-1");
+    if (variant == "secret") authorization = webhookToken(body, "key-1", "secret-2");
+    if (variant == "key") authorization = webhookToken(body, "key-2", "secret-1");
+    if (variant == "body") authorization = webhookToken(event("another"), "key-1", "secret-1");
+    if (variant == "expired") authorization = webhookToken(body, "key-1", "secret-1", -60);
+    QCOMPARE(hook(body, authorization), status);
+    QCOMPARE(voice.channelOf(alice).isEmpty(), left);
   }
 };
 

@@ -11,6 +11,7 @@
 #include "features/channels/presentation/two_lines.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/toast.h"
 
 namespace ostrim::detail {
 
@@ -111,6 +112,13 @@ VoiceStatusBar::VoiceStatusBar(state::Container& container, QWidget* parent) : Q
     connect(_disconnect, &QAbstractButton::clicked, this,
             [this] { _container.read(voiceSessionProvider.ref()).disconnect(); });
     _sessionWatch = _container.watch(voiceSessionProvider.ref(), [this] { refresh(); });
+    // A call that ends by itself is said where the call was shown, once for the window.
+    VoiceSessionNotifier& session = _container.read(voiceSessionProvider.ref());
+    connect(&session, &VoiceSessionNotifier::callLost, this, [this, &session](const QString& message) {
+        if (isVisible() && session.claimLostNotice()) {
+            showToast(this, message, {std::chrono::seconds(8), ToastKind::error});
+        }
+    });
     _levelWatch = _container.watch(voiceAudioLevelProvider.ref(), [this] { refresh(); });
     refresh();
 }
@@ -129,9 +137,13 @@ void VoiceStatusBar::refresh()
     }
     _speaking = !s.muted && _container.read(voiceAudioLevelProvider.ref()).value() > kSpeakingLevel;
     _dot->setSpeaking(_speaking);
-    _texts->setLines({_speaking ? QStringLiteral("Speaking") : QStringLiteral("Voice Connected"),
+    _texts->setLines({s.reconnecting ? QStringLiteral("Reconnecting…")
+                      : _speaking    ? QStringLiteral("Speaking")
+                                     : QStringLiteral("Voice Connected"),
                       scaledFont(TextStyle::bodySmall, 11, 600),
-                      _speaking ? &HalvoColors::statusOnline : &HalvoColors::textSecondary},
+                      s.reconnecting ? &HalvoColors::warning
+                      : _speaking    ? &HalvoColors::statusOnline
+                                     : &HalvoColors::textSecondary},
                      {s.channelName, scaledFont(TextStyle::bodySmall, 11, 400), &HalvoColors::textMuted});
     _mute->set(s.muted ? QStringLiteral("mic_off") : QStringLiteral("mic"), s.muted ? QStringLiteral("Unmute")
                                                                                     : QStringLiteral("Mute"),

@@ -14,6 +14,11 @@ RoundedBox* tintBox(ColorSlot slot, qreal opacity, qreal radius, QWidget* parent
 class TintDot : public QWidget {
 public:
     TintDot(ColorSlot slot, int size, QWidget* parent = nullptr);
+    void setSlot(ColorSlot slot)
+    {
+        _slot = slot;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

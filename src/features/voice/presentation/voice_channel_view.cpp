@@ -76,6 +76,11 @@ VoiceChannelView::VoiceChannelView(state::Container& container, QString channelI
     VoiceSessionNotifier& session = container.read(voiceSessionProvider.ref());
     _sessionWatch = container.watch(voiceSessionProvider.ref(), [this] { refresh(); });
     connect(&session, &VoiceSessionNotifier::callChanged, this, [this] { _onRoomChanged(); });
+    connect(&session, &VoiceSessionNotifier::callLost, this, [this, &session](const QString& message) {
+        if (isVisible() && session.claimLostNotice()) {
+            showToast(this, message, {std::chrono::seconds(8), ToastKind::error});
+        }
+    });
     _usersWatch = container.watch(voiceChannelUsersProvider(_channelId), [this] { refresh(); });
     _levelWatch = container.watch(voiceAudioLevelProvider.ref(), [this] { refresh(); });
     _speakersWatch = container.watch(activeSpeakersProvider.ref(), [this] { refreshUsers(); });
@@ -101,6 +106,9 @@ bool VoiceChannelView::isConnectedHere() const
 
 QString VoiceChannelView::badgeText() const
 {
+    if (_container.read(voiceSessionProvider.ref()).value().reconnecting) {
+        return QStringLiteral("Reconnecting…");
+    }
     const int count = int(_container.read(voiceChannelUsersProvider(_channelId)).value().size());
     if (count == 0) {
         return QStringLiteral("Connected");
@@ -134,7 +142,8 @@ QWidget* VoiceChannelView::buildHeader()
     auto* badge = new QHBoxLayout(_badgeBox);
     badge->setContentsMargins(8, 3, 10, 3);
     badge->setSpacing(6);
-    badge->addWidget(new TintDot(&HalvoColors::statusOnline, 8), 0, Qt::AlignVCenter);
+    _badgeDot = new TintDot(&HalvoColors::statusOnline, 8);
+    badge->addWidget(_badgeDot, 0, Qt::AlignVCenter);
     _badge = new TextLabel(TextStyle::labelSmall, &HalvoColors::statusOnline);
     badge->addWidget(_badge);
     row->addWidget(_badgeBox);
@@ -317,8 +326,9 @@ QCoro::Task<> VoiceChannelView::_joinVoice()
     _joining = false;
     if (failure) {
         refresh();
+        // A failure, shown as one; long enough to be read.
         showToast(this, QStringLiteral("Failed to join voice: ") + joinFailureText(failure),
-                  {std::chrono::seconds(4), ToastKind::info});
+                  {std::chrono::seconds(6), ToastKind::error});
         co_return;
     }
     if (outcome == VoiceSessionNotifier::JoinOutcome::joined) {
@@ -502,6 +512,9 @@ void VoiceChannelView::refresh()
     const double level = _container.read(voiceAudioLevelProvider.ref()).value();
     _badgeBox->setVisible(here);
     _badge->setText(badgeText());
+    const ColorSlot badgeTone = s.reconnecting ? &HalvoColors::warning : &HalvoColors::statusOnline;
+    _badge->setColorSlot(badgeTone);
+    _badgeDot->setSlot(badgeTone);
     _banner->setVisible(here && s.streaming);
 
     _levelRow->setVisible(here);

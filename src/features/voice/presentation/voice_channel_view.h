@@ -32,6 +32,7 @@ class GlyphView;
 class KitButton;
 class IconButton;
 class ElidedLabel;
+class TintDot;
 } // namespace detail
 
 // What the channel screen shows for a voice channel: its call. Opening it joins the channel
@@ -112,6 +113,7 @@ private:
 
     detail::TextLabel* _badge = nullptr;
     QWidget* _badgeBox = nullptr;
+    detail::TintDot* _badgeDot = nullptr;
     QWidget* _banner = nullptr;
     QWidget* _levelRow = nullptr;
     detail::GlyphView* _levelIcon = nullptr;

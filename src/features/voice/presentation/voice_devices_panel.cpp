@@ -133,6 +133,8 @@ VoiceDevicesPanel::VoiceDevicesPanel(state::Container& container, QWidget* paren
     layout->setSpacing(0);
     rebuild();
     _loadDevices();
+    // A microphone or speaker plugged in or out while this is open shows at once.
+    container.read(mediaDevicesProvider.ref()).value()->onDevicesChanged(this, [this] { _loadDevices(); });
 }
 
 VoiceDevicesPanel::~VoiceDevicesPanel() { _releaseMic(); }
@@ -166,6 +168,7 @@ QCoro::Task<> VoiceDevicesPanel::_loadDevices()
     if (!current()) {
         co_return;
     }
+    const bool wasShown = !_loading && !_error;
     _loading = false;
     if (failure) {
         const QString text = failureText(failure);
@@ -178,15 +181,22 @@ QCoro::Task<> VoiceDevicesPanel::_loadDevices()
         rebuild();
         co_return;
     }
-    _inputs.clear();
-    _outputs.clear();
+    QList<MediaDevice> inputs;
+    QList<MediaDevice> outputs;
     for (const MediaDevice& d : devices) {
         if (d.kind == QLatin1String("audioinput")) {
-            _inputs.append(d);
+            inputs.append(d);
         } else if (d.kind == QLatin1String("audiooutput")) {
-            _outputs.append(d);
+            outputs.append(d);
         }
     }
+    // The same devices again (the platform tells of more than comings and goings): the
+    // lists stay as they are, an open one too.
+    if (wasShown && inputs == _inputs && outputs == _outputs) {
+        co_return;
+    }
+    _inputs = inputs;
+    _outputs = outputs;
     // What is shown as chosen while nothing is stored; the session keeps the default.
     if (!_inputs.isEmpty() && !_selectedInput) {
         _selectedInput = _inputs.first().deviceId;

@@ -1,0 +1,204 @@
+// A call over the system's own sound devices: PulseAudio inside the test's network
+// namespace with two microphones (each carrying a tone) and two speakers, the local voice
+// server and a second participant. Devices are picked in Voice & audio as a user picks them,
+// before and during the call, and each pick is checked where the sound goes. Root only (as
+// CI runs), else it skips.
+
+#include <QApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/settings/prefs_controller.h"
+#include "core/voice_room/media_stack.h"
+#include "core/voice_room/pulse_test_server.h"
+#include "core/voice_room/voice_test_support.h"
+#include "features/servers/servers_fixture.h"
+#include "features/voice/presentation/voice_devices_panel.h"
+#include "features/voice/voice_session_notifier.h"
+#include "features/voice/voice_settings.h"
+#include "shared/widgets/desktop_select.h"
+#include "shared/widgets/widget_test_support.h"
+#include "tools/devbackend/dev_voice.h"
+#include "tools/devbackend/dev_voice_state.h"
+
+using namespace ostrim;
+using namespace ostrim::testing;
+
+namespace {
+
+constexpr int kWait = 60000; // ms; a bound on waiting for the call under any load, not a speed target
+constexpr int kPeerTone = 440;
+
+struct DeviceCallFixture : ServersFixture {
+    QTemporaryDir prefsDir;
+    PreferenceStore prefsStore{prefsDir.filePath(QStringLiteral("prefs.json"))};
+    QString serverId = servers().addServer(account.id, QStringLiteral("Home"));
+    QString lounge = servers().addChannel(serverId, servers().addCategory(serverId, QStringLiteral("Voice")),
+                                          QStringLiteral("Lounge"), QStringLiteral("voice"));
+    test::ThemedWindow window{HalvoColors::dark(), QSize(720, 520)};
+
+    explicit DeviceCallFixture(const VoiceServer& server)
+    {
+        PreferenceStore* store = &prefsStore;
+        c.overrideProvider(prefsProvider.ref(), [store] { return std::make_unique<PrefsController>(store); });
+        servers().addMember(serverId, other.id);
+        backend.module<dev::VoiceModule>().configure(server.url, server.apiKey, server.apiSecret);
+        signIn();
+        // A noise suppressor takes a steady tone for noise.
+        c.read(noiseSuppressionEnabledProvider.ref()).set(false);
+        c.read(echoCancellationEnabledProvider.ref()).set(false);
+        c.read(autoGainControlEnabledProvider.ref()).set(false);
+    }
+
+    VoiceSessionNotifier& session() { return c.read(voiceSessionProvider.ref()); }
+    QString peerToken() const
+    {
+        return backend.module<dev::VoiceModule>().mintToken(other.id, QStringLiteral("Bo"), lounge);
+    }
+};
+
+// Opens the select's list and takes the entry shown as `label`, with the keyboard.
+bool choose(DesktopSelect<QString>* select, const QString& label)
+{
+    QTest::mouseClick(select, Qt::LeftButton);
+    QMenu* menu = select->optionMenu();
+    if (!menu) {
+        return false;
+    }
+    for (QAction* action : menu->actions()) {
+        if (action->text() == label) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return true;
+        }
+    }
+    qWarning() << "no entry" << label << "among" << [&] {
+        QStringList labels;
+        for (QAction* action : menu->actions()) {
+            labels << action->text();
+        }
+        return labels;
+    }();
+    menu->close();
+    return false;
+}
+
+bool hearsTone(const Measure& m, int hz)
+{
+    return std::abs(m.hz - hz) < 15 && m.rms > 0.05;
+}
+
+} // namespace
+
+class VoiceDevicesCallTest : public QObject {
+    Q_OBJECT
+public:
+    explicit VoiceDevicesCallTest(QString networkProblem) : _networkProblem(std::move(networkProblem)) {}
+
+private:
+    QString _networkProblem;
+    std::unique_ptr<PulseServer> _pulse;
+    std::unique_ptr<VoiceServer> _server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!_networkProblem.isEmpty()) {
+            QSKIP(qPrintable(QStringLiteral("Cannot make a private network for the voice tests (needs root): ") +
+                             _networkProblem));
+        }
+        _pulse = std::make_unique<PulseServer>();
+        const QString pulseProblem = _pulse->start();
+        QVERIFY2(pulseProblem.isEmpty(), qPrintable(pulseProblem));
+        QVERIFY2(voice::voiceEngineProblem().isEmpty(), qPrintable(voice::voiceEngineProblem()));
+        _server = std::make_unique<VoiceServer>();
+        QVERIFY(_server->start());
+    }
+
+    void devicesPickedBeforeAndDuringACall()
+    {
+        DeviceCallFixture f(*_server);
+        auto* panel = f.window.add(new VoiceDevicesPanel(f.c));
+        QVERIFY(f.window.show());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading() && panel->microphoneSelect() && panel->speakerSelect(), kWait);
+        QVERIFY2(!panel->error(), qPrintable(panel->error().value_or(QString())));
+
+        // Chosen before the call: the call opens these.
+        QVERIFY(choose(panel->microphoneSelect(), PulseServer::kMicA.label));
+        QVERIFY(choose(panel->speakerSelect(), PulseServer::kSpeakerA.label));
+        QCOMPARE(syncWait(f.session().join(f.lounge, QStringLiteral("Lounge"))),
+                 VoiceSessionNotifier::JoinOutcome::joined);
+        f.backend.module<dev::VoiceStateModule>().join(f.other.id, f.lounge);
+        Peer bo(_server->url, f.peerToken(), kPeerTone);
+        SinkRecorder desk(PulseServer::kSpeakerA.name);
+        SinkRecorder headset(PulseServer::kSpeakerB.name);
+        QTRY_VERIFY_WITH_TIMEOUT(hearsTone(bo.heardFrom(f.account.id), PulseServer::kToneA), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(hearsTone(desk.heard(), kPeerTone), kWait);
+        QVERIFY(headset.heard().rms < 0.01);
+
+        // Switched back and forth in the call: every switch is heard where it should be, and
+        // the call lives on (a fault here shows as a crash some seconds after a switch).
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(choose(panel->microphoneSelect(), PulseServer::kMicB.label));
+            QTRY_VERIFY_WITH_TIMEOUT(hearsTone(bo.heardFrom(f.account.id), PulseServer::kToneB), kWait);
+            QVERIFY(choose(panel->speakerSelect(), PulseServer::kSpeakerB.label));
+            QTRY_VERIFY_WITH_TIMEOUT(hearsTone(headset.heard(), kPeerTone) && desk.heard().rms < 0.01, kWait);
+
+            QVERIFY(choose(panel->microphoneSelect(), PulseServer::kMicA.label));
+            QTRY_VERIFY_WITH_TIMEOUT(hearsTone(bo.heardFrom(f.account.id), PulseServer::kToneA), kWait);
+            QVERIFY(choose(panel->speakerSelect(), PulseServer::kSpeakerA.label));
+            QTRY_VERIFY_WITH_TIMEOUT(hearsTone(desk.heard(), kPeerTone) && headset.heard().rms < 0.01, kWait);
+        }
+        // Both at once, as quickly as a user clicks through the lists.
+        QVERIFY(choose(panel->microphoneSelect(), PulseServer::kMicB.label));
+        QVERIFY(choose(panel->speakerSelect(), PulseServer::kSpeakerB.label));
+        QVERIFY(choose(panel->microphoneSelect(), PulseServer::kMicA.label));
+        QVERIFY(choose(panel->microphoneSelect(), PulseServer::kMicB.label));
+        QTRY_VERIFY_WITH_TIMEOUT(hearsTone(bo.heardFrom(f.account.id), PulseServer::kToneB), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(hearsTone(headset.heard(), kPeerTone), kWait);
+        QVERIFY(f.session().value().connected);
+
+        syncWait(f.session().disconnect());
+        QTRY_VERIFY_WITH_TIMEOUT(headset.heard().rms < 0.01, kWait);
+    }
+
+    void aDevicePluggedInOrOutShowsWhileTheListsAreOpen()
+    {
+        DeviceCallFixture f(*_server);
+        auto* panel = f.window.add(new VoiceDevicesPanel(f.c));
+        QVERIFY(f.window.show());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading() && panel->speakerSelect(), kWait);
+        const auto speakers = [&] {
+            QStringList labels;
+            QTest::mouseClick(panel->speakerSelect(), Qt::LeftButton);
+            if (QMenu* menu = panel->speakerSelect()->optionMenu()) {
+                for (QAction* action : menu->actions()) {
+                    labels << action->text();
+                }
+                menu->close();
+            }
+            return labels;
+        };
+        QVERIFY(!speakers().contains(QStringLiteral("USB-Headset")));
+        const QByteArray module = PulseServer::pactl(
+            {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=usb_headset"),
+             QStringLiteral("sink_properties=device.description=USB-Headset")}).trimmed();
+        QVERIFY(!module.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(speakers().contains(QStringLiteral("USB-Headset")), kWait);
+        QVERIFY(speakers().contains(PulseServer::kSpeakerA.label));
+        PulseServer::pactl({QStringLiteral("unload-module"), QString::fromLatin1(module)});
+        QTRY_VERIFY_WITH_TIMEOUT(!speakers().contains(QStringLiteral("USB-Headset")), kWait);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Before any thread exists: a namespace is entered by the whole process only then.
+    const QString networkProblem = enterTestNetwork();
+    QApplication app(argc, argv);
+    VoiceDevicesCallTest test(networkProblem);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_voice_devices_call.moc"
