@@ -4,6 +4,7 @@
 #include "app/app_shortcuts.h"
 #include "app/window_title_bar.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "core/router/app_router.h"
@@ -88,7 +89,15 @@ void HalvoApp::showRouter()
     // A replaced router hides its own navigator and goes once the current event is over.
     Navigator* nav = router()->navigator();
     if (nav && nav->parentWidget() != _frame) {
+        // The screens of the new session (signed in, signed out) take the focus the old ones
+        // had, rather than leaving it nowhere.
+        QWidget* focused = QApplication::focusWidget();
+        QWidget* old = _frame->content();
+        const bool handOver = !focused || !focused->isVisible() || (old && old->isAncestorOf(focused));
         _frame->setContent(nav);
+        if (handOver) {
+            nav->focusTopPage();
+        }
     }
 }
 

@@ -1,13 +1,33 @@
 #include "app/root_window.h"
 
+#include <QAccessibleWidget>
 #include <QVBoxLayout>
 
 #include "core/platform/frameless_window.h"
 
 namespace ostrim {
 
+namespace {
+
+// The application's window, drawn without the system's title bar, is announced as the frame
+// it is (the toolkit calls every top-level widget a plain window).
+QAccessibleInterface* frameFactory(const QString&, QObject* object)
+{
+    if (auto* window = qobject_cast<HalvoAppWindow*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 HalvoAppWindow::HalvoAppWindow(QWidget* parent) : QWidget(parent), _frameless(new FramelessWindow(this))
 {
+    static const bool factory = [] {
+        QAccessible::installFactory(frameFactory);
+        return true;
+    }();
+    Q_UNUSED(factory);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

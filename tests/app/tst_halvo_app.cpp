@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
@@ -12,6 +14,7 @@
 #include "app/startup_probe.h"
 #include "app/window_setup.h"
 #include "core/network/realtime_providers.h"
+#include "core/platform/url_launcher.h"
 #include "core/router/locations.h"
 #include "core/router/router.h"
 #include "core/settings/preference_store.h"
@@ -97,6 +100,25 @@ HalvoApp* startSignedIn(SessionFixture& f, HalvoAppWindow& window, const dev::De
     submitSignIn(root, who);
     const bool home = QTest::qWaitFor([root] { return root->router()->location().path == QLatin1String("/home"); }, 10000);
     return home ? root : nullptr;
+}
+
+class RecordingLauncher : public UrlLauncher {
+public:
+    bool launch(const QUrl& url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+    QStringList opened;
+};
+
+// Where a change of screen or a closed dialog leaves the focus: on a named control, never on a
+// pane's edge or nowhere.
+bool focusOnNamedControl()
+{
+    QWidget* w = QApplication::focusWidget();
+    QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return iface && !iface->text(QAccessible::Name).trimmed().isEmpty() && !w->property("ostrimNoLandingFocus").toBool();
 }
 
 // Records every text the banner comes up with, however briefly it is shown.
@@ -542,6 +564,40 @@ private Q_SLOTS:
             }
             return wanted(QApplication::focusWidget());
         };
+        // In the menu that is open, Down until the entry with this label is current (the
+        // first is current as it opens from the keyboard), then Return.
+        auto chooseInMenu = [](const QString& label) {
+            if (!QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; })) {
+                return false;
+            }
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu->activeAction() || menu->activeAction() != menu->actions().first()) {
+                return false;
+            }
+            for (int i = 0; i < 10 && menu->activeAction() && menu->activeAction()->text() != label; ++i) {
+                press(Qt::Key_Down);
+            }
+            if (!menu->activeAction() || menu->activeAction()->text() != label) {
+                return false;
+            }
+            press(Qt::Key_Return);
+            return true;
+        };
+        // From the current row, Right until the part of it with this name is current.
+        auto walkRowTo = [](MessageListView* list, const QString& name) {
+            press(Qt::Key_Escape);
+            for (int i = 0; i < 8; ++i) {
+                const std::vector<detail::RowItem> items = list->currentItems();
+                if (list->currentItem() >= 0 && list->currentItem() < int(items.size())
+                    && items.at(size_t(list->currentItem())).name == name) {
+                    return true;
+                }
+                press(Qt::Key_Right);
+            }
+            return false;
+        };
+        auto launcher = std::make_shared<RecordingLauncher>();
+        f.c.read(urlLauncherProvider.ref()).set(launcher);
 
         // Sign in.
         QTRY_VERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
@@ -560,6 +616,9 @@ private Q_SLOTS:
         QTRY_COMPARE(rail->serverIcons().size(), 2);
         // Tiles that arrive with the list are shown a moment later, as the layout gets to them.
         QTRY_VERIFY(rail->serverIcons().first()->isVisible() && rail->serverIcons().last()->isVisible());
+        // The new screen has the focus on its first control, not on a pane's edge.
+        QTRY_VERIFY(focusOnNamedControl());
+        QVERIFY(shell->isAncestorOf(QApplication::focusWidget()));
 
         // A text channel with messages on one of the demo user's servers.
         QString channelId;
@@ -627,9 +686,7 @@ private Q_SLOTS:
         press(Qt::Key_Menu);
         QTRY_VERIFY(QApplication::activePopupWidget());
         grab(QStringLiteral("5_menu"));
-        press(Qt::Key_Down);
-        press(Qt::Key_Down);
-        press(Qt::Key_Return);
+        QVERIFY(chooseInMenu(QStringLiteral("Reply")));
         auto& replying = f.c.read(replyingToProvider(channelId));
         QTRY_VERIFY(replying.value() && replying.value()->id == sentId);
         QVERIFY(tabTo([field](QWidget* w) { return w == field; }));
@@ -646,11 +703,12 @@ private Q_SLOTS:
         }
         QCOMPARE(list->currentId(), sentId);
         press(Qt::Key_F10, Qt::ShiftModifier);
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        press(Qt::Key_Down);
-        press(Qt::Key_Return);
+        QVERIFY(chooseInMenu(QStringLiteral("Add reaction")));
         QTRY_VERIFY(root->findChild<EmojiPicker*>());
         auto* picker = root->findChild<EmojiPicker*>();
+        // A reader meets it as a dialog, in the application's frame.
+        QCOMPARE(test::accessible(picker)->role(), QAccessible::Dialog);
+        QCOMPARE(test::accessible(&window)->role(), QAccessible::Window);
         // The offscreen platform leaves no window active once a menu has closed; a desktop
         // gives the activation back to the main window, as this does.
         window.activateWindow();
@@ -659,13 +717,88 @@ private Q_SLOTS:
         QVERIFY(tabTo([picker](QWidget* w) { return w == picker->searchField(); }));
         QTest::keyClicks(picker->searchField(), QStringLiteral("thumbs up"));
         grab(QStringLiteral("6_picker"));
+        // Closing the dialog hands the focus straight back to the list that opened it.
+        // Each focus on the way, told apart as it happens (what it passed through may go).
+        QStringList strayFocus;
+        const QPointer<EmojiPicker> shownPicker(picker);
+        const QMetaObject::Connection watchFocus =
+            connect(qApp, &QApplication::focusChanged, this, [&strayFocus, shownPicker, list](QWidget*, QWidget* now) {
+                if (now != list && !(now && shownPicker && shownPicker->isAncestorOf(now))) {
+                    strayFocus << (now ? QString::fromLatin1(now->metaObject()->className()) : QStringLiteral("nothing"));
+                }
+            });
         press(Qt::Key_Return);
         const auto reacted = [list, sentId] {
             const int i = list->indexOf(sentId);
             return i >= 0 && !list->messages().at(i).reactions.isEmpty();
         };
         QTRY_VERIFY(reacted());
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        disconnect(watchFocus);
+        QVERIFY2(strayFocus.isEmpty(), qPrintable(strayFocus.join(QStringLiteral(", "))));
         grab(QStringLiteral("6_reaction"));
+
+        // The reaction chip is reached from the row, and Return takes the reaction back.
+        QCOMPARE(list->currentId(), sentId);
+        QVERIFY(walkRowTo(list, list->messages().at(list->indexOf(sentId)).reactions.first().emoji + QStringLiteral(", 1, reacted")));
+        grab(QStringLiteral("6_chip"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!reacted());
+
+        // The author's name opens the user's menu, on its first entry.
+        QVERIFY(walkRowTo(list, demo.displayName));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        QVERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget())->activeAction());
+        grab(QStringLiteral("6_author"));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // A link in a message opens from the keyboard.
+        QVERIFY(tabTo([field](QWidget* w) { return w == field; }));
+        QTest::keyClicks(field, QStringLiteral("Read [the guide](https://example.com/guide)"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(list->messages().first().content.contains(QLatin1String("the guide")) && !list->messages().first().isSending);
+        QVERIFY(tabTo([list](QWidget* w) { return w == list; }, true));
+        press(Qt::Key_End);
+        QVERIFY(walkRowTo(list, QStringLiteral("the guide")));
+        press(Qt::Key_Return);
+        QCOMPARE(launcher->opened, QStringList{QStringLiteral("https://example.com/guide")});
+
+        // A send that fails is retried from the keyboard.
+        dev::Injection refuse;
+        refuse.method = QStringLiteral("POST");
+        refuse.pathContains = QStringLiteral("/messages");
+        f.backend.inject(refuse);
+        QVERIFY(tabTo([field](QWidget* w) { return w == field; }));
+        QTest::keyClicks(field, QStringLiteral("Once more"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(list->messages().first().isFailed);
+        f.backend.clearInjections();
+        QVERIFY(tabTo([list](QWidget* w) { return w == list; }, true));
+        press(Qt::Key_End);
+        QVERIFY(walkRowTo(list, QStringLiteral("Retry")));
+        grab(QStringLiteral("6_retry"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(list->messages().first().content == QStringLiteral("Once more") && !list->messages().first().isFailed
+                    && !list->messages().first().isSending);
+
+        // Deleting the newest message leaves the row that takes its place current.
+        press(Qt::Key_Escape);
+        press(Qt::Key_End);
+        const QString doomed = list->currentId();
+        press(Qt::Key_Menu);
+        QVERIFY(chooseInMenu(QStringLiteral("Delete message")));
+        QTRY_VERIFY(list->indexOf(doomed) < 0);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentRow(), 0);
+        press(Qt::Key_Up);
+        QCOMPARE(list->currentRow(), 1);
+        grab(QStringLiteral("6_deleted"));
 
         // The settings: Tab to the section list, the arrows to "Appearance", Return opens it,
         // Tab to its first switch, Space flips it; then back.
@@ -698,7 +831,10 @@ private Q_SLOTS:
         grab(QStringLiteral("8_switch"));
         press(Qt::Key_Escape);
         QTRY_COMPARE(root->router()->location().path, QStringLiteral("/channel/") + channelId);
+        // Back on the screen it came from, with the focus on a named control of it.
+        QTRY_VERIFY(focusOnNamedControl() && shownPage(root)->window()->isAncestorOf(QApplication::focusWidget()));
         grab(QStringLiteral("9_back"));
+
 
         // A jump with the palette lands in the composer of the channel it opens.
         QVERIFY(tabTo([](QWidget* w) { return qobject_cast<MessageListView*>(w) != nullptr; }));
@@ -710,6 +846,18 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<detail::ComposerField*>(QApplication::focusWidget()));
         QVERIFY(shownPage(root)->isAncestorOf(QApplication::focusWidget()));
         grab(QStringLiteral("10_palette"));
+        // "Direct Messages" from the rail: the rail and the pane are built anew, and the focus
+        // stays on the entry that was pressed.
+        QVERIFY(tabTo([shell](QWidget* w) { return qobject_cast<detail::ServerIcon*>(w) && shell->rail()->isAncestorOf(w); }));
+        for (int i = 0; i < 5 && QApplication::focusWidget() != qobject_cast<ServerListSidebar*>(shell->rail())->directMessagesButton(); ++i) {
+            press(Qt::Key_Up);
+        }
+        QCOMPARE(QApplication::focusWidget(), qobject_cast<ServerListSidebar*>(shell->rail())->directMessagesButton());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!f.c.read(selectedServerIdProvider.ref()).value().has_value());
+        QTRY_VERIFY(qobject_cast<ServerListSidebar*>(shell->rail())
+                    && QApplication::focusWidget() == qobject_cast<ServerListSidebar*>(shell->rail())->directMessagesButton());
+        grab(QStringLiteral("11_dms"));
         window.setRoot(nullptr);
     }
 

@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QMouseEvent>
 #include <QStringList>
 #include <QTest>
@@ -242,6 +245,78 @@ inline void collectUnreachable(QWidget* root, QStringList& out)
     out.removeDuplicates();
 }
 
+// Roles a user presses: each of them acts on Return as on Space.
+inline bool isPressRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a focused button takes Return: a key it leaves alone goes on to its parent. The
+// button's own signals are blocked meanwhile, so what its click would do does not happen, and
+// a checked state the press flipped is put back.
+inline bool takesReturn(QAbstractButton* button)
+{
+    QWidget* parent = button->parentWidget();
+    if (!parent) {
+        return true;
+    }
+    struct PassedOn : QObject {
+        bool reached = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+                reached = true;
+                return true;
+            }
+            return false;
+        }
+    } passedOn;
+    parent->installEventFilter(&passedOn);
+    {
+        const QSignalBlocker quiet(button);
+        const bool checked = button->isChecked();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &release);
+        button->setDown(false);
+        if (button->isChecked() != checked) {
+            button->setChecked(checked);
+        }
+    }
+    parent->removeEventFilter(&passedOn);
+    return !passedOn.reached;
+}
+
+inline void collectDeafToReturn(QWidget* root, QStringList& out)
+{
+    QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
+    if (auto* self = qobject_cast<QAbstractButton*>(root)) {
+        buttons.prepend(self);
+    }
+    for (QAbstractButton* button : std::as_const(buttons)) {
+        if (!button->isVisible() || !button->isEnabled() || !(button->focusPolicy() & Qt::TabFocus)) {
+            continue;
+        }
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        if (!iface || !isPressRole(iface->role())) {
+            continue;
+        }
+        if (!takesReturn(button)) {
+            out << describeWidget(button) + QStringLiteral(": ignores Return");
+        }
+    }
+}
+
 } // namespace a11y
 
 // Every shown interactive control under root (root included) that a screen reader would
@@ -254,11 +329,13 @@ inline QStringList unnamedControls(QWidget* root)
 }
 
 // Every shown widget under root (root included) that a user can click but not reach or
-// hear: it reacts to the mouse and takes no keyboard focus or reports no role to act on.
+// hear: it reacts to the mouse and takes no keyboard focus or reports no role to act on, or
+// it is a focusable button that does not act on Return.
 inline QStringList unreachableControls(QWidget* root)
 {
     QStringList out;
     a11y::collectUnreachable(root, out);
+    a11y::collectDeafToReturn(root, out);
     return out;
 }
 

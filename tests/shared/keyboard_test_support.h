@@ -9,10 +9,46 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/widget_test_support.h"
 
 namespace ostrim::test {
+
+// What a screen reader is told while it lives: every event the client sends it, with the
+// role and name of what it is about as they were when it was sent.
+class AccessibleEventLog {
+public:
+    struct Entry {
+        QAccessible::Event type;
+        QAccessible::Role role;
+        QString name;
+        QObject* object;
+    };
+
+    AccessibleEventLog()
+    {
+        detail::setReaderWatcher([this](QAccessibleEvent* event) {
+            QAccessibleInterface* iface = event->accessibleInterface();
+            if (iface) {
+                entries.append({event->type(), iface->role(), iface->text(QAccessible::Name), iface->object()});
+            }
+        });
+    }
+    ~AccessibleEventLog() { detail::setReaderWatcher({}); }
+    AccessibleEventLog(const AccessibleEventLog&) = delete;
+    AccessibleEventLog& operator=(const AccessibleEventLog&) = delete;
+
+    // Whether an event of `type` told of something in `role` whose name contains `part`.
+    bool told(QAccessible::Event type, QAccessible::Role role, const QString& part) const
+    {
+        return std::any_of(entries.cbegin(), entries.cend(), [&](const Entry& e) {
+            return e.type == type && e.role == role && e.name.contains(part);
+        });
+    }
+
+    QList<Entry> entries;
+};
 
 // A key pressed and released where the keyboard focus is, as a user types it: an open menu
 // takes the keys before the focused widget.

@@ -156,9 +156,15 @@ void VoiceModule::addRoutes(Router& router) {
     if (event.value("event").toString() == u"participant_left") {
       const QString identity = event.value("participant").toObject().value("identity").toString();
       const QString room = event.value("room").toObject().value("name").toString();
-      // Someone who moved on to another channel meanwhile stays where they are now.
+      // Someone who moved on to another channel meanwhile stays where they are now, and so
+      // does someone who joined again after the connection that ended was made (a quick
+      // leave and rejoin, whose old connection the server may see end late).
       VoiceStateModule& voiceState = ctx.module<VoiceStateModule>();
-      if (!identity.isEmpty() && !room.isEmpty() && voiceState.channelOf(identity) == room) voiceState.leave(identity);
+      const QJsonValue joined = event.value("participant").toObject().value("joinedAtMs");
+      const qint64 connectedAtMs = joined.isString() ? joined.toString().toLongLong() : joined.toInteger();
+      const bool olderConnection = connectedAtMs > 0 && connectedAtMs < voiceState.joinedAtMs(identity);
+      if (!identity.isEmpty() && !room.isEmpty() && voiceState.channelOf(identity) == room && !olderConnection)
+        voiceState.leave(identity);
     }
     return HttpResponse::json(QJsonObject{{"ok", true}});
   });

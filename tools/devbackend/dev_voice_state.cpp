@@ -6,6 +6,7 @@
 #include "dev_realtime.h"
 #include "dev_store.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 namespace ostrim::dev {
@@ -35,11 +36,13 @@ void VoiceStateModule::join(const QString& userId, const QString& channelId) {
   leave(userId);
   occupants_[channelId].append({userId});
   channelOf_.insert(userId, channelId);
+  joinedAtMs_.insert(userId, QDateTime::currentMSecsSinceEpoch());
   announce(channelId, userId, "joined");
 }
 
 void VoiceStateModule::leave(const QString& userId) {
   const QString channelId = channelOf_.take(userId);
+  joinedAtMs_.remove(userId);
   if (channelId.isEmpty()) return;
   occupants_[channelId].removeIf([&](const Occupant& o) { return o.userId == userId; });
   announce(channelId, userId, "left");

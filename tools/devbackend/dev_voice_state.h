@@ -28,6 +28,8 @@ class VoiceStateModule : public DevModule {
   void leave(const QString& userId);
   void setFlag(const QString& userId, const QString& flag, bool value);
   QString channelOf(const QString& userId) const { return channelOf_.value(userId); }
+  // When the user's voice state began (ms since the epoch), 0 when there is none.
+  qint64 joinedAtMs(const QString& userId) const { return joinedAtMs_.value(userId); }
 
  private:
   struct Occupant {
@@ -41,6 +43,7 @@ class VoiceStateModule : public DevModule {
 
   QHash<QString, QList<Occupant>> occupants_;  // channel id → users in join order
   QHash<QString, QString> channelOf_;          // user id → voice channel id
+  QHash<QString, qint64> joinedAtMs_;          // user id → when they joined that channel
 };
 
 }  // namespace ostrim::dev

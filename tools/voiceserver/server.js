@@ -257,6 +257,7 @@ class Participant {
     this.ws = ws;
     this.identity = claims.sub;
     this.name = claims.name ?? '';
+    this.joinedAtMs = Date.now();
     this.metadata = claims.metadata ?? '';
     this.sid = newSid('PA_');
     this.joinedAt = BigInt(Math.floor(Date.now() / 1000));
@@ -649,7 +650,10 @@ class VoiceServer {
       id: newSid('EV_'),
       createdAt: String(Math.floor(Date.now() / 1000)),
       room: { sid: room.sid, name: room.name },
-      participant: { sid: participant.sid, identity: participant.identity, name: participant.name ?? '' },
+      participant: {
+        sid: participant.sid, identity: participant.identity, name: participant.name ?? '',
+        joinedAt: String(Math.floor(participant.joinedAtMs / 1000)), joinedAtMs: String(participant.joinedAtMs),
+      },
     });
     const sha256 = crypto.createHash('sha256').update(body).digest('base64');
     const token = signedToken(this.apiKey, this.apiSecret, { sha256 });

@@ -68,16 +68,21 @@ void DialogLayer::teardown()
     }
     const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus()
                           || isAncestorOf(window()->focusWidget()) || window()->focusWidget() == this;
-    hide();
+    // The focus goes back before anything hides: a focus widget that hides passes the focus
+    // on along the chain, through controls that have nothing to do with the dialog.
     if (_host) {
-        _host->layerGone(this);
+        _host->_layers.removeIf([this](const QPointer<DialogLayer>& l) { return !l || l == this; });
     }
     if (hadFocus) {
-        if (_previousFocus && !isAncestorOf(_previousFocus)) {
+        if (_previousFocus && !isAncestorOf(_previousFocus) && _previousFocus->isVisible()) {
             _previousFocus->setFocus(Qt::OtherFocusReason);
         } else if (_host && _host->topRoute() && _host->topRoute()->_layer) {
             _host->topRoute()->_layer->focusFirst();
         }
+    }
+    hide();
+    if (_host) {
+        _host->layerGone(this);
     }
     deleteLater();
 }

@@ -1,13 +1,63 @@
 #include "core/router/navigator.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "core/router/dialog_host.h"
 #include "core/theme/tokens.h"
 
 namespace ostrim {
+
+namespace {
+
+constexpr int kSettleTries = 20;
+constexpr int kSettleRetryMs = 50;
+
+bool canLand(const QWidget* w, const QWidget* page)
+{
+    if (!w || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()
+        || w->property("ostrimNoLandingFocus").toBool() || (page != w && !page->isAncestorOf(w))) {
+        return false;
+    }
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+    return iface && !iface->text(QAccessible::Name).trimmed().isEmpty();
+}
+
+// The first named control of the page in reading order: panes from left to right, each from
+// the top.
+QWidget* firstNamedControl(QWidget* page)
+{
+    QWidget* best = nullptr;
+    QPoint bestAt;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!canLand(w, page)) {
+            continue;
+        }
+        const QPoint at = w->mapTo(page, QPoint(0, 0));
+        if (!best || at.x() < bestAt.x() || (at.x() == bestAt.x() && at.y() < bestAt.y())) {
+            best = w;
+            bestAt = at;
+        }
+    }
+    return best;
+}
+
+bool focusInside(const QWidget* page)
+{
+    const QWidget* fw = QApplication::focusWidget();
+    if (!fw && page->window()) {
+        fw = page->window()->focusWidget();
+    }
+    return fw && fw->isVisible() && (fw == page || page->isAncestorOf(fw));
+}
+
+} // namespace
 
 Navigator::Navigator(QWidget* parent)
     : QWidget(parent), _stack(new QStackedLayout(this)), _duration([](const QWidget* w) { return Motion::of(w); })
@@ -26,6 +76,17 @@ QString Navigator::topKey() const { return _pages.isEmpty() ? QString() : _pages
 
 void Navigator::setPages(const QList<PageSpec>& specs)
 {
+    // What is shown now (the top page may already have gone).
+    QWidget* before = _stack->currentWidget();
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : (window() ? window()->focusWidget() : nullptr);
+    const bool focusWasHere = !focused || !focused->isVisible() || (before && before->isAncestorOf(focused));
+    if (before && focused && before->isAncestorOf(focused)) {
+        for (Page& p : _pages) {
+            if (p.widget == before) {
+                p.lastFocus = focused;
+            }
+        }
+    }
     QList<Page> old = _pages;
     QList<Page> next;
     QList<bool> isNew;
@@ -50,6 +111,9 @@ void Navigator::setPages(const QList<PageSpec>& specs)
         next.append({spec.key, w});
         isNew.append(true);
     }
+    // What the new top page focused for itself, before anything hides: a page that hides
+    // with the focus in it passes the focus on along the chain, into whatever comes next.
+    QPointer<QWidget> pick = next.isEmpty() || !next.last().widget ? nullptr : next.last().widget->focusWidget();
     for (const Page& gone : old) {
         if (gone.widget) {
             _stack->removeWidget(gone.widget);
@@ -70,12 +134,62 @@ void Navigator::setPages(const QList<PageSpec>& specs)
         if (!wasCurrent && isNew.last() && specs.last().transition == PageTransition::standard) {
             fadeIn(t);
         }
+        if (t != before && focusWasHere) {
+            settleFocus(t, pick, _pages.last().lastFocus, kSettleTries, true);
+        }
     }
     // Pages never cover the dialogs open over them.
     if (DialogHost* host = DialogHost::of(this); host && host->isVisible()) {
         host->raise();
     }
     Q_EMIT pagesChanged();
+}
+
+void Navigator::focusTopPage()
+{
+    if (QWidget* t = top()) {
+        settleFocus(t, t->focusWidget(), _pages.last().lastFocus, kSettleTries, true);
+    }
+}
+
+void Navigator::settleFocus(QWidget* page, QPointer<QWidget> pick, QPointer<QWidget> back, int triesLeft, bool first)
+{
+    if (!page || page != top()) {
+        return;
+    }
+    // An open dialog keeps the focus.
+    if (DialogHost* host = DialogHost::of(this); host && host->isVisible()) {
+        return;
+    }
+    QWidget* fw = QApplication::focusWidget() ? QApplication::focusWidget() : window()->focusWidget();
+    if (!first && focusInside(page) && fw != page && !fw->property("ostrimNoLandingFocus").toBool()) {
+        return;
+    }
+    QWidget* to = nullptr;
+    if (!isVisible()) {
+        // Not placed in the window yet (a navigator that takes another's place): later.
+    } else if (pick && canLand(pick, page)) {
+        to = pick;
+    } else if (back && canLand(back, page)) {
+        to = back;
+    } else {
+        to = firstNamedControl(page);
+    }
+    if (to) {
+        if (to != fw) {
+            to->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (triesLeft > 0) {
+        QPointer<QWidget> guard(page);
+        // A later try leaves a focus the user (or the page) has placed in the page meanwhile.
+        QTimer::singleShot(kSettleRetryMs, this, [this, guard, pick, back, triesLeft] {
+            if (guard) {
+                settleFocus(guard, pick, back, triesLeft - 1, false);
+            }
+        });
+    }
 }
 
 void Navigator::fadeIn(QWidget* page)

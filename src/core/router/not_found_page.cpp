@@ -18,6 +18,8 @@ QWidget* buildNotFoundPage(const RouteMatch& match, std::function<void()> goHome
     where->setTextFormat(Qt::PlainText);
     where->setAlignment(Qt::AlignCenter);
     auto* home = new QPushButton(QStringLiteral("Go home"), page);
+    // Return presses it as Space does.
+    home->setAutoDefault(true);
     home->setObjectName(QStringLiteral("goHome"));
     QObject::connect(home, &QPushButton::clicked, page, [goHome = std::move(goHome)] {
         if (goHome) {

@@ -115,8 +115,9 @@ private:
         }
         _segment = xcb_generate_id(_connection);
         xcb_generic_error_t* error =
-            xcb_request_check(_connection, xcb_shm_attach_checked(_connection, _segment, std::uint32_t(id), 1));
-        // Gone with the last of us to let go of it, however this process ends.
+            xcb_request_check(_connection, xcb_shm_attach_checked(_connection, _segment, std::uint32_t(id), 0));
+        // Attached for writing: the server writes each picture into it. Gone with the last of
+        // us to let go of it, however this process ends.
         shmctl(id, IPC_RMID, nullptr);
         if (error) {
             std::free(error);

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/router/dialog_host.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -82,8 +83,10 @@ bool isTextField(const QObject* o)
 AppDialog::AppDialog(const QString& title, QWidget* body, AppDialogOptions options, QWidget* parent)
     : QWidget(parent), _title(title), _options(std::move(options)), _body(body)
 {
+    markAsDialog(this);
     detail::repaintOnThemeChange(this);
     setObjectName(QStringLiteral("ostrimAppDialog"));
+    setAccessibleName(title);
     // Focus lands on the frame when it opens, so its keys work without marking a control.
     setFocusPolicy(Qt::ClickFocus);
     setMaximumWidth(_options.width);

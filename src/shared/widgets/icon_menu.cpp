@@ -1,6 +1,8 @@
 #include "shared/widgets/icon_menu.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidgetAction>
@@ -16,6 +18,52 @@ namespace ostrim {
 namespace {
 constexpr int kInset = 12;
 constexpr qreal kRadius = 8;
+
+// Which the user used last, the keyboard or the pointer: a menu opened by a key (the Menu key,
+// Shift+F10, Return on a menu button) starts on its first entry, so Return acts at once.
+class InputSource : public QObject {
+public:
+    static InputSource& instance()
+    {
+        static auto* source = [] {
+            auto* s = new InputSource;
+            QCoreApplication::instance()->installEventFilter(s);
+            return s;
+        }();
+        return *source;
+    }
+    bool keyboard() const { return _keyboard; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            _keyboard = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            _keyboard = false;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    InputSource() : QObject(QCoreApplication::instance()) {}
+    bool _keyboard = false;
+};
+
+void watchInputSource()
+{
+    if (QCoreApplication::instance()) {
+        InputSource::instance();
+    }
+}
+Q_COREAPP_STARTUP_FUNCTION(watchInputSource)
+
 } // namespace
 
 namespace {
@@ -202,6 +250,15 @@ void IconMenu::popupInside(const QWidget* context, QPoint globalPos)
         globalPos.setY(std::max(bounds.top(), std::min(globalPos.y(), bounds.bottom() + 1 - size.height())));
     }
     popup(globalPos);
+    if (InputSource::instance().keyboard()) {
+        for (QAction* action : actions()) {
+            if (action->isEnabled() && action->isVisible() && !action->isSeparator()
+                && !qobject_cast<QWidgetAction*>(action)) {
+                setActiveAction(action);
+                break;
+            }
+        }
+    }
 }
 
 void IconMenu::paintEvent(QPaintEvent*)

@@ -40,7 +40,80 @@ void setControlLabel(QWidget* control, const QString& label)
 namespace {
 constexpr char kListRow[] = "ostrimListRow";
 constexpr char kDecorative[] = "ostrimDecorative";
+constexpr char kAlert[] = "ostrimAlert";
+constexpr char kDialog[] = "ostrimDialog";
 } // namespace
+
+void markAsDialog(QWidget* view)
+{
+    detail::installKitAccessibility();
+    view->setProperty(kDialog, true);
+}
+
+QString nameWithUnread(const QString& name, int count)
+{
+    if (count == 0) {
+        return name;
+    }
+    return count < 0 ? QStringLiteral("%1, unread").arg(name) : QStringLiteral("%1, %2 unread").arg(name).arg(count);
+}
+
+void markAsAlert(QWidget* notice, const QString& text)
+{
+    detail::installKitAccessibility();
+    notice->setProperty(kAlert, true);
+    notice->setAccessibleName(text);
+}
+
+namespace {
+
+void tellAlert(QWidget* notice)
+{
+    // The bridge carries no alert event: a reader presents an alert when it shows and when
+    // its name changes, so both are told, with the alert for a bridge that carries it.
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    detail::tellReader(shown);
+    QAccessibleEvent renamed(notice, QAccessible::NameChanged);
+    detail::tellReader(renamed);
+    QAccessibleEvent alert(notice, QAccessible::Alert);
+    detail::tellReader(alert);
+}
+
+// A notice that is not on screen yet (its layer shows on the next turn) is told once it is.
+class AlertOnShow : public QObject {
+public:
+    explicit AlertOnShow(QWidget* notice) : QObject(notice) { notice->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && static_cast<QWidget*>(watched)->isVisible()) {
+            auto* notice = static_cast<QWidget*>(watched);
+            notice->removeEventFilter(this);
+            notice->setProperty("ostrimAlertWaits", false);
+            deleteLater();
+            if (detail::readerListening()) {
+                tellAlert(notice);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void announceAlert(QWidget* notice, const QString& text)
+{
+    notice->setAccessibleName(text);
+    if (notice->isVisible()) {
+        if (detail::readerListening()) {
+            tellAlert(notice);
+        }
+    } else if (!notice->property("ostrimAlertWaits").toBool()) {
+        notice->setProperty("ostrimAlertWaits", true);
+        new AlertOnShow(notice);
+    }
+}
 
 void markDecorative(QAction* glyph)
 {
@@ -296,6 +369,12 @@ QAccessibleInterface* kitFactory(const QString&, QObject* object)
         tool && tool->defaultAction() && tool->defaultAction()->property(kDecorative).toBool()) {
         return new QAccessibleWidget(tool, QAccessible::Graphic);
     }
+    if (object && object->isWidgetType() && object->property(kDialog).toBool()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    }
+    if (object && object->isWidgetType() && object->property(kAlert).toBool()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+    }
     if (object && object->isWidgetType() && object->property(kListRow).toBool()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ListItem);
     }
@@ -410,11 +489,31 @@ QAccessibleInterface* PaintedListAccessible::childAt(int x, int y) const
 void announceFocus(QAccessibleInterface* item)
 {
     // Nothing to tell when nothing is focused (an empty list).
-    if (item && QAccessible::isActive()) {
+    if (item && readerListening()) {
         QAccessibleEvent focused(item, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focused);
+        tellReader(focused);
     }
 }
+
+namespace {
+std::function<void(QAccessibleEvent*)>& readerWatcher()
+{
+    static std::function<void(QAccessibleEvent*)> watcher;
+    return watcher;
+}
+} // namespace
+
+bool readerListening() { return QAccessible::isActive() || bool(readerWatcher()); }
+
+void tellReader(QAccessibleEvent& event)
+{
+    if (readerWatcher()) {
+        readerWatcher()(&event);
+    }
+    QAccessible::updateAccessibility(&event);
+}
+
+void setReaderWatcher(std::function<void(QAccessibleEvent*)> watcher) { readerWatcher() = std::move(watcher); }
 
 void installAccessibleFactory(QAccessibleInterface* (*factory)(const QString& key, QObject* object))
 {

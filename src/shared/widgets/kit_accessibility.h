@@ -31,6 +31,21 @@ void markAsListRow(QWidget* row);
 // draws the kit's focus mark on it. Call it right after the action is added to its field.
 void makeFieldActionFocusable(QAction* action);
 
+// The name a reader hears for something with an unread badge: "general, 4 unread" for a
+// count, "Halvo, unread" for a dot without one (`count` below 0), the name alone at 0.
+QString nameWithUnread(const QString& name, int count);
+
+// A view shown as a dialog (the kit's dialog frame, a picker): a screen reader meets it as a
+// dialog named by its accessible name. Call it first thing in the view's constructor, before
+// any child of it is made (a child's interface asks for its parent's).
+void markAsDialog(QWidget* view);
+
+// A passing notice (a toast, the connection banner): a screen reader hears it as an alert,
+// named by its text, when it shows and whenever its text changes (announceAlert). Call
+// markAsAlert before the widget is shown.
+void markAsAlert(QWidget* notice, const QString& text);
+void announceAlert(QWidget* notice, const QString& text);
+
 // A painted list that a field drives (the arrows in the field walk it, Return chooses, as in
 // the palette): it takes no focus of its own, and the keyboard reaches it through the field.
 void markDrivenBy(QWidget* list, QWidget* field);
@@ -63,6 +78,14 @@ private:
 
 // Tells a screen reader that the focus is on a painted item.
 void announceFocus(QAccessibleInterface* item);
+
+// Whether anything hears accessibility events now: a screen reader's bridge, or a watcher.
+bool readerListening();
+// Sends `event` to the screen reader's bridge and to the watcher, if any.
+void tellReader(QAccessibleEvent& event);
+// Sees every event sent through tellReader, bridge or not (the offscreen platform has none);
+// an empty function stops it.
+void setReaderWatcher(std::function<void(QAccessibleEvent*)> watcher);
 
 // What every painted item shares: it belongs to the widget that paints it (read afresh on
 // every question, so it follows that widget's state), has no object or text of its own to

@@ -56,14 +56,8 @@ ButtonColors colorsFor(ButtonKind kind, bool enabled, const HalvoColors& c)
 } // namespace
 
 KitButton::KitButton(const QString& label, ButtonKind kind, QWidget* parent)
-    : QAbstractButton(parent), _kind(kind), _spin(new QVariantAnimation(this))
+    : Pressable(QAccessible::PushButton, parent), _kind(kind), _spin(new QVariantAnimation(this))
 {
-    _keyboardFocus = new KeyboardFocus(this);
-    repaintOnThemeChange(this);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    clickOnReturn(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _spin->setStartValue(0.0);
     _spin->setEndValue(360.0);
@@ -144,15 +138,13 @@ void KitButton::paintEvent(QPaintEvent*)
             p.drawRoundedRect(box, r, r);
         }
     }
-    if (_keyboardFocus->shown()) {
-        if (c.fill.isValid()) {
-            // The ring in the label's colour, a band of the fill between it and the edge: the
-            // theme's ring colour would vanish on an accent fill.
-            constexpr qreal kGap = 2;
-            paintInnerFocusRing(p, QRectF(rect()).adjusted(kGap, kGap, -kGap, -kGap), std::max(0.0, r - kGap), c.foreground);
-        } else {
-            paintInnerFocusRing(p, QRectF(rect()), r, focusMarkColor(palette));
-        }
+    if (c.fill.isValid()) {
+        // The ring in the label's colour, a band of the fill between it and the edge: the
+        // theme's ring colour would vanish on an accent fill.
+        constexpr qreal kGap = 2;
+        paintFocusMark(p, QRectF(rect()).adjusted(kGap, kGap, -kGap, -kGap), std::max(0.0, r - kGap), c.foreground);
+    } else {
+        paintFocusMark(p, QRectF(rect()), r);
     }
     if (_busy) {
         paintSpinner(p, _kind == ButtonKind::outlined || _kind == ButtonKind::text ? palette.accent : c.foreground);
@@ -185,15 +177,10 @@ void KitButton::paintSpinner(QPainter& p, const QColor& color)
 
 IconButton::IconButton(const QString& glyph, int iconSize, ColorSlot color, QSize box, const QString& toolTip,
                        QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph), _iconSize(iconSize), _color(color)
+    : Pressable(QAccessible::PushButton, parent), _glyph(glyph), _iconSize(iconSize), _color(color)
 {
-    _keyboardFocus = new KeyboardFocus(this);
-    repaintOnThemeChange(this);
     setFixedSize(box);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    clickOnReturn(this);
     if (!toolTip.isEmpty()) {
         setToolTip(plainToolTip(toolTip));
         setAccessibleName(toolTip);
@@ -211,9 +198,7 @@ void IconButton::paintEvent(QPaintEvent*)
         p.setBrush(overlay);
         p.drawRoundedRect(QRectF(rect()), 4, 4);
     }
-    if (_keyboardFocus->shown()) {
-        paintInnerFocusRing(p, QRectF(rect()), 4, focusMarkColor(c));
-    }
+    paintFocusMark(p, QRectF(rect()), 4);
     QRectF glyph(0, 0, _iconSize, _iconSize);
     glyph.moveCenter(QRectF(rect()).center());
     Icons::paint(p, glyph, _glyph, c.*_color);

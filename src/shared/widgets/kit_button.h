@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/pressable.h"
 
 class QVariantAnimation;
 
 namespace ostrim::detail {
-
-class KeyboardFocus;
 
 enum class ButtonKind {
     filled,   // accent fill, onAccent text
@@ -20,7 +17,7 @@ enum class ButtonKind {
 // The kit's push button in the theme's button styles, 28 high. While busy a small
 // spinner stands in for the label and presses do nothing. (Not a QPushButton: the stock
 // push button's style sheet would paint under it.)
-class KitButton : public QAbstractButton {
+class KitButton : public Pressable {
     Q_OBJECT
 public:
     KitButton(const QString& label, ButtonKind kind, QWidget* parent = nullptr);
@@ -52,12 +49,11 @@ private:
     QString _glyph;
     ButtonKind _kind;
     bool _busy = false;
-    KeyboardFocus* _keyboardFocus;
     QVariantAnimation* _spin;
 };
 
 // A glyph on a small square button (close buttons); its tooltip is shown as plain text.
-class IconButton : public QAbstractButton {
+class IconButton : public Pressable {
     Q_OBJECT
 public:
     IconButton(const QString& glyph, int iconSize, ColorSlot color, QSize box, const QString& toolTip,
@@ -70,7 +66,6 @@ private:
     QString _glyph;
     int _iconSize;
     ColorSlot _color;
-    KeyboardFocus* _keyboardFocus;
 };
 
 } // namespace ostrim::detail

@@ -51,6 +51,8 @@ SplitterHandle::SplitterHandle(PaneSplitter* splitter)
     setMouseTracking(true);
     // Reached by Tab only: a click on it is a drag or goes on to the pane beneath.
     setFocusPolicy(Qt::TabFocus);
+    // A new screen never starts with the focus on a pane's edge.
+    setProperty("ostrimNoLandingFocus", true);
     setCursor(Qt::SplitHCursor);
 }
 

@@ -1,6 +1,7 @@
 #include "shared/widgets/toast.h"
 
 #include "core/router/dialog_host.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/toast_host.h"
 
 namespace ostrim {
@@ -27,6 +28,7 @@ void showToast(QWidget* context, const QString& message, ToastOptions options)
     auto* toast = new detail::ToastHost(overlay, message, options.kind, options.duration, context);
     toast->show();
     toast->raise();
+    announceAlert(toast, message);
 }
 
 } // namespace ostrim

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -65,6 +66,8 @@ ToastHost::ToastHost(QWidget* overlay, const QString& message, ToastKind kind, s
     followTheme();
     repaintOnThemeChange(this);
     setObjectName(QStringLiteral("ostrimToast"));
+    // Heard when it shows, as a sighted user sees it come.
+    markAsAlert(this, message);
     setFixedWidth(kWidth);
     const KindLook look = lookOf(kind);
 

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -32,9 +33,26 @@ using namespace ostrim;
 
 namespace {
 
+// Stock buttons take Space only; every button of the client acts on Return as well.
+class ReturnClicks : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+            static_cast<QAbstractButton*>(watched)->click();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QPushButton* button(const QString& text, const char* variant, bool enabled = true)
 {
     auto* b = new QPushButton(text);
+    b->setAutoDefault(true);
     if (variant) {
         b->setProperty("variant", variant);
     }
@@ -74,6 +92,7 @@ QWidget* buildGallery()
     tool->setIcon(Icons::icon(QStringLiteral("tune_rounded"), HalvoColors::dark().textSecondary, 16));
     tool->setToolTip(QStringLiteral("Settings"));
     tool->setAccessibleName(tool->toolTip());
+    tool->installEventFilter(new ReturnClicks(tool));
     buttons->addWidget(tool);
     buttons->addStretch();
     column->addLayout(buttons);

@@ -304,11 +304,12 @@ private Q_SLOTS:
 
     void aConnectionThatEndsWithoutGoodbyeLeavesTheChannel()
     {
-        // Both of us are in the channel as the backend knows it; the peer's process dies.
-        auto call = join(440, 660);
-        QVERIFY(call);
+        // Both of us are in the channel as the backend knows it (told before connecting, as
+        // the client does); the peer's process dies.
         voiceState().join(ourIdentity(), _channel);
         voiceState().join(kPeer, _channel);
+        auto call = join(440, 660);
+        QVERIFY(call);
         QTRY_VERIFY_WITH_TIMEOUT(call->room->remoteParticipant(kPeer), kWait);
         call->peer->kill();
         QTRY_VERIFY_WITH_TIMEOUT(voiceState().channelOf(kPeer).isEmpty(), kWait);
@@ -336,8 +337,8 @@ private Q_SLOTS:
         auto& servers = _backend->backend.module<dev::ServersModule>();
         servers.addMember(_serverId, member.id);
         const QString token = voiceModule().mintToken(member.id, QStringLiteral("Member"), _channel);
-        auto guest = std::make_unique<Peer>(_server->url, token, 550);
         voiceState().join(member.id, _channel);
+        auto guest = std::make_unique<Peer>(_server->url, token, 550);
         QTRY_VERIFY_WITH_TIMEOUT(call->room->remoteParticipant(member.id), kWait);
 
         // The owner (us) puts them out over the backend's own routes.

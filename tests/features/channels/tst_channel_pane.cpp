@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -135,6 +137,10 @@ private Q_SLOTS:
         QTRY_VERIFY(f.tile(channel));
         QTRY_COMPARE(f.tile(channel)->isBold(), bold);
         QCOMPARE(f.tile(channel)->badgeText(), badge);
+        // A reader hears the badge with the name.
+        const QString name = f.tile(channel)->channel().name;
+        QCOMPARE(f.tile(channel)->accessibleName(),
+                 badge.isEmpty() ? name : QStringLiteral("%1, %2 unread").arg(name).arg(count));
     }
 
     void seedsAreTakenOnceAndRecordedOnlyOnChange()
@@ -394,7 +400,18 @@ private Q_SLOTS:
         QCOMPARE(dialog->title(), QStringLiteral("Create Channel"));
         const auto options = dialog->findChildren<detail::ChannelTypeOption*>();
         QCOMPARE(options.size(), 3);
-        options.at(1)->click(); // Voice
+        // A dialog to a reader, and the chips a group of radio buttons: one stop of the Tab
+        // chain, the arrows move, Return chooses.
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog)->role(), QAccessible::Dialog);
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Name), QStringLiteral("Create Channel"));
+        options.at(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(options.at(0), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), options.at(1));
+        QTest::keyClick(options.at(1), Qt::Key_Return); // Voice
+        QAccessibleInterface* voice = QAccessible::queryAccessibleInterface(options.at(1));
+        QCOMPARE(voice->role(), QAccessible::RadioButton);
+        QVERIFY(voice->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(options.at(0))->state().checked);
         dialog->findChild<QLineEdit*>()->setText(QStringLiteral("  Stage "));
         f.backend.inject({QStringLiteral("POST"), "/channels", 1, 500, R"({"error":"Too many channels"})"});
         f.action(dialog, "Create")->click();

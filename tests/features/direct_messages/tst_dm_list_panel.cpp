@@ -83,6 +83,7 @@ private Q_SLOTS:
         counted.unreadDmCounts.insert(dm.id, 100);
         notifications.set(counted);
         QCOMPARE(tile->unreadCount(), 100);
+        QVERIFY2(tile->accessibleName().endsWith(QLatin1String(", 100 unread")), qPrintable(tile->accessibleName()));
         QTest::mouseClick(tile, Qt::LeftButton);
         QCOMPARE(f.location(), "/dm/" + dm.id);
         QVERIFY(!notifications.value().unreadDmCounts.contains(dm.id));

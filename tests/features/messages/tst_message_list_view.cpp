@@ -1,7 +1,11 @@
 // The painted message list, its rows and their bodies, offscreen: what a row shows, what its
 // body may load and open, and how the list keeps what the user sees while rows change.
 
+#include <algorithm>
+#include <functional>
+
 #include <QDir>
+#include <QApplication>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QLineEdit>
@@ -137,6 +141,14 @@ struct ListFixture {
     QString idAtMiddle() const { return list->messages().at(list->rowAt(QPoint(100, 250))).id; }
 };
 
+// Whether a row's accessible name is the author's, then the time, then the text.
+bool spoken(const QString& name, const char* author, const char* text)
+{
+    return name.startsWith(QLatin1String(author) + QLatin1String(", ")) && name.endsWith(QStringLiteral(": ") + QLatin1String(text));
+}
+
+using Change = std::function<void(Message&)>;
+
 // Pictures from a server that answers when told, through a loader of the test's own.
 struct ServedPictures {
     test::PictureServer server;
@@ -161,6 +173,8 @@ QImage filled(QSize size, QColor colour)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class MessageListViewTest : public QObject {
     Q_OBJECT
@@ -942,13 +956,13 @@ private Q_SLOTS:
         QVERIFY(seen.size() > 2 && seen.size() < 40);
         QVERIFY(!seen.contains(QStringLiteral("misplaced")));
         // The newest is at the bottom, read last, as the laid-out text rather than the markup.
-        QCOMPARE(seen.last(), QStringLiteral("b: bold words"));
-        QCOMPARE(seen.at(seen.size() - 2), QStringLiteral("a: Message number 1"));
+        QVERIFY2(spoken(seen.last(), "b", "bold words"), qPrintable(seen.last()));
+        QVERIFY2(spoken(seen.at(seen.size() - 2), "a", "Message number 1"), qPrintable(seen.at(seen.size() - 2)));
         f.list->scrollByPixels(f.list->contentHeight());
         seen = rows();
         QVERIFY(!seen.isEmpty());
-        QCOMPARE(seen.first(), QStringLiteral("a: Message number 299"));
-        QVERIFY(!seen.contains(QStringLiteral("b: bold words")));
+        QVERIFY2(spoken(seen.first(), "a", "Message number 299"), qPrintable(seen.first()));
+        QVERIFY(std::none_of(seen.cbegin(), seen.cend(), [](const QString& n) { return n.endsWith(QLatin1String(": bold words")); }));
         OSTRIM_VERIFY_NAMED(f.window.window.get());
         // A row whose message is gone says so rather than describing whatever took its place.
         f.list->scrollToBottom();
@@ -1023,7 +1037,8 @@ private Q_SLOTS:
                 focused << list->child(i)->text(QAccessible::Name);
             }
         }
-        QCOMPARE(focused, QStringList{QStringLiteral("a: Message number 1")});
+        QCOMPARE(focused.size(), 1);
+        QVERIFY2(spoken(focused.first(), "a", "Message number 1"), qPrintable(focused.first()));
 
         test::press(Qt::Key(key), Qt::KeyboardModifiers(mods));
         auto* menu = f.list->findChild<IconMenu*>();
@@ -1033,12 +1048,163 @@ private Q_SLOTS:
             labels << e.label;
         }
         QCOMPARE(labels, (QStringList{"Add reaction", "Reply", "Copy text"}));
-        test::press(Qt::Key_Down);
+        // Opened from the keyboard, the menu starts on its first entry.
+        QVERIFY(menu->activeAction());
+        QCOMPARE(menu->activeAction(), menu->actions().first());
         test::press(Qt::Key_Down);
         test::press(Qt::Key_Return);
         auto& replying = f.c.read(replyingToProvider(QStringLiteral("c1")));
         QTRY_VERIFY(replying.value().has_value());
         QCOMPARE(replying.value()->id, QStringLiteral("1"));
+    }
+
+    // A row is read as a sighted user sees it: who and when, the text, "(edited)", what it
+    // answers, its reactions with their counts, its attachments, and a failed send.
+    void rowNamesSayWhatTheRowShows_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("plain") << Change([](Message&) {}) << QStringList{"Ann, ", ": hello"};
+        QTest::newRow("edited") << Change([](Message& m) { m.editedAt = m.createdAt; }) << QStringList{": hello (edited)"};
+        QTest::newRow("reply") << Change([](Message& m) {
+            m.replyToId = QStringLiteral("0");
+            m.replyTo = std::make_shared<const Message>(message("0", "Bob", "the question"));
+        }) << QStringList{"hello. replying to Bob: the question"};
+        QTest::newRow("reactions") << Change([](Message& m) {
+            m.reactions = {{QStringLiteral("\U0001F44D"), 3, false, {}}, {QStringLiteral("\U0001F389"), 1, true, {}}};
+        }) << QStringList{"reactions: \U0001F44D 3, \U0001F389 1"};
+        QTest::newRow("attachments") << Change([](Message& m) {
+            m.attachments = {{QStringLiteral("f1"), QStringLiteral("notes.txt"), QStringLiteral("text/plain"), 10, QStringLiteral("https://x/n")},
+                             {QStringLiteral("f2"), QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), 10, QStringLiteral("https://x/p")}};
+        }) << QStringList{"attachments: notes.txt, plan.pdf"};
+        QTest::newRow("failed") << Change([](Message& m) {
+            m.isFailed = true;
+            m.nonce = QStringLiteral("n");
+        }) << QStringList{"hello. failed to send"};
+    }
+    void rowNamesSayWhatTheRowShows()
+    {
+        QFETCH(Change, change);
+        QFETCH(QStringList, parts);
+        Message m = message("1", "Ann", "hello");
+        change(m);
+        ListFixture f({m});
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+        QAccessibleInterface* row = nullptr;
+        for (int i = 0; i < list->childCount() && !row; ++i) {
+            row = list->child(i)->role() == QAccessible::ListItem ? list->child(i) : nullptr;
+        }
+        QVERIFY(row);
+        const QString name = row->text(QAccessible::Name);
+        for (const QString& part : parts) {
+            QVERIFY2(name.contains(part), qPrintable(name));
+        }
+    }
+
+    // A reader learns of a row that came in at the bottom, and of a row whose name changed
+    // (an edit), rather than keeping the old wording.
+    void newAndEditedRowsAreTold()
+    {
+        test::AccessibleEventLog log;
+        QList<Message> messages = history(5);
+        ListFixture f(messages);
+        Message edited = messages.at(1);
+        edited.content = QStringLiteral("changed my mind");
+        edited.editedAt = edited.createdAt;
+        messages[1] = edited;
+        f.list->setMessages(messages);
+        QVERIFY(log.told(QAccessible::NameChanged, QAccessible::ListItem, QStringLiteral("changed my mind (edited)")));
+        f.list->addNewest({message("new", "c", "fresh news")});
+        QTRY_VERIFY(log.told(QAccessible::ObjectCreated, QAccessible::ListItem, QStringLiteral("fresh news")));
+    }
+
+    // From a row, Right and Left walk what it holds that a click reaches, in reading order;
+    // Return presses the one the keyboard is on as a click would, Escape goes back to the row.
+    // A reader hears each as a child of the row, focused in its turn.
+    void theKeyboardReachesWhatARowHolds()
+    {
+        auto launcher = std::make_shared<RecordingLauncher>();
+        Message m = message("1", "Ann", "see [the docs](https://example.com/a) first");
+        m.reactions = {{QStringLiteral("\U0001F44D"), 2, false, {}}};
+        Message failed = message("optimistic_n", "Ann", "not sent");
+        failed.isFailed = true;
+        failed.nonce = QStringLiteral("n");
+        ListFixture f({failed, m});
+        f.c.read(urlLauncherProvider.ref()).set(launcher);
+        auto* field = new QLineEdit(f.window.window.get());
+        field->show();
+        field->setFocus(Qt::OtherFocusReason);
+        test::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.list);
+        // The failed one is a grouped row of the same author: Retry and Dismiss only.
+        auto names = [&f] {
+            QStringList out;
+            for (const detail::RowItem& it : f.list->currentItems()) {
+                out << it.name;
+            }
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"Retry", "Dismiss"}));
+        test::press(Qt::Key_Up);
+        QCOMPARE(names(), (QStringList{"Ann", "the docs", "\U0001F44D, 2", "Add reaction"}));
+        test::press(Qt::Key_Right);
+        test::press(Qt::Key_Right);
+        QCOMPARE(f.list->currentItem(), 1);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+        QAccessibleInterface* row = nullptr;
+        for (int i = 0; i < list->childCount(); ++i) {
+            if (list->child(i)->text(QAccessible::Name).contains(QLatin1String("the docs"))) {
+                row = list->child(i);
+            }
+        }
+        QVERIFY(row);
+        QCOMPARE(row->childCount(), 4);
+        QCOMPARE(row->child(1)->role(), QAccessible::Link);
+        QVERIFY(row->child(1)->state().focused);
+        QVERIFY(!row->state().focused);
+        test::press(Qt::Key_Return);
+        QCOMPARE(launcher->opened, QStringList{"https://example.com/a"});
+        // The author's name opens the user's menu, on its first entry.
+        test::press(Qt::Key_Left);
+        QCOMPARE(f.list->currentItem(), 0);
+        QCOMPARE(row->child(0)->role(), QAccessible::ButtonMenu);
+        test::press(Qt::Key_Return);
+        QTRY_VERIFY(f.list->findChild<IconMenu*>() && f.list->findChild<IconMenu*>()->isVisible());
+        auto* menu = f.list->findChild<IconMenu*>();
+        QVERIFY(menu->activeAction());
+        test::press(Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        // Escape goes back to the row; Down to the next row starts on that row again.
+        test::press(Qt::Key_Escape);
+        QCOMPARE(f.list->currentItem(), -1);
+        QVERIFY(row->state().focused);
+        test::press(Qt::Key_Right);
+        test::press(Qt::Key_Down);
+        QCOMPARE(f.list->currentItem(), -1);
+        QCOMPARE(f.list->currentRow(), 0);
+    }
+
+    // A deleted row hands the keyboard to the row that takes its place, so the ring stays and
+    // Up goes on from there.
+    void deletingTheCurrentRowKeepsOneCurrent()
+    {
+        QList<Message> messages = history(10);
+        ListFixture f(messages);
+        auto* field = new QLineEdit(f.window.window.get());
+        field->show();
+        field->setFocus(Qt::OtherFocusReason);
+        test::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.list);
+        test::press(Qt::Key_End);
+        QCOMPARE(f.list->currentId(), QStringLiteral("0"));
+        f.list->setMessages(messages.mid(1));
+        QCOMPARE(f.list->currentId(), QStringLiteral("1"));
+        test::press(Qt::Key_Up);
+        QCOMPARE(f.list->currentId(), QStringLiteral("2"));
+        messages = messages.mid(1);
+        messages.removeAt(1);
+        f.list->setMessages(messages);
+        QCOMPARE(f.list->currentId(), QStringLiteral("3"));
     }
 };
 

@@ -32,7 +32,8 @@ struct RailFixture : ViewFixture {
     detail::ServerIcon* tileNamed(const QString& name)
     {
         for (auto* icon : rail->serverIcons()) {
-            if (icon->accessibleName() == name) {
+            // The name, with ", unread" while the dot shows.
+            if (icon->accessibleName() == name || icon->accessibleName().startsWith(name + QStringLiteral(", "))) {
                 return icon;
             }
         }
@@ -88,6 +89,7 @@ private Q_SLOTS:
         }
         QCOMPARE(f.tile(0)->pillTarget(), pill);
         QCOMPARE(f.tile(0)->showsDot(), dot);
+        QCOMPARE(f.tile(0)->accessibleName(), dot ? QStringLiteral("Alpha, unread") : QStringLiteral("Alpha"));
         QCOMPARE(f.tile(0)->cornerTarget(), selected || hovered ? 12.0 : 18.0);
     }
 
@@ -230,6 +232,9 @@ private Q_SLOTS:
         f.c.read(notificationsProvider.ref()).set(s);
         f.showRail(std::nullopt);
         QCOMPARE(f.rail->bell()->badgeText(), badge);
+        const int count = notifications + requests;
+        QCOMPARE(f.rail->bell()->accessibleName(),
+                 count ? QStringLiteral("Notifications, %1 unread").arg(count) : QStringLiteral("Notifications"));
     }
 
     // The rail is one stop of the Tab chain: Tab lands on the chosen tile, the arrows walk

@@ -14,6 +14,7 @@
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
+#include "shared/keyboard_test_support.h"
 #include "features/shell/presentation/narrow_fallback.h"
 #include "features/shell/shell_views.h"
 #include "shared/widgets/pane_splitter.h"
@@ -162,9 +163,13 @@ private Q_SLOTS:
         ConnectionBanner* banner = f.shell()->banner();
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
         QVERIFY(banner->isHidden());
+        test::AccessibleEventLog log;
         f.backend.dropAllSockets();
         QTRY_VERIFY(!banner->isHidden());
         QCOMPARE(banner->text(), QStringLiteral("Connection lost \u2014 reconnecting\u2026"));
+        // A screen reader hears it come, as an alert.
+        QCOMPARE(QAccessible::queryAccessibleInterface(banner)->role(), QAccessible::AlertMessage);
+        QVERIFY(log.told(QAccessible::Alert, QAccessible::AlertMessage, banner->text()));
         QVERIFY(banner->height() > 0);
         QTest::qWait(20);
         f.w.window->grab(QRect(0, 0, 900, 120)).save(QStringLiteral("%1/shell_banner.png").arg(QCoreApplication::applicationDirPath()));

@@ -18,6 +18,7 @@
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_style.h"
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/segmented_control.h"
@@ -85,6 +86,20 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
+// A button made on the kit's base that paints only its look (a glyph on nothing): what the
+// base owns (the ring, Return, the role) it gets without a line of its own.
+class GlyphOnly : public detail::Pressable {
+public:
+    GlyphOnly()
+    {
+        setFixedSize(28, 28);
+        setAccessibleName(QStringLiteral("Glyph"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -104,6 +119,8 @@ private Q_SLOTS:
     void stepperStepsFromTheKeyboard();
     void showPasswordButtonTakesTheFocus();
     void checkFindsClickableControlsOutOfReach();
+    void baseAnnouncesRoleAndState_data();
+    void baseAnnouncesRoleAndState();
 };
 
 void KitKeyboardTest::focusMarkStandsOut_data()
@@ -120,6 +137,7 @@ void KitKeyboardTest::focusMarkStandsOut_data()
              return w.add(new detail::IconButton(QStringLiteral("close"), 16, &HalvoColors::textSecondary, QSize(28, 28),
                                                  QStringLiteral("Close")));
          }},
+        {"button on the base", [](ThemedWindow& w) { return w.add(new GlyphOnly); }},
         {"toggle", [](ThemedWindow& w) { return w.add(new DesktopToggle(true, {})); }},
         {"checkbox", [](ThemedWindow& w) { return w.add(new DesktopCheckbox(false, {}, QStringLiteral("Play sounds"))); }},
         {"select",
@@ -187,11 +205,12 @@ void KitKeyboardTest::focusMarkStandsOut()
 void KitKeyboardTest::buttonsActOnReturnAndSpace_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("kind"); // -1: the icon button
+    QTest::addColumn<int>("kind"); // -1: the icon button, -2: a button on the kit's base
     for (auto [name, key] : {std::pair{"return", Qt::Key_Return}, {"keypad enter", Qt::Key_Enter}, {"space", Qt::Key_Space}}) {
         QTest::newRow((QByteArray(name) + " filled").constData()) << int(key) << int(ButtonKind::filled);
         QTest::newRow((QByteArray(name) + " text").constData()) << int(key) << int(ButtonKind::text);
         QTest::newRow((QByteArray(name) + " icon").constData()) << int(key) << -1;
+        QTest::newRow((QByteArray(name) + " base").constData()) << int(key) << -2;
     }
 }
 
@@ -203,9 +222,10 @@ void KitKeyboardTest::buttonsActOnReturnAndSpace()
     QFETCH(int, kind);
     ThemedWindow w;
     QLineEdit* start = startField(w);
-    QAbstractButton* button = kind < 0 ? static_cast<QAbstractButton*>(new detail::IconButton(
-                                             QStringLiteral("close"), 16, &HalvoColors::textSecondary, QSize(28, 28), QStringLiteral("Close")))
-                                       : new KitButton(QStringLiteral("Go"), ButtonKind(kind));
+    QAbstractButton* button = kind == -1 ? static_cast<QAbstractButton*>(new detail::IconButton(
+                                               QStringLiteral("close"), 16, &HalvoColors::textSecondary, QSize(28, 28), QStringLiteral("Close")))
+                              : kind == -2 ? static_cast<QAbstractButton*>(new GlyphOnly)
+                                           : new KitButton(QStringLiteral("Go"), ButtonKind(kind));
     w.add(button);
     int clicks = 0;
     connect(button, &QAbstractButton::clicked, this, [&clicks] { ++clicks; });
@@ -406,7 +426,52 @@ void KitKeyboardTest::checkFindsClickableControlsOutOfReach()
     pressOnly->hide();
     pointing->hide();
     bare->setFocusPolicy(Qt::TabFocus);
+    // Reached now, but a press by Return would go past it; finding that presses nothing.
+    int clicks = 0;
+    connect(bare, &QAbstractButton::clicked, this, [&clicks] { ++clicks; });
+    const QStringList deaf = unreachableControls(w.window.get());
+    QCOMPARE(deaf.size(), 1);
+    QVERIFY2(deaf.first().contains(QStringLiteral("#bare ")) && deaf.first().endsWith(QStringLiteral(": ignores Return")),
+             qPrintable(deaf.first()));
+    detail::clickOnReturn(bare);
     QCOMPARE(unreachableControls(w.window.get()), QStringList());
+    QCOMPARE(clicks, 0);
+}
+
+// What the base tells a screen reader: a checkable push button is a toggle, pressed while on;
+// a radio button says whether it is the one chosen; a press flips neither unless asked to.
+void KitKeyboardTest::baseAnnouncesRoleAndState_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("toggles");
+    QTest::newRow("toggle button") << int(QAccessible::PushButton) << false;
+    QTest::newRow("radio button") << int(QAccessible::RadioButton) << false;
+    QTest::newRow("chip the press flips") << int(QAccessible::PushButton) << true;
+}
+
+void KitKeyboardTest::baseAnnouncesRoleAndState()
+{
+    QFETCH(int, role);
+    QFETCH(bool, toggles);
+    ThemedWindow w;
+    QLineEdit* start = startField(w);
+    auto* button = w.add(new GlyphOnly);
+    button->setAccessibleRole(QAccessible::Role(role));
+    button->setCheckable(true);
+    button->setTogglesOnPress(toggles);
+    QVERIFY(showFrom(w, start));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(iface);
+    QCOMPARE(int(iface->role()), role);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Glyph"));
+    QVERIFY(iface->state().checkable);
+    QVERIFY(!iface->state().checked);
+    button->setChecked(true);
+    QVERIFY(iface->state().checked);
+    QCOMPARE(bool(iface->state().pressed), role == QAccessible::PushButton);
+    QVERIFY(tabTo(button));
+    QTest::keyClick(button, Qt::Key_Return);
+    QCOMPARE(button->isChecked(), !toggles);
 }
 
 QTEST_MAIN(KitKeyboardTest)

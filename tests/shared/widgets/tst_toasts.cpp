@@ -6,6 +6,7 @@
 #include "core/router/dialog_host.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/toast_host.h"
+#include "shared/keyboard_test_support.h"
 #include "widget_test_support.h"
 
 using namespace ostrim;
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void removedOnceWhateverTheOrder();
     void longMessageWrapsBesideTopAlignedIconAndClose();
     void toastOutlivesTheDialogThatRaisedIt();
+    void aToastIsAnnouncedAsAnAlert();
     void messageIsPlainText();
     void takesAndFollowsTheThemeItCameFrom();
 };
@@ -245,6 +247,23 @@ void ToastsTest::takesAndFollowsTheThemeItCameFrom()
     // Once that view is gone the toast keeps the theme it last had.
     delete panel;
     QCOMPARE(HalvoColorsContext::colors(toast), HalvoColors::dark());
+}
+
+// A screen reader hears a toast as it comes (the sign-in error lasts only 4 seconds): an alert
+// named by its text.
+void ToastsTest::aToastIsAnnouncedAsAnAlert()
+{
+    ToastWindow w;
+    QVERIFY(w.show());
+    test::AccessibleEventLog log;
+    showToast(w.window.get(), "Invalid email or password", {.kind = ToastKind::error});
+    ToastHost* toast = w.last();
+    QVERIFY(toast);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(toast);
+    QCOMPARE(iface->role(), QAccessible::AlertMessage);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Invalid email or password"));
+    QTRY_VERIFY(log.told(QAccessible::Alert, QAccessible::AlertMessage, QStringLiteral("Invalid email or password")));
+    QVERIFY(log.told(QAccessible::ObjectShow, QAccessible::AlertMessage, QStringLiteral("Invalid email or password")));
 }
 
 QTEST_MAIN(ToastsTest)

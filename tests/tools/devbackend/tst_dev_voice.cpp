@@ -166,6 +166,8 @@ class DevVoiceTest : public QObject {
     QTest::newRow("body changed after signing") << QByteArray("body") << 401 << false;
     QTest::newRow("expired") << QByteArray("expired") << 401 << false;
     QTest::newRow("another room") << QByteArray("room") << 200 << false;
+    QTest::newRow("a connection of this call") << QByteArray("current") << 200 << true;
+    QTest::newRow("a connection older than this call") << QByteArray("older") << 200 << false;
   }
   void participantLeftEndsTheVoiceStateOnlyWhenSigned() {
     QFETCH(QByteArray, variant);
@@ -176,15 +178,20 @@ class DevVoiceTest : public QObject {
     const QString lounge = demoId("channel:lounge");
     auto& voice = backend->module<VoiceStateModule>();
     voice.join(alice, lounge);
+    // A call's connection is made once the backend has heard of the join, not before.
+    const qint64 now = voice.joinedAtMs(alice);
     const auto event = [&](const QString& room) {
+      QJsonObject participant{{"identity", alice}};
+      if (variant == "current") participant.insert("joinedAtMs", QString::number(now));
+      if (variant == "older") participant.insert("joinedAtMs", QString::number(now - 60'000));
       return QJsonDocument(QJsonObject{{"event", "participant_left"},
                                        {"room", QJsonObject{{"name", room}}},
-                                       {"participant", QJsonObject{{"identity", alice}}}})
+                                       {"participant", participant}})
           .toJson(QJsonDocument::Compact);
     };
     const QByteArray body = event(variant == "room" ? demoId("channel:comms") : lounge);
     QByteArray authorization;
-    if (variant == "good" || variant == "room") authorization = webhookToken(body, "key-1", "secret-1");
+    if (variant == "good" || variant == "room" || variant == "current" || variant == "older") authorization = webhookToken(body, "key-1", "secret-1");
     if (variant == "secret") authorization = webhookToken(body, "key-1", "secret-2");
     if (variant == "key") authorization = webhookToken(body, "key-2", "secret-1");
     if (variant == "body") authorization = webhookToken(event("another"), "key-1", "secret-1");

@@ -61,16 +61,12 @@ void AgentCardShell::paintEvent(QPaintEvent*)
 
 AgentActionButton::AgentActionButton(const QString& label, detail::ColorSlot color, bool busy, bool enabled,
                                      std::function<void()> onPress, QWidget* parent)
-    : QAbstractButton(parent), _label(label), _color(color), _busy(busy)
+    : Pressable(QAccessible::PushButton, parent), _label(label), _color(color), _busy(busy)
 {
-    _focus = new detail::KeyboardFocus(this);
-    detail::repaintOnThemeChange(this);
     setText(detail::escapeMnemonic(label));
     setAccessibleName(label);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
-    detail::clickOnReturn(this);
     const bool pressable = enabled && !busy && onPress;
     setEnabled(pressable);
     setCursor(pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -103,9 +99,7 @@ void AgentActionButton::paintEvent(QPaintEvent*)
     p.setBrush(isEnabled() && (isDown() || underMouse()) ? QBrush(detail::withAlphaScaled(color, isDown() ? 0.16 : 0.08))
                                                          : Qt::NoBrush);
     p.drawRoundedRect(box, 6, 6);
-    if (_focus->shown()) {
-        detail::paintInnerFocusRing(p, QRectF(rect()), 6, detail::focusMarkColor(c));
-    }
+    paintFocusMark(p, QRectF(rect()), 6);
     if (_busy) {
         QRectF arc(0, 0, kSpinner - 2, kSpinner - 2);
         arc.moveCenter(QRectF(rect()).center());

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/pressable.h"
 
 class QVariantAnimation;
 
@@ -35,7 +36,7 @@ private:
 
 // A compact outlined button of an agent card, 28 px high, label and outline in its colour.
 // Busy: a spinner in place of the label. Not enabled: drawn faded, presses do nothing.
-class AgentActionButton : public QAbstractButton {
+class AgentActionButton : public detail::Pressable {
     Q_OBJECT
 public:
     AgentActionButton(const QString& label, detail::ColorSlot color, bool busy, bool enabled,
@@ -53,7 +54,6 @@ private:
     QString _label;
     detail::ColorSlot _color;
     bool _busy;
-    detail::KeyboardFocus* _focus;
     QVariantAnimation* _spin = nullptr;
 };
 

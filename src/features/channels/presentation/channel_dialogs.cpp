@@ -146,6 +146,9 @@ AppDialog* showCreateChannelDialog(QWidget* context, state::Container& container
     }
     chips->addStretch(1);
     column->addLayout(chips);
+    // One stop of the Tab chain; the arrows move between the choices.
+    auto* roving = new detail::RovingFocus(body);
+    roving->setItems({options.begin(), options.end()}, 0);
     column->addSpacing(16);
     auto* field = new detail::LabelledField(QStringLiteral("Channel name"), QString(), body);
     column->addWidget(field);
@@ -192,10 +195,9 @@ AppDialog* showCreateChannelDialog(QWidget* context, state::Container& container
 namespace detail {
 
 ChannelTypeOption::ChannelTypeOption(const QString& glyph, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph), _label(label), _selection(new Tween(this, 0, 100))
+    : Pressable(QAccessible::RadioButton, parent), _glyph(glyph), _label(label), _selection(new Tween(this, 0, 100))
 {
-    repaintOnThemeChange(this);
-    setCursor(Qt::PointingHandCursor);
+    setCheckable(true);
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -203,6 +205,7 @@ ChannelTypeOption::ChannelTypeOption(const QString& glyph, const QString& label,
 void ChannelTypeOption::setSelected(bool selected)
 {
     _selected = selected;
+    setChecked(selected);
     _selection->animateTo(selected ? 1 : 0);
     update();
 }
@@ -228,6 +231,12 @@ void ChannelTypeOption::paintEvent(QPaintEvent*)
     p.setFont(AppTypography::font(TextStyle::bodyMedium));
     p.setPen(fg);
     p.drawText(QRectF(16 + 16 + 6, 0, width() - 38, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+    // On the accent fill of the chosen one the theme's ring colour would vanish.
+    if (t > 0.5) {
+        paintFocusMark(p, QRectF(rect()).adjusted(2, 2, -2, -2), 4, c.onAccent);
+    } else {
+        paintFocusMark(p, QRectF(rect()), 6);
+    }
 }
 
 } // namespace detail

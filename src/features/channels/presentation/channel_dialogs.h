@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include "core/state/container.h"
 #include "shared/models/channel.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim {
 
@@ -21,8 +20,8 @@ AppDialog* showCreateChannelDialog(QWidget* context, state::Container& container
 
 namespace detail {
 
-// A channel-type choice of the create-channel dialog.
-class ChannelTypeOption : public QAbstractButton {
+// A channel-type choice of the create-channel dialog: one of a group of radio buttons.
+class ChannelTypeOption : public Pressable {
     Q_OBJECT
 public:
     ChannelTypeOption(const QString& glyph, const QString& label, QWidget* parent = nullptr);

@@ -18,6 +18,7 @@
 #include "features/voice/voice_channel_users.h"
 #include "features/voice/voice_levels.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 
@@ -264,8 +265,14 @@ ChannelTile::ChannelTile(state::Container& container, RouterLink* link, QString 
     if (_link) {
         connect(_link, &RouterLink::locationChanged, this, &ChannelTile::refreshSelection);
     }
-    setAccessibleName(_channel.name);
+    refreshName();
     refreshSelection();
+}
+
+void ChannelTile::refreshName()
+{
+    // The badge is heard with the name; a voice channel shows none.
+    setAccessibleName(nameWithUnread(_channel.name, _channel.type == ChannelType::voice ? 0 : unreadCount()));
 }
 
 QWidget* ChannelTile::row() const { return _row; }
@@ -277,7 +284,7 @@ void ChannelTile::setChannel(const Channel& channel, bool branch)
     const bool rewire = channel.id != _channel.id || channel.type != _channel.type;
     _channel = channel;
     _branch = branch;
-    setAccessibleName(_channel.name);
+    refreshName();
     if (rewire) {
         rewatch();
     }
@@ -329,10 +336,12 @@ void ChannelTile::rewatch()
         _unreadWatch = _container.watchSelect(notificationsProvider.ref(), select,
                                               std::function<void(const int&)>([this](const int& count) {
                                                   _unread = count;
+                                                  refreshName();
                                                   _row->update();
                                               }));
         _unread = select(_container.read(notificationsProvider.ref()));
     }
+    refreshName();
     if (_channel.type == ChannelType::voice) {
         if (!_usersWatch.isActive() || _usersWatch.holder() != &_container.read(voiceChannelUsersProvider(_channel.id))) {
             _usersWatch = _container.watch(voiceChannelUsersProvider(_channel.id), [this] { refreshOccupants(); });

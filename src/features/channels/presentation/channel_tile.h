@@ -91,6 +91,7 @@ private:
     Channel _channel;
     bool _branch;
     bool _selected = false;
+    void refreshName();
     int _unread = 0;
     QList<QJsonObject> _occupants;
     TileRow* _row;

@@ -13,13 +13,11 @@
 namespace ostrim::detail {
 
 ServerHeader::ServerHeader(state::Container& container, QString serverId, QWidget* parent)
-    : QAbstractButton(parent), _container(container), _serverId(std::move(serverId))
+    : Pressable(QAccessible::ButtonMenu, parent), _container(container), _serverId(std::move(serverId))
 {
-    repaintOnThemeChange(this);
     setFixedHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+    setFocusRingRadius(0);
     _watch = _container.watch(serversProvider.ref(), [this] { refresh(); });
     connect(this, &QAbstractButton::clicked, this, [this] { _showServerMenu(); });
     refresh();

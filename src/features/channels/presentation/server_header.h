@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include "core/state/container.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim::detail {
 
 // The top of the channel pane: the server's name (or "Loading..." while the server is not
 // in the list) with a chevron; a click opens the server menu.
-class ServerHeader : public QAbstractButton {
+class ServerHeader : public Pressable {
     Q_OBJECT
 public:
     ServerHeader(state::Container& container, QString serverId, QWidget* parent = nullptr);

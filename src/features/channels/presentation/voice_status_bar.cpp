@@ -22,10 +22,8 @@ constexpr double kSpeakingLevel = 0.02;
 
 VoiceIconBtn::VoiceIconBtn(const QString& glyph, const QString& tooltip, bool active, ColorSlot activeColor,
                            QWidget* parent)
-    : QAbstractButton(parent), _activeColor(activeColor)
+    : Pressable(QAccessible::PushButton, parent), _activeColor(activeColor)
 {
-    repaintOnThemeChange(this);
-    setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     set(glyph, tooltip, active);
 }

@@ -5,6 +5,7 @@
 
 #include "core/state/container.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim::detail {
 
@@ -13,7 +14,7 @@ class TwoLines;
 class SpeakingDot;
 
 // An icon button of the voice bar: its glyph takes the active colour while active.
-class VoiceIconBtn : public QAbstractButton {
+class VoiceIconBtn : public Pressable {
     Q_OBJECT
 public:
     VoiceIconBtn(const QString& glyph, const QString& tooltip, bool active, ColorSlot activeColor,

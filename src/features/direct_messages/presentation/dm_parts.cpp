@@ -14,6 +14,7 @@
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
 #include "features/notifications/notifications_notifier.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 #include "shared/widgets/user_avatar.h"
@@ -170,7 +171,7 @@ void DmTile::refresh()
         KeyboardList::rowChanged(this);
     }
     _unread = _container.read(notificationsProvider.ref()).value().unreadDmCounts.value(_dm.id, 0);
-    setAccessibleName(_dm.name);
+    setAccessibleName(nameWithUnread(_dm.name, unreadCount()));
     _background->animateTo(_active ? 1 : _hovered ? 0.5 : 0);
     update();
 }

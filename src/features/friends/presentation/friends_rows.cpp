@@ -60,11 +60,9 @@ QList<QRect> tableColumns(int width, int height)
 
 RowAction::RowAction(const QString& glyph, const QString& toolTip, bool danger, std::function<void()> onPressed,
                      QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph), _tip(toolTip), _danger(danger)
+    : Pressable(QAccessible::PushButton, parent), _glyph(glyph), _tip(toolTip), _danger(danger)
 {
-    repaintOnThemeChange(this);
     setFixedSize(24, 24);
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setToolTip(detail::plainToolTip(toolTip));
     setAccessibleName(toolTip);

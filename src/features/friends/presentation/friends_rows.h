@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim {
 
@@ -29,7 +30,7 @@ QList<QRect> tableColumns(int width, int height);
 
 // A small icon button of a row: full strength while the row is hovered, faint otherwise,
 // clickable in both.
-class RowAction : public QAbstractButton {
+class RowAction : public Pressable {
     Q_OBJECT
 public:
     RowAction(const QString& glyph, const QString& toolTip, bool danger, std::function<void()> onPressed,

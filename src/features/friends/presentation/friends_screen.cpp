@@ -397,11 +397,9 @@ void FriendsScreen::paintEvent(QPaintEvent*)
 
 namespace detail {
 
-SegmentButton::SegmentButton(const QString& label, QWidget* parent) : QAbstractButton(parent), _label(label)
+SegmentButton::SegmentButton(const QString& label, QWidget* parent) : Pressable(QAccessible::PushButton, parent), _label(label)
 {
-    repaintOnThemeChange(this);
     setFixedHeight(28);
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(label);
 }

@@ -10,6 +10,7 @@
 #include "core/state/container.h"
 #include "features/friends/friend_records.h"
 #include "features/friends/presentation/friends_table_model.h"
+#include "shared/widgets/pressable.h"
 
 class QStackedWidget;
 
@@ -90,7 +91,7 @@ private:
 namespace detail {
 
 // One segment of the toolbar: its label and, when above 0, its count.
-class SegmentButton : public QAbstractButton {
+class SegmentButton : public Pressable {
     Q_OBJECT
 public:
     SegmentButton(const QString& label, QWidget* parent = nullptr);

@@ -16,6 +16,7 @@
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/pressable.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim {
@@ -73,15 +74,13 @@ QWidget* flowOf(const QList<QWidget*>& items, int spacing, int lineSpacing, Qt::
 }
 
 // A small open-in-new-window glyph and a label that opens a link.
-class LinkOut : public QAbstractButton {
+class LinkOut : public detail::Pressable {
 public:
-    LinkOut(const QString& label, std::function<void()> onTap) : _label(label)
+    LinkOut(const QString& label, std::function<void()> onTap) : Pressable(QAccessible::Link), _label(label)
     {
         setObjectName(QStringLiteral("linkOut"));
         setAccessibleName(label);
         setText(label);
-        setCursor(Qt::PointingHandCursor);
-        detail::repaintOnThemeChange(this);
         connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     }
     QSize sizeHint() const override

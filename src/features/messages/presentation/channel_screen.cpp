@@ -340,6 +340,7 @@ void ChannelScreen::refreshMembersPane()
                 layout.membersWidth, PaneLayout::membersMin, PaneLayout::membersMax,
                 [notifier](double w) { notifier->setMembersWidth(w); }, [notifier] { notifier->persist(); }, false,
                 [notifier] { notifier->resetMembersWidth(); }, this);
+            _splitter->setAccessibleName(QStringLiteral("Member list width"));
             _bodyRow->addWidget(_splitter);
             _membersPane = new MembersPanel(_container, *server, this);
             _bodyRow->addWidget(_membersPane);

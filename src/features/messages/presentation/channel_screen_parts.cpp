@@ -14,28 +14,30 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim::detail {
 
 namespace {
 
-// The people glyph, in the accent colour while the members pane is set to show.
-class MembersToggle : public QAbstractButton {
+// The people glyph, in the accent colour while the members pane is set to show: a toggle
+// button, pressed while the pane shows.
+class MembersToggle : public Pressable {
 public:
-    explicit MembersToggle(QWidget* parent) : QAbstractButton(parent), _hover(new Hover(this))
+    explicit MembersToggle(QWidget* parent) : Pressable(QAccessible::PushButton, parent)
     {
-        repaintOnThemeChange(this);
         setFixedSize(32, 32);
-        setCursor(Qt::PointingHandCursor);
+        setCheckable(true);
+        setFocusRingRadius(6);
         setToolTip(QStringLiteral("Members"));
         setAccessibleName(QStringLiteral("Members"));
     }
     void setLit(bool lit)
     {
-        _lit = lit;
+        setChecked(lit);
         update();
     }
-    bool isLit() const { return _lit; }
+    bool isLit() const { return isChecked(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -43,17 +45,13 @@ protected:
         const HalvoColors& c = HalvoColorsContext::colors(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (_hover->value() > 0) {
+        if (hoverLevel() > 0) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlphaScaled(c.hoverOverlay, _hover->value()));
+            p.setBrush(withAlphaScaled(c.hoverOverlay, hoverLevel()));
             p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
         }
-        Icons::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), QStringLiteral("people"), _lit ? c.accent : c.textSecondary);
+        Icons::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), QStringLiteral("people"), isChecked() ? c.accent : c.textSecondary);
     }
-
-private:
-    Hover* _hover;
-    bool _lit = false;
 };
 
 } // namespace

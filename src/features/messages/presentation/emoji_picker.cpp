@@ -528,6 +528,7 @@ private:
 EmojiPicker::EmojiPicker(state::Container& container, std::function<void(const QString&)> onPicked, QWidget* parent)
     : QWidget(parent), _container(container), _onPicked(std::move(onPicked))
 {
+    markAsDialog(this);
     detail::repaintOnThemeChange(this);
     setFixedSize(kWidth, kHeight);
     setAccessibleName(QStringLiteral("Emoji picker"));

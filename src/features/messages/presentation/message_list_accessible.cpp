@@ -1,6 +1,7 @@
 #include "features/messages/presentation/message_list_accessible.h"
 
 #include <QAccessibleWidget>
+#include <QDateTime>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -13,19 +14,154 @@ namespace ostrim::detail {
 
 namespace {
 
+// A part of a row the keyboard reaches (a link, a reaction chip, Retry): known by its row and
+// its place among the row's items.
+class RowItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowItemAccessible(MessageListView* view, QString id, int item) : _view(view), _id(std::move(id)), _item(item) {}
+
+    bool isValid() const override { return bool(current()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return _view ? _view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override
+    {
+        const std::optional<RowItem> it = current();
+        if (!it) {
+            return QAccessible::NoRole;
+        }
+        switch (it->part) {
+        case RowPart::body: return QAccessible::Link;
+        case RowPart::authorName: return QAccessible::ButtonMenu;
+        default: return QAccessible::PushButton;
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QString text(QAccessible::Text t) const override
+    {
+        const std::optional<RowItem> it = current();
+        if (!it) {
+            return {};
+        }
+        if (t == QAccessible::Name) {
+            return it->name;
+        }
+        if (t == QAccessible::Description && it->part == RowPart::authorName) {
+            return QStringLiteral("Opens the user menu");
+        }
+        return {};
+    }
+    QRect rect() const override
+    {
+        const std::optional<RowItem> it = current();
+        const int i = _view ? _view->indexOf(_id) : -1;
+        if (!it || i < 0) {
+            return {};
+        }
+        const QRect r = it->rect.translated(0, _view->rowRect(i).top());
+        return QRect(_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!current()) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = true;
+        s.focused = _view->hasFocus() && _view->currentId() == _id && _view->currentItem() == _item;
+        s.hasPopup = role() == QAccessible::ButtonMenu;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && current()) {
+            _view->pressItem(_view->indexOf(_id), _item);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    const QString& id() const { return _id; }
+    int item() const { return _item; }
+
+private:
+    std::optional<RowItem> current() const
+    {
+        const int i = _view ? _view->indexOf(_id) : -1;
+        if (i < 0) {
+            return std::nullopt;
+        }
+        const std::vector<RowItem> items = _view->itemsOf(i);
+        if (_item < 0 || _item >= int(items.size())) {
+            return std::nullopt;
+        }
+        return items.at(size_t(_item));
+    }
+
+    QPointer<MessageListView> _view;
+    QString _id;
+    int _item;
+};
+
 // Rows are known by message id, not index: indexes move as messages arrive.
 class MessageRowAccessible : public QAccessibleInterface {
 public:
     MessageRowAccessible(MessageListView* view, QString id) : _view(view), _id(std::move(id)) {}
+    ~MessageRowAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(_items)) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
 
     bool isValid() const override { return index() >= 0; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return _view ? _view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(_view.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    // What the keyboard reaches in the row, while it is laid out.
+    QAccessibleInterface* child(int at) const override
+    {
+        const int i = index();
+        if (i < 0 || at < 0 || at >= int(_view->itemsOf(i).size())) {
+            return nullptr;
+        }
+        if (const auto it = _items.constFind(at); it != _items.cend()) {
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(*it)) {
+                return known;
+            }
+        }
+        auto* item = new RowItemAccessible(_view, _id, at);
+        _items.insert(at, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+    int childCount() const override
+    {
+        const int i = index();
+        return i < 0 ? 0 : int(_view->itemsOf(i).size());
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override
+    {
+        const auto* item = dynamic_cast<const RowItemAccessible*>(c);
+        return item && item->id() == _id && item->item() < childCount() ? item->item() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int at = 0; at < childCount(); ++at) {
+            if (QAccessibleInterface* c = child(at); c && c->rect().contains(x, y)) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     void setText(QAccessible::Text, const QString&) override {}
 
@@ -35,11 +171,7 @@ public:
         if (t != QAccessible::Name || i < 0) {
             return {};
         }
-        const Message& m = _view->messages().at(i);
-        // What the row shows: the laid-out body when it has one, else the text as written.
-        const MessageRow* row = _view->rowLayout(i);
-        const QString body = row && row->body() ? row->body()->toPlainText() : m.content;
-        return QStringLiteral("%1: %2").arg(shownAuthorName(m), body.trimmed());
+        return spokenRow(_view, i);
     }
 
     QRect rect() const override
@@ -64,7 +196,7 @@ public:
         s.selectable = false;
         s.offscreen = !_view->viewport()->rect().intersects(_view->rowRect(i));
         s.focusable = true;
-        s.focused = _view->hasFocus() && _view->currentId() == _id;
+        s.focused = _view->hasFocus() && _view->currentId() == _id && _view->currentItem() < 0;
         return s;
     }
 
@@ -77,7 +209,20 @@ public:
 private:
     QPointer<MessageListView> _view;
     QString _id;
+    mutable QHash<int, QAccessible::Id> _items;
 };
+
+QAccessibleInterface* RowItemAccessible::parent() const
+{
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(_view.data());
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        auto* row = dynamic_cast<MessageRowAccessible*>(list->child(i));
+        if (row && row->id() == _id) {
+            return row;
+        }
+    }
+    return list;
+}
 
 class MessageListAccessible : public QAccessibleWidget {
 public:
@@ -126,6 +271,12 @@ public:
             }
         }
         return QAccessibleWidget::childAt(x, y);
+    }
+
+    // The row of a message on screen, nullptr when it is not.
+    MessageRowAccessible* shownRow(const QString& id) const
+    {
+        return visibleIds().contains(id) ? static_cast<MessageRowAccessible*>(rowFor(id)) : nullptr;
     }
 
 private:
@@ -177,20 +328,96 @@ QAccessibleInterface* messageListFactory(const QString&, QObject* object)
 
 void installMessageListAccessibility() { installAccessibleFactory(messageListFactory); }
 
+namespace {
+
+MessageListAccessible* listOf(MessageListView* view)
+{
+    return dynamic_cast<MessageListAccessible*>(QAccessible::queryAccessibleInterface(view));
+}
+
+} // namespace
+
 void announceCurrentRow(MessageListView* view)
 {
-    if (!QAccessible::isActive() || !view || !view->hasFocus()) {
+    if (!readerListening() || !view || !view->hasFocus()) {
         return;
     }
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
-    for (int i = 0; list && i < list->childCount(); ++i) {
-        auto* row = dynamic_cast<MessageRowAccessible*>(list->child(i));
-        if (row && row->id() == view->currentId()) {
-            QAccessibleEvent event(row, QAccessible::Focus);
-            QAccessible::updateAccessibility(&event);
-            return;
+    MessageListAccessible* list = listOf(view);
+    MessageRowAccessible* row = list ? list->shownRow(view->currentId()) : nullptr;
+    if (!row) {
+        return;
+    }
+    QAccessibleInterface* focused = view->currentItem() >= 0 ? row->child(view->currentItem()) : nullptr;
+    QAccessibleEvent event(focused ? focused : row, QAccessible::Focus);
+    tellReader(event);
+}
+
+namespace {
+
+void tellOfRows(MessageListView* view, const QStringList& ids, QAccessible::Event what)
+{
+    if (!readerListening() || !view || !view->isVisible()) {
+        return;
+    }
+    MessageListAccessible* list = listOf(view);
+    for (const QString& id : ids) {
+        if (MessageRowAccessible* row = list ? list->shownRow(id) : nullptr) {
+            QAccessibleEvent event(row, what);
+            tellReader(event);
         }
     }
+}
+
+} // namespace
+
+void announceNewRows(MessageListView* view, const QStringList& ids) { tellOfRows(view, ids, QAccessible::ObjectCreated); }
+
+void announceChangedRows(MessageListView* view, const QStringList& ids) { tellOfRows(view, ids, QAccessible::NameChanged); }
+
+QString spokenRow(const MessageListView* view, int index)
+{
+    const Message& m = view->messages().at(index);
+    const RowSettings& settings = view->settings();
+    const MessageRow* row = view->rowLayout(index);
+    // What the row shows: the laid-out body when it has one, else the text as written.
+    const QString body = (row && row->body() ? row->body()->toPlainText() : m.content).trimmed();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString when = row ? row->shownTime(now) : formatTimestamp(localTimeOf(m.createdAt), now, settings.clock24h);
+    QStringList parts;
+    parts << QStringLiteral("%1, %2").arg(shownAuthorName(m), when);
+    QString said = body;
+    if (m.editedAt) {
+        said += said.isEmpty() ? QStringLiteral("(edited)") : QStringLiteral(" (edited)");
+    }
+    if (!said.isEmpty()) {
+        parts.last() += QStringLiteral(": ") + said;
+    }
+    if (m.replyTo) {
+        parts << QStringLiteral("replying to %1: %2").arg(shownAuthorName(*m.replyTo), m.replyTo->content.trimmed());
+    } else if (m.replyToId) {
+        parts << QStringLiteral("replying to a message");
+    }
+    if (!m.reactions.isEmpty()) {
+        QStringList reactions;
+        for (const Reaction& r : m.reactions) {
+            reactions << QStringLiteral("%1 %2").arg(r.emoji).arg(r.count);
+        }
+        parts << QStringLiteral("reactions: ") + reactions.join(QStringLiteral(", "));
+    }
+    if (!m.attachments.isEmpty()) {
+        QStringList files;
+        for (const Attachment& a : m.attachments) {
+            files << a.filename;
+        }
+        parts << (m.attachments.size() == 1 ? QStringLiteral("attachment: ") : QStringLiteral("attachments: "))
+                     + files.join(QStringLiteral(", "));
+    }
+    if (m.isFailed) {
+        parts << QStringLiteral("failed to send");
+    } else if (m.isSending) {
+        parts << QStringLiteral("sending");
+    }
+    return parts.join(QStringLiteral(". "));
 }
 
 } // namespace ostrim::detail

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 namespace ostrim {
 class MessageListView;
 }
@@ -10,7 +13,17 @@ namespace ostrim::detail {
 // on screen, each named by its author and text. Installed by the first list built.
 void installMessageListAccessibility();
 
-// Tells a screen reader that the list's current row (the keyboard's) has the focus.
+// Tells a screen reader that the list's current row (the keyboard's), or the part of it the
+// arrows are on, has the focus.
 void announceCurrentRow(MessageListView* view);
+
+// Tells a screen reader that rows came in at the newest end (each is added to the list), and
+// that rows it may have read changed (an edit, a reaction: their names are new).
+void announceNewRows(MessageListView* view, const QStringList& ids);
+void announceChangedRows(MessageListView* view, const QStringList& ids);
+
+// What a reader says for a row: the author, the time, the text, "(edited)", what it replies
+// to, its reactions with their counts, its attachments, and that it failed to send.
+QString spokenRow(const MessageListView* view, int index);
 
 } // namespace ostrim::detail

@@ -5,11 +5,14 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_list_accessible.h"
+#include "core/platform/url_launcher.h"
 
 namespace ostrim {
 
@@ -24,6 +27,39 @@ void MessageListView::keyPressEvent(QKeyEvent* event)
         || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
         openCurrentMenu();
         return;
+    }
+    if (mods == Qt::NoModifier && currentRow() >= 0) {
+        const int items = int(currentItems().size());
+        switch (event->key()) {
+        case Qt::Key_Right:
+            if (_currentItem + 1 < items) {
+                _keyboardFocus = true;
+                setCurrentItem(_currentItem + 1);
+            }
+            return;
+        case Qt::Key_Left:
+            if (_currentItem >= 0) {
+                _keyboardFocus = true;
+                setCurrentItem(_currentItem - 1);
+            }
+            return;
+        case Qt::Key_Escape:
+            if (_currentItem >= 0) {
+                setCurrentItem(-1);
+                return;
+            }
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (_currentItem >= 0 && !event->isAutoRepeat()) {
+                pressCurrentItem();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
     }
     if (mods == Qt::NoModifier && !_rows.empty()) {
         const int count = int(_rows.size());
@@ -68,6 +104,13 @@ void MessageListView::focusInEvent(QFocusEvent* event)
     } else {
         setCurrentRow(current);
     }
+    // The toolkit announces the list itself once this returns: the row is told after it, so
+    // a reader ends on the row.
+    QTimer::singleShot(0, this, [self = QPointer<MessageListView>(this)] {
+        if (self) {
+            detail::announceCurrentRow(self);
+        }
+    });
 }
 
 void MessageListView::focusOutEvent(QFocusEvent* event)
@@ -81,10 +124,71 @@ void MessageListView::setCurrentRow(int index)
     if (index < 0 || index >= int(_rows.size())) {
         return;
     }
+    if (_currentId != rowId(index)) {
+        _currentItem = -1;
+    }
     _currentId = rowId(index);
     scrollRowIntoView(index);
     viewport()->update();
     detail::announceCurrentRow(this);
+}
+
+std::vector<detail::RowItem> MessageListView::itemsOf(int index) const
+{
+    const detail::MessageRow* row = rowLayout(index);
+    return row ? row->keyboardItems() : std::vector<detail::RowItem>{};
+}
+
+std::vector<detail::RowItem> MessageListView::currentItems() const { return itemsOf(currentRow()); }
+
+void MessageListView::setCurrentItem(int item)
+{
+    const int current = currentRow();
+    const int count = int(itemsOf(current).size());
+    if (current < 0 || item < -1 || item >= count) {
+        return;
+    }
+    _currentItem = item;
+    scrollRowIntoView(current);
+    viewport()->update();
+    detail::announceCurrentRow(this);
+}
+
+void MessageListView::pressCurrentItem() { pressItem(currentRow(), _currentItem); }
+
+void MessageListView::pressItem(int index, int item)
+{
+    const std::vector<detail::RowItem> items = itemsOf(index);
+    if (item < 0 || item >= int(items.size())) {
+        return;
+    }
+    const detail::RowItem& it = items.at(size_t(item));
+    const QPoint below = viewport()->mapToGlobal(QPoint(it.rect.left(), topOf(index) + it.rect.bottom() + 2));
+    switch (it.part) {
+    case detail::RowPart::body:
+        openWebLink(_container, it.link);
+        break;
+    case detail::RowPart::authorName:
+        openUserMenu(index, below);
+        break;
+    case detail::RowPart::card:
+        // A card is a view of its own: the keyboard goes into it, to its first control.
+        if (QWidget* card = cardWidget(index, it.index)) {
+            QWidget* first = card->focusPolicy() & Qt::TabFocus ? card : nullptr;
+            for (QWidget* w : card->findChildren<QWidget*>()) {
+                if (!first && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    first = w;
+                }
+            }
+            if (first) {
+                first->setFocus(Qt::TabFocusReason);
+            }
+        }
+        break;
+    default:
+        activate(index, it.part, it.index, below);
+        break;
+    }
 }
 
 void MessageListView::openCurrentMenu()

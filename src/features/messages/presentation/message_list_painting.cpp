@@ -56,6 +56,11 @@ void MessageListView::paintEvent(QPaintEvent* event)
         const bool hoveredToo = rowId(current) == _hoveredId;
         const QColor fill = hoveredToo ? detail::withAlphaScaled(c.surfaceRaised, 0.4 * _hoverFade->value()) : QColor(Qt::transparent);
         paintFocusMark(p, QRectF(rowRect(current)).adjusted(4, 1, -4, -1), 6, focusMarkColor(c, fill, c.background));
+        // The part of the row the arrows are on, ringed within the row's mark.
+        if (const std::vector<detail::RowItem> items = itemsOf(current); _currentItem >= 0 && _currentItem < int(items.size())) {
+            const QRectF box = QRectF(items.at(size_t(_currentItem)).rect.translated(0, topOf(current))).adjusted(-3, -2, 3, 2);
+            paintFocusMark(p, box, 4, focusMarkColor(c, fill, c.background));
+        }
     }
     const int hovered = indexOf(_hoveredId);
     if (const MessageRow* row = rowLayout(hovered); row && row->showsActions()) {

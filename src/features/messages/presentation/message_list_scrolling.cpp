@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "shared/widgets/kit_accessibility.h"
+
 namespace ostrim {
 
 void MessageListView::syncScrollBar()
@@ -78,9 +80,9 @@ void MessageListView::setOffset(int offset)
 void MessageListView::announceRows()
 {
     // The rows a screen reader walks are the ones on screen; tell it they changed.
-    if (QAccessible::isActive()) {
+    if (detail::readerListening()) {
         QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
+        detail::tellReader(event);
     }
 }
 

@@ -104,8 +104,9 @@ bool MessageListView::isGroupedRow(int index) const
     return index >= 0 && index < int(_rows.size()) && _rows[size_t(index)].grouped;
 }
 
-void MessageListView::rebuildRows(const MessageList& previous, std::vector<Row> previousRows)
+QStringList MessageListView::rebuildRows(const MessageList& previous, std::vector<Row> previousRows)
 {
+    QStringList changed;
     QHash<QString, int> before;
     before.reserve(previous.size());
     for (int j = 0; j < int(previous.size()); ++j) {
@@ -126,10 +127,14 @@ void MessageListView::rebuildRows(const MessageList& previous, std::vector<Row> 
             // A changed row keeps its old height until it is laid out again, so nothing jumps
             // more than the change itself.
             row.height = j >= 0 ? previousRows[size_t(j)].height : estimateHeight(m, grouped);
+            if (j >= 0 && !(previous.at(j) == m)) {
+                changed << m.id;
+            }
         }
         _rows.push_back(row);
         _indexById.insert(m.id, int(_messages.size()) - 1 - i);
     }
+    return changed;
 }
 
 void MessageListView::setMessages(MessageList messages)
@@ -148,7 +153,7 @@ void MessageListView::setMessages(MessageList messages)
     const MessageList previous = std::move(_messages);
     std::vector<Row> previousRows = std::move(_rows);
     _messages = std::move(messages);
-    rebuildRows(previous, std::move(previousRows));
+    const QStringList changed = rebuildRows(previous, std::move(previousRows));
     recomputeBottoms();
     if (atBottom) {
         _offset = 0;
@@ -159,9 +164,27 @@ void MessageListView::setMessages(MessageList messages)
         _selection = {};
     }
     if (!_currentId.isEmpty() && !_indexById.contains(_currentId)) {
+        // The keyboard's row went (deleted): the row that takes its place, the older one below
+        // it sliding down (the newest when it was the oldest), is current, so the ring and Up
+        // go on from there.
+        int was = -1;
+        for (int j = 0; j < int(previous.size()) && was < 0; ++j) {
+            if (previous.at(j).id == _currentId) {
+                was = j;
+            }
+        }
         _currentId.clear();
+        _currentItem = -1;
+        if (was >= 0 && !_messages.isEmpty()) {
+            _currentId = rowId(std::min(was, int(_messages.size()) - 1));
+            afterChange();
+            detail::announceChangedRows(this, changed);
+            detail::announceCurrentRow(this);
+            return;
+        }
     }
     afterChange();
+    detail::announceChangedRows(this, changed);
 }
 
 void MessageListView::addNewest(const MessageList& newest)
@@ -176,6 +199,9 @@ void MessageListView::addNewest(const MessageList& newest)
         _shownNewestId = _messages.at(0).id;
     }
     _messages.prepend(newest);
+    for (const Message& m : newest) {
+        _untoldIds << m.id;
+    }
     // The older rows keep their layout, grouping (it looks only at the older neighbour) and
     // place from the oldest end; only the new rows are measured.
     std::vector<Row> fresh;
@@ -267,6 +293,9 @@ void MessageListView::afterChange(bool newestAdded)
     viewport()->update();
     schedulePagingCheck();
     announceRows();
+    if (_shownNewestId.isEmpty() && !_untoldIds.isEmpty()) {
+        detail::announceNewRows(this, std::exchange(_untoldIds, {}));
+    }
     if (!_shownNewestId.isEmpty()) {
         // Newer rows came while this screen was laid out: theirs is next, a frame on.
         _paced.start(int(std::max<qint64>(0, kFrameMs - _sinceNewest.elapsed())));

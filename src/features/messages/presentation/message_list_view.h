@@ -70,6 +70,7 @@ public:
     bool hasAdditionsWaiting() const { return _paced.isActive(); }
     void setGrouping(bool compact, qint64 windowMinutes);
     void setSettings(const detail::RowSettings& settings);
+    const detail::RowSettings& settings() const { return _settings; }
     const MessageList& messages() const { return _messages; }
     bool isGroupedRow(int index) const;
 
@@ -117,6 +118,16 @@ public:
     void setCurrentRow(int index);
     // The menu of the current row, with the hover bar's actions, beside the row.
     void openCurrentMenu();
+    // Within the current row the Right and Left arrows walk what it holds that a click
+    // reaches (MessageRow::keyboardItems), Return or Space presses the one the keyboard is
+    // on, as a click does, and Escape goes back to the row: -1 while on the row itself.
+    int currentItem() const { return _currentItem; }
+    std::vector<detail::RowItem> currentItems() const;
+    void setCurrentItem(int item);
+    void pressCurrentItem();
+    // The items of a row while it is laid out (near the viewport).
+    std::vector<detail::RowItem> itemsOf(int index) const;
+    void pressItem(int index, int item);
 
 Q_SIGNALS:
     // Within kPagingThreshold of the oldest end, or the list cannot scroll: time for an older page.
@@ -147,7 +158,9 @@ private:
     class Pictures;
 
     const QString& rowId(int index) const { return _messages.at(index).id; }
-    void rebuildRows(const MessageList& previous, std::vector<Row> previousRows);
+    // Rows kept from `previous` keep their layout; the ids of those whose message changed are
+    // returned.
+    QStringList rebuildRows(const MessageList& previous, std::vector<Row> previousRows);
     void recomputeBottoms();
     int estimateHeight(const Message& m, bool grouped) const;
     // Lays out the rows near the viewport, keeping the anchor row where it is.
@@ -241,6 +254,10 @@ private:
     // Keyboard state: the current row and whether the focus came from the keyboard (the
     // focus mark shows only then).
     QString _currentId;
+    int _currentItem = -1;
+    // Rows come in at the newest end that a screen reader has not been told of yet: told once
+    // the screen that shows them is laid out.
+    QStringList _untoldIds;
     bool _keyboardFocus = false;
 
     struct Selection {

@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
@@ -511,6 +514,94 @@ RowHit MessageRow::hitTest(QPoint local, bool actionsShown) const
     }
     return {RowPart::row};
 }
+
+namespace {
+
+struct LinkPlace {
+    QString href;
+    QString text;
+    QRectF box; // on its first line, in the body's coordinates
+};
+
+// Each link of the text with what it shows and its box (a link that wraps is boxed on its
+// first line); pieces of one link next to each other are one.
+std::vector<LinkPlace> linksOf(const MessageDocument& body)
+{
+    std::vector<LinkPlace> links;
+    for (QTextBlock block = body.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QPointF origin = body.documentLayout()->blockBoundingRect(block).topLeft();
+        bool previousWasLink = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!fragment.isValid() || !format.isAnchor() || format.anchorHref().isEmpty()) {
+                previousWasLink = false;
+                continue;
+            }
+            const QString href = format.anchorHref();
+            if (previousWasLink && links.back().href == href) {
+                links.back().text += fragment.text();
+                continue;
+            }
+            previousWasLink = true;
+            const int from = fragment.position() - block.position();
+            const QTextLine line = layout ? layout->lineForTextPosition(from) : QTextLine();
+            if (!line.isValid()) {
+                previousWasLink = false;
+                continue;
+            }
+            const int lineEnd = line.textStart() + line.textLength();
+            const int to = std::min(from + fragment.length(), lineEnd);
+            const qreal left = line.cursorToX(from);
+            const qreal right = line.cursorToX(to);
+            links.push_back({href, fragment.text(),
+                             QRectF(origin.x() + left, origin.y() + line.y(), std::max<qreal>(right - left, 4), line.height())});
+        }
+    }
+    return links;
+}
+
+} // namespace
+
+std::vector<RowItem> MessageRow::keyboardItems() const
+{
+    std::vector<RowItem> items;
+    if (!_grouped && !_message.authorId.isEmpty()) {
+        items.push_back({RowPart::authorName, -1, {}, _nameRect.toAlignedRect(), shownAuthorName(_message)});
+    }
+    if (_body) {
+        for (const LinkPlace& link : linksOf(*_body)) {
+            const QString shown = link.text.trimmed();
+            items.push_back({RowPart::body, -1, link.href, link.box.translated(_bodyRect.topLeft()).toAlignedRect(),
+                             shown.isEmpty() ? link.href : shown});
+        }
+    }
+    for (size_t i = 0; i < _cardRects.size(); ++i) {
+        items.push_back({RowPart::card, int(i), {}, _cardRects[i], QStringLiteral("Card")});
+    }
+    for (const Chip& chip : _chips) {
+        if (chip.reaction < 0) {
+            items.push_back({RowPart::addReaction, -1, {}, chip.rect, QStringLiteral("Add reaction")});
+            continue;
+        }
+        const Reaction& r = _message.reactions.at(chip.reaction);
+        QString name = QStringLiteral("%1, %2").arg(r.emoji).arg(r.count);
+        if (hasReacted(r, _settings.userId)) {
+            name += QStringLiteral(", reacted");
+        }
+        items.push_back({RowPart::reaction, chip.reaction, {}, chip.rect, name});
+    }
+    if (!_retryRect.isNull()) {
+        items.push_back({RowPart::retry, -1, {}, _retryRect, QStringLiteral("Retry")});
+    }
+    if (!_dismissRect.isNull()) {
+        items.push_back({RowPart::dismiss, -1, {}, _dismissRect, QStringLiteral("Dismiss")});
+    }
+    return items;
+}
+
+QString MessageRow::shownTime(const QDateTime& now) const { return formatTimestamp(_createdAt, now, _settings.clock24h); }
 
 QString MessageRow::toolTip(RowPart part)
 {

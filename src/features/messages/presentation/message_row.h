@@ -71,6 +71,18 @@ struct RowHit {
     QPointF bodyPoint;   // the point in the body's own coordinates
 };
 
+// A part of a row that the keyboard reaches from the row (the arrows walk them in reading
+// order): the author's name, each link of the text, each card, each reaction chip and the
+// add chip, and a failed message's Retry and Dismiss. What a press on it runs is what a click
+// on the same part runs.
+struct RowItem {
+    RowPart part = RowPart::none;
+    int index = -1; // the reaction or the card
+    QString link;   // the address of a link
+    QRect rect;     // in the row's coordinates
+    QString name;   // as a screen reader says it
+};
+
 // One message laid out at one width: every rectangle the row paints and answers clicks in,
 // relative to the row's top-left corner. The list builds these for the rows near the
 // viewport only; a row is rebuilt when its message, width, settings or a picture change.
@@ -119,6 +131,9 @@ public:
     void paintActions(QPainter& p, const HalvoColors& c, QPoint origin, RowPart hovered) const;
 
     RowHit hitTest(QPoint local, bool actionsShown) const;
+    std::vector<RowItem> keyboardItems() const;
+    // The time the author line shows ("Today at 14:05"), as laid out at `now`.
+    QString shownTime(const QDateTime& now) const;
 
     // A tooltip for a part ("Add reaction"), empty for none.
     static QString toolTip(RowPart part);

@@ -10,6 +10,7 @@
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/presentation/notifications_dialog.h"
 #include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_style.h"
 
 namespace ostrim {
@@ -31,11 +32,8 @@ QFont badgeFont()
 } // namespace
 
 NotificationBell::NotificationBell(state::Container& container, QWidget* parent)
-    : QAbstractButton(parent), _container(container)
+    : Pressable(QAccessible::PushButton, parent), _container(container)
 {
-    detail::repaintOnThemeChange(this);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setToolTip(QStringLiteral("Notifications"));
     setAccessibleName(QStringLiteral("Notifications"));
@@ -50,6 +48,8 @@ void NotificationBell::refresh()
     const int count = s.totalUnread() + s.unreadFriendRequests;
     if (count != _count) {
         _count = count;
+        // A reader hears the badge with the name.
+        setAccessibleName(nameWithUnread(QStringLiteral("Notifications"), std::max(0, count)));
         update();
     }
 }
@@ -82,9 +82,7 @@ void NotificationBell::paintEvent(QPaintEvent*)
         p.setBrush(isDown() ? c.pressedOverlay : c.hoverOverlay);
         p.drawRoundedRect(box, 6, 6);
     }
-    if (KeyboardList::showsFocusMark(this)) {
-        paintFocusMark(p, box, 6, focusMarkColor(c, c.background, c.background));
-    }
+    paintFocusMark(p, box, 6);
     QRectF glyph(0, 0, kGlyph, kGlyph);
     glyph.moveCenter(box.center());
     Icons::paint(p, glyph, QStringLiteral("notifications"), c.textSecondary);

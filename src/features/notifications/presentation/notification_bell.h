@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include "core/state/container.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim {
 
 // The bell of the server rail: its badge counts the unread notifications and friend
 // requests of the notification centre, and a click opens the list of notifications.
-class NotificationBell : public QAbstractButton {
+class NotificationBell : public detail::Pressable {
     Q_OBJECT
 public:
     explicit NotificationBell(state::Container& container, QWidget* parent = nullptr);

@@ -55,10 +55,8 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int max
 } // namespace
 
 ActionCard::ActionCard(const QString& glyph, const QString& title, const QString& subtitle, QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph), _title(title), _subtitle(subtitle), _hover(new Tween(this, 0, kChangeMs))
+    : Pressable(QAccessible::PushButton, parent), _glyph(glyph), _title(title), _subtitle(subtitle), _hover(new Tween(this, 0, kChangeMs))
 {
-    repaintOnThemeChange(this);
-    setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -122,12 +120,11 @@ void ActionCard::paintEvent(QPaintEvent*)
 
 TemplateChip::TemplateChip(const QString& key, const QString& label, const QString& glyph, const QString& description,
                            QWidget* parent)
-    : QAbstractButton(parent), _key(key), _label(label), _glyph(glyph), _description(description),
+    : Pressable(QAccessible::RadioButton, parent), _key(key), _label(label), _glyph(glyph), _description(description),
       _selection(new Tween(this, 0, kChangeMs))
 {
-    repaintOnThemeChange(this);
-    setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
+    setCheckable(true);
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -135,6 +132,7 @@ TemplateChip::TemplateChip(const QString& key, const QString& label, const QStri
 void TemplateChip::setSelected(bool selected)
 {
     _selected = selected;
+    setChecked(selected);
     _selection->animateTo(selected ? 1 : 0);
     update();
 }

@@ -2,13 +2,15 @@
 
 #include <QAbstractButton>
 
+#include "shared/widgets/pressable.h"
+
 namespace ostrim::detail {
 
 class Tween;
 
 // The clickable card of the add-server dialog: a glyph in a tinted square, a title over a
 // subtitle and a chevron; its fill and border follow the hover.
-class ActionCard : public QAbstractButton {
+class ActionCard : public Pressable {
     Q_OBJECT
 public:
     ActionCard(const QString& glyph, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
@@ -28,7 +30,7 @@ private:
 };
 
 // One template choice: a glyph, a label and a two-line description in a 130 px card.
-class TemplateChip : public QAbstractButton {
+class TemplateChip : public Pressable {
     Q_OBJECT
 public:
     static constexpr int kWidth = 130;

@@ -176,12 +176,11 @@ QCoro::Task<std::optional<std::optional<QString>>> showBanDialog(QWidget* contex
 namespace detail {
 
 RoleRadioRow::RoleRadioRow(const QString& label, const QString& subtitle, bool marked, QWidget* parent)
-    : QAbstractButton(parent), _label(label), _subtitle(subtitle), _marked(marked)
+    : Pressable(QAccessible::RadioButton, parent), _label(label), _subtitle(subtitle), _marked(marked)
 {
-    repaintOnThemeChange(this);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
+    setCheckable(true);
+    setChecked(marked);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
 }

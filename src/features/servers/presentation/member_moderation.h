@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/servers/member_records.h"
+#include "shared/widgets/pressable.h"
 
 class QLineEdit;
 
@@ -45,7 +46,7 @@ QCoro::Task<std::optional<std::optional<QString>>> showBanDialog(QWidget* contex
 namespace detail {
 
 // One compact radio row of the role picker.
-class RoleRadioRow : public QAbstractButton {
+class RoleRadioRow : public Pressable {
     Q_OBJECT
 public:
     RoleRadioRow(const QString& label, const QString& subtitle, bool marked, QWidget* parent = nullptr);

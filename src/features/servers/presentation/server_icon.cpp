@@ -10,6 +10,7 @@
 #include "core/platform/image_loader.h"
 #include "core/theme/icons.h"
 #include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_style.h"
 
@@ -50,13 +51,21 @@ ServerIcon::ServerIcon(Content content, QString tooltip, std::function<void()> o
 void ServerIcon::setTooltipText(const QString& text)
 {
     setToolTip(plainToolTip(text));
-    setAccessibleName(text);
+    _name = text;
+    refreshName();
+}
+
+void ServerIcon::refreshName()
+{
+    // The dot is heard with the name.
+    setAccessibleName(nameWithUnread(_name, showsDot() ? -1 : 0));
 }
 
 void ServerIcon::setSelected(bool selected)
 {
     if (selected != _selected) {
         _selected = selected;
+        refreshName();
         refresh();
         KeyboardList::rowChanged(this);
     }
@@ -66,6 +75,7 @@ void ServerIcon::setHasUnread(bool hasUnread)
 {
     if (hasUnread != _hasUnread) {
         _hasUnread = hasUnread;
+        refreshName();
         refresh();
     }
 }

@@ -71,6 +71,8 @@ private:
     Content _content;
     std::function<void()> _onTap;
     bool _selected = false;
+    void refreshName();
+    QString _name;
     bool _hasUnread = false;
     bool _hovered = false;
     bool _shown = false;

@@ -53,11 +53,8 @@ constexpr int kGlyph = 18;
 } // namespace
 
 GlyphButton::GlyphButton(const QString& glyph, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph), _spinner(new ProgressSpinner(16, 2, &HalvoColors::onAccent, this))
+    : Pressable(QAccessible::PushButton, parent), _glyph(glyph), _spinner(new ProgressSpinner(16, 2, &HalvoColors::onAccent, this))
 {
-    repaintOnThemeChange(this);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _spinner->hide();
     setLabel(label);
@@ -102,6 +99,8 @@ void GlyphButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(box, 6, 6);
     }
     const QColor fg = live ? c.onAccent : c.textMuted;
+    // On the accent fill the ring takes the label's colour.
+    paintFocusMark(p, QRectF(rect()).adjusted(2, 2, -2, -2), 4, fg);
     const QFont font = AppTypography::font(TextStyle::labelLarge);
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(_label);
     const qreal total = kGlyph + 8 + textWidth;

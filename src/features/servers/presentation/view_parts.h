@@ -7,6 +7,7 @@
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/rounded_box.h"
+#include "shared/widgets/pressable.h"
 
 class QVariantAnimation;
 
@@ -32,7 +33,7 @@ private:
 
 // A filled button with a glyph before its label; while busy a spinner stands in for the
 // glyph and presses do nothing.
-class GlyphButton : public QAbstractButton {
+class GlyphButton : public Pressable {
     Q_OBJECT
 public:
     GlyphButton(const QString& glyph, const QString& label, QWidget* parent = nullptr);

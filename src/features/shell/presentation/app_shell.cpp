@@ -90,6 +90,7 @@ AppShell::AppShell(state::Container& container, QWidget* content, QWidget* paren
         layout.current().sidebarWidth, PaneLayout::sidebarMin, PaneLayout::sidebarMax,
         [c](double width) { c->read(paneLayoutProvider.ref()).setSidebarWidth(width); }, [this] { _storeLayout(); },
         /*growsRight=*/true, [c] { c->read(paneLayoutProvider.ref()).resetSidebarWidth(); }, _row);
+    _splitter->setAccessibleName(QStringLiteral("Channel list width"));
     row->addWidget(_splitter);
     content->setParent(_row);
     row->addWidget(content, 1);
@@ -111,6 +112,8 @@ AppShell::AppShell(state::Container& container, QWidget* content, QWidget* paren
     _placeSelection();
     _applyLayout();
 }
+
+AppShell::~AppShell() = default;
 
 bool AppShell::isNarrow() const { return _modes->currentWidget() == _narrow; }
 
@@ -142,6 +145,13 @@ void AppShell::_placeSelection()
     };
     QWidget* rail = views.serverRail ? views.serverRail(_container, selected, onSelect)
                                      : new Placeholder("railPlaceholder", &HalvoColors::background);
+    if (!_railFocus) {
+        _railFocus = std::make_unique<detail::FocusParking>(_railSlot->parentWidget());
+        _paneFocus = std::make_unique<detail::FocusParking>(_paneBox);
+    }
+    // Both are parked before either goes: hiding one would pass the focus on into the other.
+    _railFocus->park();
+    _paneFocus->park();
     _rail = replaceIn(_railSlot, _rail, rail);
     QWidget* pane = nullptr;
     if (selected) {
@@ -151,6 +161,10 @@ void AppShell::_placeSelection()
         pane = views.dmListPane ? views.dmListPane(_container) : new Placeholder("dmListPlaceholder", &HalvoColors::surface);
     }
     _pane = replaceIn(_paneSlot, _pane, pane);
+    _railFocus->replaced();
+    _railFocus->restore();
+    _paneFocus->replaced();
+    _paneFocus->restore();
 }
 
 void AppShell::_selectServer(std::optional<QString> serverId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <optional>
 
 #include <QPointer>
@@ -11,6 +13,10 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace ostrim {
+
+namespace detail {
+class FocusParking;
+}
 
 class ConnectionBanner;
 class PaneSplitter;
@@ -26,6 +32,7 @@ public:
 
     // `content` is the shell's navigator; the shell takes it.
     AppShell(state::Container& container, QWidget* content, QWidget* parent = nullptr);
+    ~AppShell() override;
 
     ConnectionBanner* banner() const { return _banner; }
     QWidget* rail() const { return _rail; }
@@ -63,6 +70,9 @@ private:
     QPointer<QWidget> _rail;
     QPointer<QWidget> _pane;
     QWidget* _content;
+    // A focus in the rail or the pane stays on the same control of the one built in its place.
+    std::unique_ptr<detail::FocusParking> _railFocus;
+    std::unique_ptr<detail::FocusParking> _paneFocus;
 };
 
 } // namespace ostrim

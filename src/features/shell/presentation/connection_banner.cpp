@@ -9,8 +9,10 @@
 #include "core/network/realtime_providers.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim {
 
@@ -28,15 +30,12 @@ std::optional<QString> connectionBannerText(ConnectionState state, int attempts)
 namespace {
 
 // A compact text button in the warning colour.
-class RetryButton : public QAbstractButton {
+class RetryButton : public detail::Pressable {
 public:
-    explicit RetryButton(QWidget* parent) : QAbstractButton(parent), _hover(new detail::Hover(this))
+    explicit RetryButton(QWidget* parent) : Pressable(QAccessible::PushButton, parent)
     {
         setText(QStringLiteral("Retry now"));
         setObjectName(QStringLiteral("retryNow"));
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        detail::repaintOnThemeChange(this);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override
@@ -51,9 +50,9 @@ protected:
         const HalvoColors& c = HalvoColorsContext::colors(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (_hover->value() > 0 || isDown()) {
+        if (hoverLevel() > 0 || isDown()) {
             QColor overlay = isDown() ? c.pressedOverlay : c.hoverOverlay;
-            overlay.setAlphaF(overlay.alphaF() * (isDown() ? 1.0 : _hover->value()));
+            overlay.setAlphaF(overlay.alphaF() * (isDown() ? 1.0 : hoverLevel()));
             p.setPen(Qt::NoPen);
             p.setBrush(overlay);
             p.drawRoundedRect(rect(), 4, 4);
@@ -62,9 +61,6 @@ protected:
         p.setPen(c.warning);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
-
-private:
-    detail::Hover* _hover;
 };
 
 } // namespace
@@ -73,6 +69,7 @@ ConnectionBanner::ConnectionBanner(state::Container& container, QWidget* parent)
     : QWidget(parent), _container(container)
 {
     setObjectName(QStringLiteral("connectionBanner"));
+    markAsAlert(this, QString());
     detail::repaintOnThemeChange(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 4);
@@ -108,8 +105,12 @@ void ConnectionBanner::_refresh()
     const ConnectionState state = _container.read(connectionStateProvider.ref()).value();
     const int attempts = _container.read(realtimeManagerProvider.ref()).value()->reconnectAttempts();
     const std::optional<QString> text = connectionBannerText(state, attempts);
+    const bool news = text && (isHidden() || _label->text() != *text);
     _label->setText(text.value_or(QString()));
     setVisible(text.has_value());
+    if (news) {
+        announceAlert(this, *text);
+    }
 }
 
 void ConnectionBanner::paintEvent(QPaintEvent*)

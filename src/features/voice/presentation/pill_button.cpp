@@ -11,16 +11,12 @@
 
 namespace ostrim::detail {
 
-PillButton::PillButton(const QString& glyph, const QString& label, QWidget* parent) : QAbstractButton(parent), _glyph(glyph)
+PillButton::PillButton(const QString& glyph, const QString& label, QWidget* parent) : Pressable(QAccessible::PushButton, parent), _glyph(glyph)
 {
-    repaintOnThemeChange(this);
     setText(label);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     setFixedHeight(40);
     const QFontMetrics m(AppTypography::font(TextStyle::labelLarge));
     setFixedWidth(m.horizontalAdvance(label) + 20 + 8 + 40);
-    _keyboardFocus = new KeyboardFocus(this);
 }
 
 void PillButton::paintEvent(QPaintEvent*)
@@ -31,7 +27,7 @@ void PillButton::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(underMouse() ? mix(c.statusOnline, Qt::white, 0.15) : c.statusOnline);
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    if (_keyboardFocus->shown()) {
+    {
         paintFocusMark(p, QRectF(rect()), height() / 2.0, focusMarkColor(c, c.statusOnline, c.background));
     }
     Icons::paint(p, QRectF(20, (height() - 20) / 2.0, 20, 20), _glyph, Qt::white);

@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QString>
 
+#include "shared/widgets/pressable.h"
+
 namespace ostrim::detail {
 
 class KeyboardFocus;
 
 // "Join Voice": a fully rounded button, white on the online colour.
-class PillButton : public QAbstractButton {
+class PillButton : public Pressable {
 public:
     PillButton(const QString& glyph, const QString& label, QWidget* parent = nullptr);
 
@@ -17,7 +19,6 @@ protected:
 
 private:
     QString _glyph;
-    KeyboardFocus* _keyboardFocus = nullptr;
 };
 
 } // namespace ostrim::detail

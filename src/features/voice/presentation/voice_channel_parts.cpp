@@ -28,13 +28,9 @@ const QColor kOrange(0xFF, 0x98, 0x00);
 
 VoiceControlButton::VoiceControlButton(const QString& glyph, const QString& label, bool active, ColorSlot activeColor,
                                        QWidget* parent)
-    : QAbstractButton(parent), _active(active), _activeColor(activeColor), _activeTween(new Tween(this, active, 150)),
-      _hover(new Hover(this)), _keyboardFocus(new KeyboardFocus(this))
+    : Pressable(QAccessible::PushButton, parent), _active(active), _activeColor(activeColor), _activeTween(new Tween(this, active, 150))
 {
-    repaintOnThemeChange(this);
     setFixedSize(48, 48);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     set(glyph, label, active);
 }
 
@@ -56,7 +52,7 @@ QColor VoiceControlButton::fill() const
     const HalvoColors& c = HalvoColorsContext::colors(this);
     const QColor on = _activeColor ? c.*_activeColor : c.danger;
     const QColor base = mix(c.surfaceHigh, on, _activeTween->value());
-    return mix(base, Qt::white, 0.15 * _hover->value());
+    return mix(base, Qt::white, 0.15 * hoverLevel());
 }
 
 void VoiceControlButton::paintEvent(QPaintEvent*)
@@ -67,7 +63,7 @@ void VoiceControlButton::paintEvent(QPaintEvent*)
     p.setBrush(fill());
     p.drawEllipse(QRectF(rect()));
     const HalvoColors& c = HalvoColorsContext::colors(this);
-    if (_keyboardFocus->shown()) {
+    {
         paintFocusMark(p, QRectF(rect()), height() / 2.0, focusMarkColor(c, fill(), c.background));
     }
     // White on a filled control; on the plain surface the light theme needs its text colour.
@@ -79,7 +75,7 @@ void VoiceControlButton::paintEvent(QPaintEvent*)
 
 OverlayGlyphButton::OverlayGlyphButton(const QString& glyph, int glyphSize, QColor color, bool boxed, const QString& tip,
                          QWidget* parent)
-    : QAbstractButton(parent), _size(glyphSize), _color(color), _boxed(boxed), _keyboardFocus(new KeyboardFocus(this))
+    : Pressable(QAccessible::PushButton, parent), _size(glyphSize), _color(color), _boxed(boxed)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -106,7 +102,7 @@ void OverlayGlyphButton::paintEvent(QPaintEvent*)
     }
     const qreal inset = (width() - _size) / 2.0;
     Icons::paint(p, QRectF(inset, inset, _size, _size), _glyph, underMouse() ? _color.lighter(120) : _color);
-    if (_keyboardFocus->shown()) {
+    {
         // Over a picture of any colour: white on the dark box.
         paintFocusMark(p, QRectF(rect()), 6, Qt::white);
     }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/pressable.h"
 
 namespace ostrim::detail {
 
@@ -18,7 +19,7 @@ class ThinSlider;
 
 // A round call control: a white glyph on the active colour while active, else on the raised
 // surface; lighter while hovered. The label is its tooltip.
-class VoiceControlButton : public QAbstractButton {
+class VoiceControlButton : public Pressable {
     Q_OBJECT
 public:
     VoiceControlButton(const QString& glyph, const QString& label, bool active, ColorSlot activeColor = nullptr,
@@ -39,12 +40,10 @@ private:
     bool _active;
     ColorSlot _activeColor;
     Tween* _activeTween;
-    Hover* _hover;
-    KeyboardFocus* _keyboardFocus;
 };
 
 // A glyph in a fixed colour, optionally on a dark translucent box (controls over a video).
-class OverlayGlyphButton : public QAbstractButton {
+class OverlayGlyphButton : public Pressable {
     Q_OBJECT
 public:
     OverlayGlyphButton(const QString& glyph, int glyphSize, QColor color, bool boxed, const QString& tip,
@@ -60,7 +59,6 @@ private:
     int _size;
     QColor _color;
     bool _boxed;
-    KeyboardFocus* _keyboardFocus;
 };
 
 // The own level: a thin bar that shows any audible level as at least a fifth, orange once loud.
