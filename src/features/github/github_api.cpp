@@ -1,11 +1,12 @@
 #include "features/github/github_api.h"
 
+#include <QJsonArray>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include "core/network/api_access.h"
 #include "core/network/api_client.h"
-#include "core/network/api_path.h"
+#include "features/github/github_endpoints.h"
 #include "features/github/pull_actions.h"
 #include "shared/models/json_read.h"
 
@@ -26,7 +27,7 @@ namespace GitHubApi {
 
 QCoro::Task<Status> status(state::Container& container)
 {
-    const ApiResponse answer = co_await api(container)->get(QStringLiteral("/github/status"));
+    const ApiResponse answer = co_await api(container)->send(github_endpoints::status());
     const QJsonObject body = objectOrEmpty(answer);
     Status s;
     s.connected = body.value(QStringLiteral("connected")) == QJsonValue(true);
@@ -40,7 +41,7 @@ QCoro::Task<Status> status(state::Container& container)
 
 QCoro::Task<std::optional<QString>> authUrl(state::Container& container)
 {
-    const ApiResponse answer = co_await api(container)->get(QStringLiteral("/github/auth-url"));
+    const ApiResponse answer = co_await api(container)->send(github_endpoints::authUrl());
     const QJsonValue url = objectOrEmpty(answer).value(QStringLiteral("url"));
     if (!url.isString() || url.toString().isEmpty()) {
         co_return std::nullopt;
@@ -50,23 +51,30 @@ QCoro::Task<std::optional<QString>> authUrl(state::Container& container)
 
 QCoro::Task<> connectToken(state::Container& container, QString token)
 {
-    const QJsonObject body{{QStringLiteral("token"), token}};
-    co_await api(container)->post(QStringLiteral("/github/connect-token"), body);
+    co_await api(container)->send(github_endpoints::connectToken(token));
 }
 
-QCoro::Task<> disconnect(state::Container& container) { co_await api(container)->del(QStringLiteral("/github/disconnect")); }
+QCoro::Task<> disconnect(state::Container& container) { co_await api(container)->send(github_endpoints::disconnect()); }
+
+QCoro::Task<QList<QJsonObject>> repos(state::Container& container)
+{
+    const ApiResponse answer = co_await api(container)->send(github_endpoints::repos());
+    QList<QJsonObject> list;
+    for (const QJsonValue& repo : objectOrEmpty(answer).value(QStringLiteral("repos")).toArray()) {
+        list.append(repo.toObject());
+    }
+    co_return list;
+}
 
 QCoro::Task<QJsonArray> webhooks(state::Container& container, QString serverId)
 {
-    const QString path = QStringLiteral("/github/webhooks/") + pathSegment(serverId);
-    const ApiResponse answer = co_await api(container)->get(path);
+    const ApiResponse answer = co_await api(container)->send(github_endpoints::webhooks(serverId));
     co_return json::listOrEmpty(objectOrEmpty(answer), json::Key("webhooks"));
 }
 
 QCoro::Task<std::optional<QString>> resync(state::Container& container, QString bindingId)
 {
-    const QString path = QStringLiteral("/github/webhooks/") + pathSegment(bindingId) + QStringLiteral("/resync");
-    const ApiResponse answer = co_await api(container)->post(path);
+    const ApiResponse answer = co_await api(container)->send(github_endpoints::resync(bindingId));
     const QJsonValue status = objectOrEmpty(answer).value(QStringLiteral("status"));
     if (!status.isString()) {
         co_return std::nullopt;
@@ -77,14 +85,8 @@ QCoro::Task<std::optional<QString>> resync(state::Container& container, QString 
 QCoro::Task<std::optional<qint64>> propose(state::Container& container, QString serverId, QString path,
                                            QString instruction)
 {
-    ApiRequest call{"POST",
-                    QStringLiteral("/github/propose"),
-                    {},
-                    {},
-                    QJsonObject{{QStringLiteral("server_id"), serverId},
-                                {QStringLiteral("path"), path},
-                                {QStringLiteral("instruction"), instruction}}};
-    const ApiResponse answer = co_await api(container)->send(std::move(call), modelReceiveTimeout);
+    const ApiResponse answer =
+        co_await api(container)->send(github_endpoints::propose(serverId, path, instruction), modelReceiveTimeout);
     const QJsonValue pr = objectOrEmpty(answer).value(QStringLiteral("pull_request"));
     const QJsonValue number = pr.toObject().value(QStringLiteral("number"));
     if (!number.isDouble()) {

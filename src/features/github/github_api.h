@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -32,6 +33,9 @@ QCoro::Task<std::optional<QString>> authUrl(state::Container& container);
 QCoro::Task<> connectToken(state::Container& container, QString token);
 // DELETE "/github/disconnect".
 QCoro::Task<> disconnect(state::Container& container);
+// GET "/github/repos": the linked account's repositories as the backend lists them (each
+// with "full_name"); an answer without a list gives none.
+QCoro::Task<QList<QJsonObject>> repos(state::Container& container);
 
 // GET "/github/webhooks/<server>": the binding objects in answer order ("webhooks" absent
 // or null: none).

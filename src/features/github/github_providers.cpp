@@ -4,7 +4,7 @@
 
 #include "core/network/answer_list.h"
 #include "core/network/api_client_provider.h"
-#include "core/network/api_path.h"
+#include "features/github/github_endpoints.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
 #include "shared/models/json_read.h"
@@ -30,17 +30,11 @@ QJsonObject answerObject(const ApiResponse& answer)
     return answer.data.toObject();
 }
 
-QString repoPath(const QString& owner, const QString& repo)
-{
-    return QStringLiteral("/github/repos/") + pathSegment(owner) + QLatin1Char('/') + pathSegment(repo);
-}
-
 QCoro::Task<std::optional<RepoBinding>> RepoBindingNotifier::buildAsync()
 {
     watchSignedInUserId(*this);
-    const QString path = QStringLiteral("/github/webhooks/") + pathSegment(arg());
     const auto api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer = co_await api->get(path);
+    const ApiResponse answer = co_await api->send(github_endpoints::webhooks(arg()));
     const QJsonObject body = answerObject(answer);
     std::optional<RepoBinding> found;
     // Every item is checked, also after the first binding: a malformed answer is an error.
@@ -57,9 +51,8 @@ QCoro::Task<QList<PullRequest>> PullRequestsNotifier::buildAsync()
 {
     watchSignedInUserId(*this);
     const PullsRequest key = PullsRequest::fromKey(arg());
-    const QString path = repoPath(key.owner, key.repo) + QStringLiteral("/pulls");
     const auto api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer = co_await api->get(path);
+    const ApiResponse answer = co_await api->send(github_endpoints::pulls(key.owner, key.repo));
     co_return uniqueById(readList<PullRequest>(answerObject(answer), "pulls", PullRequest::fromJson));
 }
 
@@ -67,10 +60,8 @@ QCoro::Task<QList<PullRequestFile>> PullRequestFilesNotifier::buildAsync()
 {
     watchSignedInUserId(*this);
     const PullFilesRequest key = PullFilesRequest::fromKey(arg());
-    const QString path =
-        repoPath(key.owner, key.repo) + QStringLiteral("/pulls/") + QString::number(key.number) + QStringLiteral("/files");
     const auto api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer = co_await api->get(path);
+    const ApiResponse answer = co_await api->send(github_endpoints::pullFiles(key.owner, key.repo, key.number));
     co_return readList<PullRequestFile>(answerObject(answer), "files", PullRequestFile::fromJson);
 }
 

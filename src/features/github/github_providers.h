@@ -55,9 +55,6 @@ struct ApiResponse;
 // The answer's body as an object; any other body is a malformed answer (TypeError).
 QJsonObject answerObject(const ApiResponse& answer);
 
-// "/github/repos/<owner>/<repo>", each part one encoded segment.
-QString repoPath(const QString& owner, const QString& repo);
-
 // Per server id: the pull request its review screen is to show next (one just opened by
 // the AI change proposal), taken by the screen when it shows the list; none again for the
 // next account.

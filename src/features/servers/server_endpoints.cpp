@@ -101,8 +101,4 @@ ApiRequest updateRole(const QString& roleId, const QString& name, std::optional<
 
 ApiRequest deleteRole(const QString& roleId) { return request("DELETE", rolePath(roleId)); }
 
-ApiRequest gitHubStatus() { return request("GET", QStringLiteral("/github/status")); }
-
-ApiRequest gitHubRepos() { return request("GET", QStringLiteral("/github/repos")); }
-
 } // namespace ostrim::server_endpoints

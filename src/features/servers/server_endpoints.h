@@ -7,7 +7,7 @@
 #include "core/network/api_failure.h"
 
 // What the servers feature asks of the backend: servers, their members and roles, and the
-// linked GitHub account that a new server may bind. Read by this feature's notifiers only;
+// binding of a new server to a repository. Read by this feature's notifiers only;
 // views call the notifiers' commands.
 namespace ostrim::server_endpoints {
 
@@ -34,8 +34,5 @@ ApiRequest createRole(const QString& serverId, const QString& name);
 // Without `permissions` the role keeps its bits.
 ApiRequest updateRole(const QString& roleId, const QString& name, std::optional<qint64> permissions);
 ApiRequest deleteRole(const QString& roleId);
-
-ApiRequest gitHubStatus();
-ApiRequest gitHubRepos();
 
 } // namespace ostrim::server_endpoints
