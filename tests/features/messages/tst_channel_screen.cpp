@@ -318,8 +318,13 @@ private Q_SLOTS:
 
         dev::Store& store = s.f.backend.store();
         const dev::BotAuthor author{s.f.other.id, s.f.other.username, s.f.other.displayName};
+        // Each post a minute after the last, so the newest is told apart by its time alone and
+        // not by how two messages of the same millisecond happen to be ordered.
+        int posted = 0;
         auto post = [&](const QJsonObject& meta) {
-            const QString id = dev::postBotMessage(store, nullptr, author, s.f.channelId, QStringLiteral("match"), meta);
+            const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(60 * (++posted - 10));
+            const QString id =
+                dev::postBotMessage(store, nullptr, author, s.f.channelId, QStringLiteral("match"), meta, at);
             s.f.backend.publish(s.f.topic(), QStringLiteral("new_message"), store.messages.value(id));
             return id;
         };
