@@ -52,7 +52,8 @@ void longNameLine(benchmark::State& state)
     }
 }
 
-// A list answer just under the bound: parsing it is what the UI thread does with it.
+// A list answer just under the bound: what decoding it costs. Answers that large are decoded
+// off the UI thread, so this is the worker's share, not a stall of the window.
 void answerAtTheBound(benchmark::State& state)
 {
     const qint64 bound = ApiClientOptions{}.maxAnswerBytes;
