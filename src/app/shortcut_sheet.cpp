@@ -10,7 +10,8 @@
 #include "core/theme/halvo_colors.h"
 #include "shared/widgets/key_cap.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

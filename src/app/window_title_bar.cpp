@@ -26,7 +26,7 @@
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/widgets/key_cap.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/widget_test_support.h"
 
 namespace ostrim::test {

@@ -8,8 +8,11 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/tabular_text.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

@@ -3,7 +3,8 @@
 #include <QPainter>
 
 #include "core/theme/halvo_colors.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/focus_ring.h"
 
 namespace ostrim {
 

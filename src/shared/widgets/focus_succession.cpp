@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/router/focus_region.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/keyboard_focus.h"
 
 namespace ostrim::detail {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/theme/app_typography.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

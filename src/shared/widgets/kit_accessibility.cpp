@@ -18,7 +18,10 @@
 #include "shared/widgets/desktop_slider.h"
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/pane_splitter.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/activation_keys.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
+#include "shared/widgets/tween.h"
 #include "shared/widgets/splitter_handle.h"
 
 namespace ostrim {

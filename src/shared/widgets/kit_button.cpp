@@ -8,7 +8,8 @@
 #include <cmath>
 
 #include "core/theme/icons.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/text_escaping.h"
 
 namespace ostrim::detail {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "core/theme/icons.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -6,7 +6,8 @@
 #include <QPainter>
 
 #include "shared/utils/shown_text.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/tabular_text.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -5,8 +5,12 @@
 #include <QPainter>
 
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/activation_keys.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

@@ -15,9 +15,16 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/activation_keys.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/text_escaping.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim {

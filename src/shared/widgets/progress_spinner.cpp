@@ -4,7 +4,7 @@
 #include <QVariantAnimation>
 
 #include "core/theme/halvo_colors.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

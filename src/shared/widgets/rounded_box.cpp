@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -6,7 +6,9 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/text_escaping.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -19,9 +19,12 @@
 #include <cmath>
 
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/pane_splitter.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

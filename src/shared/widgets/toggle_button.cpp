@@ -1,6 +1,9 @@
 #include "shared/widgets/toggle_button.h"
 
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/activation_keys.h"
+#include "shared/widgets/keyboard_focus.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

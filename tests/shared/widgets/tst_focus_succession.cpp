@@ -10,14 +10,13 @@
 #include "core/router/focus_region.h"
 #include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/widget_swap.h"
 #include "widget_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::test;
 using detail::ButtonKind;
 using detail::KitButton;
-
 
 namespace {
 

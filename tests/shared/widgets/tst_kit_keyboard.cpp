@@ -12,16 +12,19 @@
 #include <functional>
 
 #include "core/a11y_check.h"
+#include "shared/widgets/activation_keys.h"
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_slider.h"
 #include "shared/widgets/desktop_toggle.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/pressable.h"
+#include "shared/widgets/roving_focus.h"
 #include "shared/widgets/segmented_control.h"
+#include "shared/widgets/tween.h"
 #include "widget_test_support.h"
 
 using namespace ostrim;

@@ -11,7 +11,8 @@
 #include "features/agent/presentation/revise_dialog.h"
 #include "features/auth/auth_notifier.h"
 #include "features/github/presentation/card_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/focus_parking.h"
+#include "shared/widgets/keyboard_focus.h"
 
 namespace ostrim {
 

@@ -13,7 +13,7 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim {

@@ -18,11 +18,14 @@
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/desktop_select.h"
+#include "shared/widgets/focus_parking.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/toast.h"
+#include "shared/widgets/tween.h"
+#include "shared/widgets/widget_swap.h"
 
 namespace ostrim {
 

@@ -9,10 +9,11 @@
 #include "core/theme/halvo_colors.h"
 #include "features/channels/presentation/channel_dialogs.h"
 #include "features/channels/presentation/channel_tile.h"
+#include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

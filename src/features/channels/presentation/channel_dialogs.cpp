@@ -16,8 +16,10 @@
 #include "features/servers/presentation/view_parts.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/roving_focus.h"
 #include "shared/widgets/toast.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -8,7 +8,6 @@
 #include "core/theme/icons.h"
 #include "features/servers/presentation/server_menu.h"
 #include "features/servers/servers_notifier.h"
-#include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
 

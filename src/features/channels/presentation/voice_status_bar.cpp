@@ -10,7 +10,9 @@
 #include "features/voice/voice_session_notifier.h"
 #include "features/channels/presentation/two_lines.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/text_escaping.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim::detail {

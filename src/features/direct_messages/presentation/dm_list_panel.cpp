@@ -13,7 +13,8 @@
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -16,7 +16,10 @@
 #include "features/notifications/notifications_notifier.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim::detail {

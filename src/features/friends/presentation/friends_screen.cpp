@@ -20,10 +20,12 @@
 #include "features/friends/presentation/user_search_dialog.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

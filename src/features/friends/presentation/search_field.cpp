@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -20,8 +20,8 @@
 #include "features/friends/presentation/search_field.h"
 #include "features/servers/presentation/view_parts.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/user_avatar.h"
 

@@ -8,7 +8,8 @@
 
 #include "features/game_room/presentation/game_widgets.h"
 #include "shared/widgets/flow_layout.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

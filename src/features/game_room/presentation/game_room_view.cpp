@@ -11,7 +11,9 @@
 #include "features/game_room/presentation/player_detail.h"
 #include "features/game_room/presentation/roster_view.h"
 #include "shared/widgets/api_error_view.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/focus_parking.h"
+#include "shared/widgets/tween.h"
+#include "shared/widgets/widget_swap.h"
 
 namespace ostrim {
 

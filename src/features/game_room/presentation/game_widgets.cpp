@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shared/widgets/box_layouts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

@@ -12,7 +12,7 @@
 #include "features/game_room/presentation/player_detail.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

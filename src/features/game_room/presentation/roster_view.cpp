@@ -12,9 +12,10 @@
 #include "features/game_room/presentation/game_widgets.h"
 #include "features/game_room/presentation/gsi_setup_dialog.h"
 #include "features/steam/presentation/steam_connect_screen.h"
+#include "shared/widgets/color_math.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim {

@@ -14,7 +14,9 @@
 
 #include <cmath>
 
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/text_escaping.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

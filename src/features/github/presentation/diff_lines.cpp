@@ -8,7 +8,8 @@
 #include <cmath>
 
 #include "features/github/presentation/card_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

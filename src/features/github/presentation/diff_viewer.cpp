@@ -17,8 +17,12 @@
 #include "core/theme/icons.h"
 #include "features/github/presentation/card_parts.h"
 #include "features/github/presentation/diff_lines.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

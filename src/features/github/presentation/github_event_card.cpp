@@ -6,7 +6,7 @@
 
 #include "core/platform/url_launcher.h"
 #include "features/github/presentation/card_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
 
 namespace ostrim {
 

@@ -9,8 +9,8 @@
 #include "core/network/friendly_error.h"
 #include "features/github/github_api.h"
 #include "features/github/presentation/card_parts.h"
+#include "shared/widgets/focus_parking.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {

@@ -14,7 +14,8 @@
 #include "features/github/pull_actions.h"
 #include "features/github/presentation/card_parts.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/focus_parking.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {

@@ -23,7 +23,7 @@
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/kit_accessibility.h"
 

@@ -8,8 +8,9 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -10,8 +10,8 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -21,9 +21,11 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/messages/presentation/message_document.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

@@ -20,7 +20,6 @@
 #include "features/messages/presentation/message_document.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {

@@ -13,7 +13,8 @@
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_list_accessible.h"
 #include "core/platform/url_launcher.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/keyboard_focus.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

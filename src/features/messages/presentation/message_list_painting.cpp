@@ -9,8 +9,10 @@
 
 #include "core/theme/halvo_colors.h"
 #include "features/messages/presentation/message_list_pictures.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -9,7 +9,7 @@
 
 #include "core/platform/url_launcher.h"
 #include "core/theme/tokens.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

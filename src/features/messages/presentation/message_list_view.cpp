@@ -18,7 +18,8 @@
 #include "features/messages/message_format.h"
 #include "features/messages/presentation/message_list_accessible.h"
 #include "features/messages/presentation/message_list_pictures.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -15,7 +15,7 @@
 #include "features/messages/presentation/message_cards.h"
 #include "shared/utils/identity.h"
 #include "shared/utils/shown_text.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
 
 namespace ostrim::detail {
 

@@ -11,7 +11,6 @@
 #include "features/notifications/presentation/notifications_dialog.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
-#include "shared/widgets/kit_style.h"
 
 namespace ostrim {
 

@@ -9,9 +9,11 @@
 #include "core/router/dialog_host.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/presentation/notification_look.h"
+#include "shared/widgets/color_math.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -16,8 +16,10 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/notifications/presentation/notification_look.h"
+#include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -12,7 +12,8 @@
 #include "features/people/presentation/user_actions.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/roles_notifier.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/focus_parking.h"
+#include "shared/widgets/widget_swap.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {

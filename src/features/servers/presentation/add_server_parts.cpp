@@ -7,7 +7,8 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

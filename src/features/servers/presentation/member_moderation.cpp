@@ -17,7 +17,6 @@
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
 
 namespace ostrim {
 

@@ -14,10 +14,13 @@
 #include "features/servers/members_notifier.h"
 #include "features/servers/presentation/member_moderation.h"
 #include "features/servers/roles_notifier.h"
+#include "shared/widgets/color_math.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
+#include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim::detail {

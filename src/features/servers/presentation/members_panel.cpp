@@ -12,8 +12,9 @@
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -12,7 +12,9 @@
 #include "features/servers/presentation/view_parts.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/text_escaping.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

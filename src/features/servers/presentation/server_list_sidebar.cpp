@@ -17,8 +17,9 @@
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim {

@@ -8,7 +8,8 @@
 
 #include "core/router/dialog_host.h"
 #include "core/theme/icons.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/text_escaping.h"
 #include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim::detail {

@@ -20,7 +20,12 @@
 #include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/keyboard_focus.h"
+#include "shared/widgets/roving_focus.h"
+#include "shared/widgets/text_escaping.h"
+#include "shared/widgets/tween.h"
+#include "shared/widgets/widget_swap.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/pressable.h"
 

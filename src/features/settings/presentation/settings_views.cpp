@@ -11,10 +11,12 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/activation_keys.h"
+#include "shared/widgets/focus_ring.h"
 #include "shared/widgets/focus_succession.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/rounded_box.h"
 
 namespace ostrim {

@@ -13,8 +13,9 @@
 #include "features/shell/presentation/connection_banner.h"
 #include "features/shell/presentation/narrow_fallback.h"
 #include "features/shell/shell_views.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/focus_parking.h"
 #include "shared/widgets/pane_splitter.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

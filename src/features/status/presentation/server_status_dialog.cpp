@@ -16,8 +16,8 @@
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

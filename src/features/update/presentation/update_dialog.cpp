@@ -14,9 +14,11 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
 #include "core/update/update_service.h"
+#include "shared/widgets/color_math.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 

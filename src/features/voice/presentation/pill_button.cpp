@@ -6,8 +6,10 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
 
 namespace ostrim::detail {
 

@@ -7,7 +7,8 @@
 #include <cmath>
 
 #include "core/theme/halvo_colors.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "core/theme/halvo_colors.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 

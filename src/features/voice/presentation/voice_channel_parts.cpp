@@ -13,8 +13,14 @@
 #include "core/theme/icons.h"
 #include "features/voice/presentation/thin_slider.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/color_math.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/kit_style.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/text_escaping.h"
+#include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

@@ -29,11 +29,13 @@
 #include "shared/utils/failure_text.h"
 #include "shared/utils/identity.h"
 #include "shared/widgets/focus_succession.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -15,12 +15,16 @@
 #include "shared/utils/failure_text.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/color_math.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_toggle.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
-#include "shared/widgets/kit_style.h"
 #include "shared/widgets/rounded_box.h"
+#include "shared/widgets/rounded_shapes.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim {
 
