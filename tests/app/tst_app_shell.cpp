@@ -247,7 +247,7 @@ private Q_SLOTS:
             QTRY_COMPARE(f.feedRequests(), before + 1);
             QCOMPARE(*f.shell->lastUpdateCheck(), f.clock);
         } else {
-            QTest::qWait(100);
+            QTest::qWait(100); // a while in which no check may go out
             QCOMPARE(f.feedRequests(), before);
             QCOMPARE(*f.shell->lastUpdateCheck(), started);
         }
@@ -272,7 +272,7 @@ private Q_SLOTS:
         const int before = f.feedRequests();
         f.clock += 31 * kMinute;
         f.focus();
-        QTest::qWait(100);
+        QTest::qWait(100); // a while in which no check may go out
         QCOMPARE(f.feedRequests(), before);
         QCOMPARE(f.router->navigator()->findChildren<detail::UpdateDialog*>().size(), 1);
     }

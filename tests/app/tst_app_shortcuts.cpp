@@ -349,7 +349,7 @@ private Q_SLOTS:
             QTRY_COMPARE(f.voicePatches(), patches);
             f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier, true);
             f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier, true);
-            QTest::qWait(100);
+            QTest::qWait(100); // the held repeats would have toggled by now
             QCOMPARE(f.voicePatches(), patches);
         }
         QVERIFY(f.c.read(voiceSessionProvider.ref()).value().muted);
@@ -366,7 +366,7 @@ private Q_SLOTS:
         connectedNowhere.connected = true;
         f.c.read(voiceSessionProvider.ref()).set(connectedNowhere);
         f.press(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::qWait(100);
+        QTest::qWait(100); // a while in which nothing may be sent
         QCOMPARE(f.voicePatches(), 0);
         QVERIFY(!f.c.read(voiceSessionProvider.ref()).value().deafened);
     }
@@ -499,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(caps.size(), 12);
         QCOMPARE(caps.at(2), QStringLiteral("Ctrl Alt \u2191 \u2193"));
         QCOMPARE(caps.at(5), QStringLiteral("Ctrl \u21E7 M"));
-        QTest::qWait(50);
+        QTest::qWait(50); // the sheet paints before the picture
         OSTRIM_VERIFY_NAMED(f.window.window.get());
         f.window.window->grab().save(
             QStringLiteral("%1/shortcut_sheet_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));

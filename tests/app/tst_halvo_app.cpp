@@ -41,6 +41,7 @@
 #include "features/messages/presentation/message_input.h"
 #include "features/messages/presentation/message_list_view.h"
 #include "features/notifications/presentation/notification_toast_overlay.h"
+#include "features/notifications/presentation/toast_item.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "features/servers/selected_server.h"
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QTRY_COMPARE(HalvoColorsContext::colors(root).background, expected);
         // The page fades in; the grab is taken once it is fully drawn.
         QTRY_COMPARE(window.grab().toImage().pixelColor(10, 10), expected);
-        QTest::qWait(200);
+        QTest::qWait(200); // the last repaints land before the picture, which nothing checks
         const QImage shot = window.grab().toImage();
         shot.save(QStringLiteral("%1/app_signin_%2.png").arg(QCoreApplication::applicationDirPath(), dark ? "dark" : "light"));
         window.setRoot(nullptr);
@@ -350,7 +351,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->body(), ChannelScreen::Body::messages);
         QTRY_VERIFY(screen->serverId().has_value());
         OSTRIM_VERIFY_NAMED(&window);
-        QTest::qWait(200);
+        QTest::qWait(200); // the last repaints land before the picture, which nothing checks
         window.grab().toImage().save(
             QStringLiteral("%1/app_shell_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
 
@@ -373,7 +374,7 @@ private Q_SLOTS:
         f.backend.publish(QStringLiteral("user:") + demo.id, QStringLiteral("friend_request"),
                           {{"from", QJsonObject{{"display_name", "Bo"}}}});
         QTRY_COMPARE(toasts->items().size(), 1);
-        QTest::qWait(400);
+        QTRY_VERIFY(toasts->items().first()->opacity() == 1.0 && toasts->items().first()->slideOffset() == 0.0);
         window.grab().toImage().save(
             QStringLiteral("%1/app_shell_toast_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
 
@@ -449,7 +450,7 @@ private Q_SLOTS:
                     return any;
                 };
             QTRY_VERIFY2(inNewColours(), mode == ThemeMode::light ? "light" : "dark");
-            QTest::qWait(100);
+            QTest::qWait(100); // the last repaints land before the picture, which nothing checks
             window.grab().toImage().save(QStringLiteral("%1/theme_change_%2.png")
                                              .arg(QCoreApplication::applicationDirPath(),
                                                   mode == ThemeMode::light ? "light" : "dark"));

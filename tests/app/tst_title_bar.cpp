@@ -59,7 +59,7 @@ struct FrameFixture : WindowFixture {
     }
     void grab(const QString& name)
     {
-        QTest::qWait(30);
+        QTest::qWait(30); // the hover tweens settle before the picture
         OSTRIM_VERIFY_NAMED(bar());
         bar()->grab().save(QStringLiteral("%1/title_bar_%2.png").arg(QCoreApplication::applicationDirPath(), name));
     }

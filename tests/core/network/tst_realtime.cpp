@@ -572,7 +572,7 @@ private Q_SLOTS:
         f.manager->disconnect();
         syncWait(std::move(attempt));
         QCOMPARE(f.manager->state(), ConnectionState::disconnected);
-        QTest::qWait(100);
+        QTest::qWait(100); // a while in which no reconnect may be scheduled
         QCOMPARE(scheduled.count(), 0);
         QCOMPARE(f.manager->state(), ConnectionState::disconnected);
         QCOMPARE(f.backend.socketCount(), 0);

@@ -134,13 +134,18 @@ private Q_SLOTS:
         QVERIFY(!(dark == light));
     }
 
-    void sharedSlotsStaySeparate()
+    // Online, idle and do-not-disturb wear the success, warning and danger colours.
+    void statusColorsEqualTheirSemanticSlots()
     {
         for (const HalvoColors* c : {&HalvoColors::dark(), &HalvoColors::light()}) {
             QCOMPARE(c->success, c->statusOnline);
             QCOMPARE(c->warning, c->statusIdle);
             QCOMPARE(c->danger, c->statusDnd);
         }
+    }
+
+    void translucentSlotsKeepTheirAlpha()
+    {
         QCOMPARE(HalvoColors::dark().accentSoft.rgba(), 0x1F00E06Au);
         QCOMPARE(HalvoColors::light().scrim.rgba(), 0x66000000u);
     }

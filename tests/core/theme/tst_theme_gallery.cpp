@@ -1,6 +1,6 @@
 // Grabs the stock widgets under both palettes to PNG files beside the test binary
 // (theme_gallery_dark.png, theme_gallery_light.png, theme_gallery_side_by_side.png), so the
-// stylesheet can be looked at. It checks only that grabbing works.
+// stylesheet can be looked at. It checks that each grab shows the widgets, not one colour.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,6 +28,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
 #include "core/a11y_check.h"
+#include "core/grab_check.h"
 
 using namespace ostrim;
 
@@ -173,14 +174,10 @@ QWidget* buildGallery()
     return root;
 }
 
-QString outputPath(const QString& name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
-
 void grabTo(QWidget* w, const QString& name)
 {
     OSTRIM_VERIFY_NAMED(w);
-    const QPixmap shot = w->grab();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(outputPath(name)));
+    OSTRIM_VERIFY_GRAB(test::grabView(w, name));
 }
 
 } // namespace

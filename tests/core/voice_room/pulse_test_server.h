@@ -110,13 +110,12 @@ public:
         }
         _server = QStringLiteral("unix:") + socket;
         qputenv("PULSE_SERVER", _server.toUtf8());
-        // Ready once it answers.
-        for (int i = 0; i < 100; ++i) {
-            if (pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")})
-                    .contains(kMicB.name.toUtf8())) {
-                return playTone(kMicA, kToneA) + playTone(kMicB, kToneB);
-            }
-            QTest::qWait(100);
+        // Ready once it answers with its sources.
+        const bool answers = QTest::qWaitFor(
+            [] { return pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}).contains(kMicB.name.toUtf8()); },
+            10000);
+        if (answers) {
+            return playTone(kMicA, kToneA) + playTone(kMicB, kToneB);
         }
         return QStringLiteral("pulseaudio did not answer: ") + QString::fromLocal8Bit(_daemon.readAll());
     }

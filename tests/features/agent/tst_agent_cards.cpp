@@ -251,7 +251,7 @@ private Q_SLOTS:
         field->setPlainText(typed);
         QTest::mouseClick(buttonNamed(_f->topDialog()->content(), "Send"), Qt::LeftButton);
         if (sent.isEmpty()) {
-            QTest::qWait(50);
+            QTest::qWait(50); // a while in which nothing may be sent
             QVERIFY(_f->sent("POST", "/actions").isEmpty());
             return;
         }
@@ -292,7 +292,7 @@ private Q_SLOTS:
         // Cancel resolves to nothing: no request.
         QTest::mouseClick(buttonNamed(_f->topDialog()->content(), "Cancel"), Qt::LeftButton);
         QTRY_VERIFY(!_f->topDialog());
-        QTest::qWait(20);
+        QTest::qWait(20); // a while in which nothing may be sent
         QVERIFY(_f->sent("POST", "/actions").isEmpty());
     }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QNetworkReply>
+
+#include <algorithm>
+
 #include "core/network/api_client_provider.h"
 #include "core/network/backend_fixture.h"
 #include "core/network/network_config.h"
@@ -65,6 +69,14 @@ struct SessionFixture : BackendFixture {
             qFatal("the session did not settle");
         }
         return *auth().valueOrNull();
+    }
+
+    // Every request the client started has been answered and taken in: a finished reply
+    // resumes, on the spot, the coroutines that waited for it.
+    bool answersTakenIn()
+    {
+        const auto replies = c.read(apiClientProvider.ref()).value()->findChildren<QNetworkReply*>();
+        return std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* r) { return r->isFinished(); });
     }
 
     void loginAndConnect()

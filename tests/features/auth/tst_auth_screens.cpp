@@ -343,7 +343,7 @@ private Q_SLOTS:
         QTest::keyClick(form->confirmationField()->edit(), Qt::Key_Return);
         QTRY_COMPARE(f.path(), QStringLiteral("/home"));
         QTRY_COMPARE(f.toasts(), QStringList{QStringLiteral("Check your email to verify your account.")});
-        QTest::qWait(50);
+        QTest::qWait(50); // a second toast would show by now
         QCOMPARE(f.toasts().size(), 1);
         QCOMPARE(f.posts(QStringLiteral("/auth/register")), 1);
     }
@@ -388,7 +388,7 @@ private Q_SLOTS:
         appRouter(f.c).go(QStringLiteral("/auth/login"));
         QTRY_VERIFY(!reset);
         QTRY_COMPARE(f.backend.passwordResetRequests().size(), 1);
-        QTest::qWait(20);
+        QTest::qWait(20); // a dropped answer would show its toast by now
         QVERIFY(f.toasts().isEmpty());
     }
 
@@ -407,17 +407,17 @@ private Q_SLOTS:
         auto* form = f.screen<RegisterScreen>();
         f.type(form->usernameField(), QStringLiteral("a b"));
         form->submit();
-        QTest::qWait(30);
+        QTest::qWait(30); // the errors paint before the picture
         OSTRIM_VERIFY_NAMED(f.w.window.get());
         QVERIFY(f.w.window->grab().save(shot(QStringLiteral("register"), light)));
         appRouter(f.c).go(QStringLiteral("/auth/forgot-password"));
         auto* reset = f.screen<ForgotPasswordScreen>();
         f.type(reset->emailField(), QStringLiteral("ada@example.com"));
-        QTest::qWait(30);
+        QTest::qWait(30); // the field paints before the picture
         QVERIFY(f.w.window->grab().save(shot(QStringLiteral("reset"), light)));
         reset->submit();
         QTRY_VERIFY(reset->isSent());
-        QTest::qWait(30);
+        QTest::qWait(30); // the sent view paints before the picture
         QVERIFY(f.w.window->grab().save(shot(QStringLiteral("reset_sent"), light)));
     }
 };

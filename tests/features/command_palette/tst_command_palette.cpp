@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(palette->y() < (palette->parentWidget()->height() - palette->height()) / 3);
         for (const bool light : {false, true}) {
             AppTheme::attach(f.window.window.get(), light ? HalvoColors::light() : HalvoColors::dark());
-            QTest::qWait(50);
+            QTest::qWait(50); // the restyle repaints before the picture
             OSTRIM_VERIFY_NAMED(f.window.window.get());
             f.window.window->grab().save(QStringLiteral("%1/palette_%2.png")
                                              .arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
@@ -312,7 +312,7 @@ private Q_SLOTS:
         QTest::keyClicks(palette->searchField(), QStringLiteral("Open settings"));
         QVERIFY(palette->results().isEmpty());
         key(palette, Qt::Key_Return);
-        QTest::qWait(50);
+        QTest::qWait(50); // a palette or page that opened would show by now
         QCOMPARE(openPalettes(f), 1);
         QCOMPARE(f.router->history().size(), 1);
         QCOMPARE(f.location(), QStringLiteral("/auth/login"));

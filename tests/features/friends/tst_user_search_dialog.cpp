@@ -96,7 +96,7 @@ private Q_SLOTS:
         f.field()->setText(text);
         QVERIFY(f.hits().isEmpty());
         QCOMPARE(f.dialog->placeholderText(), line);
-        QTest::qWait(80);
+        QTest::qWait(80); // past the typing pause: no search for the emptied field
         QCOMPARE(f.searches(), 1);
     }
 

@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(view->findChild<QWidget*>("noServerText")->isVisible());
         QVERIFY(!view->rosterArea());
         view->_refresh();
-        QTest::qWait(50);
+        QTest::qWait(50); // a while in which nothing may be sent
         QCOMPARE(f.requests("/game-room"), 0);
     }
 
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(!view->isWide());
         QCOMPARE(view->selectedUserId(), f.bo.id);
         QVERIFY(RoomFixture::detail(view)->backButton());
-        QTest::qWait(50);
+        QTest::qWait(50); // a while in which nothing may be sent
         QCOMPARE(f.requestsTo(f.detailPath(f.bo.id)), requests);
     }
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         const int details = f.requestsTo(f.detailPath(f.bo.id));
         QTest::mouseClick(detail->findChild<QAbstractButton*>("refreshDetail"), Qt::LeftButton);
         QTRY_COMPARE(f.requestsTo(f.detailPath(f.bo.id)), details + 1);
-        QTest::qWait(50);
+        QTest::qWait(50); // a while in which the roster is not asked for
         QCOMPARE(f.requestsTo(f.rosterPath()), rosters);
     }
 
@@ -442,7 +442,7 @@ private Q_SLOTS:
         f.linkPlayer(f.account.id, "76561198000000103", {{"presence", "online"}, {"premier", 4999}, {"sources", RoomFixture::okSources()}});
         GameRoomView* view = f.open(width);
         QTRY_COMPARE(RoomFixture::roster(view)->rows().size(), 3);
-        QTest::qWait(20);
+        QTest::qWait(20); // the new rows lay out before their items are measured
         const QList<PlayerRow*> rows = RoomFixture::roster(view)->rows();
         for (qsizetype n = 0; n < rows.first()->numberItems().size(); ++n) {
             QSet<int> lefts;

@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 #include <QJsonDocument>
-#include <QNetworkReply>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -81,8 +81,8 @@ struct ViewFixture : SessionFixture {
         return texts;
     }
 
-    // Until every request of that kind has been answered, and the client has had a few
-    // turns to take the answers in.
+    // Until every request of that kind has been answered and the client has taken the
+    // answers in.
     void waitForAnswers(const QString& method, const QString& part)
     {
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(backend.requests().cbegin(), backend.requests().cend(),
@@ -90,15 +90,7 @@ struct ViewFixture : SessionFixture {
                                                  return r.method != method || !r.path.contains(part) || r.status != 0;
                                              }),
                                  5000);
-        QTest::qWait(50);
-    }
-
-    // Every request the client started has been answered and taken in: a finished reply
-    // resumes, on the spot, the coroutines that waited for it.
-    bool answersTakenIn()
-    {
-        const auto replies = c.read(apiClientProvider.ref()).value()->findChildren<QNetworkReply*>();
-        return std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* r) { return r->isFinished(); });
+        QTRY_VERIFY_WITH_TIMEOUT(answersTakenIn(), 5000);
     }
 
     DialogRoute* topDialog() const { return DialogHost::of(window.window.get())->topRoute(); }

@@ -2,10 +2,13 @@
 // backend to PNG files beside the test binary (github-screen-<name>-dark.png, -light.png),
 // so they can be looked at without a display. It checks only that each screen shows.
 #include <QDir>
+#include <QPointer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <algorithm>
 
 #include "core/theme/app_theme.h"
 #include "features/agent/presentation/agent_card.h"
@@ -45,7 +48,7 @@ struct Screens : ViewFixture {
             // As the application does: the whole application's theme, and the window's.
             AppTheme::applyToApplication(light ? HalvoColors::light() : HalvoColors::dark());
             AppTheme::attach(window.window.get(), light ? HalvoColors::light() : HalvoColors::dark());
-            QTest::qWait(30);
+            QTest::qWait(30); // the restyle repaints before the picture, which nothing checks
             const QString file = QStringLiteral("github-screen-%1-%2.png").arg(name, light ? "light" : "dark");
             const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
             OSTRIM_VERIFY_NAMED(window.window.get());
@@ -56,12 +59,15 @@ struct Screens : ViewFixture {
         AppTheme::attach(window.window.get(), HalvoColors::dark());
     }
 
+    // Closes every dialog and waits until they are gone.
     void closeDialogs()
     {
+        QList<QPointer<QWidget>> contents;
         while (DialogRoute* r = topDialog()) {
+            contents << r->content();
             r->close();
         }
-        QTest::qWait(20);
+        QTRY_VERIFY(std::none_of(contents.cbegin(), contents.cend(), [](const QPointer<QWidget>& c) { return bool(c); }));
     }
 };
 
@@ -98,9 +104,10 @@ private Q_SLOTS:
         panel->setFixedWidth(520);
         QTRY_VERIFY(!panel->isLoading());
         s.backend.inject({"POST", "/resync", 1, 0, {}, {}, 2000});
-        QTest::qWait(20);
+        QTest::qWait(20); // the loaded panel lays out before the click
         QTest::mouseClick(panel->findChildren<QAbstractButton*>("resyncButton").at(1), Qt::LeftButton);
-        QTest::qWait(50);
+        // The resync is on its way (its answer held back), its row busy.
+        QTRY_COMPARE(s.sent("POST", "/resync").size(), 1);
         s.grab("bindings");
     }
 
@@ -110,12 +117,12 @@ private Q_SLOTS:
         s.backend.inject({"POST", "/propose", 1, 0, {}, {}, 3000});
         openDialog(s.window.window.get(), makeAiProposeDialog(s.c, "srv", s.window.window.get()));
         auto* body = s.topDialog()->content()->findChild<ostrim::detail::AiProposeBody*>();
-        QTest::qWait(30);
+        QTest::qWait(30); // the dialog lays out before the picture
         s.grab("propose");
         body->pathField()->setText("src/core/network/api_client.cpp");
         body->instructionField()->setPlainText("Rename the timeout constant and document why it is 30s");
         QTest::mouseClick(buttonNamed(s.topDialog()->content(), "Open pull request"), Qt::LeftButton);
-        QTest::qWait(50);
+        QTRY_COMPARE(s.sent("POST", "/propose").size(), 1);
         s.grab("propose-working");
         s.closeDialogs();
     }
@@ -133,7 +140,8 @@ private Q_SLOTS:
         QTest::mouseClick(buttonNamed(other, "Revise…"), Qt::LeftButton);
         QTRY_VERIFY(s.topDialog());
         s.topDialog()->content()->findChild<QPlainTextEdit*>("reviseField")->setPlainText("Fewer steps, please.");
-        QTest::qWait(50);
+        // The approval is on its way (its answer held back), its card busy.
+        QTRY_COMPARE(s.sent("POST", "/actions").size(), 1);
         s.grab("agent-busy-and-revise");
         s.closeDialogs();
     }
@@ -157,7 +165,8 @@ private Q_SLOTS:
         QTest::mouseClick(buttonNamed(panel, "AI summary"), Qt::LeftButton);
         QTRY_VERIFY(panel->summary().has_value());
         QTest::mouseClick(buttonNamed(panel, "Request changes"), Qt::LeftButton);
-        QTest::qWait(50);
+        // Without a comment GitHub takes no change request: a toast says so.
+        QTRY_VERIFY(!s.toasts().isEmpty() && s.toasts().last()->progress() == 1.0);
         s.grab("review-summary");
     }
 };

@@ -380,7 +380,7 @@ private Q_SLOTS:
         auto* other = s.window.add(new ChannelScreen(s.f.c, QStringLiteral("elsewhere")));
         QTRY_COMPARE(s.active(), std::optional<QString>(QStringLiteral("elsewhere")));
         delete s.screen;
-        QTest::qWait(50);
+        QTest::qWait(50); // the deleted screen would have cleared it by now
         QCOMPARE(s.active(), std::optional<QString>(QStringLiteral("elsewhere")));
         delete other;
     }

@@ -41,8 +41,10 @@ private Q_SLOTS:
             }
             QTest::keyClicks(field, QStringLiteral("gjpqy Agy"));
         }
-        QTest::qWait(20);
         const int shown = std::clamp(lines, 1, ostrim::detail::ComposerField::kMaxLines);
+        // Until the field has grown to its lines, in its place, with its scroll range set.
+        QTRY_VERIFY(field->visibleRegion().boundingRect() == field->rect()
+                    && (field->verticalScrollBar()->maximum() > 0) == (lines > shown));
         QCOMPARE(field->visibleRegion().boundingRect(), field->rect());
         QTextCursor line(field->document());
         const int viewport = field->viewport()->height();

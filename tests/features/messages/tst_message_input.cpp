@@ -4,10 +4,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
+#include "core/settings/preference_store.h"
+#include "core/settings/prefs.h"
+#include "core/settings/prefs_controller.h"
 #include "features/channels/channel_cache.h"
 #include "features/messages/composer_commands.h"
 #include "features/messages/presentation/emoji_picker.h"
@@ -245,11 +249,53 @@ private Q_SLOTS:
         if (aiAsks || commands) {
             QTRY_COMPARE(k.f.requests("POST", "/ai/ask") + k.f.requests("POST", "/commands"), aiAsks + commands);
         } else {
-            QTest::qWait(50);
+            QTest::qWait(50); // a while in which no command or question may be sent
         }
         QCOMPARE(k.f.requests("POST", "/ai/ask"), aiAsks);
         QCOMPARE(k.f.requests("POST", "/commands"), commands);
         QCOMPARE(k.sent().size(), editing ? 0 : 1);
+    }
+
+    // Return sends while "Enter sends" is on, and Shift+Return starts a new line; with it off
+    // Return starts a new line too and Ctrl+Return sends. A new line goes out with the
+    // message when it is sent.
+    void enterSendsFollowsItsSetting_data()
+    {
+        QTest::addColumn<bool>("enterSends");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("on: Return sends") << true << Qt::KeyboardModifiers() << true;
+        QTest::newRow("on: Shift+Return breaks the line") << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+        QTest::newRow("off: Return breaks the line") << false << Qt::KeyboardModifiers() << false;
+        QTest::newRow("off: Shift+Return breaks the line") << false << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+        QTest::newRow("off: Ctrl+Return sends") << false << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    }
+    void enterSendsFollowsItsSetting()
+    {
+        QFETCH(bool, enterSends);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, sends);
+        QTemporaryDir dir;
+        PreferenceStore store(dir.filePath(QStringLiteral("prefs.json")));
+        PreferenceStore::setInstance(&store);
+        const auto restore = qScopeGuard([] { PreferenceStore::setInstance(nullptr); });
+        Composer k;
+        k.f.c.read(prefsProvider.ref()).set(Prefs::enterSends, enterSends);
+        QCOMPARE(store.boolValue(Prefs::enterSends.key), std::optional<bool>(enterSends));
+        k.input->field()->setFocus();
+        k.type(QStringLiteral("first"));
+        QTest::keyClick(k.input->field(), Qt::Key_Return, modifiers);
+        if (sends) {
+            QVERIFY(k.input->field()->toPlainText().isEmpty());
+            QTRY_COMPARE(k.sent(), QStringList{"first"});
+            return;
+        }
+        k.type(QStringLiteral("second"));
+        QCOMPARE(k.input->field()->toPlainText(), QStringLiteral("first\nsecond"));
+        // Sent with the key that sends under this setting: the one message, both lines.
+        QTest::keyClick(k.input->field(), Qt::Key_Return, enterSends ? Qt::NoModifier : Qt::ControlModifier);
+        QVERIFY(k.input->field()->toPlainText().isEmpty());
+        QTRY_COMPARE(k.sent(), QStringList{"first\nsecond"});
     }
 
     // Outside a server a slash command goes nowhere: nothing is sent and the text stays.

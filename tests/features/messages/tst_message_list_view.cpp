@@ -912,7 +912,7 @@ private Q_SLOTS:
         ListFixture many(history(200));
         QSignalSpy asks(many.list, &MessageListView::nearOldestEnd);
         many.list->scrollByPixels(200);
-        QTest::qWait(20);
+        QTest::qWait(20); // a request for older pages would have come by now
         QCOMPARE(asks.size(), 0);
         many.list->scrollByPixels(many.list->contentHeight());
         QTRY_COMPARE(asks.size(), 1);

@@ -239,7 +239,7 @@ private Q_SLOTS:
             channel.backend.dropAllSockets();
             QTRY_VERIFY(returned);
             QTRY_VERIFY(channel.pageRequests() > livePages && channel.allAnswered());
-            QTest::qWait(100);
+            QTest::qWait(100); // a second catch-up of the deleted channel would be asked for by now
         }
         QCOMPARE(channel.backend.count(QStringLiteral("GET"), gonePages), before + 1);
     }

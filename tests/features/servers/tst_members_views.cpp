@@ -126,7 +126,7 @@ struct MembersViewFixture : ostrim::testing::ViewFixture {
         QDir().mkpath(dir);
         for (bool dark : {true, false}) {
             AppTheme::attach(window.window.get(), dark ? HalvoColors::dark() : HalvoColors::light());
-            QTest::qWait(120);
+            QTest::qWait(120); // the restyle repaints before the picture
             window.window->grab().save(dir + QLatin1Char('/') + name + (dark ? "-dark.png" : "-light.png"));
         }
         AppTheme::attach(window.window.get(), HalvoColors::dark());

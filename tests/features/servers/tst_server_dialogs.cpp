@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTRY_VERIFY(fitsItsContent(shown));
         if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            QTest::qWait(200);
+            QTest::qWait(200); // the answer paints before the picture
             f.window.window->grab().save(dir + QStringLiteral("/late-dialog-") + QTest::currentDataTag() + ".png");
         }
     }

@@ -131,7 +131,7 @@ private Q_SLOTS:
         auto change = a.c.read(accountProvider.ref()).changePassword(a.account.password, next, next);
         if (signOutMeanwhile) {
             // The request is on its way with the old pair; the session ends here on the client.
-            QTest::qWait(100);
+            QTRY_COMPARE(a.backend.count(QStringLiteral("POST"), QStringLiteral("/users/me/password")), 1);
             syncWait(a.storage->clearTokens());
             QTRY_COMPARE(a.backend.count(QStringLiteral("POST"), QStringLiteral("/users/me/password")), 1);
             syncWait(std::move(change));
@@ -175,7 +175,9 @@ private Q_SLOTS:
         AppDialog* dialog = profile ? makeEditProfileDialog(a.c, {}) : makeChangeEmailDialog(a.c);
         QPointer<AppDialog> guard(dialog);
         openDialog(&a.window, dialog);
-        QTest::qWait(100); // the profile's extras are in
+        // The profile's extras are in (the e-mail dialog asks for nothing).
+        QTRY_VERIFY(a.backend.count(QStringLiteral("GET"), QStringLiteral("/users/me")) == (profile ? 1 : 0)
+                    && a.allAnswered() && a.answersTakenIn());
         dev::Injection fail;
         fail.method = QStringLiteral("GET");
         fail.pathContains = QStringLiteral("/users/me");
@@ -255,13 +257,15 @@ private Q_SLOTS:
         slow.status = 0;
         slow.delayMs = 300;
         a.backend.inject(slow);
+        const int asked = a.backend.count(QStringLiteral("GET"), QStringLiteral("/users/me"));
         AppDialog* dialog = makeEditProfileDialog(a.c, picker);
         QPointer<AppDialog> guard(dialog);
         auto* screen = a.open<EditProfileScreen>(dialog);
         QCOMPARE(screen->displayNameField()->text(), QStringLiteral("Ada"));
         QVERIFY(screen->statusTextField()->text().isEmpty());
         QTest::keyClicks(screen->bioField(), QStringLiteral("Mine"));
-        QTest::qWait(600);
+        QTRY_VERIFY(a.backend.count(QStringLiteral("GET"), QStringLiteral("/users/me")) > asked && a.allAnswered()
+                    && a.answersTakenIn());
         QCOMPARE(screen->bioField()->toPlainText(), QStringLiteral("Mine"));
 
         // Cancelled picking changes nothing; a picked file uploads and is only referenced.
@@ -326,7 +330,7 @@ private Q_SLOTS:
         auto* chip = screen->findChild<QLabel*>(QStringLiteral("bannerChip"));
         for (bool light : {true, false}) {
             AppTheme::attach(&a.window, light ? HalvoColors::light() : HalvoColors::dark());
-            QTest::qWait(20);
+            QTest::qWait(20); // the restyle reaches the chip before the picture of it
             const QImage shown = a.window.grab(QRect(chip->mapTo(&a.window, QPoint(0, 0)), chip->size())).toImage();
             int white = 0;
             for (int y = 0; y < shown.height(); ++y) {
@@ -366,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!a.window.findChild<QFileDialog*>());
-        QTest::qWait(50);
+        QTest::qWait(50); // a while in which nothing may be uploaded
         QCOMPARE(a.backend.count("POST", "/uploads/presign"), 0);
 
         dialog = openDialog();
@@ -534,7 +538,7 @@ private Q_SLOTS:
             AppTheme::applyToApplication(colors);
             AppTheme::attach(&a.window, colors);
             auto save = [&](const QString& name) {
-                QTest::qWait(60);
+                QTest::qWait(60); // the section paints before the picture
                 OSTRIM_VERIFY_NAMED(&a.window);
                 const QImage shot = a.window.grab().toImage();
                 QVERIFY(!shot.isNull());
@@ -551,16 +555,21 @@ private Q_SLOTS:
             }
             shell->setQuery(QStringLiteral("mute"));
             save(QStringLiteral("search"));
+            // Each dialog with what it loads (the profile its extras) in, then gone again.
             for (auto [name, make] : std::initializer_list<std::pair<const char*, std::function<AppDialog*()>>>{
                      {"profile", [&] { return makeEditProfileDialog(a.c, {}); }},
                      {"password", [&] { return makeChangePasswordDialog(a.c); }},
                      {"email", [&] { return makeChangeEmailDialog(a.c); }}}) {
+                const int asked = a.backend.count(QStringLiteral("GET"), QStringLiteral("/users/me"));
                 DialogRoute* route = openDialog(&a.window, make());
                 QVERIFY(route);
-                QTest::qWait(400);
+                const bool loads = QLatin1String(name) == QLatin1String("profile");
+                QTRY_VERIFY((!loads || a.backend.count(QStringLiteral("GET"), QStringLiteral("/users/me")) > asked)
+                            && a.allAnswered() && a.answersTakenIn());
                 save(QString::fromLatin1(name));
+                QPointer<QWidget> content = route->content();
                 route->close();
-                QTest::qWait(50);
+                QTRY_VERIFY(!content);
             }
             a.window.resize(700, 700);
             shell->setGeometry(0, 0, 700, 700);

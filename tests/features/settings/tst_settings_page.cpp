@@ -677,7 +677,7 @@ private Q_SLOTS:
         QTest::mouseClick(stepper->increaseButton(), Qt::LeftButton);
         QVERIFY(row->isModified());
         QVERIFY(p.group("Messages")->offersRestore());
-        QTest::qWait(20);
+        QTest::qWait(20); // a relayout would have moved them by now
         QCOMPARE(row->mapTo(p.shell, QPoint(0, 0)), before);
         QCOMPARE(p.group("Panels")->mapTo(p.shell, QPoint(0, 0)), nextGroup);
         test::grabInBothThemes(&p.window, QStringLiteral("settings-restore-defaults"));

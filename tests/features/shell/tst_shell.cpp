@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(banner)->role(), QAccessible::AlertMessage);
         QVERIFY(log.told(QAccessible::Alert, QAccessible::AlertMessage, banner->text()));
         QVERIFY(banner->height() > 0);
-        QTest::qWait(20);
+        QTest::qWait(20); // the banner paints before the picture
         f.w.window->grab(QRect(0, 0, 900, 120)).save(QStringLiteral("%1/shell_banner.png").arg(QCoreApplication::applicationDirPath()));
         QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         f.realtime().disconnect(); // an explicit disconnect: no retry of its own
         QTRY_VERIFY(!banner->isHidden());
         QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
-        QTest::qWait(50);
+        QTest::qWait(50); // a retry would have started by now
         QCOMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::disconnected);
         QVERIFY(!banner->isHidden());
         f.realtime().connect();

@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(w.show());
         openDialog(w.window.get(), makeServerStatusDialog(f.c));
         QTRY_VERIFY(shown(w.window.get(), QStringLiteral("statusOverall")));
-        QTest::qWait(50);
+        QTest::qWait(50); // the rows paint before the picture
         OSTRIM_VERIFY_NAMED(w.window.get());
         const QImage shot = w.window->grab().toImage();
         QVERIFY(shot.save(QStringLiteral("%1/status_dialog_%2.png")

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(!flow->waitingForBrowser());
         QVERIFY(!flow->polling());
         QCOMPARE(f.statusChecks(), before + 3);
-        QTest::qWait(200);
+        QTest::qWait(200); // a while in which no further check may go out
         QCOMPARE(f.statusChecks(), before + 3);
     }
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(!polled->polling());
         f.waitForAnswers("GET", "/steam/status");
         const int afterClose = f.statusChecks();
-        QTest::qWait(150);
+        QTest::qWait(150); // a while in which no further check may go out
         QCOMPARE(f.statusChecks(), afterClose);
 
         const auto flow = f.loaded(f.options(60, 10s));

@@ -290,7 +290,7 @@ void DesktopControlsTest::selectFieldClickClosesOpenList()
     // then replayed on the field, which must not open it again.
     QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, select->mapTo(w.window.get(), QPoint(5, 5)));
     QTRY_VERIFY(!select->optionMenu());
-    QTest::qWait(50);
+    QTest::qWait(50); // a reopened list would show by now
     QVERIFY(!select->optionMenu());
 }
 

@@ -143,7 +143,7 @@ private Q_SLOTS:
         QTest::mouseClick(p.chip, Qt::LeftButton);
         QCOMPARE(p.closes, 1);
         p.build({QStringLiteral("Bob")});
-        QTest::qWait(20);
+        QTest::qWait(20); // a turn for a hand-over that must not come
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.chip));
     }
 };

@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +79,7 @@ void UserAvatarTest::initialsUntilAnImageArrives()
         address = path.startsWith('/') ? url(path) : path;
     }
     ThemedWindow w;
+    QSignalSpy settled(_loader.get(), &ImageLoader::settled);
     auto* avatar = w.add(new UserAvatar("u1", "Ann Lee", address, 40));
     QVERIFY(w.show());
     // Initials at once, whatever the address.
@@ -93,7 +95,14 @@ void UserAvatarTest::initialsUntilAnImageArrives()
         UserAvatar again("u1", "Ann Lee", address, 40);
         QVERIFY(again.showsImage());
     } else {
-        QTest::qWait(200);
+        if (address && ImageLoader::isFetchable(QUrl(*address))) {
+            // The load has ended, its bytes decoded or refused.
+            QTRY_VERIFY(!settled.isEmpty() && _loader->pendingCount() == 0);
+        } else {
+            // Nothing is asked for, so nothing marks the end of a load: a while in which no
+            // picture comes.
+            QTest::qWait(200);
+        }
         QVERIFY(!avatar->showsImage());
         QVERIFY(near(pixelAt(avatar, QPoint(6, 20)), identity));
     }

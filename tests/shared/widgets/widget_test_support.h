@@ -161,7 +161,7 @@ inline void grabInBothThemes(QWidget* window, const QString& name)
         const HalvoColors& colors = light ? HalvoColors::light() : HalvoColors::dark();
         AppTheme::applyToApplication(colors);
         AppTheme::attach(window, colors);
-        QTest::qWait(30);
+        QTest::qWait(30); // the restyle repaints before the picture
         window->grab().save(dir + QLatin1Char('/') + name + (light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
     }
     AppTheme::applyToApplication(HalvoColors::dark());

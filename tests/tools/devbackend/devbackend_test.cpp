@@ -642,7 +642,7 @@ class DevBackendTest : public QObject {
             .toString();
     const Answer stale =
         api("POST", "/uploads/presign", {{"filename", "x"}, {"content_type", "a/b"}}, quickToken, quick.get());
-    QTest::qWait(20);
+    QTest::qWait(20); // past the link's life of a millisecond
     const Answer refused = call("PUT", QUrl(stale.body.value("upload_url").toString()), "x", {}, "a/b");
     QCOMPARE(refused.status, 403);
     QVERIFY(!refused.body.value("error").toString().isEmpty());

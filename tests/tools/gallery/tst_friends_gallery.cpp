@@ -1,7 +1,4 @@
-#include <QDir>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "features/auth/signed_in_user.h"
@@ -12,6 +9,7 @@
 #include "features/friends/presentation/friends_screen.h"
 #include "features/friends/presentation/user_search_dialog.h"
 #include "gallery.h"
+#include "gallery_grab.h"
 #include "servers_demo.h"
 #include "core/a11y_check.h"
 
@@ -43,7 +41,7 @@ private Q_SLOTS:
             auto* dms = _gallery->section(light, "Direct messages with unread counts")->findChild<DmListPanel*>();
             QTRY_VERIFY_WITH_TIMEOUT(dms->builtTiles().size() == 2 && dms->builtTiles().first()->unreadCount() > 0, 10000);
         }
-        QTest::qWait(300);
+        QVERIFY(test::picturesIn());
     }
     void cleanupTestCase() { _gallery.reset(); }
 
@@ -53,27 +51,15 @@ private Q_SLOTS:
                                      "User search", "Direct messages with unread counts"}) {
             for (bool light : {false, true}) {
                 OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
-                QVERIFY2(grabSection(title, light), qPrintable(title));
+                QString name = title.toLower();
+                name.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
+                const QString file = QStringLiteral("friends-%1-%2.png").arg(name, light ? "light" : "dark");
+                OSTRIM_VERIFY_GRAB(test::grabSection(*_gallery, light, title, file, 50));
             }
         }
     }
 
 private:
-    bool grabSection(const QString& title, bool light)
-    {
-        QWidget* content = _gallery->section(light, title);
-        QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
-        auto* scroll = panel->findChild<QScrollArea*>();
-        scroll->ensureWidgetVisible(content, 8, 8);
-        scroll->horizontalScrollBar()->setValue(0);
-        QTest::qWait(50);
-        const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
-        QString name = title.toLower();
-        name.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
-        const QString file = QStringLiteral("friends-%1-%2.png").arg(name, light ? "light" : "dark");
-        return panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file));
-    }
-
     std::unique_ptr<Gallery> _gallery;
 };
 

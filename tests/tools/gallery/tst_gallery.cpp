@@ -1,5 +1,4 @@
 #include <QAbstractButton>
-#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -16,6 +15,7 @@
 #include "shared/widgets/toast.h"
 #include "shared/widgets/toast_host.h"
 #include "core/a11y_check.h"
+#include "gallery_grab.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -32,13 +32,14 @@ private Q_SLOTS:
     void panelsFitTheirWidth();
     void toastsFollowThePanelTheyComeFrom();
     void everyWidgetUsesTheTypeScaleFamily();
+    void aBlankSectionFailsItsGrab_data();
+    void aBlankSectionFailsItsGrab();
     void grabKit();
     void grabDialogs();
     void grabToasts();
     void grabSelectLists();
 
 private:
-    bool save(QWidget* w, const QString& name);
     // The button with this text in a section of one panel, or nullptr.
     QAbstractButton* button(bool light, const QString& section, const QString& text) const
     {
@@ -61,14 +62,6 @@ void GalleryTest::init()
 }
 
 void GalleryTest::cleanup() { _gallery.reset(); }
-
-bool GalleryTest::save(QWidget* w, const QString& name)
-{
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    const QImage image = w->grab().toImage();
-    qInfo("%s", qPrintable(path));
-    return !image.isNull() && image.save(path);
-}
 
 void GalleryTest::everySectionBuildsInBothThemes()
 {
@@ -135,23 +128,41 @@ void GalleryTest::everyWidgetUsesTheTypeScaleFamily()
     host->topRoute()->close();
 }
 
+// The grab of a section that draws nothing, or that has no room, fails.
+void GalleryTest::aBlankSectionFailsItsGrab_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("nothing drawn") << 40 << "is one flat colour";
+    QTest::newRow("no room") << 0 << "has no size";
+}
+
+void GalleryTest::aBlankSectionFailsItsGrab()
+{
+    QFETCH(int, height);
+    QFETCH(QString, failure);
+    Gallery blank({{QStringLiteral("Blank"), [height] {
+                        auto* w = new QWidget;
+                        w->setFixedHeight(height);
+                        return w;
+                    }}});
+    blank.resize(600, 300);
+    blank.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&blank));
+    const QString why = test::grabSection(blank, false, QStringLiteral("Blank"), QStringLiteral("gallery-blank.png"));
+    QVERIFY2(why.contains(failure), qPrintable(why));
+}
+
 void GalleryTest::grabKit()
 {
     OSTRIM_VERIFY_NAMED(_gallery.get());
-    QVERIFY(save(_gallery.get(), "gallery-kit.png"));
+    OSTRIM_VERIFY_GRAB(test::grabView(_gallery.get(), "gallery-kit.png"));
     // Each section alone too, at full size, with a little of the panel around it.
     for (const GallerySection& s : allSections()) {
         for (bool light : {false, true}) {
-            QWidget* content = _gallery->section(light, s.title);
-            QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
-            // Sections below the fold are scrolled into view first.
-            auto* scroll = panel->findChild<QScrollArea*>();
-            scroll->ensureWidgetVisible(content, 8, 8);
-            scroll->horizontalScrollBar()->setValue(0);
-            const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
             QString name = s.title.toLower().replace(' ', '-');
             const QString file = QStringLiteral("gallery-%1-%2.png").arg(name, light ? "light" : "dark");
-            QVERIFY(panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file)));
+            OSTRIM_VERIFY_GRAB(test::grabSection(*_gallery, light, s.title, file));
         }
     }
 }
@@ -172,8 +183,9 @@ void GalleryTest::grabDialogs()
     DialogHost* lightHost = DialogHost::of(_gallery->lightPanel());
     QVERIFY(lightHost && lightHost->topRoute());
     OSTRIM_VERIFY_NAMED(_gallery.get());
+    // Lets the two dialogs lay out and paint before the picture.
     QTest::qWait(100);
-    QVERIFY(save(_gallery.get(), "gallery-dialogs.png"));
+    OSTRIM_VERIFY_GRAB(test::grabView(darkHost->topRoute()->content(), "gallery-dialogs.png", _gallery.get()));
     darkHost->topRoute()->close();
     lightHost->topRoute()->close();
 }
@@ -193,10 +205,10 @@ void GalleryTest::grabToasts()
     const QList<detail::ToastHost*> toasts = overlay->findChildren<detail::ToastHost*>();
     QCOMPARE(toasts.size(), 3);
     QTRY_COMPARE(toasts.last()->progress(), 1.0);
-    QVERIFY(save(_gallery.get(), "gallery-toasts.png"));
+    OSTRIM_VERIFY_GRAB(test::grabView(toasts.last(), "gallery-toasts.png", _gallery.get()));
     // The three lie at the same place; grab each card alone as well.
     for (int i = 0; i < toasts.size(); ++i) {
-        QVERIFY(save(toasts.at(i), QStringLiteral("gallery-toast-%1.png").arg(i)));
+        OSTRIM_VERIFY_GRAB(test::grabView(toasts.at(i), QStringLiteral("gallery-toast-%1.png").arg(i)));
     }
 }
 
@@ -210,7 +222,7 @@ void GalleryTest::grabSelectLists()
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
         menu->setActiveAction(menu->actions().at(2));
-        QVERIFY(save(menu, QStringLiteral("gallery-select-list-%1.png").arg(light ? "light" : "dark")));
+        OSTRIM_VERIFY_GRAB(test::grabView(menu, QStringLiteral("gallery-select-list-%1.png").arg(light ? "light" : "dark")));
         menu->close();
     }
 }

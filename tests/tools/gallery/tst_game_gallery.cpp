@@ -1,8 +1,8 @@
 // The game-room sections of the gallery over the demo session, each in a window of its own
 // in both themes, and the wide room and the dialogs' states beside them, grabbed to PNG
 // files beside the test binary (game-<name>-dark.png, -light.png).
-#include <QDir>
 #include <QPainter>
+#include <algorithm>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -14,6 +14,7 @@
 #include "features/game_room/presentation/player_detail.h"
 #include "features/game_room/presentation/roster_view.h"
 #include "features/steam/presentation/steam_connect_screen.h"
+#include "gallery_grab.h"
 #include "gallery_section.h"
 #include "servers_demo.h"
 #include "shared/widgets/app_dialog.h"
@@ -21,6 +22,7 @@
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_steam.h"
 #include "core/a11y_check.h"
+#include "core/grab_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -46,8 +48,9 @@ protected:
 struct Window {
     Page window;
     QVBoxLayout* layout = new QVBoxLayout(&window);
+    QWidget* content;
 
-    Window(bool light, QWidget* content, QSize size = {})
+    Window(bool light, QWidget* shown, QSize size = {}) : content(shown)
     {
         AppTheme::attach(&window, light ? HalvoColors::light() : HalvoColors::dark());
         layout->setContentsMargins(16, 16, 16, 16);
@@ -55,24 +58,29 @@ struct Window {
         window.resize(size.isValid() ? size : layout->sizeHint());
         window.show();
     }
-    bool save(const QString& name, bool light)
+    // The whole window; why it is no picture of the content, or an empty string.
+    QString save(const QString& name, bool light)
     {
-        const QString path = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("game-%1-%2.png").arg(name, light ? "light" : "dark"));
-        qInfo("%s", qPrintable(path));
-        return window.grab().save(path);
+        return test::grabView(content, QStringLiteral("game-%1-%2.png").arg(name, light ? "light" : "dark"), &window);
     }
 };
 
-// Until the room shows its roster or detail and the pictures have had a moment.
-void settle(QWidget* root)
+// Until every room in the window shows its roster or detail (a skeleton shown on its own, as
+// a state to look at, stays) and the pictures are in.
+bool settle(QWidget* root)
 {
-    (void)QTest::qWaitFor(
-        [root] {
-            return root->findChildren<RosterSkeleton*>().isEmpty() && root->findChildren<DetailSkeleton*>().isEmpty();
+    QList<GameRoomView*> rooms = root->findChildren<GameRoomView*>();
+    if (auto* room = qobject_cast<GameRoomView*>(root)) {
+        rooms << room;
+    }
+    const bool shown = QTest::qWaitFor(
+        [&rooms] {
+            return std::all_of(rooms.cbegin(), rooms.cend(), [](const GameRoomView* room) {
+                return room->findChildren<RosterSkeleton*>().isEmpty() && room->findChildren<DetailSkeleton*>().isEmpty();
+            });
         },
         10000);
-    QTest::qWait(150);
+    return shown && test::picturesIn();
 }
 
 QString user(const char* name) { return dev::demoId(QStringLiteral("user:") + QLatin1String(name)); }
@@ -90,11 +98,11 @@ private Q_SLOTS:
             for (bool light : {false, true}) {
                 Window w(light, s.build());
                 QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-                settle(&w.window);
+                QVERIFY2(settle(&w.window), qPrintable(s.title));
                 w.window.resize(w.layout->sizeHint());
-                QTest::qWait(30);
+                QTRY_COMPARE(w.window.size(), w.layout->sizeHint());
                 OSTRIM_VERIFY_NAMED(&w.window);
-                QVERIFY(w.save(s.title.toLower().replace(' ', '-'), light));
+                OSTRIM_VERIFY_GRAB(w.save(s.title.toLower().replace(' ', '-'), light));
             }
         }
     }
@@ -107,10 +115,10 @@ private Q_SLOTS:
             Window w(light, view, QSize(1232, 900));
             QVERIFY(QTest::qWaitForWindowExposed(&w.window));
             view->_select(user("erin"));
-            settle(&w.window);
+            QVERIFY(settle(&w.window));
             QVERIFY(view->isWide());
             OSTRIM_VERIFY_NAMED(&w.window);
-            QVERIFY(w.save("wide-room", light));
+            OSTRIM_VERIFY_GRAB(w.save("wide-room", light));
         }
     }
 
@@ -124,8 +132,8 @@ private Q_SLOTS:
                 Window w(light, view, QSize(700, 1400));
                 QVERIFY(QTest::qWaitForWindowExposed(&w.window));
                 view->_select(user(name));
-                settle(&w.window);
-                QVERIFY(w.save(QStringLiteral("player-") + QLatin1String(name), light));
+                QVERIFY2(settle(&w.window), name);
+                OSTRIM_VERIFY_GRAB(w.save(QStringLiteral("player-") + QLatin1String(name), light));
             }
         }
     }
@@ -154,8 +162,9 @@ private Q_SLOTS:
                 if (!s.checks) {
                     QTRY_VERIFY(screen->flow().timedOut());
                 }
+                // The screen repaints in its new state before the picture.
                 QTest::qWait(50);
-                QVERIFY(w.save(QStringLiteral("steam-") + QLatin1String(s.name), light));
+                OSTRIM_VERIFY_GRAB(w.save(QStringLiteral("steam-") + QLatin1String(s.name), light));
             }
         }
         demo.container->read(urlLauncherProvider.ref()).set(std::make_shared<FixedBrowser>(false));
@@ -171,16 +180,16 @@ private Q_SLOTS:
             Window s(light, steam, QSize(600, 360));
             auto* screen = steam->findChild<SteamConnectScreen*>();
             QTRY_VERIFY(screen->flow().connected());
-            QTest::qWait(50);
-            QVERIFY(s.save("steam-linked", light));
+            QTest::qWait(50); // the repaint in the linked state, as above
+            OSTRIM_VERIFY_GRAB(s.save("steam-linked", light));
 
             AppDialog* gsi = makeGsiSetupDialog(*demo.container, demo.channelId("cs2"));
             Window g(light, gsi, QSize(600, 640));
             auto* body = gsi->findChild<GsiSetupDialog*>();
             QTRY_VERIFY(!body->isLoading());
             QVERIFY(!body->needsSteamLink());
-            QTest::qWait(50);
-            QVERIFY(g.save("live-tracking-config", light));
+            QTest::qWait(50); // the repaint in the loaded state, as above
+            OSTRIM_VERIFY_GRAB(g.save("live-tracking-config", light));
         }
         demo.backend->module<dev::SteamModule>().unlink(user("alice"));
     }

@@ -1,13 +1,13 @@
 // Builds the agent and GitHub sections of the gallery in both themes and grabs each to a
 // PNG file beside the test binary (github-<section>-dark.png, -light.png), so the cards and
 // screens can be looked at without a display.
-#include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
 #include "gallery_section.h"
 #include "core/a11y_check.h"
+#include "core/grab_check.h"
 
 using namespace ostrim;
 using namespace ostrim::gallery;
@@ -29,16 +29,14 @@ private Q_SLOTS:
                 window.resize(layout->sizeHint().expandedTo(QSize(560, 200)));
                 window.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&window));
-                // The screens load their (fixed) data over a few turns of the event loop.
-                QTest::qWait(50);
+                // The screens load their (fixed) data over a few turns of the event loop,
+                // showing a spinner until it is in.
+                QTRY_VERIFY2(!content->findChild<QWidget*>(QStringLiteral("loadingSpinner")), qPrintable(s.title));
                 window.resize(layout->sizeHint().expandedTo(QSize(560, 200)));
-                QTest::qWait(20);
-                QVERIFY2(content->height() > 0, qPrintable(s.title));
+                QTRY_COMPARE(window.size(), layout->sizeHint().expandedTo(QSize(560, 200)));
                 const QString name = QStringLiteral("github-%1-%2.png").arg(s.title.toLower().replace(' ', '-'), light ? "light" : "dark");
-                const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
                 OSTRIM_VERIFY_NAMED(&window);
-                QVERIFY(window.grab().save(path));
-                qInfo("%s", qPrintable(path));
+                OSTRIM_VERIFY_GRAB(test::grabView(content, name, &window));
             }
         }
     }

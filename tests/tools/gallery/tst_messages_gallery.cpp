@@ -1,6 +1,3 @@
-#include <QDir>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
@@ -14,6 +11,7 @@
 #include "features/messages/presentation/message_input.h"
 #include "features/messages/presentation/message_list_view.h"
 #include "gallery.h"
+#include "gallery_grab.h"
 #include "servers_demo.h"
 #include "tools/devbackend/dev_backend.h"
 #include "core/a11y_check.h"
@@ -62,7 +60,7 @@ private Q_SLOTS:
             auto* input = part<MessageInput>(light, "Composer");
             QTest::keyClicks(input->field(), QStringLiteral("/"));
         }
-        QTest::qWait(1500); // pictures
+        QVERIFY(test::picturesIn());
     }
     void cleanupTestCase() { _gallery.reset(); }
 
@@ -72,7 +70,7 @@ private Q_SLOTS:
              {"Channel screen", "Message states", "Direct-message screen", "Composer", "Emoji picker"}) {
             for (bool light : {false, true}) {
                 OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
-                QVERIFY(grabSection(title, light));
+                OSTRIM_VERIFY_GRAB(grabSection(title, light));
             }
         }
     }
@@ -84,7 +82,7 @@ private Q_SLOTS:
             QVERIFY(picker);
             picker->setCategory(1);
             picker->setTone(3);
-            QVERIFY(grabSection("Emoji picker", light, "-smileys"));
+            OSTRIM_VERIFY_GRAB(grabSection("Emoji picker", light, "-smileys"));
         }
     }
 
@@ -100,18 +98,11 @@ private:
         return section->findChild<W*>();
     }
 
-    bool grabSection(const QString& title, bool light, const QString& suffix = {})
+    QString grabSection(const QString& title, bool light, const QString& suffix = {})
     {
-        QWidget* content = _gallery->section(light, title);
-        QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
-        auto* scroll = panel->findChild<QScrollArea*>();
-        scroll->ensureWidgetVisible(content, 8, 8);
-        scroll->horizontalScrollBar()->setValue(0);
-        QTest::qWait(50);
-        const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
         const QString name = title.toLower().replace(' ', '-');
         const QString file = QStringLiteral("messages-%1%2-%3.png").arg(name, suffix, light ? "light" : "dark");
-        return panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file));
+        return test::grabSection(*_gallery, light, title, file, 50);
     }
 
     std::unique_ptr<Gallery> _gallery;

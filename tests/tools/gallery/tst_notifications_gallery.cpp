@@ -1,11 +1,12 @@
-#include <QDir>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
+#include "features/channels/presentation/channel_list_panel.h"
+#include "features/channels/presentation/lazy_list.h"
 #include "features/notifications/presentation/notification_toast_overlay.h"
+#include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "gallery.h"
+#include "gallery_grab.h"
 #include "servers_demo.h"
 #include "core/a11y_check.h"
 
@@ -30,16 +31,20 @@ private Q_SLOTS:
         }
         QVERIFY(overlay);
         QCOMPARE(overlay->items().size(), 4);
-        QTest::qWait(300);
+        // Under the toasts, the rail with its pictures and the channel pane with its list.
+        for (bool light : {false, true}) {
+            QWidget* toasts = gallery.section(light, "Notification toasts");
+            auto* rail = toasts->findChild<ServerListSidebar*>();
+            auto* channels = toasts->findChild<ChannelListPanel*>();
+            QVERIFY(rail && channels);
+            QTRY_VERIFY_WITH_TIMEOUT(!rail->serverIcons().isEmpty() && rail->serverIcons().first()->showsImage(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(channels->shownArea() == channels->list(), 15000);
+        }
         for (const QString title : {"Notification toasts", "Notification bell and panel"}) {
             for (bool light : {false, true}) {
-                QWidget* content = gallery.section(light, title);
-                QWidget* panel = light ? gallery.lightPanel() : gallery.darkPanel();
-                panel->findChild<QScrollArea*>()->ensureWidgetVisible(content, 8, 8);
-                const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
                 const QString file = QStringLiteral("%1-%2.png").arg(title.toLower().replace(' ', '-'), light ? "light" : "dark");
-                OSTRIM_VERIFY_NAMED(content);
-                QVERIFY(panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file)));
+                OSTRIM_VERIFY_NAMED(gallery.section(light, title));
+                OSTRIM_VERIFY_GRAB(test::grabSection(gallery, light, title, file));
             }
         }
     }

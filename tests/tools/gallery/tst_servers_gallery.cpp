@@ -1,7 +1,5 @@
-#include <QDir>
 #include <QMenu>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
@@ -16,6 +14,7 @@
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "gallery.h"
+#include "gallery_grab.h"
 #include "servers_demo.h"
 #include "shared/widgets/app_dialog.h"
 #include "core/a11y_check.h"
@@ -41,7 +40,7 @@ private Q_SLOTS:
         auto* rail = _gallery->section(false, "Server rail")->findChild<ServerListSidebar*>();
         QTRY_VERIFY_WITH_TIMEOUT(!rail->serverIcons().isEmpty() && rail->serverIcons().first()->showsImage(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(lounge(false) && lounge(false)->occupantCount() == 3, 15000);
-        QTest::qWait(300);
+        QVERIFY(test::picturesIn());
     }
     void cleanupTestCase() { _gallery.reset(); }
 
@@ -50,7 +49,7 @@ private Q_SLOTS:
         for (const QString& title : {"Server rail", "Channel pane", "Add-server dialog", "Direct-message pane"}) {
             for (bool light : {false, true}) {
                 OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
-                QVERIFY(grabSection(title, light));
+                OSTRIM_VERIFY_GRAB(grabSection(title, light));
             }
         }
     }
@@ -63,8 +62,8 @@ private Q_SLOTS:
             dialog->choiceView()->tapTemplate("dev");
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->choiceView()->repos().isEmpty(), 10000);
             dialog->choiceView()->chooseRepo("ostrim/desktop");
-            QTest::qWait(300);
-            QVERIFY(grabSection("Add-server dialog", light, "-developer"));
+            QTest::qWait(300); // the chosen template and repository ease into their look
+            OSTRIM_VERIFY_GRAB(grabSection("Add-server dialog", light, "-developer"));
         }
     }
 
@@ -75,12 +74,13 @@ private Q_SLOTS:
             tile->openContextMenu(tile->mapToGlobal(QPoint(40, 10)));
             QMenu* menu = tile->findChild<IconMenu*>();
             QTRY_VERIFY(menu && menu->isVisible());
-            QVERIFY(save(menu, QStringLiteral("servers-channel-menu-%1.png").arg(light ? "light" : "dark")));
+            OSTRIM_VERIFY_GRAB(test::grabView(menu, QStringLiteral("servers-channel-menu-%1.png").arg(light ? "light" : "dark")));
             menu->close();
             auto* panel = _gallery->section(light, "Channel pane")->findChild<ChannelListPanel*>();
             panel->userPanel()->_showStatusPicker();
             QTRY_VERIFY(panel->userPanel()->statusMenu() && panel->userPanel()->statusMenu()->isVisible());
-            QVERIFY(save(panel->userPanel()->statusMenu(), QStringLiteral("servers-status-menu-%1.png").arg(light ? "light" : "dark")));
+            OSTRIM_VERIFY_GRAB(test::grabView(panel->userPanel()->statusMenu(),
+                                              QStringLiteral("servers-status-menu-%1.png").arg(light ? "light" : "dark")));
             panel->userPanel()->statusMenu()->close();
         }
     }
@@ -93,14 +93,14 @@ private Q_SLOTS:
             detail::ChannelTile* tile = lounge(light);
             const QString theme = light ? "light" : "dark";
             showCreateChannelDialog(tile, *demo.container, demo.serverId("hq"), tile->channel().categoryId.value_or(""));
-            QVERIFY(grabTopDialog(panel, "servers-create-channel-" + theme + ".png"));
+            OSTRIM_VERIFY_GRAB(grabTopDialog(panel, "servers-create-channel-" + theme + ".png"));
             showEditChannelDialog(tile, *demo.container, demo.serverId("hq"), tile->channel());
-            QVERIFY(grabTopDialog(panel, "servers-edit-channel-" + theme + ".png"));
+            OSTRIM_VERIFY_GRAB(grabTopDialog(panel, "servers-edit-channel-" + theme + ".png"));
             showDeleteChannelDialog(tile, *demo.container, demo.serverId("hq"), tile->channel());
-            QVERIFY(grabTopDialog(panel, "servers-delete-channel-" + theme + ".png"));
+            OSTRIM_VERIFY_GRAB(grabTopDialog(panel, "servers-delete-channel-" + theme + ".png"));
             auto* rail = _gallery->section(light, "Server rail")->findChild<ServerListSidebar*>();
             rail->_showCreateServerDialog();
-            QVERIFY(grabTopDialog(panel, "servers-add-server-open-" + theme + ".png"));
+            OSTRIM_VERIFY_GRAB(grabTopDialog(panel, "servers-add-server-open-" + theme + ".png"));
         }
     }
 
@@ -118,41 +118,18 @@ private:
         return nullptr;
     }
 
-    bool grabTopDialog(QWidget* panel, const QString& name)
+    // The dialog alone, over the scrim it sits on, with the panel behind it at its top.
+    QString grabTopDialog(QWidget* panel, const QString& name)
     {
-        DialogHost* host = DialogHost::of(panel);
-        if (!host || !host->topRoute()) {
-            return false;
-        }
-        QTest::qWait(250);
         panel->findChild<QScrollArea*>()->ensureVisible(0, 0);
-        // The dialog alone, over the scrim it sits on.
-        QWidget* content = host->topRoute()->content();
-        const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-12, -12, 12, 12);
-        const bool ok = panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-        host->topRoute()->close();
-        QTest::qWait(50);
-        return ok;
+        return test::grabTopDialog(panel, name);
     }
 
-    bool grabSection(const QString& title, bool light, const QString& suffix = {})
+    QString grabSection(const QString& title, bool light, const QString& suffix = {})
     {
-        QWidget* content = _gallery->section(light, title);
-        QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
-        auto* scroll = panel->findChild<QScrollArea*>();
-        scroll->ensureWidgetVisible(content, 8, 8);
-        scroll->horizontalScrollBar()->setValue(0);
-        const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
         const QString name = title.toLower().replace(' ', '-');
         const QString file = QStringLiteral("servers-%1%2-%3.png").arg(name, suffix, light ? "light" : "dark");
-        return panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file));
-    }
-
-    bool save(QWidget* w, const QString& name)
-    {
-        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-        qInfo("%s", qPrintable(path));
-        return w->grab().save(path);
+        return test::grabSection(*_gallery, light, title, file);
     }
 
     std::unique_ptr<Gallery> _gallery;

@@ -1,6 +1,3 @@
-#include <QDir>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
@@ -10,6 +7,7 @@
 #include "features/voice/presentation/voice_devices_panel.h"
 #include "features/voice/voice_session_notifier.h"
 #include "gallery.h"
+#include "gallery_grab.h"
 #include "voice_demo.h"
 #include "core/a11y_check.h"
 
@@ -32,7 +30,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(view(light) && view(light)->isConnectedHere(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(view(light)->userTiles().size() == 3 && view(light)->shownShare(), 15000);
         }
-        QTest::qWait(300); // a few level readings
+        QTest::qWait(300); // a few level readings, which the scripted call sends as time passes
     }
     void cleanupTestCase() { _gallery.reset(); }
 
@@ -41,7 +39,9 @@ private Q_SLOTS:
         for (const QString& title : {"Voice channel", "Voice devices"}) {
             for (bool light : {false, true}) {
                 OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
-                QVERIFY(grabSection(title, light));
+                const QString file =
+                    QStringLiteral("voice-%1-%2.png").arg(title.toLower().replace(' ', '-'), light ? "light" : "dark");
+                OSTRIM_VERIFY_GRAB(test::grabSection(*_gallery, light, title, file));
             }
         }
     }
@@ -55,16 +55,16 @@ private Q_SLOTS:
             auto* picker = dialogContent<detail::ScreenSourcePicker>(panel);
             QVERIFY(picker);
             QTRY_VERIFY(!picker->tiles().isEmpty());
-            QVERIFY(grabTopDialog(panel, "voice-source-picker-" + theme + ".png"));
+            OSTRIM_VERIFY_GRAB(test::grabTopDialog(panel, "voice-source-picker-" + theme + ".png"));
 
             showAudioSettingsDialog(view(light), *VoiceDemo::instance().container);
             auto* devices = dialogContent<VoiceDevicesPanel>(panel);
             QVERIFY(devices);
             QTRY_VERIFY(!devices->isLoading());
-            QVERIFY(grabTopDialog(panel, "voice-audio-settings-" + theme + ".png"));
+            OSTRIM_VERIFY_GRAB(test::grabTopDialog(panel, "voice-audio-settings-" + theme + ".png"));
 
             view(light)->_openFullscreen(view(light)->shownShare()->track());
-            QVERIFY(grabTopDialog(panel, "voice-viewer-" + theme + ".png", false));
+            OSTRIM_VERIFY_GRAB(test::grabTopDialog(panel, "voice-viewer-" + theme + ".png", false));
         }
     }
 
@@ -81,8 +81,8 @@ private Q_SLOTS:
             QVERIFY(bob);
             v->_showUserContextMenu(bob->mapToGlobal(QPoint(80, 20)), bob->info().userId, bob->info().name);
             QTRY_VERIFY(v->userMenu() && v->userMenu()->isVisible());
-            QTest::qWait(100);
-            QVERIFY(save(v->userMenu(), QStringLiteral("voice-user-menu-%1.png").arg(light ? "light" : "dark")));
+            QTest::qWait(100); // the menu lays out and paints before the picture
+            OSTRIM_VERIFY_GRAB(test::grabView(v->userMenu(), QStringLiteral("voice-user-menu-%1.png").arg(light ? "light" : "dark")));
             v->userMenu()->close();
         }
     }
@@ -99,41 +99,6 @@ private:
         DialogHost* host = DialogHost::of(panel);
         return host && host->topRoute() ? host->topRoute()->content()->findChild<T*>() ?: qobject_cast<T*>(host->topRoute()->content())
                                         : nullptr;
-    }
-
-    bool grabTopDialog(QWidget* panel, const QString& name, bool cropped = true)
-    {
-        DialogHost* host = DialogHost::of(panel);
-        if (!host || !host->topRoute()) {
-            return false;
-        }
-        QTest::qWait(250);
-        QWidget* content = host->topRoute()->content();
-        const QRect area = cropped ? QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-12, -12, 12, 12)
-                                   : panel->rect();
-        const bool ok = panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-        host->topRoute()->close();
-        QTest::qWait(50);
-        return ok;
-    }
-
-    bool grabSection(const QString& title, bool light)
-    {
-        QWidget* content = _gallery->section(light, title);
-        QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
-        auto* scroll = panel->findChild<QScrollArea*>();
-        scroll->ensureWidgetVisible(content, 8, 8);
-        scroll->horizontalScrollBar()->setValue(0);
-        const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
-        const QString file = QStringLiteral("voice-%1-%2.png").arg(title.toLower().replace(' ', '-'), light ? "light" : "dark");
-        return panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file));
-    }
-
-    bool save(QWidget* w, const QString& name)
-    {
-        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-        qInfo("%s", qPrintable(path));
-        return w->grab().save(path);
     }
 
     std::unique_ptr<Gallery> _gallery;

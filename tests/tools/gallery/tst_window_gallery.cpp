@@ -1,13 +1,11 @@
-#include <QDir>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include "app/window_title_bar.h"
 #include "features/channels/channel_cache.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "gallery.h"
+#include "gallery_grab.h"
 #include "servers_demo.h"
 #include "core/a11y_check.h"
 
@@ -49,28 +47,18 @@ private Q_SLOTS:
             palette->searchField()->setText(QStringLiteral("x"));
             palette->searchField()->clear();
             QVERIFY(palette->sectionLabels().contains(QStringLiteral("CHANNELS")));
+            // The rebuilt results lay out and their pictures come in before the pictures.
             QTest::qWait(200);
             for (const QString& title : {"Title bar", "Command palette", "Shortcut sheet"}) {
                 OSTRIM_VERIFY_NAMED(_gallery->section(light, title));
-                QVERIFY(grabSection(title, light));
+                const QString file =
+                    QStringLiteral("window-%1-%2.png").arg(title.toLower().replace(' ', '-'), light ? "light" : "dark");
+                OSTRIM_VERIFY_GRAB(test::grabSection(*_gallery, light, title, file));
             }
         }
     }
 
 private:
-    bool grabSection(const QString& title, bool light)
-    {
-        QWidget* content = _gallery->section(light, title);
-        QWidget* panel = light ? _gallery->lightPanel() : _gallery->darkPanel();
-        auto* scroll = panel->findChild<QScrollArea*>();
-        scroll->ensureWidgetVisible(content, 8, 8);
-        scroll->horizontalScrollBar()->setValue(0);
-        const QRect area = QRect(content->mapTo(panel, QPoint(0, 0)), content->size()).adjusted(-8, -8, 8, 8);
-        const QString file =
-            QStringLiteral("window-%1-%2.png").arg(title.toLower().replace(' ', '-'), light ? "light" : "dark");
-        return panel->grab(area).save(QDir(QCoreApplication::applicationDirPath()).filePath(file));
-    }
-
     std::unique_ptr<Gallery> _gallery;
 };
 
