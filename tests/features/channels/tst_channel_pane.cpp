@@ -55,6 +55,12 @@ struct PaneFixture : ViewFixture {
         if (!QTest::qWaitFor([this] { return panel->shownArea() == panel->list(); }, 10000)) {
             qWarning("the channel list did not show");
         }
+        // The list follows the server's events: an event sent before the backend took the
+        // join would never arrive, and a test acting on the list would wait for it in vain.
+        if (!QTest::qWaitFor([this, id] { return backend.joinedTopics().contains(QStringLiteral("server:") + id); },
+                             10000)) {
+            qWarning("the channel list did not join its server's topic");
+        }
         return panel;
     }
     void showPane() { showPane(serverId); }

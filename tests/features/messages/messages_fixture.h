@@ -65,7 +65,9 @@ struct MessagesFixtureOn : Base {
                     return joined() && requests(QStringLiteral("GET"), pages) >= 2 && this->allAnswered()
                            && published.count() >= (shown ? 1 : 2);
                 },
-                10000)) {
+                // Generous: a channel of megabytes takes seconds to serve and read on a loaded
+                // machine, and the wait ends as soon as both pages are in.
+                30000)) {
             qFatal("the channel was not joined and fetched again");
         }
         return current();
