@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "core/version/version.h"
 #include "core/voice_room/engine_library.h"
 #include "core/voice_room/voice_room.h"
 
@@ -167,7 +168,7 @@ EngineClient* EngineClient::instance(QString* error)
                 g_client = new EngineClient();
                 g_client->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
                                                                     : g_client->thread());
-                g_entry.initialize(&EngineClient::receive, true, "ostrim", "1.12.0");
+                g_entry.initialize(&EngineClient::receive, true, "ostrim", kAppVersion);
             }
         }
     }

@@ -13,6 +13,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/theme_provider.h"
 #include "core/update/update_checker.h"
+#include "core/version/version.h"
 #include "features/auth/auth_notifier.h"
 #include "features/github/presentation/github_connect_dialog.h"
 #include "features/settings/presentation/credential_dialogs.h"
@@ -38,7 +39,7 @@ namespace ostrim {
 
 namespace {
 
-const QString kVersion = QStringLiteral("1.12.0");
+const QString kVersion = QString::fromLatin1(kAppVersion);
 
 SettingSpec row(QString id, QString icon, QString label, std::optional<QString> description, QStringList keywords)
 {

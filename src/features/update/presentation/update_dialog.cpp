@@ -14,6 +14,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
 #include "core/update/update_service.h"
+#include "core/version/version.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/kit_style.h"
@@ -273,7 +274,7 @@ QString UpdateDialog::bodyText() const
     return _state.downloading()
                ? tr("Downloading the update. Ostrim will restart to finish installing.")
                : tr("Version %1 is currently installed. Updating takes a few seconds and restarts the app.")
-                     .arg(QString::fromLatin1(kRunningVersion));
+                     .arg(QString::fromLatin1(kAppVersion));
 }
 
 QString UpdateDialog::percentText() const
