@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include "core/logging/log_categories.h"
 #include "core/settings/appearance_prefs_provider.h"
 #include "core/settings/preference_store.h"
 #include "core/settings/sound_prefs_provider.h"
@@ -33,8 +33,6 @@
 #include "shared/widgets/segmented_control.h"
 #include "shared/widgets/toast.h"
 
-Q_LOGGING_CATEGORY(lcSettings, "ostrim.settings")
-
 namespace ostrim {
 
 namespace {
@@ -59,7 +57,7 @@ void writeLogged(const QString& key, F&& write)
     try {
         write();
     } catch (const std::exception& e) {
-        qCWarning(lcSettings) << "could not store" << key << e.what();
+        qCWarning(lcSettings) << "[Settings] could not store" << key << e.what();
     }
 }
 
@@ -473,7 +471,7 @@ QCoro::Task<> resetAllSettings(QWidget* context, state::Container& container)
     try {
         prefs.resetAll();
     } catch (const std::exception& e) {
-        qCWarning(lcSettings) << "reset of all settings failed:" << e.what();
+        qCWarning(lcSettings) << "[Settings] reset of all settings failed:" << e.what();
         co_return;
     }
     showToast(page, QStringLiteral("Settings reset to defaults"));

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "core/logging/log_categories.h"
 #include "core/router/dialog_host.h"
 #include "core/state/container.h"
 #include "core/theme/app_typography.h"
@@ -380,7 +381,7 @@ QCoro::Task<> UpdateDialog::startUpdate()
         co_await download;
         downloaded = true;
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("[Update] download failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] download failed: ") + QString::fromUtf8(e.what());
     }
     // Cancelled, or the dialog went away: the run ends here and nothing is started.
     if (!current()) {
@@ -400,7 +401,7 @@ QCoro::Task<> UpdateDialog::startUpdate()
         co_return;
     }
     if (!trusted) {
-        qDebug().noquote() << "[Update] the installer is not signed by the expected publisher";
+        qCDebug(lcUpdate).noquote() << "[Update] the installer is not signed by the expected publisher";
         self->fail(tr(kCouldNotStart));
         co_return;
     }
