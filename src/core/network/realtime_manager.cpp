@@ -559,6 +559,12 @@ void RealtimeManager::_deliver(const RealtimeMessage& message)
     // A snapshot: listeners may subscribe or unsubscribe while being called. One removed
     // meanwhile is skipped (its owner may be gone); one added meanwhile waits for the next frame.
     const SubscriptionList snapshot = it->second;
+    // The line keeps the prefix of an unreadable frame and says whose failure it was.
+    const auto listenerFailed = [&message](const QString& what) {
+        qCDebug(lcRealtime).noquote()
+            << QStringLiteral("[WS] Failed to parse message: a listener of %1 failed on \"%2\": %3")
+                   .arg(message.topic, message.event, what);
+    };
     for (const auto& s : snapshot) {
         if (!s->active) {
             continue;
@@ -567,9 +573,9 @@ void RealtimeManager::_deliver(const RealtimeMessage& message)
         try {
             s->listener(message);
         } catch (const std::exception& e) {
-            qCDebug(lcRealtime).noquote() << "[WS] Failed to parse message: " + QString::fromUtf8(e.what());
+            listenerFailed(QString::fromUtf8(e.what()));
         } catch (...) {
-            qCDebug(lcRealtime).noquote() << "[WS] Failed to parse message: unknown failure";
+            listenerFailed(QStringLiteral("unknown failure"));
         }
     }
 }
