@@ -19,6 +19,7 @@
 #include "core/settings/prefs_controller.h"
 #include "core/startup/first_frame.h"
 #include "core/state/container.h"
+#include "core/version/version.h"
 #include "features/voice/voice_settings.h"
 
 int main(int argc, char** argv)
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrim"));
     QApplication::setOrganizationName(QStringLiteral("Ostrim"));
-    QApplication::setApplicationVersion(QStringLiteral("1.12.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(ostrim::kAppVersion));
 
     // What the first screen does not need (the credential store, the tray) waits for its
     // first frame.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/quit.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/frameless_window.h"
 #include "core/platform/system_tray.h"
 #include "core/platform/window_bounds.h"
@@ -88,7 +89,7 @@ void HalvoAppShell::_initSystemTray()
     }
     if (failure) {
         _trayReady = false;
-        qDebug().noquote() << "[Tray] init failed, close will quit the app: " + *failure;
+        qCDebug(lcTray).noquote() << "[Tray] init failed, close will quit the app: " + *failure;
         return;
     }
     _trayReady = true;
@@ -183,7 +184,7 @@ QCoro::Task<> HalvoAppShell::_checkForUpdate()
     try {
         co_await showUpdateDialog(context, *result.offer, self->_container);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[Update] dialog failed: " + QString::fromUtf8(e.what());
+        qCDebug(lcUpdate).noquote() << "[Update] dialog failed: " + QString::fromUtf8(e.what());
     }
     if (self) {
         self->_updateDialogOpen = false;

@@ -21,6 +21,7 @@
 #endif
 
 #include "app/halvo_app.h"
+#include "core/logging/log_categories.h"
 #include "core/network/network_config.h"
 #include "core/network/realtime_providers.h"
 #include "core/router/app_router.h"
@@ -263,7 +264,7 @@ void applyDevelopmentBackend(state::Container& container)
     // Only a backend on this machine: the hook must not become a way to send a user's
     // tokens elsewhere.
     if (!base.isValid() || base.scheme() != QLatin1String("http") || !QHostAddress(base.host()).isLoopback()) {
-        qWarning("OSTRIM_DEV_BACKEND ignored: only http://127.0.0.1:PORT is accepted");
+        qCWarning(lcNetwork, "[Network] OSTRIM_DEV_BACKEND ignored: only http://127.0.0.1:PORT is accepted");
         return;
     }
     // REST, realtime and the update feed all from that one backend.

@@ -2,6 +2,8 @@
 
 #include "dev_module.h"
 
+#include "core/version/version.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,7 +43,7 @@ class UpdatesModule : public DevModule {
  private:
   QByteArray feed() const;
 
-  QString version_ = QStringLiteral("1.12.0");
+  QString version_ = QString::fromLatin1(kAppVersion);
   Feed feed_ = Feed::ok;
   Download download_ = Download::complete;
   QByteArray installer_;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include "core/logging/log_categories.h"
 #include "core/settings/prefs_controller.h"
 
 namespace ostrim {
@@ -113,7 +114,7 @@ void PaneLayoutNotifier::_publishAndStore(const PaneLayout& layout)
     try {
         persist();
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[Layout] Could not store the pane layout:" << e.what();
+        qCWarning(lcLayout).noquote() << "[Layout] Could not store the pane layout:" << e.what();
     }
 }
 

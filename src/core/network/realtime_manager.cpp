@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "core/logging/log_categories.h"
 #include "core/network/realtime_socket.h"
 #include "core/storage/token_storage.h"
 
@@ -171,9 +172,9 @@ void RealtimeManager::_onSocketError(const QString& socketError)
 {
     const QString error = _describeFailure(socketError);
     if (_state == ConnectionState::connecting) {
-        qDebug().noquote() << "[WS] Connection failed: " + error;
+        qCDebug(lcRealtime).noquote() << "[WS] Connection failed: " + error;
     } else {
-        qDebug().noquote() << "[WS] Error: " + error;
+        qCDebug(lcRealtime).noquote() << "[WS] Error: " + error;
     }
     _onDisconnect();
 }
@@ -206,9 +207,9 @@ void RealtimeManager::_onDisconnect()
     // A refused token is renewed at once; only a refusal of a renewed one waits.
     const bool renewNow = _refusedToken && _renewTokens && !_renewedSinceConnect;
     const std::chrono::milliseconds delay = renewNow ? std::chrono::milliseconds(0) : backoff(_reconnectAttempts);
-    qDebug().noquote() << QStringLiteral("[WS] Reconnecting in %1s (attempt %2)")
-                              .arg(delay.count() / 1000)
-                              .arg(_reconnectAttempts + 1);
+    qCDebug(lcRealtime).noquote() << QStringLiteral("[WS] Reconnecting in %1s (attempt %2)")
+                                         .arg(delay.count() / 1000)
+                                         .arg(_reconnectAttempts + 1);
     _setState(ConnectionState::reconnecting);
     ++_reconnectAttempts;
     _cancelReconnectTimer();
@@ -260,7 +261,7 @@ QCoro::Task<> RealtimeManager::_reconnect()
         if (token && !renewed && *token == refused) {
             // The backend could not renew it now (down, or failing): try again after the
             // backoff, as after any failed attempt.
-            qDebug().noquote() << "[WS] Token renewal failed, retrying later";
+            qCDebug(lcRealtime).noquote() << "[WS] Token renewal failed, retrying later";
             _setState(ConnectionState::reconnecting);
             const std::chrono::milliseconds delay = backoff(_reconnectAttempts);
             ++_reconnectAttempts;
@@ -271,7 +272,7 @@ QCoro::Task<> RealtimeManager::_reconnect()
         }
     }
     if (!token) {
-        qDebug().noquote() << "[WS] No token available, aborting reconnect";
+        qCDebug(lcRealtime).noquote() << "[WS] No token available, aborting reconnect";
         _setState(ConnectionState::disconnected);
         co_return;
     }
@@ -531,7 +532,7 @@ void RealtimeManager::_onMessage(const QString& text)
                 _pendingJoins.erase(pending);
                 if (frame.payload.value(QStringLiteral("status")).toString() == QLatin1String("error")) {
                     const QJsonValue response = frame.payload.value(QStringLiteral("response"));
-                    qDebug().noquote() << "[WS] Join failed for " + joined + ": " + describe(response);
+                    qCDebug(lcRealtime).noquote() << "[WS] Join failed for " + joined + ": " + describe(response);
                     if (!response.isObject() && !response.isNull() && !response.isUndefined()) {
                         throw RealtimeFrameError("join response is not an object");
                     }
@@ -545,7 +546,7 @@ void RealtimeManager::_onMessage(const QString& text)
         }
         _deliver({frame.topic, frame.event, frame.payload});
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[WS] Failed to parse message: " + QString::fromUtf8(e.what());
+        qCDebug(lcRealtime).noquote() << "[WS] Failed to parse message: " + QString::fromUtf8(e.what());
     }
 }
 
@@ -558,6 +559,12 @@ void RealtimeManager::_deliver(const RealtimeMessage& message)
     // A snapshot: listeners may subscribe or unsubscribe while being called. One removed
     // meanwhile is skipped (its owner may be gone); one added meanwhile waits for the next frame.
     const SubscriptionList snapshot = it->second;
+    // The line keeps the prefix of an unreadable frame and says whose failure it was.
+    const auto listenerFailed = [&message](const QString& what) {
+        qCDebug(lcRealtime).noquote()
+            << QStringLiteral("[WS] Failed to parse message: a listener of %1 failed on \"%2\": %3")
+                   .arg(message.topic, message.event, what);
+    };
     for (const auto& s : snapshot) {
         if (!s->active) {
             continue;
@@ -566,9 +573,9 @@ void RealtimeManager::_deliver(const RealtimeMessage& message)
         try {
             s->listener(message);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "[WS] Failed to parse message: " + QString::fromUtf8(e.what());
+            listenerFailed(QString::fromUtf8(e.what()));
         } catch (...) {
-            qDebug().noquote() << "[WS] Failed to parse message: unknown failure";
+            listenerFailed(QStringLiteral("unknown failure"));
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "core/logging/log_categories.h"
 #include "core/platform/instance_lock.h"
 #include "core/platform/process_exit.h"
 #include "core/platform/state_folder.h"
@@ -50,7 +51,7 @@ bool SingleInstanceGuard::listen()
     }
     // A socket file lives in the private state folder.
     if (_name.contains(QLatin1Char('/')) && !ensurePrivateFolder(QFileInfo(_name).absolutePath())) {
-        qWarning().noquote() << "[Instance] no private folder for the socket";
+        qCWarning(lcInstance).noquote() << "[Instance] no private folder for the socket";
         return false;
     }
     if (_server->listen(_name)) {
@@ -62,7 +63,7 @@ bool SingleInstanceGuard::listen()
         && _server->listen(_name)) {
         return true;
     }
-    qWarning().noquote() << "[Instance] cannot listen:" << _server->errorString();
+    qCWarning(lcInstance).noquote() << "[Instance] cannot listen:" << _server->errorString();
     return false;
 }
 
@@ -212,7 +213,7 @@ InstanceLock::State takeInstanceLock(const QString& path, std::unique_ptr<Instan
         lock.reset();
     }
     if (state == InstanceLock::State::unavailable) {
-        qWarning().noquote() << "[Instance] the instance lock cannot be taken; deciding by the socket";
+        qCWarning(lcInstance).noquote() << "[Instance] the instance lock cannot be taken; deciding by the socket";
     }
     return state;
 }

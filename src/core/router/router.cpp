@@ -1,5 +1,6 @@
 #include "core/router/router.h"
 
+#include "core/logging/log_categories.h"
 #include "core/router/dialog_host.h"
 #include "core/router/not_found_page.h"
 
@@ -78,7 +79,7 @@ Router::Resolved Router::resolve(const QString& location) const
         current = *to;
     }
     // A redirect loop: show the page for a location that leads nowhere.
-    qWarning("Router: redirect loop at %s", qPrintable(current));
+    qCWarning(lcRouter, "[Router] redirect loop at %s", qPrintable(current));
     Resolved lost;
     lost.location = RouteLocation::parse(current);
     return lost;

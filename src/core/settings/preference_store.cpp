@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "core/logging/log_categories.h"
+
 namespace ostrim {
 
 namespace {
@@ -166,14 +168,14 @@ void PreferenceStore::load()
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "[Prefs] Cannot read" << _path << "-" << file.errorString();
+        qCWarning(lcPreferences).noquote() << "[Prefs] Cannot read" << _path << "-" << file.errorString();
         _keepBackup = true;
         return;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning().noquote() << "[Prefs] Ignoring unreadable" << _path;
+        qCWarning(lcPreferences).noquote() << "[Prefs] Ignoring unreadable" << _path;
         _keepBackup = true;
         return;
     }
@@ -196,7 +198,7 @@ void PreferenceStore::save(const std::map<QString, Value>& values)
             throw PreferenceStoreError(
                 QStringLiteral("Cannot keep a copy of %1 before rewriting it").arg(_path).toStdString());
         }
-        qWarning().noquote() << "[Prefs] Kept the previous file as" << backup;
+        qCWarning(lcPreferences).noquote() << "[Prefs] Kept the previous file as" << backup;
     }
     _keepBackup = false;
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/logging/log_categories.h"
 #include "core/startup/module_library.h"
 
 namespace ostrim {
@@ -17,7 +18,7 @@ KeyringBackend* keyringBackend(QString* why)
             backend = entry();
         } else {
             const QString problem = QStringLiteral("the keyring module could not be opened (%1)").arg(tried);
-            qWarning().noquote() << "[Storage]" << problem;
+            qCWarning(lcStorage).noquote() << "[Storage]" << problem;
             if (why) {
                 *why = problem;
             }

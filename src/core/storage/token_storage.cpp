@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "core/logging/log_categories.h"
+
 namespace ostrim {
 
 namespace {
@@ -50,7 +52,7 @@ void TokenStorage::_markStored(bool stored)
     } catch (const std::exception&) {
         // Tokens that are in the credential store stay usable now; only the next start's
         // shortcut is lost.
-        qWarning().noquote() << "[Tokens] the stored-session note could not be written";
+        qCWarning(lcStorage).noquote() << "[Tokens] the stored-session note could not be written";
     }
 }
 

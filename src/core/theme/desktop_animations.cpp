@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QVariant>
 
+#include "core/logging/log_categories.h"
+
 namespace ostrim {
 
 namespace {
@@ -29,7 +31,7 @@ DesktopAnimations::DesktopAnimations(QDBusConnection bus, QObject* parent) : QOb
     qRegisterMetaType<QDBusVariant>();
     if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                      SLOT(settingChanged(QString, QString, QDBusVariant)))) {
-        qWarning().noquote() << "[Theme] cannot follow the desktop's animation setting:" << bus.lastError().message();
+        qCWarning(lcTheme).noquote() << "[Theme] cannot follow the desktop's animation setting:" << bus.lastError().message();
     }
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kGroup << kKey;

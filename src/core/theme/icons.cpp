@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "core/logging/log_categories.h"
+
 namespace ostrim::Icons {
 
 namespace {
@@ -32,7 +34,7 @@ bool loadFont()
                 return true;
             }
         }
-        qWarning() << "[Icons] Material Icons font not found";
+        qCWarning(lcTheme) << "[Icons] Material Icons font not found";
         return false;
     }();
     return loaded;

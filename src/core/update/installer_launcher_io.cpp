@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "core/logging/log_categories.h"
 #include "core/update/installer_win.h"
 
 #ifndef OSTRIM_INSTALLER_PUBLISHER
@@ -36,7 +37,7 @@ std::optional<QString> privateWorkFolder()
     }
     QTemporaryDir made(QDir(QDir::tempPath()).filePath(QStringLiteral("ostrim-update-XXXXXX")));
     if (!made.isValid()) {
-        qDebug().noquote() << "[Update] no private temporary folder:" << made.errorString();
+        qCDebug(lcUpdate).noquote() << "[Update] no private temporary folder:" << made.errorString();
         return std::nullopt;
     }
     made.setAutoRemove(false);
@@ -218,21 +219,21 @@ bool launchInstaller(const InstallerHandOff& handOff, const QString& installerPa
     QFile::remove(*scriptPath);
     QFile file(*scriptPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qDebug().noquote() << "[Update] cannot write the waiter script:" << file.errorString();
+        qCDebug(lcUpdate).noquote() << "[Update] cannot write the waiter script:" << file.errorString();
         return false;
     }
     // Windows PowerShell reads a script without a byte-order mark in the ANSI code page,
     // which would garble any path outside it.
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + script.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        qDebug().noquote() << "[Update] cannot write the waiter script:" << file.errorString();
+        qCDebug(lcUpdate).noquote() << "[Update] cannot write the waiter script:" << file.errorString();
         file.close();
         file.remove();
         return false;
     }
     file.close();
     if (!handOff.startDetached(QStringLiteral("cmd"), waiterCommand(*scriptPath))) {
-        qDebug().noquote() << "[Update] the command interpreter did not start";
+        qCDebug(lcUpdate).noquote() << "[Update] the command interpreter did not start";
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "core/update/update_info.h"
 
+#include "core/version/version.h"
+
 namespace ostrim {
 
 QList<qint64> UpdateInfo::segments(const QString& version)
@@ -33,6 +35,6 @@ bool UpdateInfo::isNewer(const QString& a, const QString& b)
     return false;
 }
 
-bool UpdateInfo::isNewer() const { return isNewer(version, QString::fromLatin1(kRunningVersion)); }
+bool UpdateInfo::isNewer() const { return isNewer(version, QString::fromLatin1(kAppVersion)); }
 
 } // namespace ostrim

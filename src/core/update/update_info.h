@@ -7,9 +7,6 @@
 
 namespace ostrim {
 
-// The version of this build; the feed's offers are compared against it.
-inline constexpr const char* kRunningVersion = "1.12.0";
-
 // One offer from the update feed.
 struct UpdateInfo {
     QString version;                           // as the feed writes it
@@ -17,7 +14,7 @@ struct UpdateInfo {
     qint64 length = 0;                         // bytes; 0 when the feed gives no number
     std::optional<QString> installerArguments; // one string, arguments separated by spaces
 
-    // Whether `version` is newer than the running version.
+    // Whether `version` is newer than the running version (kAppVersion).
     bool isNewer() const;
     // The numeric pieces of a version: split at ".", each piece's digits read as one
     // number (none, or too many to read, give 0).

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/logging/log_categories.h"
 #include "core/network/api_failure.h"
 #include "core/update/update_feed.h"
 
@@ -165,7 +166,7 @@ QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate()
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    qDebug().noquote() << QStringLiteral("[Update] check failed: ") + failure;
+    qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] check failed: ") + failure;
     co_return UpdateCheckResult{UpdateCheckStatus::failed, std::nullopt, failure};
 }
 

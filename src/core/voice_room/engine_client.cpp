@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "core/logging/log_categories.h"
+#include "core/version/version.h"
 #include "core/voice_room/engine_library.h"
 #include "core/voice_room/voice_room.h"
 
@@ -167,7 +169,7 @@ EngineClient* EngineClient::instance(QString* error)
                 g_client = new EngineClient();
                 g_client->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
                                                                     : g_client->thread());
-                g_entry.initialize(&EngineClient::receive, true, "ostrim", "1.12.0");
+                g_entry.initialize(&EngineClient::receive, true, "ostrim", kAppVersion);
             }
         }
     }
@@ -400,13 +402,13 @@ void EngineClient::onEngineEvent(const std::uint8_t* data, std::size_t length)
             // which may be before we hear of it; our drop of it then is harmless.
             if (record.level() <= proto::LOG_WARN &&
                 record.message().rfind("Attempted to drop unknown FFI handle", 0) != 0) {
-                qWarning().noquote() << "[Voice] engine:" << withoutSecrets(QString::fromStdString(record.message()));
+                qCWarning(lcVoice).noquote() << "[Voice] engine:" << withoutSecrets(QString::fromStdString(record.message()));
             }
         }
         return;
     }
     if (event.has_panic()) {
-        qWarning().noquote() << "[Voice] engine failure:" << withoutSecrets(QString::fromStdString(event.panic().message()));
+        qCWarning(lcVoice).noquote() << "[Voice] engine failure:" << withoutSecrets(QString::fromStdString(event.panic().message()));
         return;
     }
     QMetaObject::invokeMethod(this, [this, event = std::move(event)] { deliver(event); }, Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/logging/log_categories.h"
 #include "core/voice_room/audio_backend.h"
 #include "core/voice_room/engine_client.h"
 #include "core/voice_room/engine_room_impl.h"
@@ -138,7 +139,7 @@ QCoro::Task<> EngineRoom::connect(QString url, QString token)
     setState(RoomConnectionState::disconnected);
     // The engine's own words are for the log; the user is told what happened.
     const QString why = result.has_error() ? withoutSecrets(text(result.error())) : QStringLiteral("no answer");
-    qWarning().noquote() << "[Voice] could not connect:" << why;
+    qCWarning(lcVoice).noquote() << "[Voice] could not connect:" << why;
     throw VoiceRoomError(connectFailureSentence(why));
 }
 
@@ -256,7 +257,7 @@ void EngineRoom::openOutput()
         _output = _audio->openOutput(_outputDevice, _mixer.get());
     } catch (const VoiceRoomError& error) {
         // Others still hear us; the speaker can be chosen again later.
-        qWarning().noquote() << "[Voice] no audio output:" << error.message();
+        qCWarning(lcVoice).noquote() << "[Voice] no audio output:" << error.message();
     }
 }
 
@@ -331,7 +332,7 @@ void EngineRoom::subscribed(const proto::TrackSubscribed& event)
                 pub.publication.track = video;
             }
         } catch (const VoiceRoomError& error) {
-            qWarning().noquote() << "[Voice] cannot receive a track:" << error.message();
+            qCWarning(lcVoice).noquote() << "[Voice] cannot receive a track:" << error.message();
         }
         return;
     }

@@ -3,6 +3,7 @@
 
 #include <QDebug>
 
+#include "core/logging/log_categories.h"
 #include "core/startup/module_library.h"
 
 namespace ostrim::voice {
@@ -57,7 +58,7 @@ MediaStack* mediaStack(QString* why)
         }
         if (!g_stack) {
             g_why = QStringLiteral("the media library could not be opened (%1)").arg(tried);
-            qWarning().noquote() << "[Voice]" << g_why;
+            qCWarning(lcVoice).noquote() << "[Voice]" << g_why;
         }
     }
     if (!g_stack && why) {

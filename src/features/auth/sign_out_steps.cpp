@@ -7,6 +7,8 @@
 #include <exception>
 #include <utility>
 
+#include "core/logging/log_categories.h"
+
 namespace ostrim {
 
 void SignOutSteps::add(state::Holder& owner, Step step)
@@ -32,7 +34,7 @@ QCoro::Task<> SignOutSteps::run()
         try {
             co_await step();
         } catch (const std::exception& e) {
-            qWarning().noquote() << "[Auth] a step before signing out failed:" << e.what();
+            qCWarning(lcAuth).noquote() << "[Auth] a step before signing out failed:" << e.what();
         } catch (...) {
         }
     }

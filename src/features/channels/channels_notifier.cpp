@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include "core/logging/log_categories.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/answer_list.h"
@@ -83,8 +84,8 @@ void ChannelsNotifier::_onServerEvent(const RealtimeMessage& message)
     const QString& event = message.event;
     if (event == QLatin1String("channel_created") || event == QLatin1String("channel_deleted")
         || event == QLatin1String("channel_updated")) {
-        qDebug().noquote() << QStringLiteral("[Channels] ") + event + QStringLiteral(" on server ") + serverId()
-                                  + QStringLiteral(" — reloading channels");
+        qCDebug(lcChannels).noquote() << QStringLiteral("[Channels] ") + event + QStringLiteral(" on server ") + serverId()
+                                             + QStringLiteral(" — reloading channels");
         _reload();
     }
 }

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "core/logging/log_categories.h"
 #include "core/network/answer_list.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
@@ -464,7 +465,7 @@ void MessagesNotifier::_applyPostResponse(const QString& nonce, const QJsonValue
     try {
         confirmed = Message::fromJson(object);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("[Messages] unreadable send answer: ") + QString::fromUtf8(e.what());
+        qCDebug(lcMessages).noquote() << QStringLiteral("[Messages] unreadable send answer: ") + QString::fromUtf8(e.what());
         return;
     }
     if (_takeWithdrawn(confirmed)) {
@@ -536,7 +537,7 @@ QCoro::Task<> MessagesNotifier::_deleteWithdrawn(Message copy)
         co_return;
     }
     // The backend keeps it: listed again, so the user sees that it is still there.
-    qDebug().noquote() << QStringLiteral("[Messages] a withdrawn message could not be deleted");
+    qCDebug(lcMessages).noquote() << QStringLiteral("[Messages] a withdrawn message could not be deleted");
     _withdrawn.remove(*copy.nonce);
     _publish(withIncoming(_current(), copy));
 }

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "core/logging/log_categories.h"
 #include "features/notifications/freedesktop_notifier.h"
 #include "features/notifications/windows_toast_win.h"
 #include "shared/utils/failure_text.h"
@@ -86,7 +87,7 @@ QCoro::Task<> NativeNotificationService::init()
         co_return;
     }
     if (failure) {
-        qDebug().noquote() << "[NativeNotification] init failed: " + failureText(failure);
+        qCDebug(lcNotifications).noquote() << "[NativeNotification] init failed: " + failureText(failure);
     } else {
         _ready = true;
     }
@@ -103,7 +104,7 @@ QCoro::Task<> NativeNotificationService::show(QString title, QString body, QStri
         co_await _notifier->show(idAt(_clock()), std::move(title), std::move(body), std::move(payload));
     } catch (...) {
         if (self) {
-            qDebug().noquote() << "[NativeNotification] show failed: " + failureText(std::current_exception());
+            qCDebug(lcNotifications).noquote() << "[NativeNotification] show failed: " + failureText(std::current_exception());
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include "core/logging/log_categories.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/topic_follow.h"
@@ -159,7 +160,7 @@ void NotificationsNotifier::_onServerActivity(const QString& userId, const Realt
     next.unreadChannelCounts.insert(*channel, count);
     next.channelServerMap.insert(*channel, *server);
     set(std::move(next));
-    qDebug().noquote() << QStringLiteral("[Notifications] activity in %1 → %2 unread").arg(*channel).arg(count);
+    qCDebug(lcNotifications).noquote() << QStringLiteral("[Notifications] activity in %1 → %2 unread").arg(*channel).arg(count);
 }
 
 QCoro::Task<> NotificationsNotifier::_reconcileUnreadCounts()

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include "core/logging/log_categories.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/answer_list.h"
@@ -118,9 +119,9 @@ QCoro::Task<std::optional<QString>> ServersNotifier::_bindGitHubRepo(QString ser
         co_return registration.isString() ? std::optional<QString>(registration.toString()) : std::nullopt;
     } catch (const std::exception& e) {
         // The server stays created; only the repository's events will not arrive.
-        qDebug().noquote() << "[Servers] binding" << repository << "to server" << serverId << "failed:" << e.what();
+        qCDebug(lcServers).noquote() << "[Servers] binding" << repository << "to server" << serverId << "failed:" << e.what();
     } catch (...) {
-        qDebug().noquote() << "[Servers] binding" << repository << "to server" << serverId << "failed";
+        qCDebug(lcServers).noquote() << "[Servers] binding" << repository << "to server" << serverId << "failed";
     }
     co_return std::nullopt;
 }

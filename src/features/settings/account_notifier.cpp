@@ -1,7 +1,6 @@
 #include "features/settings/account_notifier.h"
 
-#include <QLoggingCategory>
-
+#include "core/logging/log_categories.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/storage/token_storage.h"
@@ -10,10 +9,6 @@
 #include "features/auth/signed_in_user.h"
 
 namespace ostrim {
-
-namespace {
-Q_LOGGING_CATEGORY(lcAccount, "ostrim.settings.account")
-} // namespace
 
 QCoro::Task<QJsonObject> AccountNotifier::loadProfile()
 {
@@ -49,7 +44,7 @@ QCoro::Task<AccountNotifier::PasswordChange> AccountNotifier::changePassword(QSt
             co_await storage->saveRenewedTokens(session, body.value("access_token").toString(),
                                                 body.value("refresh_token").toString());
         } catch (const std::exception& e) {
-            qCWarning(lcAccount) << "the renewed session could not be stored:" << e.what();
+            qCWarning(lcSettings) << "[Settings] the renewed session could not be stored:" << e.what();
             co_return PasswordChange::signInAgain;
         }
     }
@@ -73,7 +68,7 @@ QCoro::Task<> AccountNotifier::_reloadUser(const char* after)
     try {
         co_await read(authStateProvider.ref()).refreshUser();
     } catch (const std::exception& e) {
-        qCWarning(lcAccount) << "reloading the user after" << after << "failed:" << e.what();
+        qCWarning(lcSettings) << "[Settings] reloading the user after" << after << "failed:" << e.what();
     }
 }
 

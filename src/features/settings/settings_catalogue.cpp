@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include "core/logging/log_categories.h"
 #include "core/settings/appearance_prefs_provider.h"
 #include "core/settings/preference_store.h"
 #include "core/settings/sound_prefs_provider.h"
@@ -13,6 +13,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/theme_provider.h"
 #include "core/update/update_checker.h"
+#include "core/version/version.h"
 #include "features/auth/auth_notifier.h"
 #include "features/github/presentation/github_connect_dialog.h"
 #include "features/settings/presentation/credential_dialogs.h"
@@ -32,13 +33,11 @@
 #include "shared/widgets/segmented_control.h"
 #include "shared/widgets/toast.h"
 
-Q_LOGGING_CATEGORY(lcSettings, "ostrim.settings")
-
 namespace ostrim {
 
 namespace {
 
-const QString kVersion = QStringLiteral("1.12.0");
+const QString kVersion = QString::fromLatin1(kAppVersion);
 
 SettingSpec row(QString id, QString icon, QString label, std::optional<QString> description, QStringList keywords)
 {
@@ -58,7 +57,7 @@ void writeLogged(const QString& key, F&& write)
     try {
         write();
     } catch (const std::exception& e) {
-        qCWarning(lcSettings) << "could not store" << key << e.what();
+        qCWarning(lcSettings) << "[Settings] could not store" << key << e.what();
     }
 }
 
@@ -472,7 +471,7 @@ QCoro::Task<> resetAllSettings(QWidget* context, state::Container& container)
     try {
         prefs.resetAll();
     } catch (const std::exception& e) {
-        qCWarning(lcSettings) << "reset of all settings failed:" << e.what();
+        qCWarning(lcSettings) << "[Settings] reset of all settings failed:" << e.what();
         co_return;
     }
     showToast(page, QStringLiteral("Settings reset to defaults"));

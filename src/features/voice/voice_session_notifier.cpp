@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/logging/log_categories.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/topic_follow.h"
@@ -252,7 +253,7 @@ void VoiceSessionNotifier::_onRoomChanged()
     if (_room->connectionState() == voice::RoomConnectionState::disconnected) {
         // The call ended on the server's side, or the engine gave up getting it back: leave
         // it here too (the backend is told), so nothing reads connected, and say so.
-        qWarning().noquote() << "[Voice] the call's connection ended and could not be restored";
+        qCWarning(lcVoice).noquote() << "[Voice] the call's connection ended and could not be restored";
         _lostNoticePending = true;
         Q_EMIT callLost(QStringLiteral("Lost the connection to voice and could not get it back. You have left the call."));
         disconnect();
@@ -390,7 +391,7 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
             try {
                 co_await room->selectAudioOutput({*output, {}, QStringLiteral("audiooutput"), {}});
             } catch (const std::exception& e) {
-                qWarning().noquote() << "[Voice] the stored speaker is not available:" << e.what();
+                qCWarning(lcVoice).noquote() << "[Voice] the stored speaker is not available:" << e.what();
             }
         }
     } catch (...) {
@@ -497,7 +498,7 @@ QCoro::Task<> VoiceSessionNotifier::toggleMute()
     try {
         co_await _room->localParticipant()->setMicrophoneEnabled(!value().muted);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[Voice] the microphone could not be set back:" << e.what();
+        qCWarning(lcVoice).noquote() << "[Voice] the microphone could not be set back:" << e.what();
     }
 }
 
@@ -560,7 +561,7 @@ QCoro::Task<> VoiceSessionNotifier::toggleDeafen()
                 co_await _room->localParticipant()->setMicrophoneEnabled(true, _currentCaptureOptions());
             }
         } catch (const std::exception& e) {
-            qWarning().noquote() << "[Voice] the microphone could not be set back:" << e.what();
+            qCWarning(lcVoice).noquote() << "[Voice] the microphone could not be set back:" << e.what();
         }
     }
 }
@@ -608,7 +609,7 @@ QCoro::Task<> VoiceSessionNotifier::toggleScreenShare(std::optional<QString> sou
     }
     if (stopped) {
         // The share has ended whatever the backend heard of it.
-        qWarning().noquote() << "[Voice] the backend was not told that the share stopped";
+        qCWarning(lcVoice).noquote() << "[Voice] the backend was not told that the share stopped";
         VoiceSession next = value();
         next.streaming = false;
         set(next);
@@ -725,7 +726,7 @@ QCoro::Task<> VoiceSessionNotifier::reapplyAudioProcessing()
     try {
         co_await _room->localParticipant()->setMicrophoneEnabled(true, _currentCaptureOptions());
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[Voice] the microphone's processing was not changed:" << e.what();
+        qCWarning(lcVoice).noquote() << "[Voice] the microphone's processing was not changed:" << e.what();
     }
 }
 
@@ -742,7 +743,7 @@ QCoro::Task<> VoiceSessionNotifier::switchAudioInput(QString deviceId)
     try {
         co_await _room->localParticipant()->setMicrophoneEnabled(true, _currentCaptureOptions());
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[Voice] the microphone was not switched:" << e.what();
+        qCWarning(lcVoice).noquote() << "[Voice] the microphone was not switched:" << e.what();
     }
 }
 
@@ -758,7 +759,7 @@ QCoro::Task<> VoiceSessionNotifier::switchAudioOutput(QString deviceId)
     try {
         co_await _room->selectAudioOutput({deviceId, {}, QStringLiteral("audiooutput"), {}});
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[Voice] the speaker was not switched:" << e.what();
+        qCWarning(lcVoice).noquote() << "[Voice] the speaker was not switched:" << e.what();
     }
 }
 

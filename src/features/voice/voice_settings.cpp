@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/logging/log_categories.h"
 #include "core/settings/prefs_controller.h"
 #include "features/voice/voice_session_notifier.h"
 
@@ -99,7 +100,7 @@ void saveAudioSetting(state::Container& container, const QString& key, const Aud
         std::visit([&](const auto& v) { container.read(prefsProvider.ref()).setValue(key, PreferenceStore::Value(v)); },
                    value);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[Voice] could not store" << key << ":" << e.what();
+        qCWarning(lcVoice).noquote() << "[Voice] could not store" << key << ":" << e.what();
     }
 }
 

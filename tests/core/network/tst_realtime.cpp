@@ -366,14 +366,17 @@ private Q_SLOTS:
         QTRY_COMPARE(calls, (QStringList{QStringLiteral("second:two"), QStringLiteral("fourth:two"), QStringLiteral("late:two")}));
     }
 
-    // A listener that throws, whatever it throws, is logged; the frame still reaches the
-    // topic's other listeners, and the connection stays.
+    // A listener that throws, whatever it throws, is logged under the prefix of an unreadable
+    // frame, but as the listener's failure, on which topic and event; the frame still reaches
+    // the topic's other listeners, and the connection stays.
     void failingListenerIsLoggedOthersStillHear_data()
     {
         QTest::addColumn<bool>("standard");
         QTest::addColumn<QString>("line");
-        QTest::newRow("std::exception") << true << "[WS] Failed to parse message: boom";
-        QTest::newRow("anything else") << false << "[WS] Failed to parse message: unknown failure";
+        QTest::newRow("std::exception")
+            << true << R"([WS] Failed to parse message: a listener of channel:42 failed on "new_message": boom)";
+        QTest::newRow("anything else")
+            << false << R"([WS] Failed to parse message: a listener of channel:42 failed on "new_message": unknown failure)";
     }
     void failingListenerIsLoggedOthersStillHear()
     {
@@ -383,16 +386,16 @@ private Q_SLOTS:
         RealtimeFixture f;
         f.connectSignedIn();
         int after = 0;
-        auto a = f.manager->subscribe(QStringLiteral("user:1"), [standard](const RealtimeMessage&) {
+        auto a = f.manager->subscribe(QStringLiteral("channel:42"), [standard](const RealtimeMessage&) {
             if (standard) {
                 throw std::runtime_error("boom");
             }
             throw 42;
         });
-        auto b = f.manager->subscribe(QStringLiteral("user:1"), [&](const RealtimeMessage&) { ++after; });
-        f.manager->receiveFrame(QStringLiteral(R"([null,null,"user:1","x",{}])"));
+        auto b = f.manager->subscribe(QStringLiteral("channel:42"), [&](const RealtimeMessage&) { ++after; });
+        f.manager->receiveFrame(QStringLiteral(R"([null,null,"channel:42","new_message",{}])"));
         QCOMPARE(after, 1);
-        QCOMPARE(log.linesStartingWith(line).size(), 1);
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[WS] Failed to parse message: ")), QStringList{line});
         QCOMPARE(f.manager->state(), ConnectionState::connected);
     }
 

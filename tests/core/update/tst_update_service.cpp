@@ -10,6 +10,7 @@
 #include "core/storage/sync_wait.h"
 #include "core/update/update_checker.h"
 #include "core/update/update_service.h"
+#include "core/version/version.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_updates.h"
 
@@ -80,7 +81,7 @@ void UpdateServiceTest::check_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("logged"); // empty: nothing logged
     QTest::newRow("newer") << "1.13.0" << false << "/downloads/appcast.xml" << int(UpdateCheckStatus::available) << "";
-    QTest::newRow("same") << "1.12.0" << false << "/downloads/appcast.xml" << int(UpdateCheckStatus::upToDate) << "";
+    QTest::newRow("same") << QString::fromLatin1(kAppVersion) << false << "/downloads/appcast.xml" << int(UpdateCheckStatus::upToDate) << "";
     QTest::newRow("older") << "1.11.9" << false << "/downloads/appcast.xml" << int(UpdateCheckStatus::upToDate) << "";
     QTest::newRow("broken feed") << "1.13.0" << true << "/downloads/appcast.xml" << int(UpdateCheckStatus::failed)
                                  << "[Update] check failed: GET update feed failed: 503";

@@ -9,6 +9,7 @@
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
 #include "core/update/update_checker.h"
+#include "core/version/version.h"
 #include "features/update/presentation/update_dialog.h"
 #include "core/a11y_check.h"
 #include "shared/widgets/kit_button.h"
@@ -203,7 +204,8 @@ void UpdateDialogTest::idleIgnoresEscapeAndScrimAndLaterCloses()
     QCOMPARE(shownOf(d), (Shown{true, false, true, false, false}));
     QCOMPARE(label(d->startButton()), QStringLiteral("Update now"));
     QCOMPARE(d->bodyText(),
-             QStringLiteral("Version 1.12.0 is currently installed. Updating takes a few seconds and restarts the app."));
+             QStringLiteral("Version %1 is currently installed. Updating takes a few seconds and restarts the app.")
+                 .arg(QString::fromLatin1(kAppVersion)));
 
     QTest::keyClick(d, Qt::Key_Escape);
     QWidget* scrim = f.window->childAt(QPoint(4, 4));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/layout/pane_layout_provider.h"
+#include "core/logging/log_categories.h"
 #include "core/theme/halvo_colors.h"
 #include "features/auth/auth_notifier.h"
 #include "core/network/friendly_error.h"
@@ -49,7 +50,7 @@ QCoro::Task<> loadOlderQuietly(QPointer<MessagesNotifier> list)
         co_await list->loadMore();
     } catch (const std::exception& e) {
         // The next scroll towards the top tries again.
-        qDebug().noquote() << QStringLiteral("[Messages] older page failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcMessages).noquote() << QStringLiteral("[Messages] older page failed: ") + QString::fromUtf8(e.what());
     }
 }
 

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/logging/log_categories.h"
 #include "core/network/upload_service.h"
 #include "core/platform/image_loader.h"
 #include "core/theme/icons.h"
@@ -37,8 +37,6 @@
 #include "shared/widgets/segmented_control.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/user_avatar.h"
-
-Q_LOGGING_CATEGORY(lcProfile, "ostrim.settings.profile")
 
 namespace ostrim {
 
@@ -457,7 +455,7 @@ QCoro::Task<> EditProfileScreen::_loadProfileExtras()
         }
         redraw();
     } catch (const std::exception& e) {
-        qCDebug(lcProfile) << "profile extras not loaded:" << e.what();
+        qCDebug(lcSettings) << "[Settings] profile extras not loaded:" << e.what();
     }
 }
 
@@ -478,7 +476,7 @@ QCoro::Task<std::optional<QString>> EditProfileScreen::_pickAndUploadImage()
             co_await _container.read(uploadServiceProvider.ref()).value()->uploadFile(contentType, file->path, file->name);
         address = result.publicUrl;
     } catch (const std::exception& e) {
-        qCWarning(lcProfile) << "picture upload failed:" << e.what();
+        qCWarning(lcSettings) << "[Settings] picture upload failed:" << e.what();
         if (self) {
             showToast(window(), QStringLiteral("Upload failed"));
         }
@@ -531,7 +529,7 @@ QCoro::Task<> EditProfileScreen::save()
     try {
         co_await _container.read(accountProvider.ref()).saveProfile(draft());
     } catch (const std::exception& e) {
-        qCWarning(lcProfile) << "saving the profile failed:" << e.what();
+        qCWarning(lcSettings) << "[Settings] saving the profile failed:" << e.what();
         if (self) {
             _error = QStringLiteral("Failed to save changes");
             _saving = false;

@@ -13,6 +13,7 @@
 #include "core/router/focus_region.h"
 #include "core/router/settings_route.h"
 #include "core/theme/icons.h"
+#include "core/version/version.h"
 #include "features/auth/auth_notifier.h"
 #include "features/settings/presentation/settings_views.h"
 #include "features/settings/settings_catalogue.h"
@@ -401,7 +402,7 @@ void SettingsShell::rebuildNav()
         auto* button = new LogOutLine;
         connect(button, &QAbstractButton::clicked, this, [this] { logOut(); });
         footer->addWidget(button, 0, Qt::AlignLeft);
-        footer->addWidget(new detail::TextLabel(QStringLiteral("Ostrim 1.12.0"), TextStyle::labelSmall, &HalvoColors::textMuted));
+        footer->addWidget(new detail::TextLabel(QStringLiteral("Ostrim ") + QLatin1String(kAppVersion), TextStyle::labelSmall, &HalvoColors::textMuted));
     }
     _navColumn->addWidget(_footer);
     showNow(_footer);

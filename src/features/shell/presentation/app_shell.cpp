@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/layout/pane_layout_provider.h"
+#include "core/logging/log_categories.h"
 #include "core/router/app_router.h"
 #include "core/theme/halvo_colors.h"
 #include "features/servers/selected_server.h"
@@ -182,7 +183,7 @@ void AppShell::_storeLayout()
     try {
         _container.read(paneLayoutProvider.ref()).persist();
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[Layout] Could not store the pane layout:" << e.what();
+        qCWarning(lcLayout).noquote() << "[Layout] Could not store the pane layout:" << e.what();
     }
 }
 

@@ -9,11 +9,13 @@
 
 #include <cmath>
 
+#include "core/logging/log_categories.h"
 #include "core/router/dialog_host.h"
 #include "core/state/container.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
 #include "core/update/update_service.h"
+#include "core/version/version.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
@@ -275,7 +277,7 @@ QString UpdateDialog::bodyText() const
     return _state.downloading()
                ? tr("Downloading the update. Ostrim will restart to finish installing.")
                : tr("Version %1 is currently installed. Updating takes a few seconds and restarts the app.")
-                     .arg(QString::fromLatin1(kRunningVersion));
+                     .arg(QString::fromLatin1(kAppVersion));
 }
 
 QString UpdateDialog::percentText() const
@@ -381,7 +383,7 @@ QCoro::Task<> UpdateDialog::startUpdate()
         co_await download;
         downloaded = true;
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("[Update] download failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] download failed: ") + QString::fromUtf8(e.what());
     }
     // Cancelled, or the dialog went away: the run ends here and nothing is started.
     if (!current()) {
@@ -401,7 +403,7 @@ QCoro::Task<> UpdateDialog::startUpdate()
         co_return;
     }
     if (!trusted) {
-        qDebug().noquote() << "[Update] the installer is not signed by the expected publisher";
+        qCDebug(lcUpdate).noquote() << "[Update] the installer is not signed by the expected publisher";
         self->fail(tr(kCouldNotStart));
         co_return;
     }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "core/logging/log_categories.h"
 #include "core/router/dialog_host.h"
 #include "features/settings/presentation/settings_views.h"
 #include "features/voice/voice_session_notifier.h"
@@ -275,7 +276,7 @@ QCoro::Task<> VoiceDevicesPanel::_startMicTest()
     }
     if (failure) {
         const QString text = failureText(failure);
-        qDebug().noquote() << "[MicTest] FAILED: " + text;
+        qCDebug(lcVoice).noquote() << "[MicTest] FAILED: " + text;
         if (self && self->_starts == mine) {
             showToast(self, QStringLiteral("Could not open the microphone: ") + text, {std::chrono::seconds(4), ToastKind::error});
         }
