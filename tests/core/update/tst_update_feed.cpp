@@ -3,6 +3,7 @@
 
 #include "core/update/update_feed.h"
 #include "core/update/update_info.h"
+#include "core/version/version.h"
 
 using namespace ostrim;
 
@@ -46,7 +47,10 @@ void UpdateFeedTest::isNewer()
 {
     QFETCH(QString, version);
     QFETCH(bool, newer);
-    QCOMPARE((UpdateInfo{version, {}, 0, {}}.isNewer()), newer);
+    // Against a version of the table's own, so that raising the project's version leaves the
+    // rows true; the offer itself is compared against the running version.
+    QCOMPARE(UpdateInfo::isNewer(version, QStringLiteral("1.12.0")), newer);
+    QCOMPARE((UpdateInfo{version, {}, 0, {}}.isNewer()), UpdateInfo::isNewer(version, QString::fromLatin1(kAppVersion)));
 }
 
 void UpdateFeedTest::parse_data()
