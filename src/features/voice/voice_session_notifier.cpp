@@ -111,7 +111,7 @@ void VoiceSessionNotifier::build()
             self->_leaveBeforeExit();
         }
     });
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _leaveBeforeExit(); });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { _leaveBeforeExit(); });
     onDispose([this] { _resetCall(); });
 }
 

@@ -180,7 +180,9 @@ private:
     void forward(QTcpSocket* client, const QByteArray& bytes, bool tunnel)
     {
         auto* upstream = new QTcpSocket(this);
-        const QPointer<QTcpSocket> peer(client);
+        // Read as the base type: the client may be in the middle of its destruction when the upstream
+        // side hangs up, and only its base part is left by then.
+        const QPointer<QAbstractSocket> peer(client);
         auto head = std::make_shared<QByteArray>();
         auto headDone = std::make_shared<bool>(tunnel);
         QObject::connect(upstream, &QTcpSocket::connected, upstream, [upstream, bytes] { upstream->write(bytes); });

@@ -51,6 +51,22 @@ struct ServersFixture : SessionFixture {
         return names;
     }
 
+    // Returns once the backend delivers the topic to this client: a holder built anew leaves
+    // the topic and joins it again, and an event sent between the two is lost, so markers are
+    // sent until one comes back.
+    void awaitDelivery(const QString& topic)
+    {
+        bool marker = false;
+        auto unsubscribe = realtime().subscribe(topic, [&](const RealtimeMessage& m) {
+            marker = marker || m.event == QLatin1String("test_marker");
+        });
+        for (int tries = 0; !marker && tries < 100; ++tries) {
+            backend.publish(topic, QStringLiteral("test_marker"), {});
+            QTest::qWaitFor([&] { return marker; }, 100);
+        }
+        QVERIFY2(marker, qPrintable(topic + QStringLiteral(" is not delivered")));
+        unsubscribe();
+    }
     // Publishes on a topic and returns once the client has handled it: a marker sent right
     // after arrives later on the same socket.
     void publishAndSettle(const QString& topic, const QString& event, const QJsonObject& payload = {})

@@ -104,10 +104,12 @@ private Q_SLOTS:
         MembersFixture f;
         f.signIn();
         f.loadedMembers();
-        f.backend.inject({.method = "GET", .pathContains = QStringLiteral("/members"), .status = 0, .delayMs = 400});
+        f.backend.inject({.method = "GET", .pathContains = QStringLiteral("/members"), .status = 0, .delayMs = 1500});
         f.c.invalidate(membersProvider(f.serverId));
         f.members();
         QTRY_COMPARE(f.count("GET", f.membersPath()), 2);
+        f.awaitDelivery(QStringLiteral("server:") + f.serverId);
+        QVERIFY2(!f.allAnswered(), "the fetch ended before the change was sent");
         // The answer under way still says what the backend held before this change.
         f.publishAndSettle(QStringLiteral("server:") + f.serverId, QStringLiteral("presence_update"),
                            {{"user_id", f.other.id}, {"status", 2}});
