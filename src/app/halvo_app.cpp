@@ -2,7 +2,7 @@
 
 #include "app/app_routes.h"
 #include "app/app_shortcuts.h"
-#include "app/window_title_bar.h"
+#include "app/window_frame.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

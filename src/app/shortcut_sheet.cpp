@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/router/dialog_host.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/key_cap.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/rounded_shapes.h"
@@ -80,18 +80,9 @@ ShortcutSheet::ShortcutSheet(QWidget* parent) : QWidget(parent)
         column->addWidget(row);
     }
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(_body);
-    scroll->viewport()->setAutoFillBackground(false);
-    _body->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
-    outer->addWidget(scroll);
+    outer->addWidget(bareScrollArea(_body, this));
 }
 
 QSize ShortcutSheet::sizeHint() const

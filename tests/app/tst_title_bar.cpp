@@ -4,7 +4,12 @@
 #include <QEnterEvent>
 
 #include "app/breadcrumb.h"
-#include "app/window_title_bar.h"
+#include "app/caption_button.h"
+#include "app/title_bar.h"
+#include "app/title_breadcrumb.h"
+#include "app/title_drag_area.h"
+#include "app/title_search_button.h"
+#include "app/window_frame.h"
 #include "core/router/dialog_host.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/command_palette/window_fixture.h"

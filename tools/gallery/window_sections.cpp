@@ -5,7 +5,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/window_title_bar.h"
+#include "app/title_bar.h"
 #include "core/router/app_router.h"
 #include "core/router/router.h"
 #include "app/shortcut_sheet.h"

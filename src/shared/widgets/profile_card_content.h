@@ -54,6 +54,8 @@ QString memberSinceText(const DateTime& createdAt);
 
 namespace detail {
 
+class MutualServerTile;
+
 // The card itself: banner, hanging avatar with its presence dot, the action buttons, the
 // name and handle, then the skeleton, the error with "Try again", or the pills, about text,
 // mutual servers and message bar. It keeps no state: the loader builds a new one for every
@@ -86,7 +88,6 @@ private:
     QWidget* buildHeader();
     QWidget* buildBody();
     void addLoaded(QVBoxLayout* column);
-    QWidget* pill(const QString& label, bool role);
     QWidget* mutualTiles();
 
     ProfileCardFields _fields;
@@ -95,7 +96,7 @@ private:
     QWidget* _more = nullptr;
     QWidget* _message = nullptr;
     QWidget* _retry = nullptr;
-    QList<QWidget*> _tiles;
+    QList<MutualServerTile*> _tiles;
 };
 
 } // namespace detail

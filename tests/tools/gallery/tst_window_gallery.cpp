@@ -1,7 +1,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/window_title_bar.h"
+#include "app/title_bar.h"
+#include "app/title_breadcrumb.h"
 #include "features/channels/channel_cache.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "gallery.h"

@@ -5,13 +5,13 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/kit_accessibility.h"
@@ -184,15 +184,6 @@ AuthPage::AuthPage(int inset, QWidget* parent) : QWidget(parent)
     detail::repaintOnThemeChange(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    // No stop of the Tab chain of its own: it keeps the focused field in view.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
     auto* area = new QWidget;
     auto* centring = new QVBoxLayout(area);
     centring->setContentsMargins(inset, inset, inset, inset);
@@ -212,9 +203,8 @@ AuthPage::AuthPage(int inset, QWidget* parent) : QWidget(parent)
     row->addStretch(1);
     centring->addLayout(row);
     centring->addStretch(1);
-    scroll->setWidget(area);
-    // setWidget turns the fill on; the page paints its own colour behind the form.
-    area->setAutoFillBackground(false);
+    // It keeps the focused field in view; the page paints its own colour behind the form.
+    outer->addWidget(detail::bareScrollArea(area, this));
 }
 
 void AuthPage::paintEvent(QPaintEvent*)

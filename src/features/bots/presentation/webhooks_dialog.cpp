@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/network/friendly_error.h"
@@ -16,6 +15,7 @@
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/focus_parking.h"
@@ -202,15 +202,7 @@ void WebhookList::refresh()
         l->addWidget(detail::sizedLabel(QStringLiteral("No webhooks yet."), 12, &HalvoColors::textMuted), 0, Qt::AlignCenter);
         _kind = QStringLiteral("empty");
     } else {
-        auto* scroll = new QScrollArea;
-        // Not a stop of the Tab chain: what it holds is.
-        scroll->setFocusPolicy(Qt::NoFocus);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
         auto* rows = new QWidget;
-        rows->setAutoFillBackground(false);
         auto* l = new QVBoxLayout(rows);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
@@ -218,10 +210,7 @@ void WebhookList::refresh()
             l->addWidget(row(w));
         }
         l->addStretch(1);
-        scroll->setWidget(rows);
-        // Set after setWidget, which turns it on.
-        rows->setAutoFillBackground(false);
-        next = scroll;
+        next = bareScrollArea(rows);
         _kind = QStringLiteral("rows");
     }
     // The rows are built anew for every change of the list or the channels: the keyboard stays

@@ -27,6 +27,7 @@
 #include "features/direct_messages/dms_notifier.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/key_cap.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
@@ -359,21 +360,13 @@ CommandPalette::CommandPalette(state::Container& container, QWidget* parent) : Q
     column->addWidget(search);
     column->addWidget(new Divider(Qt::Horizontal, this));
 
-    _scrollController = new QScrollArea(this);
-    _scrollController->setFrameShape(QFrame::NoFrame);
-    _scrollController->setFocusPolicy(Qt::NoFocus);
-    _scrollController->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scrollController->setWidgetResizable(true);
-    _scrollController->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    _scrollController->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     _list = new PaletteResultList([this](int index) {
         _selectedIndex = index;
         _run(_shown);
     });
     markDrivenBy(_list, _queryController);
-    _scrollController->setWidget(_list);
-    _scrollController->viewport()->setAutoFillBackground(false);
-    _list->setAutoFillBackground(false);
+    _scrollController = bareScrollArea(_list, this);
+    _scrollController->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     column->addWidget(_scrollController, 1);
 
     _empty = new QWidget(this);

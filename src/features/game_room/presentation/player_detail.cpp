@@ -6,13 +6,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/platform/url_launcher.h"
 #include "core/theme/icons.h"
 #include "features/game_room/presentation/game_widgets.h"
 #include "features/game_room/presentation/recent_matches.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
@@ -563,15 +563,6 @@ PlayerDetailContent::PlayerDetailContent(state::Container& container, const Game
     setObjectName(QStringLiteral("playerDetailContent"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    // Not a stop of the Tab chain: what it holds is.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
@@ -595,9 +586,7 @@ PlayerDetailContent::PlayerDetailContent(state::Container& container, const Game
     credits->setObjectName(QStringLiteral("detailCredits"));
     column->addWidget(credits);
     column->addStretch(1);
-    scroll->setWidget(content);
-    // The scroll area fills what it is given; the page shows through instead.
-    content->setAutoFillBackground(false);
+    outer->addWidget(detail::bareScrollArea(content));
 }
 
 QList<Section*> PlayerDetailContent::sections() const { return findChildren<Section*>(); }

@@ -12,6 +12,7 @@
 #include "features/game_room/presentation/game_widgets.h"
 #include "features/game_room/presentation/gsi_setup_dialog.h"
 #include "features/steam/presentation/steam_connect_screen.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_button.h"
@@ -267,13 +268,6 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
         return;
     }
 
-    _scroll = new QScrollArea;
-    // Not a stop of the Tab chain: what it holds is.
-    _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 0, 12);
@@ -315,9 +309,7 @@ RosterBody::RosterBody(state::Container& container, GameRoomRoster roster, QStri
     credits->setContentsMargins(16, 12, 16, 0);
     list->addWidget(credits);
     list->addStretch(1);
-    _scroll->setWidget(content);
-    // The scroll area fills what it is given; the page shows through instead.
-    content->setAutoFillBackground(false);
+    _scroll = detail::bareScrollArea(content);
     outer->addWidget(_scroll, 1);
 
     _activity = container.watch(gameActivityProvider.ref(), [this] { applyActivity(); });

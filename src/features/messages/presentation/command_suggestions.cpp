@@ -22,11 +22,11 @@ using SuggestionsAccessible = PaintedListOf<CommandSuggestions, QAccessible::Lis
 } // namespace
 
 CommandSuggestions::CommandSuggestions(std::function<void(const QString&)> onChoose, QWidget* parent)
-    : QWidget(parent), _onChoose(std::move(onChoose))
+    : QWidget(parent), _onChoose(std::move(onChoose)),
+      _hover(new HoverIndex(this, [this](QPoint pos) { return indexAt(pos); }, [this](int i) { return rowRect(i); }))
 {
     installAccessibleFactory(SuggestionsAccessible::factory);
     repaintOnThemeChange(this);
-    setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Command suggestions"));
     hide();
@@ -45,7 +45,7 @@ void CommandSuggestions::paintEvent(QPaintEvent*)
     const QFont text = AppTypography::font(TextStyle::bodyMedium);
     for (int i = 0; i < int(_commands.size()); ++i) {
         const QRect r = rowRect(i);
-        if (i == _hovered || i == _current) {
+        if (i == _hover->index() || i == _current) {
             p.setPen(Qt::NoPen);
             p.setBrush(i == _current ? c.pressedOverlay : c.hoverOverlay);
             p.drawRoundedRect(QRectF(r), 6, 6);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "features/messages/composer_commands.h"
+#include "shared/widgets/hover_index.h"
 #include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim::detail {
@@ -27,7 +28,7 @@ public:
     {
         _interfaces.clear();
         _commands = std::move(commands);
-        _hovered = -1;
+        _hover->reset();
         _current = -1;
         setFixedHeight(std::min(200, int(_commands.size()) * kRow + 8));
         update();
@@ -65,19 +66,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        const int i = indexAt(e->position().toPoint());
-        if (i != _hovered) {
-            _hovered = i;
-            update();
-        }
-    }
-    void leaveEvent(QEvent*) override
-    {
-        _hovered = -1;
-        update();
-    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         const int i = indexAt(e->position().toPoint());
@@ -99,7 +87,7 @@ private:
 
     std::function<void(const QString&)> _onChoose;
     QList<SlashCommand> _commands;
-    int _hovered = -1;
+    HoverIndex* _hover;
     int _current = -1;
     mutable PaintedItems _interfaces;
 };

@@ -22,6 +22,7 @@
 #include "core/theme/icons.h"
 #include "features/messages/presentation/message_document.h"
 #include "shared/widgets/focus_ring.h"
+#include "shared/widgets/hover_index.h"
 #include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
@@ -75,13 +76,16 @@ using GridAccessible = PaintedListOf<EmojiGrid, QAccessible::List, &EmojiGrid::c
 
 } // namespace
 
-EmojiGrid::EmojiGrid(QWidget* parent) : QAbstractScrollArea(parent), _items(std::make_unique<PaintedItems>())
+EmojiGrid::EmojiGrid(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      _hover(new HoverIndex(viewport(), [this](QPoint pos) { return indexAt(pos); }, [this](int i) { return cellRect(i); })),
+      _items(std::make_unique<PaintedItems>())
 {
     installAccessibleFactory(GridAccessible::factory);
     repaintOnThemeChange(viewport());
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setMouseTracking(true);
+    _hover->setOnChanged([this](int i) { viewport()->setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor); });
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
@@ -103,7 +107,7 @@ void EmojiGrid::setEntries(QList<EmojiEntry> entries, const QString& emptyText)
     _items->clear();
     _entries = std::move(entries);
     _emptyText = emptyText;
-    _hovered = -1;
+    _hover->reset();
     _current = hasFocus() && !_entries.isEmpty() ? 0 : -1;
     verticalScrollBar()->setValue(0);
     updateRange();
@@ -174,7 +178,7 @@ void EmojiGrid::paintEvent(QPaintEvent*)
                                                           + 2 * kColumns);
     for (int i = first; i < last; ++i) {
         const QRect cell = cellRect(i);
-        if (i == _hovered) {
+        if (i == _hover->index()) {
             p.setPen(Qt::NoPen);
             p.setBrush(c.hoverOverlay);
             p.drawRoundedRect(QRectF(cell).adjusted(2, 2, -2, -2), 6, 6);
@@ -250,16 +254,6 @@ void EmojiGrid::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
-void EmojiGrid::mouseMoveEvent(QMouseEvent* event)
-{
-    const int i = indexAt(event->position().toPoint());
-    if (i != _hovered) {
-        _hovered = i;
-        viewport()->setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        viewport()->update();
-    }
-}
-
 void EmojiGrid::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -282,10 +276,6 @@ bool EmojiGrid::viewportEvent(QEvent* event)
             QToolTip::hideText();
         }
         return true;
-    }
-    if (event->type() == QEvent::Leave) {
-        _hovered = -1;
-        viewport()->update();
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -324,7 +314,7 @@ protected:
             const QRect r = tab(i);
             const bool selected = i == _picker->category();
             const QString glyph = i == 0 ? QStringLiteral("history") : emojiCatalog().at(i - 1).glyph;
-            if (i == _hovered && !selected) {
+            if (i == _hover->index() && !selected) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(c.hoverOverlay);
                 p.drawRoundedRect(QRectF(r).adjusted(3, 5, -3, -7), 6, 6);
@@ -364,19 +354,6 @@ protected:
         QWidget::focusOutEvent(e);
         update();
     }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        const int i = indexAt(e->position().toPoint());
-        if (i != _hovered) {
-            _hovered = i;
-            update();
-        }
-    }
-    void leaveEvent(QEvent*) override
-    {
-        _hovered = -1;
-        update();
-    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         const int i = indexAt(e->position().toPoint());
@@ -410,7 +387,7 @@ private:
     EmojiPicker* _picker;
     detail::KeyboardFocus* _focus;
     detail::PaintedItems _items;
-    int _hovered = -1;
+    detail::HoverIndex* _hover;
 };
 
 namespace {
@@ -457,12 +434,12 @@ using CategoryBarAccessible = detail::PaintedListOf<EmojiPicker::CategoryBar, QA
 } // namespace
 
 EmojiPicker::CategoryBar::CategoryBar(EmojiPicker* picker)
-    : QWidget(picker), _picker(picker), _focus(new detail::KeyboardFocus(this))
+    : QWidget(picker), _picker(picker), _focus(new detail::KeyboardFocus(this)),
+      _hover(new detail::HoverIndex(this, [this](QPoint pos) { return indexAt(pos); }, [this](int i) { return tab(i); }))
 {
     detail::installAccessibleFactory(CategoryBarAccessible::factory);
     detail::repaintOnThemeChange(this);
     setFixedHeight(40);
-    setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Emoji categories"));

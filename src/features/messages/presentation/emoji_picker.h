@@ -16,6 +16,7 @@ namespace ostrim {
 
 namespace detail {
 
+class HoverIndex;
 class PaintedItems;
 
 // The emoji of one category (or of a search) in a painted grid of eight columns.
@@ -48,7 +49,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -64,7 +64,7 @@ private:
     QList<EmojiEntry> _entries;
     QString _emptyText;
     int _tone = 0;
-    int _hovered = -1;
+    HoverIndex* _hover;
     int _current = -1;
     std::unique_ptr<PaintedItems> _items;
 };

@@ -9,6 +9,7 @@
 #include "core/router/dialog_host.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/presentation/notification_look.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
@@ -113,20 +114,12 @@ NotificationsDialog::NotificationsDialog(state::Container& container, QWidget* p
                      0, Qt::AlignHCenter);
     _body->addWidget(_empty);
 
-    _scroll = new QScrollArea(bodyBox);
-    // Not a stop of the Tab chain: what it holds is.
-    _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
     _list = new QWidget;
     _listLayout = new QVBoxLayout(_list);
     _listLayout->setContentsMargins(0, 0, 0, 0);
     _listLayout->setSpacing(0);
     _listLayout->addStretch(1);
-    _scroll->setWidget(_list);
-    _list->setAutoFillBackground(false);
+    _scroll = bareScrollArea(_list, bodyBox);
     _body->addWidget(_scroll);
     column->addWidget(bodyBox, 1);
 

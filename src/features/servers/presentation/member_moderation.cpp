@@ -16,6 +16,7 @@
 #include "features/servers/presentation/view_parts.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/kit_parts.h"
 
 namespace ostrim {
@@ -87,16 +88,8 @@ QCoro::Task<RoleChoice> showRolePickerDialog(QWidget* context, const QString& sh
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
-    auto* scroll = new QScrollArea;
-    // Not a stop of the Tab chain: what it holds is.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    QScrollArea* scroll = detail::bareScrollArea(list);
     scroll->setFixedHeight(260);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false);
 
     auto* cancel = new AppDialogAction(QStringLiteral("Cancel"));
     AppDialogOptions options;

@@ -17,6 +17,7 @@
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/focus_parking.h"
@@ -253,15 +254,7 @@ void RolesDialogBody::redrawEditor()
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 6, 0, 0);
     leftColumn->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    // Not a stop of the Tab chain: what it holds is.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 6);
     rows->setSpacing(0);
@@ -275,10 +268,7 @@ void RolesDialogBody::redrawEditor()
         _roleRows << roleRow;
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
-    // Set after setWidget, which turns it on.
-    list->setAutoFillBackground(false);
-    leftColumn->addWidget(scroll, 1);
+    leftColumn->addWidget(bareScrollArea(list), 1);
     leftColumn->addWidget(new Divider);
     auto* create = new KitButton(QStringLiteral("New role"), ButtonKind::text);
     create->setGlyph(QStringLiteral("add"));
@@ -324,15 +314,7 @@ void RolesDialogBody::redrawEditor()
             _adminNote = note;
         }
         column->addSpacing(6);
-        auto* permScroll = new QScrollArea;
-        // Not a stop of the Tab chain: what it holds is.
-        permScroll->setFocusPolicy(Qt::NoFocus);
-        permScroll->setFrameShape(QFrame::NoFrame);
-        permScroll->setWidgetResizable(true);
-        permScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        permScroll->viewport()->setAutoFillBackground(false);
         auto* perms = new QWidget;
-        perms->setAutoFillBackground(false);
         auto* permColumn = new QVBoxLayout(perms);
         permColumn->setContentsMargins(0, 0, 0, 0);
         permColumn->setSpacing(2);
@@ -355,9 +337,7 @@ void RolesDialogBody::redrawEditor()
             _permRows << box;
         }
         permColumn->addStretch(1);
-        permScroll->setWidget(perms);
-        perms->setAutoFillBackground(false);
-        column->addWidget(permScroll, 1);
+        column->addWidget(bareScrollArea(perms), 1);
         column->addSpacing(6);
         auto* save = new KitButton(_busy ? QStringLiteral("Saving…") : QStringLiteral("Save changes"), ButtonKind::filled);
         save->setEnabled(!_busy && roleEditsDirty(role, _name->text(), _editedBits));

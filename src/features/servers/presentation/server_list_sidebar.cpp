@@ -17,6 +17,7 @@
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/utils/identity.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/theme_change.h"
@@ -115,20 +116,12 @@ ServerListSidebar::ServerListSidebar(state::Container& container, std::optional<
     column->addWidget(_dmButton);
     column->addWidget(new SidebarDivider);
 
-    _scroll = new QScrollArea;
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->viewport()->setAutoFillBackground(false);
     auto* listHolder = new QWidget;
     _list = new QVBoxLayout(listHolder);
     _list->setContentsMargins(0, 0, 0, 0);
     _list->setSpacing(8);
     _list->addStretch(1);
-    _scroll->setWidget(listHolder);
-    listHolder->setAutoFillBackground(false);
+    _scroll = detail::bareScrollArea(listHolder);
     column->addWidget(_scroll, 1);
 
     column->addWidget(new SidebarDivider);

@@ -17,6 +17,7 @@
 #include "features/auth/auth_notifier.h"
 #include "features/settings/presentation/settings_views.h"
 #include "features/settings/settings_catalogue.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_button.h"
@@ -247,27 +248,19 @@ SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWi
     searchRow->addWidget(_search);
     _navColumn->addWidget(_searchBox);
 
-    auto* scroll = new QScrollArea;
-    _navScroll = scroll;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Not a stop of its own: the focus goes to its items, which it keeps in view.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* listHost = new QWidget;
+    _navList = new QVBoxLayout(listHost);
+    _navList->setContentsMargins(8, 8, 8, 8);
+    _navList->setSpacing(0);
+    _navList->addStretch(1);
+    // The focus goes to its items, which it keeps in view.
+    _navScroll = detail::bareScrollArea(listHost);
     _navFocus->setOnMoved([this](int) {
         if (QWidget* item = QApplication::focusWidget()) {
             _navScroll->ensureWidgetVisible(item);
         }
     });
-    auto* listHost = new QWidget;
-    listHost->setAutoFillBackground(false);
-    _navList = new QVBoxLayout(listHost);
-    _navList->setContentsMargins(8, 8, 8, 8);
-    _navList->setSpacing(0);
-    _navList->addStretch(1);
-    scroll->setWidget(listHost);
-    _navColumn->addWidget(scroll, 1);
+    _navColumn->addWidget(_navScroll, 1);
     _navColumn->addWidget(new detail::Divider);
     row->addWidget(_nav);
 

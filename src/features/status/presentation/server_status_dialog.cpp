@@ -16,6 +16,7 @@
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/theme_change.h"
 
@@ -280,10 +281,6 @@ QWidget* buildReport(const ServerStatus& status)
     column->addSpacing(16);
     column->addWidget(new Caption(page));
     column->addSpacing(6);
-    auto* scroll = new QScrollArea(page);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("statusComponents"));
     auto* rows = new QVBoxLayout(list);
@@ -293,10 +290,10 @@ QWidget* buildReport(const ServerStatus& status)
         rows->addWidget(new ComponentRow(component, list));
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
-    // setWidget turns the fill on; the rows lie on the dialog's own surface.
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
+    // The rows lie on the dialog's own surface.
+    QScrollArea* scroll = detail::bareScrollArea(list, page);
+    // The rows take no focus: the list itself is the stop whose arrow keys scroll it.
+    scroll->setFocusPolicy(Qt::StrongFocus);
     column->addWidget(scroll, 1);
     return page;
 }

@@ -14,11 +14,11 @@
 
 #include "core/router/dialog_host.h"
 #include "core/theme/icons.h"
-#include "features/voice/presentation/bare_scroll_area.h"
 #include "features/voice/presentation/thin_slider.h"
 #include "features/voice/presentation/voice_channel_parts.h"
 #include "features/voice/voice_settings.h"
 #include "features/voice/window_list.h"
+#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"

@@ -1,20 +1,20 @@
-#pragma once
+#include "shared/widgets/bare_scroll_area.h"
 
+#include <QFrame>
 #include <QScrollArea>
+#include <QWidget>
 
 namespace ostrim::detail {
 
-// A vertical scroll area without frame or background of its own: what lies under it shows.
-inline QScrollArea* bareScrollArea(QWidget* content)
+QScrollArea* bareScrollArea(QWidget* content, QWidget* parent)
 {
-    auto* scroll = new QScrollArea;
+    auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
-    // Not a stop of the Tab chain: what it holds is.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(content);
+    // After setWidget, which turns the content's fill on.
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;

@@ -1,0 +1,35 @@
+#include "shared/widgets/cover_picture.h"
+
+#include <QPainter>
+#include <QRectF>
+#include <QUrl>
+#include <QWidget>
+
+#include "core/platform/image_loader.h"
+
+namespace ostrim::detail {
+
+void CoverPicture::fetch(const std::optional<QString>& url, QWidget* owner)
+{
+    if (!url || !ImageLoader::isFetchable(QUrl(*url))) {
+        return;
+    }
+    ImageLoader::shared().fetch(QUrl(*url), owner, [this, owner](const QImage& image) {
+        _image = image;
+        owner->update();
+    });
+}
+
+void CoverPicture::paint(QPainter& p, const QRectF& area) const
+{
+    if (_image.isNull()) {
+        return;
+    }
+    const QSize scaled = _image.size().scaled(area.size().toSize(), Qt::KeepAspectRatioByExpanding);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(area.x() + (area.width() - scaled.width()) / 2, area.y() + (area.height() - scaled.height()) / 2,
+                       scaled.width(), scaled.height()),
+                _image);
+}
+
+} // namespace ostrim::detail
