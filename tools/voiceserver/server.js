@@ -555,7 +555,7 @@ class VoiceServer {
     this.apiSecret = apiSecret;
     this.webhook = webhook;
     this.hooks = Promise.resolve(); // sent one after the other, in the order they happened
-    this.removedAt = new Map(); // "room\nidentity" -> seconds: tokens issued before are refused
+    this.removedAt = new Map(); // "room\nidentity" -> seconds: tokens issued before or in that second are refused
     this.addresses = addresses;
     this.rooms = new Map();
     this.http = http.createServer((req, res) => this.onHttp(req, res));
@@ -578,7 +578,9 @@ class VoiceServer {
       const claims = await this.verifier.verify(token);
       if (!claims.sub || !claims.video?.roomJoin || !claims.video?.room) throw new Error('no room grant');
       const removed = this.removedAt.get(claims.video.room + '\n' + claims.sub);
-      if (removed !== undefined && !(Number(claims.iat) >= removed)) throw new Error('removed from the room');
+      // Token times are whole seconds: one issued in the second of the removal may have been
+      // issued before it, so it is refused too (a member let in again takes a token later).
+      if (removed !== undefined && !(Number(claims.iat) > removed)) throw new Error('removed from the room');
       return claims;
     } catch (e) {
       throw Object.assign(new Error('invalid token'), { status: 401 });
