@@ -10,6 +10,7 @@
 
 #include "core/router/dialog_host.h"
 #include "core/router/focus_region.h"
+#include "core/router/input_source.h"
 #include "core/router/scrim.h"
 
 namespace ostrim::detail {
@@ -112,13 +113,16 @@ void DialogLayer::focusFirst()
         wanted->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // The first control shows its ring only when a key opened the dialog: after a click the
+    // user is not steering by the keyboard, and a ring there would look like a selection.
+    const Qt::FocusReason reason = lastInputWasKeyboard() ? Qt::TabFocusReason : Qt::OtherFocusReason;
     if (_content && (_content->focusPolicy() != Qt::NoFocus || _content->focusProxy())) {
-        _content->setFocus(Qt::TabFocusReason);
+        _content->setFocus(reason);
         return;
     }
     const QList<QWidget*> chain = tabChain();
     if (!chain.isEmpty()) {
-        chain.first()->setFocus(Qt::TabFocusReason);
+        chain.first()->setFocus(reason);
     } else {
         setFocus(Qt::OtherFocusReason);
     }

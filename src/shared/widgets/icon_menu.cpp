@@ -1,6 +1,5 @@
 #include "shared/widgets/icon_menu.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,6 +8,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "core/router/input_source.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "shared/widgets/rounded_shapes.h"
@@ -20,55 +20,6 @@ namespace ostrim {
 namespace {
 constexpr int kInset = 12;
 constexpr qreal kRadius = 8;
-
-// Which the user used last, the keyboard or the pointer: a menu opened by a key (the Menu key,
-// Shift+F10, Return on a menu button) starts on its first entry, so Return acts at once.
-class InputSource : public QObject {
-public:
-    static InputSource& instance()
-    {
-        static auto* source = [] {
-            auto* s = new InputSource;
-            QCoreApplication::instance()->installEventFilter(s);
-            return s;
-        }();
-        return *source;
-    }
-    bool keyboard() const { return _keyboard; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            _keyboard = true;
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            _keyboard = false;
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    InputSource() : QObject(QCoreApplication::instance()) {}
-    bool _keyboard = false;
-};
-
-void watchInputSource()
-{
-    if (QCoreApplication::instance()) {
-        InputSource::instance();
-    }
-}
-Q_COREAPP_STARTUP_FUNCTION(watchInputSource)
-
-} // namespace
-
-namespace {
 
 // The name line (and the handle below it) that tops a menu about one person or thing.
 class HeaderRow : public QWidget {
@@ -252,7 +203,7 @@ void IconMenu::popupInside(const QWidget* context, QPoint globalPos)
         globalPos.setY(std::max(bounds.top(), std::min(globalPos.y(), bounds.bottom() + 1 - size.height())));
     }
     popup(globalPos);
-    if (InputSource::instance().keyboard()) {
+    if (lastInputWasKeyboard()) {
         for (QAction* action : actions()) {
             if (action->isEnabled() && action->isVisible() && !action->isSeparator()
                 && !qobject_cast<QWidgetAction*>(action)) {

@@ -1,3 +1,4 @@
+#include <QFocusEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -6,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 #include "core/router/dialog_host.h"
 
@@ -59,6 +62,22 @@ QWidget* makeContent(QLineEdit** field = nullptr, QPushButton** ok = nullptr)
 
 QPoint inWindow(QWidget* w, QPoint p, QWidget* window) { return w->mapTo(window, p); }
 
+// The reason of the last focus a widget took.
+class FocusReasonSpy : public QObject {
+public:
+    explicit FocusReasonSpy(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    std::optional<Qt::FocusReason> reason;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            reason = static_cast<QFocusEvent*>(event)->reason();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class DialogHostTest : public QObject {
@@ -93,6 +112,36 @@ private Q_SLOTS:
         ok->setFocus();
         openDialog(field, second);
         QTRY_COMPARE(QApplication::focusWidget(), ok);
+    }
+
+    // The first control of a dialog is focused as the keyboard would focus it (its ring shows)
+    // only when the user's last press was a key; a dialog opened by a click shows no ring.
+    void theFirstControlShowsItsRingOnlyAfterAKey_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("after a click") << false << int(Qt::OtherFocusReason);
+        QTest::newRow("after a key") << true << int(Qt::TabFocusReason);
+    }
+    void theFirstControlShowsItsRingOnlyAfterAKey()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(int, reason);
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        // Both are pressed, in the order that makes the other one the last.
+        QTest::keyClick(w.below, Qt::Key_A);
+        QTest::mouseClick(w.belowButton, Qt::LeftButton);
+        if (byKey) {
+            QTest::keyClick(w.belowButton, Qt::Key_Shift);
+        }
+        QLineEdit* field = nullptr;
+        QWidget* content = makeContent(&field);
+        auto* spy = new FocusReasonSpy(field);
+        openDialog(w.belowButton, content);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QVERIFY(spy->reason);
+        QCOMPARE(int(*spy->reason), reason);
     }
 
     void escapeDismisses_data()
