@@ -20,16 +20,20 @@ void CoverPicture::fetch(const std::optional<QString>& url, QWidget* owner)
     });
 }
 
-void CoverPicture::paint(QPainter& p, const QRectF& area) const
+void paintCovering(QPainter& p, const QImage& image, const QRectF& area)
 {
-    if (_image.isNull()) {
+    if (image.isNull()) {
         return;
     }
-    const QSize scaled = _image.size().scaled(area.size().toSize(), Qt::KeepAspectRatioByExpanding);
+    const QSize scaled = image.size().scaled(area.size().toSize(), Qt::KeepAspectRatioByExpanding);
+    p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(area.x() + (area.width() - scaled.width()) / 2, area.y() + (area.height() - scaled.height()) / 2,
                        scaled.width(), scaled.height()),
-                _image);
+                image);
+    p.restore();
 }
+
+void CoverPicture::paint(QPainter& p, const QRectF& area) const { paintCovering(p, _image, area); }
 
 } // namespace ostrim::detail

@@ -11,6 +11,10 @@ class QWidget;
 
 namespace ostrim::detail {
 
+// Draws `image` to cover `area`: scaled to fill it, centred, the overhang cut off by the
+// painter's clip.
+void paintCovering(QPainter& p, const QImage& image, const QRectF& area);
+
 // A picture fetched for one widget and drawn to cover an area: scaled to fill it, centred,
 // the overhang cut off by the painter's clip. Empty until the picture arrives.
 class CoverPicture {

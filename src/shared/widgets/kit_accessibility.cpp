@@ -21,7 +21,6 @@
 #include "shared/widgets/activation_keys.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_focus.h"
-#include "shared/widgets/tween.h"
 #include "shared/widgets/splitter_handle.h"
 
 namespace ostrim {

@@ -14,8 +14,6 @@
 #include "features/github/presentation/pr_review_screen.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/color_math.h"
-#include "shared/widgets/focus_parking.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_store.h"
 #include "shared/widgets/widget_test_support.h"

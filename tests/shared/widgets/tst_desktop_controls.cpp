@@ -15,9 +15,6 @@
 #include "core/a11y_check.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/focus_ring.h"
-#include "shared/widgets/keyboard_focus.h"
-#include "shared/widgets/roving_focus.h"
-#include "shared/widgets/tween.h"
 #include "widget_test_support.h"
 
 Q_DECLARE_METATYPE(std::optional<int>)

@@ -17,14 +17,11 @@
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_slider.h"
 #include "shared/widgets/desktop_toggle.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/pressable.h"
-#include "shared/widgets/roving_focus.h"
 #include "shared/widgets/segmented_control.h"
-#include "shared/widgets/tween.h"
 #include "widget_test_support.h"
 
 using namespace ostrim;

@@ -12,7 +12,6 @@
 #include "features/auth/auth_notifier.h"
 #include "features/github/presentation/card_parts.h"
 #include "shared/widgets/focus_parking.h"
-#include "shared/widgets/keyboard_focus.h"
 
 namespace ostrim {
 

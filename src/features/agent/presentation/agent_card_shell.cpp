@@ -11,7 +11,6 @@
 #include "core/theme/app_typography.h"
 #include "features/github/presentation/card_parts.h"
 #include "shared/widgets/color_math.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/rounded_shapes.h"
 #include "shared/widgets/text_escaping.h"
 #include "shared/widgets/theme_change.h"

@@ -6,7 +6,6 @@
 #include "features/agent/presentation/agent_card_shell.h"
 #include "features/agent/presentation/agent_card_views.h"
 #include "features/github/presentation/card_parts.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {

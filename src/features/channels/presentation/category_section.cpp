@@ -13,7 +13,6 @@
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

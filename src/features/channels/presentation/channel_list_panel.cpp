@@ -19,7 +19,6 @@
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -9,11 +9,9 @@
 #include "features/channels/own_status.h"
 #include "features/channels/presentation/icon_menu.h"
 #include "features/channels/presentation/two_lines.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim::detail {

@@ -15,7 +15,6 @@
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/text_escaping.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim::detail {

@@ -25,7 +25,6 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

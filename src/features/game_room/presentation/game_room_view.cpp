@@ -12,7 +12,6 @@
 #include "features/game_room/presentation/roster_view.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/focus_parking.h"
-#include "shared/widgets/tween.h"
 #include "shared/widgets/widget_swap.h"
 
 namespace ostrim {

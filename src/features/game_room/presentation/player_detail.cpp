@@ -14,11 +14,9 @@
 #include "features/game_room/presentation/recent_matches.h"
 #include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/flow_layout.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
 
 namespace ostrim {

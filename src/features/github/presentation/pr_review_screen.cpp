@@ -10,8 +10,6 @@
 #include "features/github/presentation/pr_empty_state.h"
 #include "features/github/presentation/pr_list.h"
 #include "features/github/presentation/pr_review_actions.h"
-#include "shared/widgets/focus_parking.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/theme_change.h"
 

@@ -12,12 +12,10 @@
 #include "core/theme/icons.h"
 #include "features/messages/message_format.h"
 #include "shared/widgets/color_math.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

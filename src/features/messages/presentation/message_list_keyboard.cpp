@@ -14,7 +14,6 @@
 #include "features/messages/presentation/message_list_accessible.h"
 #include "core/platform/url_launcher.h"
 #include "shared/widgets/keyboard_focus.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

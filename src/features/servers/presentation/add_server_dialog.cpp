@@ -17,11 +17,9 @@
 #include "features/servers/presentation/view_parts.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/widgets/desktop_select.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

@@ -14,7 +14,6 @@
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -21,13 +21,11 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/focus_parking.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/toast.h"
-#include "shared/widgets/tween.h"
 #include "shared/widgets/widget_swap.h"
 
 namespace ostrim {

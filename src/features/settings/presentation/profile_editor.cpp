@@ -28,6 +28,7 @@
 #include "features/settings/account_notifier.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/cover_picture.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_focus.h"
@@ -70,9 +71,7 @@ protected:
         p.setClipPath(clip);
         p.fillRect(rect(), c.surface);
         if (!_image->isNull()) {
-            const QSize scaled = _image->size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-            const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-            p.drawImage(target, *_image);
+            detail::paintCovering(p, *_image, QRectF(rect()));
         } else {
             QLinearGradient g(0, 0, width(), 0);
             g.setColorAt(0, c.accent);

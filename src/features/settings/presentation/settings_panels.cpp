@@ -12,7 +12,6 @@
 #include "features/servers/servers_notifier.h"
 #include "features/settings/presentation/settings_views.h"
 #include "shared/widgets/desktop_checkbox.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/toast.h"

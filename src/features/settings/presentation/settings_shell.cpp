@@ -23,7 +23,6 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/color_math.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/roving_focus.h"
 #include "shared/widgets/text_escaping.h"
 #include "shared/widgets/tween.h"

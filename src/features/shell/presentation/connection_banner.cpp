@@ -9,12 +9,10 @@
 #include "core/network/realtime_providers.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

@@ -8,7 +8,6 @@
 #include "core/theme/icons.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/focus_ring.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
 
 namespace ostrim::detail {

@@ -20,14 +20,12 @@
 #include "features/voice/window_list.h"
 #include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/desktop_select.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/rounded_shapes.h"
 #include "shared/widgets/text_escaping.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

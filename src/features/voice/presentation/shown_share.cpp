@@ -10,9 +10,7 @@
 #include "core/router/dialog_host.h"
 #include "features/voice/presentation/screen_share_views.h"
 #include "features/voice/presentation/voice_channel_parts.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/rounded_shapes.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 

@@ -15,7 +15,6 @@
 #include "shared/utils/identity.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/focus_ring.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/rounded_shapes.h"
 #include "shared/widgets/text_escaping.h"

@@ -29,13 +29,11 @@
 #include "shared/utils/identity.h"
 #include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/focus_succession.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/toast.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 

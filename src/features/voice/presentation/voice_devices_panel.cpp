@@ -19,7 +19,6 @@
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_toggle.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/rounded_box.h"
 #include "shared/widgets/rounded_shapes.h"
