@@ -111,7 +111,7 @@ void Navigator::setPages(const QList<PageSpec>& specs)
         // A page that goes leaves the focus to the one shown next, not to its neighbours.
         markFocusRegion(w);
         _stack->addWidget(w);
-        next.append({spec.key, w});
+        next.append({spec.key, w, {}});
         isNew.append(true);
     }
     // What the new top page focused for itself, before anything hides: a page that hides

@@ -298,12 +298,12 @@ void MessagesNotifier::_follow()
     });
     const QPointer<NotificationsNotifier> notifications = _notifications();
     const QString id = channelId();
-    _unfollow = [this, realtime, topic, unsubscribe, joinedFirst, joinedAgain, heard] {
+    _unfollow = [realtime, topic, unsubscribe, joinedFirst, joinedAgain, heard] {
         unsubscribe();
         realtime->leaveTopic(topic);
-        disconnect(joinedFirst);
-        disconnect(joinedAgain);
-        disconnect(heard);
+        QObject::disconnect(joinedFirst);
+        QObject::disconnect(joinedAgain);
+        QObject::disconnect(heard);
     };
     onDispose([this, notifications, id] {
         if (const auto unfollow = std::exchange(_unfollow, {})) {

@@ -60,9 +60,11 @@ struct ServersFixture : SessionFixture {
         auto unsubscribe = realtime().subscribe(topic, [&](const RealtimeMessage& m) {
             marker = marker || m.event == QLatin1String("test_marker");
         });
-        for (int tries = 0; !marker && tries < 100; ++tries) {
+        for (int tries = 0; tries < 100; ++tries) {
             backend.publish(topic, QStringLiteral("test_marker"), {});
-            QTest::qWaitFor([&] { return marker; }, 100);
+            if (QTest::qWaitFor([&] { return marker; }, 100)) {
+                break;
+            }
         }
         QVERIFY2(marker, qPrintable(topic + QStringLiteral(" is not delivered")));
         unsubscribe();
