@@ -8,6 +8,7 @@
 #include "core/router/dialog_host.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "features/voice/presentation/voice_channel_view.h"
 #include "gallery.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -156,6 +157,13 @@ void GalleryTest::aBlankSectionFailsItsGrab()
 void GalleryTest::grabKit()
 {
     OSTRIM_VERIFY_NAMED(_gallery.get());
+    // The voice channel section is empty until the demo call's sign-in has answered, which
+    // a slow machine may not have by now.
+    for (bool light : {false, true}) {
+        QWidget* voice = _gallery->section(light, QStringLiteral("Voice channel"));
+        QTRY_VERIFY_WITH_TIMEOUT(voice->findChild<VoiceChannelView*>() && voice->findChild<VoiceChannelView*>()->isVisible(),
+                                 15000);
+    }
     OSTRIM_VERIFY_GRAB(test::grabView(_gallery.get(), "gallery-kit.png"));
     // Each section alone too, at full size, with a little of the panel around it.
     for (const GallerySection& s : allSections()) {
