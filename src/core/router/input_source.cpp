@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 
 namespace ostrim {
 
@@ -10,14 +11,16 @@ namespace {
 
 class InputSource : public QObject {
 public:
-    static InputSource& instance()
+    // The watch of the running application, made with it; none without one. It goes with
+    // the application it watches, so a later one gets a watch of its own.
+    static InputSource* instance()
     {
-        static auto* source = [] {
-            auto* s = new InputSource;
-            QCoreApplication::instance()->installEventFilter(s);
-            return s;
-        }();
-        return *source;
+        static QPointer<InputSource> source;
+        if (!source && QCoreApplication::instance()) {
+            source = new InputSource;
+            QCoreApplication::instance()->installEventFilter(source);
+        }
+        return source;
     }
     bool keyboard() const { return _keyboard; }
 
@@ -45,16 +48,15 @@ private:
 };
 
 // From the start, so that the click or key that opens the first dialog is already known.
-void watchInputSource()
-{
-    if (QCoreApplication::instance()) {
-        InputSource::instance();
-    }
-}
+void watchInputSource() { InputSource::instance(); }
 Q_COREAPP_STARTUP_FUNCTION(watchInputSource)
 
 } // namespace
 
-bool lastInputWasKeyboard() { return InputSource::instance().keyboard(); }
+bool lastInputWasKeyboard()
+{
+    const InputSource* source = InputSource::instance();
+    return source && source->keyboard();
+}
 
 } // namespace ostrim
