@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client optimised in build-run/ (apart from the test
 # build), starts the local backend with its demo data and runs the client against it.
-# Without a display it runs under xvfb-run; without a session bus with a running Secret
-# Service that can store (one that is only activatable does not count) it starts a private
-# D-Bus session and gnome-keyring for this run, with a keyring kept in the run command's
-# data folder, so the next run restores the session.
+# Without a display it runs on an X server of its own (Xvfb); without a session bus with a
+# running Secret Service that can store (one that is only activatable does not count) it
+# starts a private D-Bus session and gnome-keyring for this run, with a keyring kept in the
+# run command's data folder, so the next run restores the session. Everything the run
+# starts ends with it, whichever way it ends, and its exit status is the client's.
 #   OSTRIM_RUN_PORT   the backend's port (4000); OSTRIM_RUN_VOICE_PORT the voice server's (7880)
 #   OSTRIM_RUN_VOICE_HOST  the address the voice server listens and carries media on
 #                     (127.0.0.1; the voice engine offers no loopback candidates, so a call
@@ -23,13 +24,61 @@ if [ "${OSTRIM_RUN_SKIP_BUILD:-}" != 1 ]; then
 fi
 
 pids=()
-scratch=""
+# This run's own folder (0700): the private session's runtime folder, the display's key.
+scratch=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/ostrim-run.XXXXXX")")
+
+# A process and all of its own, children first: the bus's activated services (the desktop
+# portal among them, where one is installed) and the X server go with the run too.
+process_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do process_tree "$child"; done
+  echo "$1"
+}
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+}
+stop_all() {
+  local all=() left p
+  # The whole tree is read before anything ends, or a child would be handed to init first.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    while read -r p; do all+=("$p"); done < <(process_tree "${pids[i]}")
+  done
+  [ ${#all[@]} -gt 0 ] || return 0
+  kill -TERM "${all[@]}" 2>/dev/null
+  for _ in $(seq 50); do
+    left=()
+    for p in "${all[@]}"; do running "$p" && left+=("$p"); done
+    [ ${#left[@]} -gt 0 ] || return 0
+    all=("${left[@]}")
+    sleep 0.1
+  done
+  kill -KILL "${all[@]}" 2>/dev/null
+}
+# The document portal mounts a FUSE file system in the runtime folder; the folder cannot be
+# removed with it mounted, and a daemon that died hard leaves it behind.
+unmount_under() {
+  local point mounts=()
+  while read -r _ point _; do
+    point=$(printf '%b' "$point") # the mount table writes a space as \040
+    [[ $point == "$1"/* ]] && mounts+=("$point")
+  done </proc/self/mounts
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    fusermount3 -u -z "${mounts[i]}" 2>/dev/null || fusermount -u -z "${mounts[i]}" 2>/dev/null ||
+      umount -l "${mounts[i]}" 2>/dev/null || echo "run.sh: could not unmount ${mounts[i]}" >&2
+  done
+}
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  [ -n "$scratch" ] && rm -rf "$scratch"
-  return 0
+  # What went wrong here is told, but the exit status stays the client's.
+  set +e
+  stop_all
+  unmount_under "$scratch"
+  rm -rf "$scratch" || echo "run.sh: could not remove $scratch" >&2
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 mkdir -p "$data"
 chmod 700 "$data"
@@ -82,21 +131,30 @@ if ! secret_service_usable; then
   if [ ! -s "$data/keyring-password" ]; then
     (umask 077; head -c 24 /dev/urandom | base64 >"$data/keyring-password")
   fi
-  scratch=$(mktemp -d)
-  chmod 700 "$scratch"
   export XDG_RUNTIME_DIR="$scratch"
-  eval "$(dbus-launch --sh-syntax)"
-  pids+=("$DBUS_SESSION_BUS_PID")
+  # The bus as a child of this script, so that its activated services are found under it.
+  # Its activated services write to the bus's log, kept in the data folder until the next run.
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$scratch/bus" >"$data/session.log" 2>&1 &
+  pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"
+  for _ in $(seq 50); do [ -S "$scratch/bus" ] && break; sleep 0.1; done
   XDG_DATA_HOME="$data" gnome-keyring-daemon --foreground --unlock --components=secrets \
     <"$data/keyring-password" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do secret_service_running && break; sleep 0.1; done
 fi
 
-status=0
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$build/src/app/ostrim" "$@" || status=$?
-else
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$build/src/app/ostrim" "$@" || status=$?
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # shellcheck source=scripts/xvfb.sh
+  source "$root/scripts/xvfb.sh"
+  start_xvfb "$scratch"
+  pids+=("$xvfb_pid")
 fi
+# In the background, so that a signal to this script is handled at once (and ends the
+# client with the rest) rather than after the client has ended.
+"$build/src/app/ostrim" "$@" &
+client=$!
+pids+=("$client")
+status=0
+wait "$client" || status=$?
 exit "$status"

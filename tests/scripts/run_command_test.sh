@@ -4,7 +4,10 @@
 #   test hook, the second run must start signed in (the keyring and the backend's sessions
 #   kept in the run command's data folder);
 # - a session bus on which the Secret Service is activatable but not running (Debian's
-#   gnome-keyring installs its service file): the run must not trust it, and signs in.
+#   gnome-keyring installs its service file): the run must not trust it, and signs in;
+# - with the desktop portal activatable there (it mounts a FUSE file system in the runtime
+#   folder when asked): every run ends everything it started, unmounts, leaves nothing in
+#   the temporary folder and exits with the client's status, also when it is interrupted.
 set -euo pipefail
 build="$1"
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,23 +27,46 @@ for _ in $(seq 50); do
 done
 [ -n "$port" ] || { echo "no free port"; exit 1; }
 
-run() { # $1: probe file, $2: e-mail to sign in with (empty: none), $3: home, $4: session bus (empty: none)
-  env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM \
-    ${4:+DBUS_SESSION_BUS_ADDRESS="$4"} \
-    HOME="$3" XDG_CONFIG_HOME="$3/.config" XDG_DATA_HOME="$3/.local/share" \
+tmp="$work/tmp"
+mkdir -p "$tmp"
+# Nothing of a run outlives it: no process (each one started for the run carries its
+# temporary folder in its environment), no mount, nothing left in that folder.
+check_nothing_left() { # $1: the run's name
+  local p left=""
+  for p in /proc/[0-9]*; do
+    if { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "TMPDIR=$tmp"; then
+      left+="  $({ tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null)"$'\n'
+    fi
+  done
+  [ -z "$left" ] || { echo "$1: processes left behind:"; echo "$left"; exit 1; }
+  if grep -F " $work/" /proc/self/mounts; then echo "$1: mounts left behind"; exit 1; fi
+  [ -z "$(ls -A "$tmp")" ] || { echo "$1: left in the temporary folder:"; ls -la "$tmp"; exit 1; }
+}
+start_run() { # $1: probe file, $2: e-mail (empty: none), $3: home, $4: session bus (empty: none), then variables
+  local probe=$1 email=$2 home=$3 bus=$4
+  shift 4
+  env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM -u XAUTHORITY \
+    ${bus:+DBUS_SESSION_BUS_ADDRESS="$bus"} TMPDIR="$tmp" \
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     OSTRIM_BUILD_DIR="$build" OSTRIM_RUN_SKIP_BUILD=1 OSTRIM_RUN_PORT="$port" OSTRIM_RUN_VOICE_PORT="$((port + 1))" \
-    OSTRIM_PROBE="$1" OSTRIM_PROBE_EMAIL="$2" OSTRIM_PROBE_PASSWORD=ostrim-alice OSTRIM_PROBE_TIMEOUT_MS=30000 \
-    "$root/scripts/run.sh" >"$1.log" 2>&1 || { echo "run.sh failed:"; tail -n 30 "$1.log"; cat "$1" 2>/dev/null; exit 1; }
+    OSTRIM_PROBE="$probe" OSTRIM_PROBE_EMAIL="$email" OSTRIM_PROBE_PASSWORD="${password:-ostrim-alice}" \
+    OSTRIM_PROBE_TIMEOUT_MS=30000 "$@" "$root/scripts/run.sh" >"$probe.log" 2>&1
+}
+run() { # as start_run; the run must end with the status $expect (0)
+  local status=0
+  start_run "$@" || status=$?
+  [ "$status" = "${expect:-0}" ] || { echo "run.sh ended with $status, not ${expect:-0}:"; tail -n 30 "$1.log"; cat "$1" 2>/dev/null; exit 1; }
+  check_nothing_left "$(basename "$1")"
 }
 
 home="$work/home"
 mkdir -p "$home"
-run "$work/first" alice@ostrim.dev "$home"
+run "$work/first" alice@ostrim.dev "$home" ""
 grep -q '^first_frame .*path=/auth/login' "$work/first" || { echo "first run:"; cat "$work/first"; exit 1; }
 grep -q '^home by=probe' "$work/first" || { echo "first run did not sign in:"; cat "$work/first"; exit 1; }
 [ -s "$home/.local/share/ostrim-run/keyrings/login.keyring" ] || { echo "no keyring in the data folder"; exit 1; }
 
-run "$work/second" "" "$home"
+run "$work/second" "" "$home" ""
 grep -q '^home by=restore' "$work/second" || { echo "second run did not restore:"; cat "$work/second"; exit 1; }
 echo "run command without a session bus: signed in, then restored on the next run"
 
@@ -58,3 +84,28 @@ run "$work/third" alice@ostrim.dev "$bus_home" "$bus"
 grep -q '^home by=probe' "$work/third" || { echo "run with an activatable keyring did not sign in:"; cat "$work/third"; exit 1; }
 [ -s "$bus_home/.local/share/ostrim-run/keyrings/login.keyring" ] || { echo "no keyring in the data folder"; exit 1; }
 echo "run command with a session bus and an activatable keyring: signed in"
+
+# The desktop portal as a desktop installs it, activatable on the same bus: the client asks
+# it for settings, and the bus starts it and its document portal with its FUSE mount.
+grep -q '"org.freedesktop.portal.Desktop"' <<<"$activatable" || { echo "the desktop portal is not activatable on the test bus"; exit 1; }
+
+# A client that fails gives the run its status.
+refused_home="$work/refused-home"
+mkdir -p "$refused_home"
+password=wrong expect=1 run "$work/refused" alice@ostrim.dev "$refused_home" "$bus"
+grep -q '^sign_in_failed' "$work/refused" || { echo "a wrong password did not fail:"; cat "$work/refused"; exit 1; }
+
+# Ctrl+C in a terminal: the interrupt goes to the run's whole process group while the
+# client is up (the probe holds it on its first screen).
+set -m # the run in a process group of its own, as a terminal's foreground job is
+start_run "$work/interrupted" "" "$bus_home" "$bus" OSTRIM_PROBE_SETTLE_MS=120000 OSTRIM_PROBE_TIMEOUT_MS=120000 &
+group=$!
+set +m
+for _ in $(seq 300); do grep -q '^first_frame' "$work/interrupted" 2>/dev/null && break; sleep 0.1; done
+grep -q '^first_frame' "$work/interrupted" || { echo "the interrupted run did not show its window:"; tail -n 30 "$work/interrupted.log"; exit 1; }
+kill -INT -- "-$group"
+status=0
+wait "$group" || status=$?
+[ "$status" = 130 ] || { echo "an interrupted run ended with $status:"; tail -n 30 "$work/interrupted.log"; exit 1; }
+check_nothing_left interrupted
+echo "run command with the desktop portal activatable: the client's status, nothing left behind, also when interrupted"
