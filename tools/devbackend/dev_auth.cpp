@@ -130,8 +130,12 @@ QString AuthService::userForRequest(const HttpRequest& request) const {
   return userForAccessToken(bearerToken(request));
 }
 
+QString AuthService::sessionForRequest(const HttpRequest& request) const {
+  return sessionOfAccessToken(bearerToken(request));
+}
+
 AuthService::Tokens AuthService::changePassword(const HttpRequest& request, const QString& password) {
-  const QString sessionId = sessionOfAccessToken(bearerToken(request));
+  const QString sessionId = sessionForRequest(request);
   const QString userId = sessionUsers_.value(sessionId);
   const QByteArray salt = randomBytes(16);
   credentials_.insert(userId, {salt, derive(password, salt)});

@@ -45,6 +45,7 @@ class AuthService {
   // Told of every session that ends (a sign-out, or a password changed in another session).
   std::function<void(const QString& sessionId)> sessionEnded;
   QString userForRequest(const HttpRequest& request) const;  // from "Authorization: Bearer …"
+  QString sessionForRequest(const HttpRequest& request) const;
 
   void expireAccessTokens();
   void revokeRefreshTokens();

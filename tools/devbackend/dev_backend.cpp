@@ -59,9 +59,12 @@ DevBackend::DevBackend(DevBackendOptions options, QObject* parent)
       [this](HttpRequest request, std::shared_ptr<Reply> reply) { onRequest(std::move(request), std::move(reply)); },
       this);
   realtime_ = new RealtimeHub(*store_, *auth_, options_.testControls, options_.maxFrameBytes, this);
-  auth_->sessionEnded = [this](const QString& sessionId) { realtime_->closeSession(sessionId); };
   context_ = std::make_unique<DevContext>(DevContext{*store_, *auth_, *realtime_, *uploads_, options_, QUrl(), &modules_});
   modules_ = makeDevModules(*context_);
+  auth_->sessionEnded = [this](const QString& sessionId) {
+    realtime_->closeSession(sessionId);
+    context_->module<VoiceModule>().endSession(sessionId);
+  };
   realtime_->setModules(moduleList());
   server_->setWebSocketGate([this](const QUrl& url) {
     return !auth_->userForAccessToken(QUrlQuery(url).queryItemValue("token", QUrl::FullyDecoded)).isEmpty();

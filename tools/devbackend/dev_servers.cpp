@@ -102,13 +102,14 @@ void ServersModule::removeMember(const QString& serverId, const QString& userId)
   // topics, and driving the agent in its channels.
   ctx.realtime.closeTopics(ctx.store.topicsOfServer(serverId), userId);
   ctx.module<AgentModule>().endSessionsOf(userId, serverId);
-  // And so does being in its voice channels, there and on the voice server.
+  // And so does being in its voice channels, there and on the voice server, which from now
+  // on refuses every token the member took for one of them, used or not.
   VoiceStateModule& voice = ctx.module<VoiceStateModule>();
-  const QString voiceChannel = voice.channelOf(userId);
-  if (!voiceChannel.isEmpty() && ctx.store.channels.value(voiceChannel).value("server_id").toString() == serverId) {
+  if (ctx.store.channels.value(voice.channelOf(userId)).value("server_id").toString() == serverId)
     voice.leave(userId);
-    ctx.module<VoiceModule>().removeFromRoom(userId, voiceChannel);
-  }
+  for (const QJsonObject& channel : std::as_const(ctx.store.channels))
+    if (channel.value("server_id").toString() == serverId && channel.value("type").toString() == u"voice")
+      ctx.module<VoiceModule>().removeFromRoom(userId, channel.value("id").toString());
 }
 
 QString ServersModule::addCategory(const QString& serverId, const QString& name) {

@@ -128,6 +128,20 @@ void VoiceModule::removeFromRoom(const QString& identity, const QString& room) {
   QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 
+void VoiceModule::endSession(const QString& sessionId) {
+  const Handed handed = handed_.take(sessionId);
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  VoiceStateModule& voiceState = ctx.module<VoiceStateModule>();
+  // The voice server refuses tokens by user and room: a room this session had a token for is
+  // closed to the tokens the user's other sessions took for it before now too, which take a
+  // new one when they next join, as a join always does.
+  for (auto it = handed.expiresAtSecs.cbegin(); it != handed.expiresAtSecs.cend(); ++it) {
+    if (it.value() < now) continue;
+    if (voiceState.channelOf(handed.userId) == it.key()) voiceState.leave(handed.userId);
+    removeFromRoom(handed.userId, it.key());
+  }
+}
+
 void VoiceModule::addRoutes(Router& router) {
   router.add("POST", "/api/voice/token", [this](const HttpRequest& request) {
     const QString userId = ctx.auth.userForRequest(request);
@@ -146,7 +160,15 @@ void VoiceModule::addRoutes(Router& router) {
       return HttpResponse::error(503, "Voice is not configured on this backend.");
     const QJsonObject user = ctx.store.users.value(userId);
     const QString name = user.value("display_name").toString(user.value("username").toString());
-    return HttpResponse::json({{"url", url_}, {"token", mintToken(userId, name, channelId)}});
+    constexpr int kTtlSeconds = 6 * 3600;
+    // Kept per session and room so that ending the session can end them; what has expired
+    // goes, so a session holds at most one entry per voice channel.
+    Handed& handed = handed_[ctx.auth.sessionForRequest(request)];
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    handed.userId = userId;
+    handed.expiresAtSecs.removeIf([now](auto it) { return it.value() < now; });
+    handed.expiresAtSecs.insert(channelId, now + kTtlSeconds);
+    return HttpResponse::json({{"url", url_}, {"token", mintToken(userId, name, channelId, kTtlSeconds)}});
   });
 
   router.add("POST", "/api/voice/webhook", [this](const HttpRequest& request) {

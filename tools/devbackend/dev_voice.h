@@ -8,6 +8,8 @@
 // pair: on "participant_left" the participant's voice state ends, so a client that crashed
 // or was killed leaves no one behind in the channel.
 
+#include <QHash>
+
 #include <memory>
 #include <optional>
 
@@ -32,9 +34,13 @@ class VoiceModule : public DevModule {
   // Whether the voice server answers at its address now: the time its connection took, or
   // none when it does not answer within `waitMs`.
   std::optional<double> probeMs(int waitMs = 300) const;
-  // Puts `identity` out of the room `room` on the voice server (kicked, banned). Nothing is
-  // waited for; a server that cannot be reached has lost the participant anyway.
+  // Puts `identity` out of the room `room` on the voice server (kicked, banned), which from
+  // then on refuses the tokens it was handed for that room before. Nothing is waited for; a
+  // server that cannot be reached has lost the participant anyway.
   void removeFromRoom(const QString& identity, const QString& room);
+  // A session that ended (signed out, or its password changed elsewhere) gets into no room
+  // with the tokens it was handed, and its user leaves the voice channel one of them was for.
+  void endSession(const QString& sessionId);
 
   // The identity of a webhook's signer checked against the key pair and the body's hash:
   // empty when it holds, else why not.
@@ -45,6 +51,11 @@ class VoiceModule : public DevModule {
   QString apiKey_;
   QString apiSecret_;
   std::unique_ptr<QNetworkAccessManager> network_;
+  struct Handed {
+    QString userId;
+    QHash<QString, qint64> expiresAtSecs;  // room → when the latest token for it expires
+  };
+  QHash<QString, Handed> handed_;  // session id → the tokens handed to it
 };
 
 }  // namespace ostrim::dev
