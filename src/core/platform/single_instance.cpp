@@ -22,6 +22,11 @@
 #include "core/platform/process_exit.h"
 #include "core/platform/state_folder.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace ostrim {
 
 namespace {
@@ -29,6 +34,27 @@ namespace {
 constexpr int kIdleConnectionMs = 5000;
 // How often a later start knocks again while the running instance does not listen yet.
 constexpr qint64 kConnectRetryMs = 50;
+
+// Whether the process at the other end runs as this user. The private folder keeps other
+// users from the socket; this holds where it could not: a socket or a connection that
+// another user made while the folder was open to all. On Windows the pipe's default
+// security already admits this user's processes alone.
+bool peerIsThisUser(const QLocalSocket& socket)
+{
+#if defined(Q_OS_LINUX)
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
+           && peer.uid == ::getuid();
+#elif defined(Q_OS_UNIX)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(int(socket.socketDescriptor()), &uid, &gid) == 0 && uid == ::getuid();
+#else
+    Q_UNUSED(socket);
+    return true;
+#endif
+}
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(QString socketName, std::unique_ptr<InstanceLock> lock, QObject* parent)
@@ -89,6 +115,12 @@ void SingleInstanceGuard::accept()
 {
     while (QLocalSocket* socket = _server->nextPendingConnection()) {
         socket->setParent(this);
+        if (!peerIsThisUser(*socket)) {
+            qCWarning(lcInstance).noquote() << "[Instance] a connection from another user was dropped";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto* in = new Incoming(socket);
         auto* idle = new QTimer(socket);
         idle->setSingleShot(true);
@@ -136,11 +168,13 @@ bool _anotherInstanceIsRunning(const QString& socketName, std::chrono::milliseco
 {
     QLocalSocket socket;
     socket.connectToServer(socketName);
-    const bool connected = socket.waitForConnected(int(timeout.count()));
-    if (connected) {
-        socket.disconnectFromServer();
+    if (!socket.waitForConnected(int(timeout.count()))) {
+        return false;
     }
-    return connected;
+    // Another user's socket is nobody's for this user.
+    const bool ours = peerIsThisUser(socket);
+    socket.disconnectFromServer();
+    return ours;
 }
 
 bool _requestRaise(const QString& raiseFile, std::chrono::milliseconds wait, std::chrono::milliseconds poll)
@@ -172,6 +206,12 @@ bool handOverArguments(const QString& socketName, const QStringList& arguments, 
     for (;;) {
         socket.connectToServer(socketName);
         if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            // The arguments (a link with a token in it, say) go to this user's client alone;
+            // another user's socket will not turn into one by waiting.
+            if (!peerIsThisUser(socket)) {
+                qCWarning(lcInstance).noquote() << "[Instance] the socket is another user's; nothing handed over";
+                return false;
+            }
             break;
         }
         socket.abort();
@@ -222,6 +262,14 @@ InstanceLock::State takeInstanceLock(const QString& path, std::unique_ptr<Instan
 SingleInstanceGuard* ensureSingleInstance(const QStringList& arguments, SingleInstanceOptions options)
 {
     const auto terminate = options.terminate ? options.terminate : _terminateWithoutTeardown;
+    // A state folder that is not this user's own (another user made it first in the shared
+    // temporary folder) is not used at all: nothing in it is asked or answered.
+    if (options.socketName.contains(QLatin1Char('/'))
+        && !ensurePrivateFolder(QFileInfo(options.socketName).absolutePath())) {
+        qCWarning(lcInstance).noquote() << "[Instance] the state folder" << QFileInfo(options.socketName).absolutePath()
+                                        << "is not this user's own; going on without the single-instance guard";
+        return nullptr;
+    }
     std::unique_ptr<InstanceLock> lock;
     const InstanceLock::State state = takeInstanceLock(options.lockFile, lock);
     if (state == InstanceLock::State::taken) {

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +25,11 @@ QString _stateDir()
     // Qt checks that the runtime folder is the user's own and private, and makes one when
     // XDG_RUNTIME_DIR is not set.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QString() : QDir::cleanPath(runtime + QStringLiteral("/Ostrim"));
+    if (!runtime.isEmpty()) {
+        return QDir::cleanPath(runtime + QStringLiteral("/Ostrim"));
+    }
+    // Qt refuses a runtime folder that is not the user's own (another user made it first).
+    return QDir::cleanPath(QDir::tempPath() + QStringLiteral("/ostrim-%1").arg(::getuid()));
 #endif
 }
 
@@ -40,11 +46,7 @@ QString singleInstanceSocketName()
     user.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     return QStringLiteral("ostrim-") + user;
 #else
-    const QString dir = _stateDir();
-    if (!dir.isEmpty()) {
-        return dir + QStringLiteral("/ostrim.sock");
-    }
-    return QStringLiteral("ostrim-%1").arg(getuid());
+    return _stateDir() + QStringLiteral("/ostrim.sock");
 #endif
 }
 
@@ -53,28 +55,35 @@ bool ensurePrivateFolder(const QString& path)
     if (path.isEmpty()) {
         return false;
     }
+#ifdef Q_OS_UNIX
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    // Made, or found, and then looked at where it stands: a folder that another start or
+    // another user made between a look and the making is judged like any other.
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        return false;
+    }
+    return (st.st_mode & 077) == 0 || ::chmod(native.constData(), 0700) == 0;
+#else
     const QFileInfo info(path);
     if (info.isSymLink()) {
         return false;
     }
     if (info.isDir()) {
-#ifdef Q_OS_UNIX
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid != ::getuid()) {
-            return false;
-        }
-        if ((st.st_mode & 077) != 0 && ::chmod(QFile::encodeName(path).constData(), 0700) != 0) {
-            return false;
-        }
-#endif
         return true;
     }
-    const QString parent = info.absolutePath();
-    if (!QDir().mkpath(parent)) {
+    if (!QDir().mkpath(info.absolutePath())) {
         return false;
     }
     return QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
            || QFileInfo(path).isDir();
+#endif
 }
 
 bool writeFileNoFollow(const QString& path, const QByteArray& content)

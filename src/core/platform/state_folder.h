@@ -6,8 +6,10 @@ namespace ostrim {
 
 // The per-user folder of the single-instance files. Windows: "Ostrim" in the local
 // application data (the temporary folder when LOCALAPPDATA is not set), which belongs to the
-// user alone. Elsewhere: "Ostrim" in the user's runtime folder (XDG_RUNTIME_DIR), never the
-// shared temporary folder, where another user could plant or read the files.
+// user alone. Elsewhere: "Ostrim" in the user's runtime folder (XDG_RUNTIME_DIR, or the one
+// Qt makes for the user), and only where there is none "ostrim-<uid>" in the shared temporary
+// folder: another user can make that name first, so it is used only once ensurePrivateFolder
+// has found it the user's own.
 QString _stateDir();
 // "raise.signal" in the state folder.
 QString _raiseFile();
@@ -17,7 +19,8 @@ QString _raiseFile();
 QString singleInstanceSocketName();
 
 // Makes the folder when it is missing, readable by its owner only; false when it cannot be
-// made or is a symbolic link (a planted link would redirect what is written there).
+// made, is a symbolic link (a planted link would redirect what is written there) or is not
+// a folder of this user's (another user made it first).
 bool ensurePrivateFolder(const QString& path);
 
 // Writes `content` into `path`, replacing the file, but never through a symbolic link
