@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -234,9 +235,17 @@ bool launchInstaller(const InstallerHandOff& handOff, const QString& installerPa
     file.close();
     if (!handOff.startDetached(QStringLiteral("cmd"), waiterCommand(*scriptPath))) {
         qCDebug(lcUpdate).noquote() << "[Update] the command interpreter did not start";
+        QFile::remove(*scriptPath);
         return false;
     }
     return true;
+}
+
+void removeInstallerLeftover(const QString& installerPath)
+{
+    QFile::remove(installerPath);
+    // Removes only an empty folder.
+    QDir().rmdir(QFileInfo(installerPath).absolutePath());
 }
 
 } // namespace ostrim

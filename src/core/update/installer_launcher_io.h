@@ -69,7 +69,12 @@ std::optional<QString> commandInterpreterArgument(const QString& argument);
 std::optional<QString> commandInterpreterLine(const QString& program, const QStringList& arguments);
 
 // Writes the waiter script (UTF-8 with a byte-order mark, created anew) into the work
-// folder and starts it; false on any failure.
+// folder and starts it; false on any failure, and then no script is left there.
 bool launchInstaller(const InstallerHandOff& handOff, const QString& installerPath, const QStringList& arguments);
+
+// After a run that did not hand over: removes its installer, so that nothing is left to be
+// started unverified, and the work folder with it when that leaves the folder empty, so that
+// failed attempts leave no folders behind (the next run makes a fresh one).
+void removeInstallerLeftover(const QString& installerPath);
 
 } // namespace ostrim

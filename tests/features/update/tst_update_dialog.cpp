@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -55,6 +56,8 @@ struct Fixture {
     QTemporaryDir folder;
 
     bool hasFolder = true;
+    // The system's own work folder (below the temporary folder) instead of the test folder.
+    bool systemFolder = false;
     bool signatureValid = true;
     bool startSucceeds = true;
     QStringList verified;
@@ -79,7 +82,11 @@ struct Fixture {
 
         InstallerHandOff h;
         h.workFolder = [this]() -> std::optional<QString> {
-            return hasFolder ? std::optional<QString>(folder.path()) : std::nullopt;
+            if (systemFolder) {
+                return InstallerHandOff::system().workFolder();
+            }
+            // As the system's: made afresh when it was removed.
+            return hasFolder && QDir().mkpath(folder.path()) ? std::optional<QString>(folder.path()) : std::nullopt;
         };
         h.verify = [this](QString path) -> QCoro::Task<bool> {
             verified << path;
@@ -160,8 +167,11 @@ private Q_SLOTS:
     void subtitle();
     void idleIgnoresEscapeAndScrimAndLaterCloses();
     void runHandsOverAndQuits();
+    void initTestCase();
     void failures_data();
     void failures();
+    void failedRunLeavesNoWorkFolder_data();
+    void failedRunLeavesNoWorkFolder();
     void tryAgainRunsAfresh();
     void cancelDuringDownloadLeavesNothing();
     void cancelAfterDownloadStartsNothing();
@@ -169,6 +179,9 @@ private Q_SLOTS:
     void oneDialogWhoeverAsks();
     void twoChecksOneRequestOneDialog();
     void grabStates();
+
+private:
+    QTemporaryDir _temp;
 };
 
 void UpdateDialogTest::subtitle_data()
@@ -287,6 +300,54 @@ void UpdateDialogTest::failures()
     // No installer is left behind to be started later.
     QVERIFY(!QFile::exists(f.installerPath()));
     QVERIFY(isUpdateDialogOpen());
+}
+
+void UpdateDialogTest::initTestCase()
+{
+    // The system's work folder goes below this test's own temporary folder, where what a
+    // run leaves behind can be seen.
+    QVERIFY(_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(_temp.path()));
+}
+
+// A run that fails leaves no empty private folder in the temporary folder, one per attempt;
+// the next attempt makes a fresh one and hands over from it.
+void UpdateDialogTest::failedRunLeavesNoWorkFolder_data()
+{
+    QTest::addColumn<int>("download");
+    QTest::addColumn<bool>("isSigned");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("download cut short") << int(Download::broken) << true << true;
+    QTest::newRow("not signed by the publisher") << int(Download::complete) << false << true;
+    QTest::newRow("interpreter does not start") << int(Download::complete) << true << false;
+}
+
+void UpdateDialogTest::failedRunLeavesNoWorkFolder()
+{
+    QFETCH(int, download);
+    QFETCH(bool, isSigned);
+    QFETCH(bool, starts);
+    Fixture f;
+    f.systemFolder = true;
+    f.updates().setDownload(Download(download));
+    f.signatureValid = isSigned;
+    f.startSucceeds = starts;
+    const auto workFolders = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("ostrim-update-*")}, QDir::AllEntries | QDir::Hidden);
+    };
+    UpdateDialog* d = f.open();
+    QTest::mouseClick(d->startButton(), Qt::LeftButton);
+    QTRY_VERIFY(d->state().error.has_value());
+    QCOMPARE(workFolders(), QStringList());
+
+    f.updates().setDownload(Download::complete);
+    f.signatureValid = true;
+    f.startSucceeds = true;
+    QTest::mouseClick(d->startButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.quits, 1);
+    QCOMPARE(workFolders().size(), 1);
+    // What was handed over stays for the installer; the next row starts from nothing.
+    QVERIFY(QDir(QDir(QDir::tempPath()).filePath(workFolders().first())).removeRecursively());
 }
 
 void UpdateDialogTest::tryAgainRunsAfresh()

@@ -1,6 +1,5 @@
 #include "features/update/presentation/update_dialog.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -359,7 +358,7 @@ QCoro::Task<> UpdateDialog::startUpdate()
         ~Leftover()
         {
             if (!handedOver) {
-                QFile::remove(path);
+                removeInstallerLeftover(path);
             }
         }
     } leftover{*path};
