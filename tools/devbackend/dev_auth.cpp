@@ -185,10 +185,34 @@ qint64 waitAfter(QList<qint64>& failures, int limit, qint64 windowMs, qint64 now
 
 }  // namespace
 
-qint64 AuthService::signInWaitMs(const QString& email, const QString& address) {
+AuthService::Attempt AuthService::attempt(const QString& account, const QString& userId, const QString& password,
+                                          const QString& address) {
+  if (const qint64 waitMs = signInWaitMs(account, address); waitMs > 0) return {false, waitMs};
+  const bool right = !userId.isEmpty() && checkPassword(userId, password);
+  if (right)
+    failedByAccount_.remove(account);
+  else
+    countFailedSignIn(account, address);
+  return {right, 0};
+}
+
+AuthService::Attempt AuthService::tryPassword(const QString& userId, const QString& password, const QString& address) {
+  return attempt(userId, userId, password, address);
+}
+
+HttpResponse AuthService::heldBack(qint64 waitMs, const QString& what) {
+  const qint64 seconds = (waitMs + 999) / 1000;
+  HttpResponse refused = HttpResponse::error(
+      429, QStringLiteral("Too many failed %1 attempts. Try again in %2.")
+               .arg(what, seconds == 1 ? QStringLiteral("a second") : QStringLiteral("%1 seconds").arg(seconds)));
+  refused.headers.append({"Retry-After", QByteArray::number(seconds)});
+  return refused;
+}
+
+qint64 AuthService::signInWaitMs(const QString& account, const QString& address) {
   const qint64 now = clock_.elapsed();
   qint64 wait = 0;
-  for (auto [failures, key, limit] : {std::tuple{&failedByAccount_, email, limits_.perAccount},
+  for (auto [failures, key, limit] : {std::tuple{&failedByAccount_, account, limits_.perAccount},
                                       std::tuple{&failedByAddress_, address, limits_.perAddress}}) {
     const auto it = failures->find(key);
     if (it == failures->end()) continue;
@@ -198,7 +222,7 @@ qint64 AuthService::signInWaitMs(const QString& email, const QString& address) {
   return wait;
 }
 
-void AuthService::countFailedSignIn(const QString& email, const QString& address) {
+void AuthService::countFailedSignIn(const QString& account, const QString& address) {
   const qint64 now = clock_.elapsed();
   for (auto* failures : {&failedByAccount_, &failedByAddress_}) {
     // Addresses that have not failed within the window are forgotten, so that a spray of
@@ -209,7 +233,7 @@ void AuthService::countFailedSignIn(const QString& email, const QString& address
         return it.value().isEmpty();
       });
   }
-  failedByAccount_[email].append(now);
+  failedByAccount_[account].append(now);
   failedByAddress_[address].append(now);
 }
 
@@ -263,23 +287,15 @@ void AuthService::addRoutes(Router& router) {
     if (email.isEmpty() || password.isEmpty())
       return HttpResponse::error(400, "Email and password are required.");
     // A burst of failures for one account, or from one address, holds its sign-ins back
-    // for a while, the right password included: guessing gets no further meanwhile.
-    const QString account = email.toLower();
-    const QString address = request.peer.toString();
-    if (const qint64 waitMs = signInWaitMs(account, address); waitMs > 0) {
-      const qint64 seconds = (waitMs + 999) / 1000;
-      HttpResponse refused = HttpResponse::error(
-          429, QStringLiteral("Too many failed sign-in attempts. Try again in %1.")
-                   .arg(seconds == 1 ? QStringLiteral("a second") : QStringLiteral("%1 seconds").arg(seconds)));
-      refused.headers.append({"Retry-After", QByteArray::number(seconds)});
-      return refused;
-    }
+    // for a while, the right password included: guessing gets no further meanwhile. The
+    // account is the one the e-mail address finds, however it is spelt (the lookup folds case, so
+    // "ALICE@" and "alice@" with a long s find the same one); an e-mail address that finds none is
+    // kept in its folded form.
     const QString userId = store_.userIdByEmail(email);
-    if (userId.isEmpty() || !checkPassword(userId, password)) {
-      countFailedSignIn(account, address);
-      return HttpResponse::error(401, "Invalid email or password.");
-    }
-    failedByAccount_.remove(account);
+    const QString account = userId.isEmpty() ? QStringLiteral("address:") + email.toCaseFolded() : userId;
+    const Attempt tried = attempt(account, userId, password, request.peer.toString());
+    if (tried.waitMs > 0) return heldBack(tried.waitMs, QStringLiteral("sign-in"));
+    if (!tried.right) return HttpResponse::error(401, "Invalid email or password.");
     return HttpResponse::json(sessionAnswer(openSession(userId), store_.users.value(userId)));
   });
 

@@ -15,6 +15,7 @@ namespace ostrim::dev {
 class Router;
 class Store;
 struct HttpRequest;
+struct HttpResponse;
 
 // Accounts, password hashes and sessions. A session is one sign-in: it owns the
 // current refresh token (rotated on every refresh) and the access tokens issued
@@ -53,8 +54,16 @@ class AuthService {
 
   void addRoutes(Router& router);
 
-  // Profile module: the credential changes of the signed-in user.
-  bool verifyPassword(const QString& userId, const QString& password) const { return checkPassword(userId, password); }
+  // A password tried for an account, as a sign-in tries it: after a burst of failures for the
+  // account or from the address it is not checked at all until `waitMs` has passed.
+  struct Attempt {
+    bool right = false;
+    qint64 waitMs = 0;
+  };
+  // Profile module: the current password the signed-in user's credential changes ask for.
+  Attempt tryPassword(const QString& userId, const QString& password, const QString& address);
+  // The 429 a held-back attempt is answered with, saying how long until the next may be made.
+  static HttpResponse heldBack(qint64 waitMs, const QString& what);
   // Sets the request's user's password, ends every other session of that user and gives the
   // request's own session a new pair: its older tokens stop working, its sockets stay.
   Tokens changePassword(const HttpRequest& request, const QString& password);
@@ -78,15 +87,17 @@ class AuthService {
   Tokens openSession(const QString& userId);
   Tokens issue(const QString& sessionId);
   void endSession(const QString& sessionId);
-  // How long until a sign-in for this e-mail from this address may be tried again; 0 now.
-  qint64 signInWaitMs(const QString& email, const QString& address);
-  void countFailedSignIn(const QString& email, const QString& address);
+  // `account` keys the failures: the account's id, or the address tried when it found none.
+  Attempt attempt(const QString& account, const QString& userId, const QString& password, const QString& address);
+  // How long until a sign-in for this account from this address may be tried again; 0 now.
+  qint64 signInWaitMs(const QString& account, const QString& address);
+  void countFailedSignIn(const QString& account, const QString& address);
 
   Store& store_;
   int accessTokenTtlMs_;
   SignInLimits limits_;
   QElapsedTimer clock_;
-  QHash<QString, QList<qint64>> failedByAccount_;  // lower-case e-mail → times of failed sign-ins
+  QHash<QString, QList<qint64>> failedByAccount_;  // account key → times of failed sign-ins
   QHash<QString, QList<qint64>> failedByAddress_;  // network address → times of failed sign-ins
   QHash<QString, Credential> credentials_;     // user id → hash
   QHash<QString, QString> sessionUsers_;       // session id → user id

@@ -47,8 +47,7 @@ class ProfileModule : public DevModule {
       const QString password = body.value("password").toString();
       // A wrong current password is a refused form, never 401: the client must not take
       // it for an expired session.
-      if (!ctx.auth.verifyPassword(viewer, current))
-        return HttpResponse::error(422, "Your current password is not correct.");
+      if (auto refused = refusedCurrentPassword(request, viewer, current)) return *refused;
       if (password.size() < 8)
         return HttpResponse::error(422, "The new password is too short.", {{"password", QJsonArray{"should be at least 8 characters"}}});
       if (body.value("password_confirmation").toString() != password)
@@ -61,8 +60,8 @@ class ProfileModule : public DevModule {
       const QString viewer = ctx.auth.userForRequest(request);
       if (viewer.isEmpty()) return HttpResponse::error(401, "Unauthorized");
       const QJsonObject body = request.jsonObject().value_or(QJsonObject{});
-      if (!ctx.auth.verifyPassword(viewer, body.value("current_password").toString()))
-        return HttpResponse::error(422, "Your current password is not correct.");
+      if (auto refused = refusedCurrentPassword(request, viewer, body.value("current_password").toString()))
+        return *refused;
       const QString email = body.value("email").toString().trimmed();
       static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
       if (!shape.match(email).hasMatch())
@@ -74,6 +73,16 @@ class ProfileModule : public DevModule {
       user.insert("email", email);
       return HttpResponse::json(user);
     });
+  }
+
+  // A stolen access token must not become the password: wrong current passwords count as
+  // failed sign-ins of the account, and are held back with them.
+  std::optional<HttpResponse> refusedCurrentPassword(const HttpRequest& request, const QString& viewer,
+                                                     const QString& current) {
+    const AuthService::Attempt tried = ctx.auth.tryPassword(viewer, current, request.peer.toString());
+    if (tried.waitMs > 0) return AuthService::heldBack(tried.waitMs, QStringLiteral("password"));
+    if (!tried.right) return HttpResponse::error(422, "Your current password is not correct.");
+    return std::nullopt;
   }
 
   void seedDemo(const QDateTime&) override {

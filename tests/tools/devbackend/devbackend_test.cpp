@@ -786,12 +786,17 @@ class DevBackendTest : public QObject {
 
   void failedSignInsAreHeldBack_data() {
     QTest::addColumn<bool>("oneAccount");
-    QTest::newRow("guesses at one account") << true;
-    QTest::newRow("guesses from one address at many") << false;
+    QTest::addColumn<QString>("spelling");  // of the address the right password comes with
+    QTest::newRow("guesses at one account") << true << "alice@ostrim.dev";
+    QTest::newRow("... then its address in capitals") << true << "ALICE@Ostrim.Dev";
+    QTest::newRow("... then with a long s, which folds to s") << true << QStringLiteral("alice@o\u017Ftrim.dev");
+    QTest::newRow("guesses from one address at many") << false << "alice@ostrim.dev";
   }
 
   void failedSignInsAreHeldBack() {
     QFETCH(bool, oneAccount);
+    QFETCH(QString, spelling);
+    QCOMPARE(alice().email, QStringLiteral("alice@ostrim.dev"));
     DevBackendOptions options;
     options.signInWindowMs = 1500;
     options.signInFailuresPerAccount = 3;
@@ -806,8 +811,8 @@ class DevBackendTest : public QObject {
                401);
 
     // Now even the right password waits, told so in the server's own words, with when to
-    // come back.
-    const Answer held = signIn(alice().email, alice().password);
+    // come back, however the address is spelt that finds the same account.
+    const Answer held = signIn(spelling, alice().password);
     QCOMPARE(held.status, 429);
     QVERIFY2(held.body.value("error").toString().startsWith("Too many failed sign-in attempts. Try again in "),
              qPrintable(held.body.value("error").toString()));
@@ -817,7 +822,56 @@ class DevBackendTest : public QObject {
     // Held back: one account, not everyone behind the same address.
     if (oneAccount) QCOMPARE(signIn(bob().email, bob().password).status, 200);
     // Once the failures have left the window the right password signs in again.
-    QTRY_COMPARE_WITH_TIMEOUT(signIn(alice().email, alice().password).status, 200, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(signIn(spelling, alice().password).status, 200, 10000);
+  }
+
+  void wrongCurrentPasswordsAreHeldBack_data() {
+    QTest::addColumn<QString>("guessedAt");  // where the wrong passwords went
+    QTest::addColumn<QString>("route");      // what the right one comes to
+    QTest::newRow("password change") << "/users/me/password" << "/users/me/password";
+    QTest::newRow("e-mail change") << "/users/me/email" << "/users/me/email";
+    QTest::newRow("sign-in guesses hold the password change") << "/auth/login" << "/users/me/password";
+    QTest::newRow("password change guesses hold the sign-in") << "/users/me/password" << "/auth/login";
+  }
+
+  // Whoever holds a signed-in token guesses the current password no faster than a sign-in
+  // would: the same failures count for the account, whichever way they came.
+  void wrongCurrentPasswordsAreHeldBack() {
+    QFETCH(QString, guessedAt);
+    QFETCH(QString, route);
+    DevBackendOptions options;
+    options.signInWindowMs = 1500;
+    options.signInFailuresPerAccount = 3;
+    options.signInFailuresPerAddress = 6;
+    auto guarded = startBackend(options);
+    const QString token =
+        api("POST", "/auth/login", {{"email", alice().email}, {"password", alice().password}}, {}, guarded.get())
+            .body.value("access_token")
+            .toString();
+    const auto attempt = [&](const QString& path, const QString& password) {
+      const QByteArray method = path == u"/users/me/email" ? "PATCH" : "POST";
+      const QJsonObject body = path == u"/auth/login" ? QJsonObject{{"email", alice().email}, {"password", password}}
+                               : path == u"/users/me/email"
+                                   ? QJsonObject{{"current_password", password}, {"email", "alice@example.org"}}
+                                   : QJsonObject{{"current_password", password}, {"password", "a-new-secret"},
+                                                 {"password_confirmation", "a-new-secret"}};
+      return api(method, path, body, path == u"/auth/login" ? QString() : token, guarded.get());
+    };
+    const int refusal = guessedAt == u"/auth/login" ? 401 : 422;
+    for (int i = 0; i < options.signInFailuresPerAccount; ++i)
+      QCOMPARE(attempt(guessedAt, "a-wrong-guess").status, refusal);
+
+    const Answer held = attempt(route, alice().password);
+    QCOMPARE(held.status, 429);
+    QVERIFY2(held.body.value("error").toString().startsWith("Too many failed"), qPrintable(held.body.value("error").toString()));
+    const int retryAfter = held.headers.value("retry-after").toInt();
+    QVERIFY(retryAfter >= 1 && retryAfter <= 2);
+    QVERIFY(!held.body.contains("access_token"));
+    // Nothing changed meanwhile, and the right password goes through once the window has passed.
+    QCOMPARE(api("GET", "/users/me", {}, token, guarded.get()).body.value("email").toString(), alice().email);
+    // (Tried until it goes through once: a password change spends the token it came with.)
+    bool through = false;
+    QTRY_VERIFY_WITH_TIMEOUT(through = through || attempt(route, alice().password).status == 200, 10000);
   }
 
   void oversizedRequestsAreRefusedAtTheirHeaders_data() {
