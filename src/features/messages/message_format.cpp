@@ -70,11 +70,17 @@ QDateTime localTimeOf(const DateTime& instant)
 QString clockText(const QDateTime& time, bool clock24h)
 {
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    if (!time.isValid()) {
+        return {}; // a message whose time could not be read shows none
+    }
     return english.toString(time, clock24h ? QStringLiteral("HH:mm") : QStringLiteral("h:mm AP"));
 }
 
 QString formatTimestamp(const QDateTime& at, const QDateTime& now, bool clock24h)
 {
+    if (!at.isValid()) {
+        return {};
+    }
     const QDate day = at.date();
     if (day == now.date()) {
         return QStringLiteral("Today at ") + clockText(at, clock24h);
@@ -127,7 +133,10 @@ bool isGroupedAt(const MessageList& messages, qsizetype index, bool compactGroup
     if (current.authorId != above.authorId) {
         return false;
     }
-    const qint64 gapMicros = current.createdAt.microsecondsSinceEpoch() - above.createdAt.microsecondsSinceEpoch();
+    if (!current.createdAt || !above.createdAt) {
+        return false; // with a time unknown the two may be far apart
+    }
+    const qint64 gapMicros = current.createdAt->microsecondsSinceEpoch() - above.createdAt->microsecondsSinceEpoch();
     return gapMicros < windowMinutes * 60 * 1000000;
 }
 

@@ -36,7 +36,8 @@ private:
 QDateTime localTimeOf(const DateTime& instant);
 QDateTime localTimeOf(const DateTime& instant, LocalOffsets& offsets);
 
-// "15:05" on the 24-hour clock, else "3:05 PM", always in English.
+// "15:05" on the 24-hour clock, else "3:05 PM", always in English. Both give an empty text
+// for an invalid time (a message whose time could not be read).
 QString clockText(const QDateTime& time, bool clock24h);
 // "Today at 15:05", "Yesterday at 23:59" (the calendar day of the instant 24 h before `now`),
 // else "12/03/2025 09:15".
@@ -57,7 +58,8 @@ bool isOwnMessage(const Message& message, const std::optional<QString>& userId);
 int imageDisplayWidth(const Attachment& attachment, int maxWidth);
 
 // Whether row `index` of a newest-first list continues the message above it (index + 1):
-// same author, less than the grouping window later (a negative gap counts as less).
+// same author, less than the grouping window later (a negative gap counts as less); never
+// when either time is unknown.
 bool isGroupedAt(const MessageList& messages, qsizetype index, bool compactGrouping, qint64 windowMinutes);
 
 // "ada is typing...", "ada and bo are typing...", "Several people are typing...".

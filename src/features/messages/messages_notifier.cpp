@@ -193,7 +193,7 @@ QCoro::Task<MessagesNotifier::Page> MessagesNotifier::_fetchPage(std::optional<Q
         if (!v.isObject()) {
             throw std::runtime_error("a message of the page is not an object");
         }
-        return Message::fromJson(v.toObject());
+        return Message::fromJson(v.toObject(), Message::Dates::lenient);
     });
     co_return Page{std::move(page), answer.object().value(QStringLiteral("has_more")).toBool(false)};
 }

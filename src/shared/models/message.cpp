@@ -3,6 +3,8 @@
 #include "shared/models/json_read.h"
 #include "shared/models/record_form.h"
 
+#include <QSet>
+
 namespace ostrim {
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,36 @@ std::optional<DateTime> localInstantOrNull(const QJsonObject &json, json::Key ke
     return std::nullopt;
 }
 
+// Whatever the value holds, a date only when it is a text that parses.
+std::optional<DateTime> lenientLocalInstant(const QJsonObject &json, json::Key key)
+{
+    const QJsonValue v = json.value(key);
+    if (!v.isString())
+        return std::nullopt;
+    if (auto date = DateTime::tryParse(v.toString()))
+        return date->toLocal();
+    return std::nullopt;
+}
+
+// The first record of each name; later ones with the same name are dropped, as in every
+// list the client reads, so a row never shows one attachment or one reaction twice.
+template <typename Record, typename Name>
+QList<Record> firstOfEachName(QList<Record> records, Name name)
+{
+    if (records.size() < 2)
+        return records;
+    QSet<QString> seen;
+    seen.reserve(records.size());
+    records.removeIf([&](const Record &r) {
+        const QString key = name(r);
+        if (seen.contains(key))
+            return true;
+        seen.insert(key);
+        return false;
+    });
+    return records;
+}
+
 template <typename T>
 std::optional<T> firstOf(const std::optional<T> &change, const std::optional<T> &current)
 {
@@ -35,8 +67,9 @@ QString toString(MessageType type)
     return "MessageType."_L1 + kTypeNames[static_cast<int>(type)];
 }
 
-Message Message::fromJson(const QJsonObject &json)
+Message Message::fromJson(const QJsonObject &json, Dates dates)
 {
+    const bool strict = dates == Dates::strict;
     Message m;
     m.id = json::requireText(json, "id"_L1);
     m.channelId = json::requireText(json, "channel_id"_L1);
@@ -44,16 +77,18 @@ Message Message::fromJson(const QJsonObject &json)
     m.content = json::requireText(json, "content"_L1);
     m.type = json::enumByName(json, "type"_L1, kTypeNames, MessageType::defaultMsg);
     m.replyToId = json::optionalText(json, "reply_to_id"_L1);
-    m.attachments = json::recordList<Attachment>(json, "attachments"_L1, &Attachment::fromJson);
-    m.reactions = json::recordList<Reaction>(json, "reactions"_L1, &Reaction::fromJson);
+    m.attachments = firstOfEachName(json::recordList<Attachment>(json, "attachments"_L1, &Attachment::fromJson),
+                                    [](const Attachment &a) { return a.id; });
+    m.reactions = firstOfEachName(json::recordList<Reaction>(json, "reactions"_L1, &Reaction::fromJson),
+                                  [](const Reaction &r) { return r.emoji; });
     m.pinned = json::flag(json, "pinned"_L1);
-    m.editedAt = localInstantOrNull(json, "edited_at"_L1);
-    m.createdAt = localInstant(json, "created_at"_L1);
+    m.editedAt = strict ? localInstantOrNull(json, "edited_at"_L1) : lenientLocalInstant(json, "edited_at"_L1);
+    m.createdAt = strict ? std::optional(localInstant(json, "created_at"_L1)) : lenientLocalInstant(json, "created_at"_L1);
     m.authorUsername = json::optionalText(json, "author_username"_L1);
     m.authorDisplayName = json::optionalText(json, "author_display_name"_L1);
     m.authorAvatarUrl = json::optionalText(json, "author_avatar_url"_L1);
     if (const auto replyTo = json::optionalObject(json, "reply_to"_L1))
-        m.replyTo = std::make_shared<const Message>(fromJson(*replyTo));
+        m.replyTo = std::make_shared<const Message>(fromJson(*replyTo, dates));
     m.isSending = json::flag(json, "is_sending"_L1);
     m.isFailed = json::flag(json, "is_failed"_L1);
     m.nonce = json::optionalText(json, "nonce"_L1);
@@ -74,7 +109,7 @@ QJsonObject Message::toJson() const
         {"reactions"_L1, json::writeList(reactions)},
         {"pinned"_L1, pinned},
         {"edited_at"_L1, json::orNull(editedAt)},
-        {"created_at"_L1, createdAt.toIso8601String()},
+        {"created_at"_L1, json::orNull(createdAt)},
         {"author_username"_L1, json::orNull(authorUsername)},
         {"author_display_name"_L1, json::orNull(authorDisplayName)},
         {"author_avatar_url"_L1, json::orNull(authorAvatarUrl)},
@@ -99,7 +134,7 @@ Message Message::copyWith(const MessageChanges &c) const
         c.reactions.value_or(reactions),
         c.pinned.value_or(pinned),
         firstOf(c.editedAt, editedAt),
-        c.createdAt.value_or(createdAt),
+        firstOf(c.createdAt, createdAt),
         firstOf(c.authorUsername, authorUsername),
         firstOf(c.authorDisplayName, authorDisplayName),
         firstOf(c.authorAvatarUrl, authorAvatarUrl),

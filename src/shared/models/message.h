@@ -35,8 +35,8 @@ struct Message {
     QList<Attachment> attachments{};
     QList<Reaction> reactions{};
     bool pinned = false;
-    std::optional<DateTime> editedAt{}; // local value when read
-    DateTime createdAt{};               // local value when read
+    std::optional<DateTime> editedAt{};  // local value when read
+    std::optional<DateTime> createdAt{}; // local value when read; none only when read with Dates::lenient
     std::optional<QString> authorUsername{};
     std::optional<QString> authorDisplayName{};
     std::optional<QString> authorAvatarUrl{};
@@ -46,10 +46,17 @@ struct Message {
     std::optional<QString> nonce{}; // matches an optimistic copy with the stored message
     std::optional<QJsonObject> metadata{}; // held as decoded; the cards interpret it
 
+    // How the two dates are read: strictly (an unreadable or absent "created_at" fails the
+    // message), or leniently, where a date that cannot be read is no date, so one damaged
+    // message of a page costs only its time and never the page.
+    enum class Dates { strict, lenient };
+
     // Strict: throws TypeError, FormatError or ArgumentError (shared/utils/decode_error.h);
     // a failure inside an attachment, a reaction or the replied-to message fails the
-    // whole message. Both dates are converted to local time.
-    static Message fromJson(const QJsonObject &json);
+    // whole message. Both dates are converted to local time. An attachment or a reaction
+    // repeated inside the message is kept once, at its first occurrence (a reaction is
+    // named by its emoji).
+    static Message fromJson(const QJsonObject &json, Dates dates = Dates::strict);
     // Dates are written as local ISO text (no "Z") when they are local values.
     QJsonObject toJson() const;
     Message copyWith(const MessageChanges &changes) const;

@@ -25,6 +25,7 @@
 #include "core/state/state.h"
 #include "features/auth/auth_notifier.h"
 #include "features/channels/presentation/icon_menu.h"
+#include "features/messages/message_format.h"
 #include "features/messages/message_holders.h"
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_document.h"
@@ -291,6 +292,57 @@ private Q_SLOTS:
         if (image) {
             QCOMPARE(boxes.front().first.width(), shownWidth);
         }
+    }
+
+    // Whatever a reaction's text, its chip stays inside the row and says a bounded name.
+    void aReactionChipStaysWithinTheRow_data()
+    {
+        QTest::addColumn<QString>("emoji");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("one emoji") << QStringLiteral("\U0001F44D") << false;
+        QTest::newRow("a word wider than the row") << QString(300, QLatin1Char('w')) << true;
+        QTest::newRow("a million letters") << QString(1000000, QLatin1Char('x')) << true;
+        QString faces;
+        for (int i = 0; i < 500000; ++i) {
+            faces += QStringLiteral("\U0001F600");
+        }
+        QTest::newRow("half a million emoji") << faces << true;
+    }
+    void aReactionChipStaysWithinTheRow()
+    {
+        QFETCH(QString, emoji);
+        QFETCH(bool, cut);
+        Message m = message("1", "u", "hi");
+        m.reactions = {{emoji, 7, false, {}}, {QStringLiteral("\U0001F389"), 1, false, {}}};
+        const MessageRow r = row(m);
+        QStringList chips;
+        for (const detail::RowItem& item : r.keyboardItems()) {
+            if (item.part != RowPart::reaction) {
+                continue;
+            }
+            chips << item.name;
+            QVERIFY2(item.rect.left() >= MessageRow::kContentLeft && item.rect.right() < r.width() - MessageRow::kPaddingX,
+                     qPrintable(QStringLiteral("chip at %1..%2").arg(item.rect.left()).arg(item.rect.right())));
+        }
+        QCOMPARE(chips.size(), 2);
+        QCOMPARE(chips.first() == emoji + QStringLiteral(", 7"), !cut);
+        QVERIFY(chips.first().size() <= 1100);
+        QVERIFY(chips.first().endsWith(QStringLiteral(", 7")));
+        QCOMPARE(chips.last(), QStringLiteral("\U0001F389, 1"));
+        QVERIFY(!paint(r, 1).isNull());
+    }
+
+    // A message whose time could not be read shows no time, and no neighbour groups with it.
+    void aMessageWithoutATimeShowsNone()
+    {
+        Message m = message("1", "u", "hi");
+        m.createdAt = std::nullopt;
+        const MessageRow r = row(m);
+        QCOMPARE(r.shownTime(QDateTime::currentDateTime()), QString());
+        QVERIFY(!paint(r, 1).isNull());
+        const Message above = message("0", "u", "before", 1);
+        QVERIFY(!isGroupedAt(MessageList{m, above}, 0, true, 5));
+        QVERIFY(isGroupedAt(MessageList{message("2", "u", "now"), above}, 0, true, 5));
     }
 
     void noHoverBarWhileSending()

@@ -69,6 +69,66 @@ private Q_SLOTS:
         QVERIFY(!f.list().hasMore());
     }
 
+    // One damaged message costs its own time, never the page around it.
+    void aMessageWithAnUnreadableDateLeavesThePageShown_data()
+    {
+        QTest::addColumn<QJsonObject>("damage");
+        QTest::newRow("created_at not a date") << QJsonObject{{"created_at", "yesterday"}};
+        QTest::newRow("created_at out of range") << QJsonObject{{"created_at", "2024-05-01T25:00:00Z"}};
+        QTest::newRow("created_at null") << QJsonObject{{"created_at", QJsonValue::Null}};
+        QTest::newRow("created_at a number") << QJsonObject{{"created_at", 1714564800}};
+        QTest::newRow("edited_at not a date") << QJsonObject{{"edited_at", "later"}};
+    }
+    void aMessageWithAnUnreadableDateLeavesThePageShown()
+    {
+        QFETCH(QJsonObject, damage);
+        MessagesFixture f;
+        f.messages().addHistory(f.channelId, f.other.id, 3);
+        f.messages().addMessage(f.channelId, f.other.id, QStringLiteral("damaged"), 0, damage);
+        f.messages().addHistory(f.channelId, f.other.id, 2, QStringLiteral("after "));
+        const MessageList page = f.opened();
+        QCOMPARE(page.size(), 6);
+        QVERIFY(f.contents().contains(QStringLiteral("damaged")));
+        for (const Message& m : page) {
+            const bool damaged = m.content == QStringLiteral("damaged");
+            const QString key = damage.contains("created_at") ? "created_at" : "edited_at";
+            // The damaged date is read as none; every other date as sent.
+            QCOMPARE(m.toJson().value(key).isNull(), damaged || key == "edited_at");
+            QVERIFY(m.toJson().value("created_at").isNull() == (damaged && key == "created_at"));
+        }
+    }
+
+    // Whatever an answer repeats inside one message is shown once, as the first occurrence.
+    void anAttachmentOrReactionRepeatedInAMessageIsTakenOnce()
+    {
+        MessagesFixture f;
+        auto attachment = [](const char* id, const char* name) {
+            return QJsonObject{{"id", id}, {"filename", name}, {"content_type", "text/plain"}, {"size_bytes", 3},
+                               {"url", QStringLiteral("/files/") + id}};
+        };
+        auto reaction = [](const char* emoji, int count) {
+            return QJsonObject{{"emoji", emoji}, {"count", count}, {"user_ids", QJsonArray{}}};
+        };
+        f.messages().addMessage(
+            f.channelId, f.other.id, QStringLiteral("twice"), 0,
+            {{"attachments", QJsonArray{attachment("a1", "first.txt"), attachment("a2", "other.txt"),
+                                        attachment("a1", "again.txt"), attachment("a1", "third.txt")}},
+             {"reactions", QJsonArray{reaction("👍", 2), reaction("🎉", 1), reaction("👍", 7), reaction("👍", 9)}}});
+        const MessageList page = f.opened();
+        QCOMPARE(page.size(), 1);
+        const Message& m = page.first();
+        QStringList files;
+        for (const Attachment& a : m.attachments) {
+            files << a.filename;
+        }
+        QCOMPARE(files, (QStringList{"first.txt", "other.txt"}));
+        QStringList chips;
+        for (const Reaction& r : m.reactions) {
+            chips << r.emoji + QString::number(r.count);
+        }
+        QCOMPARE(chips, (QStringList{"👍2", "🎉1"}));
+    }
+
     void loadMoreGuards_data()
     {
         QTest::addColumn<int>("history");

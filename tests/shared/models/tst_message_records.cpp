@@ -66,8 +66,8 @@ private slots:
         json["created_at"] = createdAt;
         json["edited_at"] = createdAt;
         const Message m = Message::fromJson(json);
-        QVERIFY(!m.createdAt.isUtc());
-        QCOMPARE(m.createdAt.microsecondsSinceEpoch(), DateTime::parse(createdAt).microsecondsSinceEpoch());
+        QVERIFY(m.createdAt && !m.createdAt->isUtc());
+        QCOMPARE(m.createdAt->microsecondsSinceEpoch(), DateTime::parse(createdAt).microsecondsSinceEpoch());
         QCOMPARE(m.toJson().value("created_at").toString(), written);
         QCOMPARE(m.toJson().value("edited_at").toString(), written);
     }
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(m.reactions[0].userIds, QStringList({"u1", "u3"}));
         QVERIFY(m.replyTo);
         QCOMPARE(m.replyTo->content, QStringLiteral("hello"));
-        QCOMPARE(m.replyTo->createdAt.toIso8601String(), QStringLiteral("2024-05-01T11:59:00.000"));
+        QCOMPARE(m.replyTo->createdAt->toIso8601String(), QStringLiteral("2024-05-01T11:59:00.000"));
         QCOMPARE(m.metadata->value("data").toObject().value("n").toArray().size(), 2);
 
         const Attachment bare = Attachment::fromJson(test::object(kAttachment));
@@ -121,6 +121,34 @@ private slots:
         QTest::newRow("unparsable edited_at") << message(R"("edited_at":"2024-05-01T25:00:00Z")") << "format" << "";
     }
     void rejectsMessage() { test::checkReadFailure<Message>(); }
+
+    // Read leniently, a date that cannot be read is no date, in the replied-to message too.
+    void readsUnreadableDatesAsNoneWhenLenient_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("no created_at") << QByteArray(R"({"id":"m1","channel_id":"c1","author_id":"u1","content":"hi"})")
+                                       << false << false;
+        QTest::newRow("created_at a word") << message(R"("created_at":"noon")") << false << false;
+        QTest::newRow("created_at a number") << message(R"("created_at":12)") << false << false;
+        QTest::newRow("edited_at out of range") << message(R"("edited_at":"2024-05-01T25:00:00Z")") << true << false;
+        QTest::newRow("both readable") << message(R"("edited_at":"2024-05-01T12:30:00Z")") << true << true;
+    }
+    void readsUnreadableDatesAsNoneWhenLenient()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, created);
+        QFETCH(bool, edited);
+        const Message m = Message::fromJson(test::object(json), Message::Dates::lenient);
+        QCOMPARE(m.createdAt.has_value(), created);
+        QCOMPARE(m.editedAt.has_value(), edited);
+        QCOMPARE(m.toJson().value("created_at").isNull(), !created);
+        const Message reply = Message::fromJson(
+            test::object(message(R"("reply_to":{"id":"m0","channel_id":"c1","author_id":"u1","content":"","created_at":"noon"})")),
+            Message::Dates::lenient);
+        QVERIFY(reply.replyTo && !reply.replyTo->createdAt);
+    }
 
     void writesEveryKeyAndReadsBack()
     {

@@ -8,6 +8,7 @@
 #include "features/messages/message_format.h"
 #include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim::detail {
@@ -382,7 +383,7 @@ QString spokenRow(const MessageListView* view, int index)
     // What the row shows: the laid-out body when it has one, else the text as written.
     const QString body = (row && row->body() ? row->body()->toPlainText() : m.content).trimmed();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString when = row ? row->shownTime(now) : formatTimestamp(localTimeOf(m.createdAt), now, settings.clock24h);
+    const QString when = row ? row->shownTime(now) : formatTimestamp(m.createdAt ? localTimeOf(*m.createdAt) : QDateTime(), now, settings.clock24h);
     QStringList parts;
     parts << QStringLiteral("%1, %2").arg(shownAuthorName(m), when);
     QString said = body;
@@ -400,7 +401,7 @@ QString spokenRow(const MessageListView* view, int index)
     if (!m.reactions.isEmpty()) {
         QStringList reactions;
         for (const Reaction& r : m.reactions) {
-            reactions << QStringLiteral("%1 %2").arg(r.emoji).arg(r.count);
+            reactions << QStringLiteral("%1 %2").arg(shownLine(r.emoji)).arg(r.count);
         }
         parts << QStringLiteral("reactions: ") + reactions.join(QStringLiteral(", "));
     }

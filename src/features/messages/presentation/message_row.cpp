@@ -1,7 +1,7 @@
 #include "features/messages/presentation/message_row.h"
 
 #include <QFontMetricsF>
-#include <QHash>
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractTextDocumentLayout>
@@ -67,37 +67,56 @@ const RowFonts& fonts()
 qreal advance(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
 
 // Colour emoji are bitmaps that the font engine decodes from the font again at every measure
-// and every draw, which made reaction chips the dearest part of a frame: each emoji of a
-// font is measured and drawn once and kept as a picture. The set of emoji is bounded; the
-// cache is emptied should it ever grow past a few hundred.
+// and every draw, which made reaction chips the dearest part of a frame: the width of each
+// emoji is measured once, and its picture drawn once and kept, both under the text drawn
+// (the font, the pixel ratio and the text as bounded for its chip). Both stores drop the
+// entries used longest ago when full, so a message of ten thousand reactions costs its own
+// entries and never the pictures of every other row.
 struct EmojiPicture {
     QPixmap pixmap;
-    qreal width = 0;
 };
 
-const EmojiPicture& emojiPicture(const QFont& font, const QString& emoji, qreal dpr)
+QString emojiKey(const QFont& font, qreal dpr, const QString& text)
 {
-    static QHash<QString, EmojiPicture> cache;
-    const QString key = font.key() + QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') + emoji;
-    auto it = cache.constFind(key);
-    if (it == cache.cend()) {
-        if (cache.size() > 512) {
-            cache.clear();
-        }
-        const QFontMetricsF metrics(font);
-        EmojiPicture picture;
-        picture.width = metrics.horizontalAdvance(emoji);
-        const QSizeF box(picture.width + 2, metrics.height());
-        picture.pixmap = QPixmap((box * dpr).toSize() + QSize(1, 1));
-        picture.pixmap.setDevicePixelRatio(dpr);
-        picture.pixmap.fill(Qt::transparent);
-        QPainter q(&picture.pixmap);
-        q.setFont(font);
-        q.drawText(QRectF(QPointF(0, 0), box), Qt::AlignLeft | Qt::AlignVCenter, emoji);
-        q.end();
-        it = cache.insert(key, picture);
+    return font.key() + QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') + text;
+}
+
+qreal emojiWidth(const QFont& font, const QString& text)
+{
+    // Widths are a few bytes each: room for every chip of the largest messages.
+    static QCache<QString, qreal> widths(1 << 16);
+    const QString key = emojiKey(font, 0, text);
+    if (const qreal* known = widths.object(key)) {
+        return *known;
     }
-    return *it;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    widths.insert(key, new qreal(width));
+    return width;
+}
+
+// Drawn only for the chips a frame shows; bounded by the bytes of the pictures kept.
+const QPixmap& emojiPicture(const QFont& font, const QString& text, qreal dpr)
+{
+    static QCache<QString, EmojiPicture> pictures(32 * 1024 * 1024);
+    const QString key = emojiKey(font, dpr, text);
+    if (const EmojiPicture* known = pictures.object(key)) {
+        return known->pixmap;
+    }
+    const QFontMetricsF metrics(font);
+    const QSizeF box(emojiWidth(font, text) + 2, metrics.height());
+    QPixmap pixmap((box * dpr).toSize() + QSize(1, 1));
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter q(&pixmap);
+    q.setFont(font);
+    q.drawText(QRectF(QPointF(0, 0), box), Qt::AlignLeft | Qt::AlignVCenter, text);
+    q.end();
+    const qsizetype bytes = qsizetype(pixmap.width()) * pixmap.height() * 4;
+    // The newest picture is held here too, so it is drawn even when it is not kept.
+    static QPixmap newest;
+    newest = pixmap;
+    pictures.insert(key, new EmojiPicture{std::move(pixmap)}, std::max<qsizetype>(1, bytes));
+    return newest;
 }
 
 QString countText(qint64 count) { return QString::number(count); }
@@ -132,7 +151,7 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
                        const BodyStyle& body, RowPictures& pictures,
                        const std::function<int(int card, int width)>& cardHeights)
     : _message(message), _grouped(grouped), _width(width), _settings(settings),
-      _createdAt(localTimeOf(message.createdAt))
+      _createdAt(message.createdAt ? localTimeOf(*message.createdAt) : QDateTime())
 {
     const RowFonts& f = fonts();
     const int left = kContentLeft;
@@ -245,9 +264,16 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
         };
         for (int i = 0; i < int(message.reactions.size()); ++i) {
             const Reaction& r = message.reactions.at(i);
-            const int w = int(
-                std::ceil(8 + emojiPicture(f.emoji, r.emoji, 1).width + 4 + advance(f.count, countText(r.count)) + 8));
+            const qreal count = advance(f.count, countText(r.count));
+            // A chip is never wider than the content: a longer text is cut with an ellipsis.
+            const qreal room = std::max<qreal>(0, cw - (8 + 4 + count + 8));
+            QString shown = shownLine(r.emoji);
+            if (emojiWidth(f.emoji, shown) > room) {
+                shown = QFontMetricsF(f.emoji).elidedText(shown, Qt::ElideRight, room);
+            }
+            const int w = std::min(cw, int(std::ceil(8 + emojiWidth(f.emoji, shown) + 4 + count + 8)));
             place(w, i);
+            _chipTexts.push_back(std::move(shown));
         }
         place(8 + 14 + 8, -1);
         y += kChipHeight;
@@ -397,7 +423,12 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
                    formatBytes(a.sizeBytes));
     }
 
+    // A message of thousands of reactions draws only the chips the frame shows.
+    const QRectF shownArea = p.hasClipping() ? p.clipBoundingRect() : QRectF();
     for (const Chip& chip : _chips) {
+        if (!shownArea.isNull() && !shownArea.intersects(QRectF(chip.rect))) {
+            continue;
+        }
         const QRectF box = QRectF(chip.rect).adjusted(0.5, 0.5, -0.5, -0.5);
         if (chip.reaction < 0) {
             p.setPen(QPen(c.border, 1));
@@ -416,10 +447,11 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         p.setBrush(fill);
         p.drawRoundedRect(box, 12, 12);
         qreal x = box.left() + 8;
-        const EmojiPicture& emoji = emojiPicture(f.emoji, r.emoji, p.device()->devicePixelRatioF());
-        const qreal eh = emoji.pixmap.height() / emoji.pixmap.devicePixelRatio();
-        p.drawPixmap(QPointF(x, box.top() + (box.height() - eh) / 2), emoji.pixmap);
-        x += emoji.width + 4;
+        const QString& text = _chipTexts.at(size_t(chip.reaction));
+        const QPixmap& emoji = emojiPicture(f.emoji, text, p.device()->devicePixelRatioF());
+        const qreal eh = emoji.height() / emoji.devicePixelRatio();
+        p.drawPixmap(QPointF(x, box.top() + (box.height() - eh) / 2), emoji);
+        x += emojiWidth(f.emoji, text) + 4;
         p.setFont(f.count);
         p.setPen(mine ? c.accent : c.textSecondary);
         p.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -587,7 +619,7 @@ std::vector<RowItem> MessageRow::keyboardItems() const
             continue;
         }
         const Reaction& r = _message.reactions.at(chip.reaction);
-        QString name = QStringLiteral("%1, %2").arg(r.emoji).arg(r.count);
+        QString name = QStringLiteral("%1, %2").arg(_chipTexts.at(size_t(chip.reaction))).arg(r.count);
         if (hasReacted(r, _settings.userId)) {
             name += QStringLiteral(", reacted");
         }

@@ -180,6 +180,8 @@ private:
     std::vector<QRect> _cardRects;
     std::vector<Piece> _pieces;
     std::vector<Chip> _chips;
+    // Each reaction's text as its chip shows it: bounded, and cut to the chip's widest.
+    std::vector<QString> _chipTexts;
     QRect _clockRect;
 };
 
