@@ -54,9 +54,11 @@ QCoro::Task<QList<ChannelCategory>> ChannelsNotifier::buildSignedIn()
 
 void ChannelsNotifier::_listenForServerChanges()
 {
+    // A reload asked for by the build before is not this build's.
+    onDispose([this] { _reloadSoon.cancel(); });
     followTopic(
         *this, QStringLiteral("server:") + serverId(), [this](const RealtimeMessage& m) { _onServerEvent(m); },
-        [this] { _reload(); });
+        [this] { _reloadSoon.ask(); });
 }
 
 QCoro::Task<QList<ChannelCategory>> ChannelsNotifier::_fetch()
@@ -86,7 +88,7 @@ void ChannelsNotifier::_onServerEvent(const RealtimeMessage& message)
         || event == QLatin1String("channel_updated")) {
         qCDebug(lcChannels).noquote() << QStringLiteral("[Channels] ") + event + QStringLiteral(" on server ") + serverId()
                                              + QStringLiteral(" — reloading channels");
-        _reload();
+        _reloadSoon.ask();
     }
 }
 

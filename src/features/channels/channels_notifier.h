@@ -10,14 +10,16 @@
 
 #include "core/network/realtime_frame.h"
 #include "core/state/fetch_sequence.h"
+#include "core/state/refetch_window.h"
 #include "features/auth/signed_in_user.h"
 #include "shared/models/channel.h"
 
 namespace ostrim {
 
 // One server's categories with their channels, in the backend's order. Kept current
-// through the server's topic (any channel change reloads the whole list) and after every
-// return of the realtime connection. A server that leaves the list leaves its topic and
+// through the server's topic (any channel change reloads the whole list; changes and
+// returns of the connection close together share one reload) and after every return of
+// the realtime connection. A server that leaves the list leaves its topic and
 // shows no channels; a change of the signed-in user loads afresh once that user's list
 // names the server.
 class ChannelsNotifier : public SignedInAsyncHolder<QList<ChannelCategory>> {
@@ -45,6 +47,7 @@ private:
     QCoro::Task<> _reload();
 
     state::FetchSequence _fetches;
+    state::RefetchWindow _reloadSoon{[this] { _reload(); }};
     // The account the list was last loaded for.
     std::optional<QString> _servedUser;
 };

@@ -3,6 +3,7 @@
 
 #include "core/network/api_failure.h"
 #include "core/network/log_capture.h"
+#include "core/network/realtime_frame.h"
 #include "features/channels/channel_cache.h"
 #include "features/channels/channels_notifier.h"
 #include "features/servers/servers_fixture.h"
@@ -84,6 +85,30 @@ private Q_SLOTS:
         QCOMPARE(log.lines(), reloads ? expected : QStringList{});
     }
 
+    // A flood of changes is one reload: its answer already holds every change of the flood.
+    void aBurstOfChangesIsOneReload()
+    {
+        ChannelsFixture f;
+        f.signIn();
+        QCOMPARE(f.namesIn(f.serverId), QStringList{"general"});
+        QTRY_VERIFY(f.backend.joinedTopics().contains(f.topic(f.serverId)));
+        f.servers().addChannel(f.serverId, f.chat, QStringLiteral("new"));
+        f.backend.clearRequests();
+        for (int i = 0; i < 2000; ++i) {
+            f.realtime().receiveFrame(RealtimeFrame::encode(QJsonValue::Null, QJsonValue::Null, f.topic(f.serverId),
+                                                            QStringLiteral("channel_created"), {{"n", i}}));
+        }
+        QTRY_COMPARE(f.namesIn(f.serverId), (QStringList{"general", "new"}));
+        QTRY_VERIFY(f.allAnswered());
+        ServersFixture::settle();
+        QCOMPARE(f.backend.count("GET", f.path(f.serverId)), 1);
+        // The next change after the burst is heard as before.
+        f.servers().addChannel(f.serverId, f.chat, QStringLiteral("later"));
+        f.publishAndSettle(f.topic(f.serverId), QStringLiteral("channel_created"));
+        QTRY_COMPARE(f.namesIn(f.serverId), (QStringList{"general", "new", "later"}));
+        QCOMPARE(f.backend.count("GET", f.path(f.serverId)), 2);
+    }
+
     void everyHolderReloadsOnceWhenTheConnectionReturns()
     {
         ChannelsFixture f;
@@ -158,7 +183,10 @@ private Q_SLOTS:
                             QJsonDocument(stale).toJson(QJsonDocument::Compact)};
         late.delayMs = 300;
         f.backend.inject(late);
+        const int before = f.backend.count("GET", f.path(f.serverId));
         f.publishAndSettle(f.topic(f.serverId), QStringLiteral("channel_updated"));
+        // The deletion comes after the first reload has left, as the late answer's list says.
+        QTRY_VERIFY(f.backend.count("GET", f.path(f.serverId)) > before);
         f.backend.store().channels.remove(doomed);
         f.publishAndSettle(f.topic(f.serverId), QStringLiteral("channel_deleted"));
         QTRY_COMPARE(f.namesIn(f.serverId), QStringList{"general"});
