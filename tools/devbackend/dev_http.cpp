@@ -1,5 +1,6 @@
 #include "dev_http.h"
 
+#include "dev_request_gate.h"
 #include "dev_uploads.h"
 
 #include <QHttpServerRequest>
@@ -43,8 +44,14 @@ QString methodName(QHttpServerRequest::Method method) {
   return key ? QString::fromLatin1(key).toUpper() : QStringLiteral("UNKNOWN");
 }
 
+// What the HTTP parser takes for an upgrade, and the server then hands to the websocket
+// server: "Upgrade: websocket" with "upgrade" among the Connection header's options. An
+// Upgrade header alone leaves the request, and the connection, to HTTP.
 bool isWebSocketUpgrade(const QHttpServerRequest& request) {
-  return request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+  if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) != 0) return false;
+  const QList<QByteArray> options = request.value("connection").split(',');
+  return std::any_of(options.cbegin(), options.cend(),
+                     [](const QByteArray& o) { return o.trimmed().compare("upgrade", Qt::CaseInsensitive) == 0; });
 }
 
 }  // namespace
@@ -158,8 +165,12 @@ HttpServer::HttpServer(QString websocketPath, RequestCallback onRequest, QObject
 bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   // Accepting an upgrade hands the socket to the websocket server; the token is
   // checked once the websocket exists (see the realtime hub).
-  if (isWebSocketUpgrade(request))
-    return request.url().path() == websocketPath_ && (!gate_ || gate_(request.url()));
+  if (isWebSocketUpgrade(request)) {
+    const bool accepted = request.url().path() == websocketPath_ && (!gate_ || gate_(request.url()));
+    // From here on the bytes are websocket frames, which keep their own limits.
+    if (accepted) RequestGate::handedOver(socket);
+    return accepted;
+  }
 
   HttpRequest copy;
   copy.method = methodName(request.method());

@@ -30,7 +30,6 @@ struct Head {
   bool hasLength = false;
   bool badLength = false;
   bool chunked = false;
-  bool upgrade = false;  // to a websocket
 };
 
 Head readHead(const QByteArray& text) {
@@ -53,8 +52,6 @@ Head readHead(const QByteArray& text) {
       head.hasLength = true;
     } else if (name == "transfer-encoding") {
       head.chunked = head.chunked || value.compare("identity", Qt::CaseInsensitive) != 0;
-    } else if (name == "upgrade") {
-      head.upgrade = value.compare("websocket", Qt::CaseInsensitive) == 0;
     }
   }
   return head;
@@ -79,7 +76,6 @@ class ConnectionWatch : public QObject {
 
  private:
   void onReadyRead() {
-    if (upgraded_) return;
     if (refused_) {
       drop();
       return;
@@ -111,11 +107,6 @@ class ConnectionWatch : public QObject {
       offset -= head_.size() - end;
       const Head head = readHead(head_.left(end));
       head_.clear();
-      if (head.upgrade && head.method == "GET") {
-        // The websocket server takes the connection over and keeps its own limits.
-        upgraded_ = true;
-        return;
-      }
       if (head.chunked)
         return refuse(411, "Length Required", head, QStringLiteral("A request body needs a Content-Length."));
       if (head.badLength) return refuse(400, "Bad Request", head, QStringLiteral("The Content-Length is not valid."));
@@ -160,12 +151,19 @@ class ConnectionWatch : public QObject {
   RequestGate::BodyCap capFor_;
   QByteArray head_;
   qint64 bodyLeft_ = 0;
-  bool upgraded_ = false;
   bool refused_ = false;
   QTimer quiet_;
 };
 
 }  // namespace
+
+void RequestGate::handedOver(QTcpSocket* socket) {
+  for (QObject* child : socket->children())
+    if (auto* watch = dynamic_cast<ConnectionWatch*>(child)) {
+      delete watch;
+      return;
+    }
+}
 
 RequestGate::RequestGate(BodyCap capFor, QObject* parent) : QTcpServer(parent), capFor_(std::move(capFor)) {}
 

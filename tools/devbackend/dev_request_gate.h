@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QTcpServer>
 
+class QTcpSocket;
+
 #include <functional>
 
 namespace ostrim::dev {
@@ -21,6 +23,10 @@ class RequestGate : public QTcpServer {
   static constexpr qint64 kMaxHeadBytes = 64 * 1024;
 
   explicit RequestGate(BodyCap capFor, QObject* parent = nullptr);
+
+  // The HTTP server has made `socket`'s connection a websocket: its requests are no longer
+  // followed. Until then every request is, whatever headers it carries.
+  static void handedOver(QTcpSocket* socket);
 
  protected:
   void incomingConnection(qintptr descriptor) override;

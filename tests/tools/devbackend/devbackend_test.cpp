@@ -905,6 +905,51 @@ class DevBackendTest : public QObject {
     QCOMPARE(backend->count({}, "/auth/login"), 0);
   }
 
+  void bodyLimitHoldsAfterAnUpgradeThatDidNotHappen_data() {
+    QTest::addColumn<QByteArray>("first");
+    const QByteArray end = "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    QTest::newRow("an Upgrade header without Connection: Upgrade")
+        << "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n" + end;
+    QTest::newRow("... on the socket's own path")
+        << "GET /socket/websocket HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n" + end;
+    QTest::newRow("a full handshake the gate refuses")
+        << "GET /socket/websocket?token=nope HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+           "Connection: Upgrade\r\n" + end;
+  }
+
+  // A request that only looks like the start of a websocket leaves the connection to HTTP,
+  // and so to the body limit: what comes next on it is refused at its headers, or not read.
+  void bodyLimitHoldsAfterAnUpgradeThatDidNotHappen() {
+    QFETCH(QByteArray, first);
+    QTcpSocket socket;
+    QByteArray received;
+    connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, backend->port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(first);
+    // Whatever the first request is answered with, once it is answered in full.
+    QTRY_VERIFY_WITH_TIMEOUT(received.contains("\r\n\r\n") || socket.state() != QAbstractSocket::ConnectedState, 5000);
+    const qsizetype headEnd = received.indexOf("\r\n\r\n");
+    if (headEnd >= 0) {
+      const QByteArray length = [&] {
+        for (const QByteArray& line : received.left(headEnd).split('\n'))
+          if (line.toLower().startsWith("content-length:")) return line.mid(15).trimmed();
+        return QByteArray("0");
+      }();
+      QTRY_VERIFY_WITH_TIMEOUT(received.size() >= headEnd + 4 + length.toInt(), 5000);
+      received.remove(0, headEnd + 4 + length.toInt());
+    }
+    const QByteArray account = "{\"email\":\"big@example.org\",\"username\":\"big_one\",\"password\":\"long-enough-9\",\"pad\":\"";
+    socket.write("POST /api/auth/register HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Content-Length: " + QByteArray::number(50'000'000) + "\r\n\r\n" + account);
+    // Refused at its headers, before the 50 MB would have been sent: waiting for them is the fault.
+    QTRY_VERIFY_WITH_TIMEOUT(received.contains("\r\n\r\n{") || socket.state() != QAbstractSocket::ConnectedState, 5000);
+    if (socket.state() == QAbstractSocket::ConnectedState || !received.isEmpty())
+      QVERIFY2(received.startsWith("HTTP/1.1 413 "), received.left(60).constData());
+    QCOMPARE(backend->count({}, "/auth/register"), 0);
+    QVERIFY(backend->store().userIdByEmail("big@example.org").isEmpty());
+  }
+
   // What a client sends in full, as QNetworkAccessManager does, it hears refused.
   void oversizedBodiesReachTheClientAs413() {
     DevBackendOptions options;
