@@ -319,6 +319,74 @@ private Q_SLOTS:
         QTRY_VERIFY(voiceTopics() < 12);
     }
 
+    // A long list costs what is near the screen: a scroll step or a new set of items that keeps
+    // the shown keys asks nothing of the items far away, and builds only those coming near.
+    void aLongListWorksOnlyNearTheScreen_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::newRow("a hundred thousand") << 100000;
+        QTest::newRow("a few") << 12;
+    }
+    void aLongListWorksOnlyNearTheScreen()
+    {
+        QFETCH(int, items);
+        QWidget window;
+        window.resize(240, 400);
+        auto* list = new LazyList(&window);
+        list->resize(240, 400);
+        window.show();
+        int estimates = 0;
+        int builds = 0;
+        int updates = 0;
+        auto itemsOf = [&](const QString& prefix) {
+            LazyList::Items set;
+            for (int i = 0; i < items; ++i) {
+                set.keys << prefix + QString::number(i);
+            }
+            set.build = [&builds](int) {
+                ++builds;
+                auto* w = new QWidget;
+                w->setFixedHeight(40);
+                return w;
+            };
+            set.update = [&updates](QWidget*, int) { ++updates; };
+            set.estimate = [&estimates](int) {
+                ++estimates;
+                return 40;
+            };
+            return set;
+        };
+        list->setItems(itemsOf(QStringLiteral("k")));
+        const int near = list->builtCount();
+        QVERIFY(near > 0 && near <= 40);
+        QCOMPARE(list->verticalScrollBar()->maximum(), std::max(0, items * 40 - list->viewport()->height()));
+        // Scrolling step by step: no estimate of any item, and only the items coming near are built.
+        estimates = 0;
+        builds = 0;
+        for (int step = 0; step < 20; ++step) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + 24);
+        }
+        QCOMPARE(estimates, 0);
+        QVERIFY2(builds <= 20 * 24 / 40 + 2, qPrintable(QString::number(builds)));
+        QVERIFY(list->builtCount() <= near + 40);
+        for (int i = 0; i < list->count(); ++i) {
+            if (QWidget* w = list->widgetAt(i)) {
+                QCOMPARE(w->y(), list->itemTop(i) - list->verticalScrollBar()->value());
+            }
+        }
+        // The same keys again: the built widgets take their new data, none is built anew.
+        builds = 0;
+        updates = 0;
+        const int shown = list->builtCount();
+        list->setItems(itemsOf(QStringLiteral("k")));
+        QCOMPARE(builds, 0);
+        QCOMPARE(updates, shown);
+        // Other keys: the old widgets go, those of the new keys near the screen come.
+        list->setItems(itemsOf(QStringLiteral("other")));
+        QVERIFY(list->builtCount() > 0 && list->builtCount() <= near + 40);
+        QVERIFY(builds > 0);
+    }
+
     void theCacheHoldsBothServersAndTheLastDrawnRecord()
     {
         PaneFixture f;

@@ -2,8 +2,9 @@
 
 #include <QEvent>
 #include <QScrollBar>
-#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ostrim {
 
@@ -20,22 +21,34 @@ LazyList::LazyList(QWidget* parent) : QAbstractScrollArea(parent)
 void LazyList::setItems(Items items)
 {
     _items = std::move(items);
-    // Widgets of keys that are gone go now; the others stay and take their new data.
-    const QSet<QString> keys(_items.keys.cbegin(), _items.keys.cend());
+    // Widgets of keys that are gone go now; the others stay and take their new data. Only
+    // the few built keys are looked for: the keys of a long list are never hashed whole.
+    for (auto it = _built.begin(); it != _built.end(); ++it) {
+        it->index = -1;
+    }
+    if (!_built.isEmpty()) {
+        for (int i = 0; i < count(); ++i) {
+            if (auto found = _built.find(_items.keys.at(i)); found != _built.end() && found->index < 0) {
+                found->index = i;
+            }
+        }
+    }
     for (auto it = _built.begin(); it != _built.end();) {
-        if (!keys.contains(it.key()) || !it.value()) {
-            delete it.value().data();
-            _knownHeights.remove(it.key());
+        if (it->index < 0 || !it->widget) {
+            delete it->widget.data();
             it = _built.erase(it);
-        } else {
-            ++it;
+            continue;
         }
-    }
-    for (int i = 0; i < count(); ++i) {
-        if (QWidget* w = widgetAt(i); w && _items.update) {
-            _items.update(w, i);
+        if (_items.update) {
+            _items.update(it->widget.data(), it->index);
         }
+        ++it;
     }
+    // Heights remembered for keys long gone would only grow.
+    if (_knownHeights.size() > 2 * count() + 1024) {
+        _knownHeights.clear();
+    }
+    _heightsStale = true;
     relayout();
 }
 
@@ -43,6 +56,7 @@ void LazyList::setPadding(int top, int bottom)
 {
     _padTop = top;
     _padBottom = bottom;
+    _topsFrom = 0;
     relayout();
 }
 
@@ -58,24 +72,66 @@ QWidget* LazyList::widgetAt(int index) const
     if (index < 0 || index >= count()) {
         return nullptr;
     }
-    return _built.value(_items.keys.at(index)).data();
+    const auto it = _built.constFind(_items.keys.at(index));
+    return it != _built.cend() && it->index == index ? it->widget.data() : nullptr;
 }
 
 int LazyList::itemTop(int index) const { return index >= 0 && index < _tops.size() ? _tops.at(index) : 0; }
 
-int LazyList::heightOf(int index) const
+int LazyList::measured(const QWidget* w) const
 {
-    const QString& key = _items.keys.at(index);
-    if (QWidget* w = _built.value(key).data()) {
-        const int width = viewport()->width();
-        const int hint = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
-        // A widget without a layout has no hint; its fixed height stands for it.
-        return std::max(hint, w->minimumHeight());
+    const int width = viewport()->width();
+    const int hint = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    // A widget without a layout has no hint; its fixed height stands for it.
+    return std::max(hint, w->minimumHeight());
+}
+
+int LazyList::heightOf(int index) const { return index >= 0 && index < _heights.size() ? _heights.at(index) : 0; }
+
+void LazyList::measureAll()
+{
+    // Once per new set of items or width: every height is an estimate, or what an earlier
+    // widget of the same key measured; the built widgets are measured again below.
+    _heights.resize(count());
+    const bool remembered = !_knownHeights.isEmpty();
+    for (int i = 0; i < count(); ++i) {
+        const int h = remembered ? _knownHeights.value(_items.keys.at(i), -1) : -1;
+        _heights[i] = h >= 0 ? h : (_items.estimate ? _items.estimate(i) : 0);
     }
-    if (auto it = _knownHeights.constFind(key); it != _knownHeights.cend()) {
-        return *it;
+    _heightsStale = false;
+    _topsFrom = 0;
+}
+
+void LazyList::restack()
+{
+    if (_tops.size() != count()) {
+        _tops.resize(count());
+        _topsFrom = 0;
     }
-    return _items.estimate ? _items.estimate(index) : 0;
+    const int from = std::clamp(_topsFrom, 0, int(count()));
+    int y = from > 0 ? _tops.at(from - 1) + _heights.at(from - 1) : _padTop;
+    for (int i = from; i < count(); ++i) {
+        _tops[i] = y;
+        y += _heights.at(i);
+    }
+    _topsFrom = count();
+    _total = (count() > 0 ? _tops.last() + _heights.last() : _padTop) + _padBottom;
+}
+
+void LazyList::remeasure(int index, const QWidget* w)
+{
+    const int h = measured(w);
+    if (h != _heights.at(index)) {
+        _heights[index] = h;
+        _topsFrom = std::min(_topsFrom, index + 1);
+    }
+}
+
+int LazyList::firstBelow(int y) const
+{
+    // The last item that starts at or above `y`: the first whose bottom may reach below it.
+    const auto it = std::upper_bound(_tops.cbegin(), _tops.cend(), y);
+    return std::max(0, int(it - _tops.cbegin()) - 1);
 }
 
 void LazyList::relayout()
@@ -84,49 +140,69 @@ void LazyList::relayout()
         return;
     }
     _laying = true;
+    if (_heightsStale || _heights.size() != count() || _measuredWidth != viewport()->width()) {
+        _measuredWidth = viewport()->width();
+        measureAll();
+    }
     const int width = viewport()->width();
     const int visible = viewport()->height();
-    // Building an item can change the heights above the ones still to build; a few passes
-    // settle the layout.
-    for (int pass = 0; pass < 4; ++pass) {
-        _tops.clear();
-        int y = _padTop;
-        for (int i = 0; i < count(); ++i) {
-            _tops.append(y);
-            y += heightOf(i);
+    // A built item may have changed its size (a section collapsed, occupants arrived).
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
+        if (it->widget) {
+            remeasure(it->index, it->widget.data());
         }
-        const int total = y + _padBottom;
+    }
+    // Building an item can change the heights above the ones still to build; a few passes
+    // settle the layout. A pass looks only at the items near the visible part and at the
+    // widgets already built, so a scroll step costs what is on screen, not the list.
+    for (int pass = 0; pass < 4; ++pass) {
+        restack();
         verticalScrollBar()->setPageStep(visible);
-        verticalScrollBar()->setRange(0, std::max(0, total - visible));
+        verticalScrollBar()->setRange(0, std::max(0, _total - visible));
         const int top = verticalScrollBar()->value();
+        for (auto it = _built.begin(); it != _built.end();) {
+            const int i = it->index;
+            const bool kept = it->widget && _tops.at(i) + _heights.at(i) >= top - _keepMargin
+                              && _tops.at(i) <= top + visible + _keepMargin;
+            if (kept) {
+                ++it;
+                continue;
+            }
+            if (it->widget) {
+                _knownHeights.insert(it.key(), _heights.at(i));
+            }
+            delete it->widget.data();
+            it = _built.erase(it);
+        }
         bool built = false;
-        for (int i = 0; i < count(); ++i) {
-            const int itemTop = _tops.at(i);
-            const int itemBottom = itemTop + heightOf(i);
-            const QString& key = _items.keys.at(i);
-            QPointer<QWidget> w = _built.value(key);
-            const bool near = itemBottom >= top - _buildMargin && itemTop <= top + visible + _buildMargin;
-            const bool kept = itemBottom >= top - _keepMargin && itemTop <= top + visible + _keepMargin;
-            if (!w && near && _items.build) {
+        if (_items.build) {
+            for (int i = firstBelow(top - _buildMargin); i < count() && _tops.at(i) <= top + visible + _buildMargin;
+                 ++i) {
+                if (_tops.at(i) + _heights.at(i) < top - _buildMargin) {
+                    continue;
+                }
+                const QString& key = _items.keys.at(i);
+                if (const auto known = _built.constFind(key); known != _built.cend()) {
+                    continue; // built, or a later repeat of a built key
+                }
                 QWidget* made = _items.build(i);
                 made->setParent(viewport());
                 made->show();
-                _built.insert(key, made);
+                _built.insert(key, Slot{made, i});
+                remeasure(i, made);
                 built = true;
-            } else if (w && !kept) {
-                _knownHeights.insert(key, heightOf(i));
-                _built.remove(key);
-                delete w.data();
             }
         }
         if (!built) {
             break;
         }
     }
+    restack();
+    verticalScrollBar()->setRange(0, std::max(0, _total - visible));
     const int top = verticalScrollBar()->value();
-    for (int i = 0; i < count(); ++i) {
-        if (QWidget* w = widgetAt(i)) {
-            w->setGeometry(0, _tops.at(i) - top, width, heightOf(i));
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
+        if (QWidget* w = it->widget.data()) {
+            w->setGeometry(0, _tops.at(it->index) - top, width, _heights.at(it->index));
         }
     }
     _laying = false;

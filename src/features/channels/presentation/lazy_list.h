@@ -51,14 +51,31 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    struct Slot {
+        QPointer<QWidget> widget;
+        int index = -1; // where the item stands in the current set
+    };
+
     int heightOf(int index) const;
+    int measured(const QWidget* w) const;
+    void measureAll();
+    void restack();
+    void remeasure(int index, const QWidget* w);
+    int firstBelow(int y) const;
     void relayout();
     void scheduleRelayout();
 
     Items _items;
-    QHash<QString, QPointer<QWidget>> _built;
+    // Only the items near the visible part have a slot: what a scroll step walks.
+    QHash<QString, Slot> _built;
     QHash<QString, int> _knownHeights;
+    // Every item's height and top; the tops from _topsFrom on are out of date.
+    QList<int> _heights;
     QList<int> _tops;
+    int _topsFrom = 0;
+    int _total = 0;
+    int _measuredWidth = -1;
+    bool _heightsStale = true;
     int _padTop = 0;
     int _padBottom = 0;
     int _buildMargin = 200;

@@ -1,0 +1,1 @@
+ostrim_add_bench(long_lists LIBS ostrim_feature_messages ostrim_feature_channels ostrim_devbackend)

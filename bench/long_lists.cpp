@@ -1,0 +1,212 @@
+// Long lists: a list of 200,000 items (the members pane of a large server) given a new set
+// of the same keys as a presence change does, scrolled a step at a time and flicked, with
+// the heap it holds; and a message of 10,000 reactions laid out and painted, and a row of an
+// ordinary message laid out after it. Each run prints the machine's load beside its figures.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <malloc.h>
+
+#include <vector>
+
+#include "bench_support.h"
+#include "core/theme/app_theme.h"
+#include "features/channels/presentation/lazy_list.h"
+#include "features/messages/presentation/message_row.h"
+
+using namespace ostrim;
+using bench::percentile;
+using bench::worst;
+
+namespace {
+
+constexpr int kItems = 200000;
+
+double heapMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The one-minute load of the machine, as /proc/loadavg gives it.
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
+LazyList::Items membersLike(const QStringList& keys)
+{
+    LazyList::Items items;
+    items.keys = keys;
+    items.build = [](int) {
+        auto* w = new QWidget;
+        w->setFixedHeight(44);
+        return w;
+    };
+    items.update = [](QWidget* w, int) { w->update(); };
+    items.estimate = [](int) { return 44; };
+    return items;
+}
+
+QStringList memberKeys()
+{
+    QStringList keys;
+    keys.reserve(kItems);
+    for (int i = 0; i < kItems; ++i) {
+        keys << QStringLiteral("member:%1-7a1c-4f2e-9b8d-%2").arg(i, 8, 16, QLatin1Char('0')).arg(i * 7919, 12, 10, QLatin1Char('0'));
+    }
+    return keys;
+}
+
+void BM_LongList(benchmark::State& state)
+{
+    const QStringList keys = memberKeys();
+    std::vector<double> setItems, steps, flick;
+    double heap = 0;
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(240, 800);
+        const double before = heapMb();
+        auto* list = new LazyList(&window);
+        list->resize(240, 800);
+        window.show();
+        QElapsedTimer t;
+        t.start();
+        list->setItems(membersLike(keys));
+        setItems.push_back(t.nsecsElapsed() / 1e6);
+        heap = heapMb() - before;
+        // Five presence changes: the same keys again, the shown widgets updated.
+        for (int i = 0; i < 5; ++i) {
+            t.restart();
+            list->setItems(membersLike(keys));
+            setItems.push_back(t.nsecsElapsed() / 1e6);
+        }
+        // Wheel notches.
+        for (int i = 0; i < 100; ++i) {
+            t.restart();
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + 72);
+            steps.push_back(t.nsecsElapsed() / 1e6);
+        }
+        // A flick: large jumps down the list.
+        for (int i = 0; i < 50; ++i) {
+            t.restart();
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + 4000);
+            flick.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    state.counters["set_items_p50_ms"] = percentile(setItems, 0.5);
+    state.counters["set_items_max_ms"] = worst(setItems);
+    state.counters["step_p50_ms"] = percentile(steps, 0.5);
+    state.counters["step_max_ms"] = worst(steps);
+    state.counters["flick_max_ms"] = worst(flick);
+    state.counters["heap_B_per_item"] = heap * 1024 * 1024 / kItems;
+    state.counters["load1"] = loadAverage();
+}
+BENCHMARK(BM_LongList)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+struct NoPictures : detail::RowPictures {
+    QPixmap picture(const QString&, QSize, bool, qreal) override { return {}; }
+    std::optional<QSize> naturalSize(const QString&) override { return std::nullopt; }
+};
+
+Message plain(const QString& id, const QString& text)
+{
+    Message m;
+    m.id = id;
+    m.channelId = QStringLiteral("c1");
+    m.authorId = QStringLiteral("u1");
+    m.authorDisplayName = QStringLiteral("Ann");
+    m.content = text;
+    m.createdAt = DateTime::now();
+    return m;
+}
+
+void BM_Reactions(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Message m = plain(QStringLiteral("1"), QStringLiteral("hi"));
+    for (int i = 0; i < count; ++i) {
+        // Distinct texts, as many distinct emoji as a message may carry.
+        m.reactions.append({QString::fromUcs4(std::u32string(1, char32_t(0x1F300 + i % 700)).data(), 1) + QString::number(i / 700), 1, false, {}});
+    }
+    Message huge = plain(QStringLiteral("2"), QStringLiteral("hi"));
+    huge.reactions = {{QString(1000000, QLatin1Char('x')), 1, false, {}}};
+    detail::BodyStyle style;
+    style.body = QFont(QStringLiteral("Inter"));
+    style.body.setPixelSize(13);
+    NoPictures pictures;
+    std::vector<double> layout, paint, after, hugeLayout;
+    double hugeMb = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const detail::MessageRow row(m, false, 700, {}, style, pictures, {});
+        layout.push_back(t.nsecsElapsed() / 1e6);
+        // One screen of the row painted, as the list paints the part in view.
+        QImage image(700, 800, QImage::Format_ARGB32_Premultiplied);
+        t.restart();
+        {
+            QPainter p(&image);
+            p.setClipRect(image.rect());
+            detail::MessageRow::PaintState ps;
+            ps.now = QDateTime::currentDateTime();
+            row.paint(p, HalvoColors::dark(), pictures, ps);
+        }
+        paint.push_back(t.nsecsElapsed() / 1e6);
+        // The next ordinary message with a reaction of its own.
+        Message next = plain(QStringLiteral("3"), QStringLiteral("next"));
+        next.reactions = {{QStringLiteral("\U0001F44D"), 1, false, {}}};
+        t.restart();
+        const detail::MessageRow nextRow(next, false, 700, {}, style, pictures, {});
+        {
+            QPainter p(&image);
+            p.setClipRect(image.rect());
+            detail::MessageRow::PaintState ps;
+            ps.now = QDateTime::currentDateTime();
+            nextRow.paint(p, HalvoColors::dark(), pictures, ps);
+        }
+        after.push_back(t.nsecsElapsed() / 1e6);
+        const double before = bench::residentMb();
+        t.restart();
+        {
+            const detail::MessageRow hugeRow(huge, false, 700, {}, style, pictures, {});
+            QPainter p(&image);
+            p.setClipRect(image.rect());
+            detail::MessageRow::PaintState ps;
+            ps.now = QDateTime::currentDateTime();
+            hugeRow.paint(p, HalvoColors::dark(), pictures, ps);
+        }
+        hugeLayout.push_back(t.nsecsElapsed() / 1e6);
+        hugeMb = std::max(hugeMb, bench::residentMb() - before);
+    }
+    state.counters["layout_max_ms"] = worst(layout);
+    state.counters["paint_max_ms"] = worst(paint);
+    state.counters["next_row_max_ms"] = worst(after);
+    state.counters["million_chars_ms"] = worst(hugeLayout);
+    state.counters["million_chars_MB"] = hugeMb;
+    state.counters["load1"] = loadAverage();
+}
+BENCHMARK(BM_Reactions)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QApplication app(argc, argv);
+    AppTheme::applyToApplication(HalvoColors::dark());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
