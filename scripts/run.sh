@@ -4,7 +4,8 @@
 # Without a display it runs on an X server of its own (Xvfb); without a session bus with a
 # running Secret Service that can store (one that is only activatable does not count) it
 # starts a private D-Bus session and gnome-keyring for this run, with a keyring kept in the
-# run command's data folder, so the next run restores the session. Everything the run
+# run command's data folder, so the next run restores the session; without an audio server
+# it starts PulseAudio with a speaker nobody hears and a silent microphone. Everything the run
 # starts ends with it, whichever way it ends, and its exit status is the client's.
 #   OSTRIM_RUN_PORT   the backend's port (4000); OSTRIM_RUN_VOICE_PORT the voice server's (7880)
 #   OSTRIM_RUN_VOICE_HOST  the address the voice server listens and carries media on
@@ -122,6 +123,34 @@ secret_service_usable() {
     org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null |
     grep -q 'boolean false'
 }
+
+# The audio server of the client's calls: the one that runs (PulseAudio, or PipeWire's
+# PulseAudio service), else one of this run's own, with a speaker that nobody hears and a
+# silent microphone, so that joining, muting and sharing work on a machine without sound.
+# (Silent rather than a test tone: the client's noise suppression takes a steady tone away.)
+audio_answers() { pactl --server="$1" info >/dev/null 2>&1; }
+audio="${PULSE_SERVER:-}"
+if [ -z "$audio" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -S "$XDG_RUNTIME_DIR/pulse/native" ]; then
+  audio="unix:$XDG_RUNTIME_DIR/pulse/native"
+fi
+if [ -n "$audio" ] && audio_answers "$audio"; then
+  # Named outright: a private session below has a runtime folder of its own.
+  export PULSE_SERVER="$audio"
+else
+  mkdir -p "$scratch/pulse"
+  # No session bus for it: without one libdbus would start a bus of its own (through X),
+  # which nothing would end.
+  DBUS_SESSION_BUS_ADDRESS=disabled: HOME="$scratch/pulse" XDG_RUNTIME_DIR="$scratch/pulse" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$scratch/pulse/native" \
+    -L "module-null-sink sink_name=speaker sink_properties=device.description=Speaker-(nobody-hears-it)" \
+    -L "module-null-source source_name=microphone description=Microphone-(silent)" >"$data/audio.log" 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER="unix:$scratch/pulse/native"
+  for _ in $(seq 50); do audio_answers "$PULSE_SERVER" && break; sleep 0.1; done
+  pactl set-default-sink speaker && pactl set-default-source microphone ||
+    { echo "run.sh: the audio server did not start (its log: $data/audio.log)" >&2; exit 1; }
+fi
 
 if ! secret_service_usable; then
   # A session of our own for this run: the bus, then the keyring's secrets component,

@@ -7,13 +7,17 @@
 #   gnome-keyring installs its service file): the run must not trust it, and signs in;
 # - with the desktop portal activatable there (it mounts a FUSE file system in the runtime
 #   folder when asked): every run ends everything it started, unmounts, leaves nothing in
-#   the temporary folder and exits with the client's status, also when it is interrupted.
+#   the temporary folder and exits with the client's status, also when it is interrupted;
+#   without an audio server it gives the client one of its own.
 set -euo pipefail
 build="$1"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 bus_pid=""
+group=""
 cleanup() {
+  # A run that a failed check left going ends as the interrupted one should.
+  [ -n "$group" ] && kill -INT -- "-$group" 2>/dev/null && wait "$group"
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -103,9 +107,23 @@ group=$!
 set +m
 for _ in $(seq 300); do grep -q '^first_frame' "$work/interrupted" 2>/dev/null && break; sleep 0.1; done
 grep -q '^first_frame' "$work/interrupted" || { echo "the interrupted run did not show its window:"; tail -n 30 "$work/interrupted.log"; exit 1; }
+# The client has an audio server with a speaker and a microphone for its calls (the test
+# machine runs none of its own).
+client_environment=""
+for p in /proc/[0-9]*; do
+  { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null | grep -q "^$build/src/app/ostrim " || continue
+  client_environment=$({ tr '\0' '\n' <"$p/environ"; } 2>/dev/null)
+  grep -qxF "TMPDIR=$tmp" <<<"$client_environment" && break
+done
+audio=$(sed -n 's/^PULSE_SERVER=//p' <<<"$client_environment")
+[ -n "$audio" ] || { echo "the client was given no audio server"; exit 1; }
+audio_info=$(pactl --server="$audio" info) || { echo "the audio server at $audio does not answer"; exit 1; }
+grep -q '^Default Sink: ' <<<"$audio_info" && grep '^Default Source: ' <<<"$audio_info" | grep -qv '\.monitor$' ||
+  { echo "no speaker or microphone:"; echo "$audio_info"; exit 1; }
 kill -INT -- "-$group"
 status=0
 wait "$group" || status=$?
+group=""
 [ "$status" = 130 ] || { echo "an interrupted run ended with $status:"; tail -n 30 "$work/interrupted.log"; exit 1; }
 check_nothing_left interrupted
-echo "run command with the desktop portal activatable: the client's status, nothing left behind, also when interrupted"
+echo "run command with the desktop portal activatable: the client's status, an audio server, nothing left behind, also when interrupted"
