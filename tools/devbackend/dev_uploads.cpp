@@ -5,17 +5,44 @@
 #include "dev_store.h"
 
 #include <QJsonObject>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 
 namespace ostrim::dev {
 
 namespace {
 
-// A MIME type, "type/subtype" with parameters after ";", and nothing a header may not hold.
-bool isContentType(const QString& text) {
+// The declared type in the one form it is kept and served in: a single media type the MIME
+// database knows, lower-case, with only the parameters that kind of type takes ("charset"
+// for text, "codecs" for audio and video), each once; empty when it is anything else. A
+// second type after a comma in particular is refused, as a browser would take that one.
+QString normalisedContentType(const QString& text) {
+  if (text.size() > 200) return {};
+  static const QString token = QStringLiteral("[!#$%&'*+.^_`|~0-9A-Za-z-]+");
+  static const QString value = QStringLiteral("(?:%1|\"[^\"\\\\\\x00-\\x1f\\x7f]*\")").arg(token);
   static const QRegularExpression shape(
-      QStringLiteral("^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+(\\s*;[^\\x00-\\x1f\\x7f]*)?$"));
-  return text.size() <= 200 && shape.match(text).hasMatch();
+      QStringLiteral("^\\s*(%1/%1)\\s*((?:;\\s*%1\\s*=\\s*%2\\s*)*)$").arg(token, value));
+  static const QRegularExpression parameter(QStringLiteral(";\\s*(%1)\\s*=\\s*(%2)").arg(token, value));
+  const QRegularExpressionMatch match = shape.match(text);
+  if (!match.hasMatch()) return {};
+  const QMimeType known = QMimeDatabase().mimeTypeForName(match.captured(1).toLower());
+  if (!known.isValid()) return {};
+  const QString essence = known.name();
+  const QString kind = essence.section(u'/', 0, 0);
+  QString normalised = essence;
+  QStringList seen;
+  for (auto it = parameter.globalMatch(match.captured(2)); it.hasNext();) {
+    const QRegularExpressionMatch p = it.next();
+    const QString name = p.captured(1).toLower();
+    QString given = p.captured(2);
+    if (given.startsWith(u'"')) given = given.mid(1, given.size() - 2);
+    const bool takes = (name == u"charset" && kind == u"text") ||
+                       (name == u"codecs" && (kind == u"audio" || kind == u"video"));
+    if (!takes || seen.contains(name) || given.isEmpty()) return {};
+    seen << name;
+    normalised += name == u"charset" ? "; charset=" + given.toLower() : "; codecs=\"" + given + '"';
+  }
+  return normalised;
 }
 
 bool servedInline(const QString& contentType) {
@@ -65,13 +92,13 @@ void UploadStore::addRoutes(Router& router, std::function<void(const HttpRequest
     if (filename.isEmpty()) details.insert("filename", QJsonArray{"can't be blank"});
     if (contentType.isEmpty())
       details.insert("content_type", QJsonArray{"can't be blank"});
-    else if (!isContentType(contentType))
+    else if (normalisedContentType(contentType).isEmpty())
       details.insert("content_type", QJsonArray{"is invalid"});
     if (!details.isEmpty()) return HttpResponse::error(422, "A file name and a content type are required.", details);
 
     const QString token = randomToken();
     const QString fileId = Store::newId();
-    pending_.insert(token, {fileId, filename, contentType, clock_.elapsed() + uploadUrlTtlMs_});
+    pending_.insert(token, {fileId, filename, normalisedContentType(contentType), clock_.elapsed() + uploadUrlTtlMs_});
     QUrl upload = base_;
     upload.setPath(QLatin1String(kUploadPrefix) + token);
     return HttpResponse::json({{"upload_url", upload.toString()}, {"public_url", publicUrl(fileId, filename)}});

@@ -16,9 +16,10 @@ struct HttpRequest;
 
 // Presigned uploads: "/api/uploads/presign" hands out a one-time address under
 // "/storage/upload/<token>" that takes one PUT; the file is then served from
-// "/storage/files/<id>/<file name>": with the type its uploader declared when that is a kind
-// a chat shows inline (pictures other than SVG, video, audio, plain text), and otherwise as
-// a download of unknown type, so that nobody's upload runs as a page of this origin.
+// "/storage/files/<id>/<file name>": with the type its uploader declared (one known media
+// type, kept in one normal form) when that is a kind a chat shows inline (pictures other
+// than SVG, video, audio, plain text), and otherwise as a download of unknown type, so that
+// nobody's upload runs as a page of this origin.
 class UploadStore {
  public:
   UploadStore(const AuthService& auth, int uploadUrlTtlMs);

@@ -629,8 +629,8 @@ class DevBackendTest : public QObject {
     QCOMPARE(served.contentType, QByteArray("text/plain"));
     QCOMPARE(call("PUT", uploadUrl, "again", {}, "text/plain").status, 403);  // one time only
 
-    const Answer empty = api("POST", "/uploads/presign", {{"filename", "e"}, {"content_type", "a/b"}}, token);
-    QCOMPARE(call("PUT", QUrl(empty.body.value("upload_url").toString()), {}, {}, "a/b").status, 200);
+    const Answer empty = api("POST", "/uploads/presign", {{"filename", "e"}, {"content_type", "application/octet-stream"}}, token);
+    QCOMPARE(call("PUT", QUrl(empty.body.value("upload_url").toString()), {}, {}, "application/octet-stream").status, 200);
     QCOMPARE(backend->lastUploadHeaders.value("content-length"), QByteArray("0"));
 
     DevBackendOptions options;
@@ -641,9 +641,9 @@ class DevBackendTest : public QObject {
             .body.value("access_token")
             .toString();
     const Answer stale =
-        api("POST", "/uploads/presign", {{"filename", "x"}, {"content_type", "a/b"}}, quickToken, quick.get());
+        api("POST", "/uploads/presign", {{"filename", "x"}, {"content_type", "application/octet-stream"}}, quickToken, quick.get());
     QTest::qWait(20); // past the link's life of a millisecond
-    const Answer refused = call("PUT", QUrl(stale.body.value("upload_url").toString()), "x", {}, "a/b");
+    const Answer refused = call("PUT", QUrl(stale.body.value("upload_url").toString()), "x", {}, "application/octet-stream");
     QCOMPARE(refused.status, 403);
     QVERIFY(!refused.body.value("error").toString().isEmpty());
   }
@@ -1050,6 +1050,13 @@ class DevBackendTest : public QObject {
     QTest::newRow("a sound") << "audio/ogg" << QByteArray("audio/ogg") << QByteArray("inline");
     QTest::newRow("plain text") << "text/plain; charset=utf-8" << QByteArray("text/plain; charset=utf-8")
                                 << QByteArray("inline");
+    // Served in the one form it is kept in.
+    QTest::newRow("a picture in capitals") << "Image/PNG" << QByteArray("image/png") << QByteArray("inline");
+    QTest::newRow("plain text, its charset quoted and spaced")
+        << "TEXT/Plain ;CharSet=\"UTF-8\"" << QByteArray("text/plain; charset=utf-8") << QByteArray("inline");
+    QTest::newRow("a video with its codecs")
+        << "video/mp4; codecs=\"avc1.42E01E, mp4a.40.2\"" << QByteArray("video/mp4; codecs=\"avc1.42E01E, mp4a.40.2\"")
+        << QByteArray("inline");
     // The exact name for those who read it, a plain one for those who do not.
     const QByteArray download = "attachment; filename=\"say _hi_.bin\"; filename*=UTF-8''say%20%22hi%22.bin";
     QTest::newRow("a page") << "text/html" << QByteArray("application/octet-stream") << download;
@@ -1089,6 +1096,32 @@ class DevBackendTest : public QObject {
       QCOMPARE(presign.body.value("details").toObject().value("content_type").toArray().first().toString(),
                QStringLiteral("is invalid"));
     }
+  }
+
+  void uploadTypeIsOneKnownMediaType_data() {
+    QTest::addColumn<QString>("declared");
+    // A browser takes the last of several types, so a second one would be served instead.
+    QTest::newRow("a page after a picture's parameter") << "image/png;a=b, text/html";
+    QTest::newRow("a page after a picture") << "image/png, text/html";
+    QTest::newRow("a parameter the type does not take") << "image/png; a=b";
+    QTest::newRow("a charset on a picture") << "image/png; charset=utf-8";
+    QTest::newRow("a parameter twice") << "text/plain; charset=utf-8; charset=latin1";
+    QTest::newRow("an unfinished parameter") << "text/plain; charset";
+    QTest::newRow("an unclosed quote") << "text/plain; charset=\"utf-8";
+    QTest::newRow("a type nobody knows") << "image/x-ostrim-nothing";
+    QTest::newRow("a wildcard") << "image/*";
+  }
+
+  // Only one media type this backend knows, with only parameters it takes, is kept: what
+  // it would serve can be nothing else.
+  void uploadTypeIsOneKnownMediaType() {
+    QFETCH(QString, declared);
+    const QString token = login(alice()).body.value("access_token").toString();
+    const Answer presign = api("POST", "/uploads/presign", {{"filename", "a.png"}, {"content_type", declared}}, token);
+    QCOMPARE(presign.status, 422);
+    QCOMPARE(presign.body.value("details").toObject().value("content_type").toArray().first().toString(),
+             QStringLiteral("is invalid"));
+    QVERIFY(!presign.body.contains("upload_url"));
   }
 
   // Addresses handed to the browser or the game point at the backend itself, whatever host
