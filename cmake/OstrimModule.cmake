@@ -44,6 +44,8 @@ function(ostrim_setup_pch)
   foreach(kind lib test)
     file(WRITE ${PROJECT_BINARY_DIR}/pch/ostrim_pch_${kind}.cpp "")
     add_library(ostrim_pch_${kind} STATIC ${PROJECT_BINARY_DIR}/pch/ostrim_pch_${kind}.cpp)
+    # Nothing in it for moc to read; the scan would only warn that the file is empty.
+    set_target_properties(ostrim_pch_${kind} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     ostrim_warnings(ostrim_pch_${kind})
   endforeach()
   target_link_libraries(ostrim_pch_lib PUBLIC ostrim_qt)

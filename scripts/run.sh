@@ -93,7 +93,9 @@ voice_args=(--host "$voice_host" --port "$voice_port")
 node "$root/tools/voiceserver/server.js" "${voice_args[@]}" \
   --webhook "http://127.0.0.1:$port/api/voice/webhook" &
 pids+=($!)
-"$build/tools/devbackend/ostrim-devbackend" --host 127.0.0.1 --port "$port" --demo --sessions-file "$data/backend-sessions.json" &
+# Without its line per request (QT_LOGGING_RULES set by the caller brings them back).
+QT_LOGGING_RULES="${QT_LOGGING_RULES:-ostrim.devbackend.info=false}" \
+  "$build/tools/devbackend/ostrim-devbackend" --host 127.0.0.1 --port "$port" --demo --sessions-file "$data/backend-sessions.json" &
 pids+=($!)
 for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
@@ -152,7 +154,9 @@ else
     { echo "run.sh: the audio server did not start (its log: $data/audio.log)" >&2; exit 1; }
 fi
 
+desktop=1
 if ! secret_service_usable; then
+  desktop=0
   # A session of our own for this run: the bus, then the keyring's secrets component,
   # unlocked with a password kept beside the keyring (it guards a development keyring).
   mkdir -p "$data/keyrings"
@@ -174,11 +178,19 @@ if ! secret_service_usable; then
 fi
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  desktop=0
   # shellcheck source=scripts/xvfb.sh
   source "$root/scripts/xvfb.sh"
   start_xvfb "$scratch"
   pids+=("$xvfb_pid")
+  echo "Ostrim runs on the virtual display $DISPLAY (Xvfb), which no screen shows. A screenshot of it:"
+  echo "  XAUTHORITY=$XAUTHORITY import -display $DISPLAY -window root ostrim.png"
+else
+  echo "Ostrim runs on the display ${WAYLAND_DISPLAY:-$DISPLAY}."
 fi
+echo "Stop it with Ctrl+C here, or by closing its window."
+[ "$desktop" = 1 ] ||
+  echo "Without a desktop there is no tray and no notification service: the client's lines about them are expected."
 # In the background, so that a signal to this script is handled at once (and ends the
 # client with the rest) rather than after the client has ended.
 "$build/src/app/ostrim" "$@" &

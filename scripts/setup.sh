@@ -9,7 +9,7 @@ packages=(
   clang lld libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   xvfb xauth dbus dbus-x11 gnome-keyring valgrind
   protobuf-compiler libprotobuf-dev iproute2 pulseaudio pulseaudio-utils libxcb-shm0-dev
-  at-spi2-core gir1.2-atspi-2.0 python3-gi xdg-desktop-portal shared-mime-info
+  at-spi2-core gir1.2-atspi-2.0 python3-gi xdg-desktop-portal shared-mime-info libxkbcommon-dev imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,6 @@ for dir in "$root/scripts/voice" "$root/tools/voiceserver"; do
   installed="$dir/node_modules/.package-lock.json"
   if [ ! -f "$installed" ] || [ "$dir/package-lock.json" -nt "$installed" ]; then
     echo "Installing the npm packages of ${dir#$root/}"
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    (cd "$dir" && npm ci --no-audit --no-fund --no-update-notifier --loglevel=error)
   fi
 done

@@ -72,6 +72,10 @@ grep -q '^home by=probe' "$work/first" || { echo "first run did not sign in:"; c
 
 run "$work/second" "" "$home" ""
 grep -q '^home by=restore' "$work/second" || { echo "second run did not restore:"; cat "$work/second"; exit 1; }
+# What a newcomer reads: no line per backend request (the restore's expected 401 among
+# them), and one line that tells the missing tray and notifications are expected here.
+if grep '^ostrim.devbackend: ' "$work/second.log"; then echo "the backend's requests are in the run's output"; exit 1; fi
+grep -q '^Without a desktop .* expected' "$work/second.log" || { echo "nothing says what is expected without a desktop:"; cat "$work/second.log"; exit 1; }
 echo "run command without a session bus: signed in, then restored on the next run"
 
 # A session bus of the machine's standard configuration, where the keyring is activatable.
@@ -120,6 +124,11 @@ audio=$(sed -n 's/^PULSE_SERVER=//p' <<<"$client_environment")
 audio_info=$(pactl --server="$audio" info) || { echo "the audio server at $audio does not answer"; exit 1; }
 grep -q '^Default Sink: ' <<<"$audio_info" && grep '^Default Source: ' <<<"$audio_info" | grep -qv '\.monitor$' ||
   { echo "no speaker or microphone:"; echo "$audio_info"; exit 1; }
+# The run says where the client is and how to look at it: that command takes a picture.
+grep -q '^Ostrim runs on the virtual display :[0-9]* ' "$work/interrupted.log" &&
+  grep -q '^Stop it with Ctrl+C' "$work/interrupted.log" || { echo "the run does not say where it runs:"; cat "$work/interrupted.log"; exit 1; }
+look=$(grep -A1 '^Ostrim runs on the virtual display' "$work/interrupted.log" | sed -n '2s/^ *//p')
+(cd "$work" && eval "$look") && [ -s "$work/ostrim.png" ] || { echo "the screenshot command took no picture: $look"; exit 1; }
 kill -INT -- "-$group"
 status=0
 wait "$group" || status=$?
