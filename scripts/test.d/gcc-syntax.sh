@@ -74,7 +74,21 @@ for top in tops:
 PY
 count=$(wc -l <"$list")
 log=$(mktemp)
-if ! xargs -P "$jobs" -d '\n' -n 1 bash -c 'eval "$0" 2>&1' <"$list" >"$log"; then
+echo "gcc syntax check: $count file(s) on $jobs job(s)"
+# Each file's messages go to the log, and a line for each file done to the progress count,
+# which tells every twentieth part done: a slow machine's run is not taken for a hung one.
+status=0
+OSTRIM_GCC_LOG="$log" xargs -P "$jobs" -d '\n' -n 1 \
+  bash -c 'eval "$0" >>"$OSTRIM_GCC_LOG" 2>&1; done_status=$?; echo; exit "$done_status"' <"$list" |
+  { done_files=0 told=0
+    while read -r _; do
+      done_files=$((done_files + 1))
+      if [ $((done_files * 20 / count)) -gt "$told" ] || [ "$done_files" = "$count" ]; then
+        told=$((done_files * 20 / count))
+        echo "gcc syntax check: $done_files/$count done"
+      fi
+    done; } || status=$?
+if [ "$status" != 0 ]; then
   grep -E 'error|Error' -A3 "$log" | head -n 80 >&2
   echo "gcc syntax check: failures (full log: $log)" >&2
   exit 1
