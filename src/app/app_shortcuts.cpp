@@ -1,5 +1,6 @@
 #include "app/app_shortcuts.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -14,6 +15,7 @@
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
 #include "features/voice/voice_session_notifier.h"
+#include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim {
 
@@ -47,6 +49,27 @@ QWidget* navContext() { return rootNavigatorKey.currentWidget(); }
 std::optional<QString> openChannelId(state::Container& container)
 {
     return openChannelIdOf(_currentPath(&appRouter(container)));
+}
+
+// A state set by a key shows nowhere the focus is: what it now is, is said once it is set.
+QCoro::Task<> toggleAndSay(VoiceSessionNotifier& voice, bool deafen)
+{
+    QPointer<VoiceSessionNotifier> watched(&voice);
+    const bool before = deafen ? voice.value().deafened : voice.value().muted;
+    if (deafen) {
+        co_await voice.toggleDeafen();
+    } else {
+        co_await voice.toggleMute();
+    }
+    QWidget* context = navContext();
+    if (!watched || !context) {
+        co_return;
+    }
+    const bool now = deafen ? watched->value().deafened : watched->value().muted;
+    if (now != before) {
+        announce(context, deafen ? (now ? QStringLiteral("Deafened") : QStringLiteral("Undeafened"))
+                                 : (now ? QStringLiteral("Muted") : QStringLiteral("Unmuted")));
+    }
 }
 
 void jumpToServer(state::Container& container, int index)
@@ -119,11 +142,7 @@ void performAppIntent(state::Container& container, const AppIntent& intent)
                 if (!voice.value().connected || !voice.value().channelId) {
                     return;
                 }
-                if constexpr (std::is_same_v<I, ToggleMuteIntent>) {
-                    voice.toggleMute();
-                } else {
-                    voice.toggleDeafen();
-                }
+                toggleAndSay(voice, std::is_same_v<I, ToggleDeafenIntent>);
             } else if constexpr (std::is_same_v<I, CycleChannelIntent>) {
                 cycleChannel(container, i.delta);
             } else if constexpr (std::is_same_v<I, JumpToServerIntent>) {

@@ -23,6 +23,7 @@
 #include "features/servers/selected_server.h"
 #include "features/voice/scripted_room.h"
 #include "features/voice/voice_session_notifier.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/key_cap.h"
 #include "tools/devbackend/dev_voice.h"
 
@@ -341,7 +342,9 @@ private Q_SLOTS:
         VoiceSessionNotifier& voice = f.c.read(voiceSessionProvider.ref());
         QCOMPARE(testing::syncWait(voice.join(lounge, QStringLiteral("Lounge"))), VoiceSessionNotifier::JoinOutcome::joined);
         QVERIFY(voice.room());
-        // Mute and deafen: one toggle per press, however long the keys are held.
+        // Mute and deafen: one toggle per press, however long the keys are held, each said
+        // once it is set, as nothing on screen where the focus is shows it.
+        test::AccessibleEventLog log;
         int patches = 0;
         for (const Qt::Key voiceKey : {Qt::Key_D, Qt::Key_H}) {
             f.press(voiceKey, Qt::ControlModifier | Qt::ShiftModifier);
@@ -354,6 +357,7 @@ private Q_SLOTS:
         }
         QVERIFY(f.c.read(voiceSessionProvider.ref()).value().muted);
         QVERIFY(f.c.read(voiceSessionProvider.ref()).value().deafened);
+        QTRY_COMPARE(log.spoken(), (QStringList{QStringLiteral("Muted."), QStringLiteral("Deafened.")}));
     }
 
     void voiceKeysNeedAVoiceChannel()

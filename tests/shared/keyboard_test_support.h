@@ -48,6 +48,25 @@ public:
         });
     }
 
+    // How many events of `type` told of something in `role` named exactly `name`.
+    int times(QAccessible::Event type, QAccessible::Role role, const QString& name) const
+    {
+        return int(std::count_if(entries.cbegin(), entries.cend(),
+                                 [&](const Entry& e) { return e.type == type && e.role == role && e.name == name; }));
+    }
+
+    // The names of what was told as a notification shown: what a reader speaks by itself.
+    QStringList spoken() const
+    {
+        QStringList out;
+        for (const Entry& e : entries) {
+            if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
+                out << e.name;
+            }
+        }
+        return out;
+    }
+
     QList<Entry> entries;
 };
 

@@ -2,11 +2,17 @@
 
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QWindow>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariant>
 
@@ -106,6 +112,7 @@ protected:
 
 void announceAlert(QWidget* notice, const QString& text)
 {
+    announce(notice, text);
     notice->setAccessibleName(text);
     if (notice->isVisible()) {
         if (detail::readerListening()) {
@@ -115,6 +122,169 @@ void announceAlert(QWidget* notice, const QString& text)
         notice->setProperty("ostrimAlertWaits", true);
         new AlertOnShow(notice);
     }
+}
+
+namespace {
+
+// How long after a key typed into a field the user still counts as typing: a notice waits
+// that long after the last one, so a reader does not speak over each word.
+constexpr int kTypingPauseMs = 1500;
+// Notices held while the user types, the newest kept: more would be a speech nobody waits for.
+constexpr int kMostHeld = 5;
+// A notice told again within this is taken for the same one raised twice.
+constexpr int kRepeatMs = 2000;
+constexpr char kAnnouncerName[] = "ostrimAnnouncer";
+
+bool editsText(QObject* o)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(o)) {
+        return !line->isReadOnly();
+    }
+    if (auto* text = qobject_cast<QTextEdit*>(o)) {
+        return !text->isReadOnly();
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(o)) {
+        return !plain->isReadOnly();
+    }
+    return false;
+}
+
+// When the user last typed into a field, seen for the whole application; it goes with it.
+class TypingWatch : public QObject {
+public:
+    static TypingWatch* instance()
+    {
+        static QPointer<TypingWatch> watch;
+        if (!watch && qApp) {
+            watch = new TypingWatch(qApp);
+        }
+        return watch;
+    }
+
+    // How long a notice waits still, 0 once the user is not typing.
+    int waitMs() const
+    {
+        return _typed.isValid() ? int(std::max<qint64>(0, kTypingPauseMs - _typed.elapsed())) : 0;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->hasFocus()
+            && editsText(watched)) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // What writes or wipes text; Return (sending, signing in) ends the typing, and what
+            // comes of it is to be heard at once.
+            const QString text = key->text();
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                _typed.invalidate();
+            } else if ((!text.isEmpty() && text.at(0).isPrint()) || key->key() == Qt::Key_Backspace
+                       || key->key() == Qt::Key_Delete) {
+                _typed.start();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit TypingWatch(QObject* app) : QObject(app) { app->installEventFilter(this); }
+
+    QElapsedTimer _typed;
+};
+
+QString asSentence(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || QStringLiteral(".!?…:").contains(t.back())) {
+        return t;
+    }
+    return t + QLatin1Char('.');
+}
+
+// The window's notification: a reader speaks a notification when it is told it shows, by its
+// name, so each notice is told as this one shown again with the notice as its name. The widget
+// itself never shows: shown, the toolkit would tell of it once more, nameless, and it would
+// be one more thing on the screen for nothing.
+class Announcer : public QWidget {
+public:
+    explicit Announcer(QWidget* window) : QWidget(window)
+    {
+        setObjectName(QString::fromLatin1(kAnnouncerName));
+        setFocusPolicy(Qt::NoFocus);
+        _tell.setSingleShot(true);
+        connect(&_tell, &QTimer::timeout, this, [this] { tell(); });
+    }
+
+    static Announcer* of(QWidget* context)
+    {
+        QWidget* window = context->window();
+        auto* known = dynamic_cast<Announcer*>(
+            window->findChild<QWidget*>(QString::fromLatin1(kAnnouncerName), Qt::FindDirectChildrenOnly));
+        return known ? known : new Announcer(window);
+    }
+
+    void add(const QString& text)
+    {
+        const QString said = asSentence(text);
+        // The same notice raised again at once (a banner shown twice over, a double press) is
+        // heard once.
+        if (said.isEmpty() || _held.contains(said) || (_lastTold.isValid() && _lastTold.elapsed() < kRepeatMs && _spoken == said)) {
+            return;
+        }
+        _held << said;
+        while (_held.size() > kMostHeld) {
+            _held.removeFirst();
+        }
+        // Notices of one turn are told together, after it.
+        if (!_tell.isActive()) {
+            _tell.start(TypingWatch::instance() ? TypingWatch::instance()->waitMs() : 0);
+        }
+    }
+
+    const QString& spoken() const { return _spoken; }
+
+private:
+    void tell()
+    {
+        if (const int wait = TypingWatch::instance() ? TypingWatch::instance()->waitMs() : 0; wait > 0) {
+            _tell.start(wait);
+            return;
+        }
+        _spoken = _held.join(QLatin1Char(' '));
+        _held.clear();
+        _lastTold.start();
+        if (!_spoken.isEmpty() && detail::readerListening()) {
+            QAccessibleEvent shown(this, QAccessible::ObjectShow);
+            detail::tellReader(shown);
+        }
+    }
+
+    QStringList _held;
+    QString _spoken;
+    QElapsedTimer _lastTold;
+    QTimer _tell;
+};
+
+class AnnouncerAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(Announcer* a) : QAccessibleWidget(a, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<Announcer*>(widget())->spoken() : QString();
+    }
+};
+
+} // namespace
+
+void announce(QWidget* context, const QString& text)
+{
+    if (!context || text.trimmed().isEmpty() || !detail::readerListening()) {
+        return;
+    }
+    detail::installKitAccessibility();
+    TypingWatch::instance();
+    Announcer::of(context)->add(text);
 }
 
 void markDecorative(QAction* glyph)
@@ -370,6 +540,9 @@ QAccessibleInterface* kitFactory(const QString&, QObject* object)
     if (auto* tool = qobject_cast<QToolButton*>(object);
         tool && tool->defaultAction() && tool->defaultAction()->property(kDecorative).toBool()) {
         return new QAccessibleWidget(tool, QAccessible::Graphic);
+    }
+    if (auto* announcer = dynamic_cast<Announcer*>(object)) {
+        return new AnnouncerAccessible(announcer);
     }
     if (object && object->isWidgetType() && object->property(kDialog).toBool()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);

@@ -46,6 +46,14 @@ void markAsDialog(QWidget* view);
 void markAsAlert(QWidget* notice, const QString& text);
 void announceAlert(QWidget* notice, const QString& text);
 
+// Says `text` to a screen reader: every notice of something that changed by itself (a
+// failure, a new message, a count, a state set by a shortcut) goes through here, also those
+// of announceAlert. It is told as a notification shown in the window of `context`, the one
+// kind of passing notice a reader speaks from this toolkit. While the user types in a field
+// it waits until the typing pauses, so the reader does not talk over what they type; notices
+// that meet in one turn or while held are told together, the same text once.
+void announce(QWidget* context, const QString& text);
+
 // A painted list that a field drives (the arrows in the field walk it, Return chooses, as in
 // the palette): it takes no focus of its own, and the keyboard reaches it through the field.
 void markDrivenBy(QWidget* list, QWidget* field);

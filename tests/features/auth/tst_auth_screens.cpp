@@ -16,6 +16,7 @@
 #include "features/auth/presentation/register_screen.h"
 #include "features/auth/session_fixture.h"
 #include "features/auth/session_router.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
@@ -205,6 +206,21 @@ private Q_SLOTS:
         // A second failure tells again.
         QTest::mouseClick(login->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(f.toasts().size(), 2);
+    }
+
+    // The failure comes as a toast the focus never reaches: a reader says it by itself, once,
+    // right after the Return that signed in, though the password was typed a moment before.
+    void aWrongPasswordIsSpokenOnce()
+    {
+        Forms f;
+        QTRY_VERIFY(f.screen<LoginScreen>());
+        auto* login = f.screen<LoginScreen>();
+        test::AccessibleEventLog log;
+        f.type(login->emailField(), f.account.email);
+        f.type(login->passwordField(), QStringLiteral("not it at all"));
+        QTest::keyClick(login->passwordField()->edit(), Qt::Key_Return);
+        QTRY_COMPARE(f.toasts(), QStringList{QStringLiteral("Invalid email or password.")});
+        QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("Invalid email or password.")});
     }
 
     // After a burst of wrong passwords the backend holds the account's sign-ins back (429):

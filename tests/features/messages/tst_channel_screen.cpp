@@ -24,6 +24,7 @@
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/selected_server.h"
 #include "messages_fixture.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/icon_menu.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/widget_test_support.h"
@@ -365,6 +366,65 @@ private Q_SLOTS:
         QTRY_VERIFY(s.f.allAnswered());
         QTRY_VERIFY(room->rosterBody() && room->rosterBody()->isAncestorOf(matches));
         QVERIFY(card && card->isVisible());
+    }
+
+    void anotherAccountsMessageIsSpokenOnce_data()
+    {
+        QTest::addColumn<bool>("typing");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("the focus on the list") << false << false;
+        QTest::newRow("typing in the composer") << true << false;
+        QTest::newRow("the first message of an empty channel") << true << true;
+    }
+    // A message another account writes in the open channel is said by itself, its author and
+    // its text as shown, once: not the user's own, not a repeat of one already in; while the
+    // user types in the composer it waits until they pause.
+    void anotherAccountsMessageIsSpokenOnce()
+    {
+        QFETCH(bool, typing);
+        QFETCH(bool, empty);
+        Screen s;
+        if (!empty) {
+            s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("hello"), 5);
+        }
+        s.f.opened();
+        MessageListView* list = s.screen->list();
+        QWidget* field = s.screen->composer()->field();
+        s.window.window->activateWindow();
+        (typing ? field : static_cast<QWidget*>(list))->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == (typing ? field : list));
+        test::AccessibleEventLog log;
+        if (typing) {
+            QTest::keyClicks(field, QStringLiteral("on my w"));
+        }
+        s.f.deliver("new_message", s.f.wire("n1", QStringLiteral("lunch at **noon**?")));
+        QTRY_COMPARE(list->indexOf(QStringLiteral("n1")), 0);
+        const QString first = s.f.other.displayName + QStringLiteral(": lunch at noon?");
+        if (typing) {
+            QVERIFY(log.spoken().isEmpty());
+        }
+        QTRY_COMPARE(log.spoken(), QStringList{first});
+        s.f.deliver("new_message", s.f.wire("n1", QStringLiteral("lunch at **noon**?")));
+        testing::syncWait(s.f.list().sendMessage(QStringLiteral("mine")));
+        QTRY_COMPARE(s.f.contents().first(), QStringLiteral("mine"));
+        s.f.deliver("new_message", s.f.wire("n2", QStringLiteral("see you")));
+        QTRY_COMPARE(log.spoken(), (QStringList{first, s.f.other.displayName + QStringLiteral(": see you.")}));
+    }
+
+    // A send that fails is heard, not only shown on its row.
+    void aFailedSendIsSpoken()
+    {
+        Screen s;
+        s.f.opened();
+        dev::Injection refused;
+        refused.method = QStringLiteral("POST");
+        refused.pathContains = QStringLiteral("/messages");
+        refused.status = 500;
+        s.f.backend.inject(refused);
+        test::AccessibleEventLog log;
+        testing::syncWait(s.f.list().sendMessage(QStringLiteral("are you there")));
+        QTRY_VERIFY(!s.f.current().isEmpty() && s.f.current().first().isFailed);
+        QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("Failed to send: are you there.")});
     }
 
     // Open, the channel is the active one; closed, it is no longer, unless another took over.

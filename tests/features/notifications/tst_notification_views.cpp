@@ -180,6 +180,30 @@ private Q_SLOTS:
         QCOMPARE(f.location(), QStringLiteral("/friends"));
     }
 
+    // A direct message comes as a toast and a badge, where the focus is not: a reader says
+    // both by itself, once, in one speech.
+    void aDirectMessageIsSpokenOnce()
+    {
+        OverlayFixture f;
+        f.signIn();
+        f.show(new NotificationBell(f.c), QSize(40, 40));
+        test::AccessibleEventLog log;
+        f.backend.publish(f.userTopic(), QStringLiteral("new_dm_message"),
+                          {{"channel_id", "d1"}, {"sender", QJsonObject{{"display_name", "Bo"}}}});
+        QTRY_COMPARE(f.shownIds().size(), 1);
+        QTRY_COMPARE(log.spoken().size(), 1);
+        const QString said = log.spoken().first();
+        QVERIFY2(said.contains(QStringLiteral("Direct Message: Bo sent you a message."))
+                     && said.contains(QStringLiteral("Notifications, 1 unread.")),
+                 qPrintable(said));
+        // Read, the count falls: that is the user's own doing, not news.
+        f.c.read(notificationsProvider.ref()).markAllRead();
+        f.backend.publish(f.userTopic(), QStringLiteral("new_dm_message"),
+                          {{"channel_id", "d1"}, {"sender", QJsonObject{{"display_name", "Cy"}}}});
+        QTRY_COMPARE(log.spoken().size(), 2);
+        QVERIFY2(log.spoken().last().contains(QStringLiteral("Cy sent you a message")), qPrintable(log.spoken().last()));
+    }
+
     // The bell opens the list, which follows the centre while open; "Mark all read" keeps
     // every entry but its tint and dot, and the badge goes.
     void bellPanel()

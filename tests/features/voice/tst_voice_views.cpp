@@ -234,8 +234,11 @@ private Q_SLOTS:
             f.voiceState().join(f.other.id, f.lounge);
             f.voiceState().join(third.id, f.lounge);
         }
+        test::AccessibleEventLog log;
         VoiceChannelView* view = f.openLounge();
         QTRY_COMPARE(view->badgeText(), badge);
+        // Said where the focus is, as it is seen, once.
+        QTRY_COMPARE(log.spoken().count(badge + QLatin1Char('.')), 1);
     }
 
     // The connection drops: the badge says the engine is trying, not "Connected"; when it

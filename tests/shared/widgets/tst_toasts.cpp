@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -58,6 +59,9 @@ private Q_SLOTS:
     void longMessageWrapsBesideTopAlignedIconAndClose();
     void toastOutlivesTheDialogThatRaisedIt();
     void aToastIsAnnouncedAsAnAlert();
+    void noticesOfOneTurnAreSpokenTogetherOnce();
+    void noticesWaitWhileTheUserTypes_data();
+    void noticesWaitWhileTheUserTypes();
     void messageIsPlainText();
     void takesAndFollowsTheThemeItCameFrom();
 };
@@ -264,6 +268,72 @@ void ToastsTest::aToastIsAnnouncedAsAnAlert()
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Invalid email or password"));
     QTRY_VERIFY(log.told(QAccessible::Alert, QAccessible::AlertMessage, QStringLiteral("Invalid email or password")));
     QVERIFY(log.told(QAccessible::ObjectShow, QAccessible::AlertMessage, QStringLiteral("Invalid email or password")));
+    // What a reader speaks of it by itself: the window's notification, shown with its text.
+    QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("Invalid email or password.")});
+}
+
+// Notices raised together (a call connects as a shortcut mutes it) are one speech, each once:
+// told one by one, each would cut the one before it off.
+void ToastsTest::noticesOfOneTurnAreSpokenTogetherOnce()
+{
+    ToastWindow w;
+    QVERIFY(w.show());
+    test::AccessibleEventLog log;
+    announce(w.window.get(), QStringLiteral("Connected · 3 people"));
+    announce(w.window.get(), QStringLiteral("Muted"));
+    showToast(w.window.get(), QStringLiteral("Muted"));
+    QTRY_VERIFY(!log.spoken().isEmpty());
+    announce(w.window.get(), QStringLiteral("Unmuted"));
+    QTRY_COMPARE(log.spoken(), (QStringList{QStringLiteral("Connected · 3 people. Muted."), QStringLiteral("Unmuted.")}));
+    // Only its name is heard: the notification has no text of its own to read out.
+    QAccessibleInterface* shown = nullptr;
+    for (const auto& e : log.entries) {
+        if (e.role == QAccessible::Notification) {
+            shown = QAccessible::queryAccessibleInterface(e.object);
+        }
+    }
+    QVERIFY(shown);
+    QCOMPARE(shown->text(QAccessible::Description), QString());
+    QCOMPARE(shown->childCount(), 0);
+}
+
+void ToastsTest::noticesWaitWhileTheUserTypes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("a letter") << "hel" << int(Qt::Key_L) << true;
+    QTest::newRow("a wiped letter") << "hel" << int(Qt::Key_Backspace) << true;
+    QTest::newRow("the caret moved while typing") << "hel" << int(Qt::Key_Left) << true;
+    // Return sends or signs in: what comes of it is to be heard at once.
+    QTest::newRow("return") << "hel" << int(Qt::Key_Return) << false;
+    QTest::newRow("nothing typed") << "" << 0 << false;
+}
+
+// A reader speaking over the keys a user types drowns out the letters it echoes: a notice
+// waits until the typing pauses, then is spoken once.
+void ToastsTest::noticesWaitWhileTheUserTypes()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(bool, waits);
+    ToastWindow w;
+    auto* field = new QLineEdit(w.window.get());
+    QVERIFY(w.show());
+    w.window->activateWindow();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    test::AccessibleEventLog log;
+    QTest::keyClicks(field, typed);
+    if (key) {
+        QTest::keyClick(field, Qt::Key(key));
+    }
+    announce(field, QStringLiteral("alice: lunch?"));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(log.spoken().size(), waits ? 0 : 1);
+    QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("alice: lunch?")});
 }
 
 QTEST_MAIN(ToastsTest)

@@ -275,6 +275,9 @@ void ChannelScreen::refreshMessages()
         _list->setMessages({});
         _shownRevision = notifier.revision();
     } else {
+        // Shown first: the list tells a reader of new rows only while it is on screen, and the
+        // first message of an empty channel is one.
+        _listArea->setCurrentWidget(_list);
         // A message come in at the newest end costs the list its own row only, however long it is.
         const MessageList& list = state.value();
         const auto added = _shownRevision ? notifier.addedOnTopSince(*_shownRevision) : std::nullopt;
@@ -284,7 +287,6 @@ void ChannelScreen::refreshMessages()
             _list->setMessages(list);
         }
         _shownRevision = notifier.revision();
-        _listArea->setCurrentWidget(_list);
     }
     refreshTyping();
 }

@@ -371,9 +371,62 @@ void tellOfRows(MessageListView* view, const QStringList& ids, QAccessible::Even
 
 } // namespace
 
-void announceNewRows(MessageListView* view, const QStringList& ids) { tellOfRows(view, ids, QAccessible::ObjectCreated); }
+namespace {
 
-void announceChangedRows(MessageListView* view, const QStringList& ids) { tellOfRows(view, ids, QAccessible::NameChanged); }
+// What the row shows as text, without its markup, the text as written before it is laid out.
+QString shownText(const MessageListView* view, int index)
+{
+    const detail::MessageRow* row = view->rowLayout(index);
+    return (row && row->body() ? row->body()->toPlainText() : view->messages().at(index).content).simplified();
+}
+
+QString arrivalText(const MessageListView* view, int index)
+{
+    const Message& m = view->messages().at(index);
+    QString said = shownText(view, index);
+    if (said.isEmpty() && !m.attachments.isEmpty()) {
+        said = m.attachments.first().filename;
+    }
+    return said.isEmpty() ? shownAuthorName(m) : QStringLiteral("%1: %2").arg(shownAuthorName(m), said);
+}
+
+} // namespace
+
+void announceNewRows(MessageListView* view, const QStringList& ids)
+{
+    tellOfRows(view, ids, QAccessible::ObjectCreated);
+    if (!view || !view->isVisible()) {
+        return;
+    }
+    const std::optional<QString>& self = view->settings().userId;
+    // The ids come newest first; they are heard in the order they were written.
+    for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
+        const int index = view->indexOf(*it);
+        if (index < 0) {
+            continue;
+        }
+        const Message& m = view->messages().at(index);
+        if (m.isFailed) {
+            announce(view, QStringLiteral("Failed to send: ") + shownText(view, index));
+        } else if (!m.isSending && !(self && m.authorId == *self)) {
+            announce(view, arrivalText(view, index));
+        }
+    }
+}
+
+void announceChangedRows(MessageListView* view, const QStringList& ids)
+{
+    tellOfRows(view, ids, QAccessible::NameChanged);
+    if (!view || !view->isVisible()) {
+        return;
+    }
+    // A row changes to failed once per try: the send that failed is heard, not only seen.
+    for (const QString& id : ids) {
+        if (const int index = view->indexOf(id); index >= 0 && view->messages().at(index).isFailed) {
+            announce(view, QStringLiteral("Failed to send: ") + shownText(view, index));
+        }
+    }
+}
 
 QString spokenRow(const MessageListView* view, int index)
 {

@@ -18,7 +18,9 @@ void installMessageListAccessibility();
 void announceCurrentRow(MessageListView* view);
 
 // Tells a screen reader that rows came in at the newest end (each is added to the list), and
-// that rows it may have read changed (an edit, a reaction: their names are new).
+// that rows it may have read changed (an edit, a reaction: their names are new). What another
+// account wrote in the shown list is also said by itself, its author and its text, and so is a
+// message of the user's own that failed to send.
 void announceNewRows(MessageListView* view, const QStringList& ids);
 void announceChangedRows(MessageListView* view, const QStringList& ids);
 

@@ -46,9 +46,14 @@ void NotificationBell::refresh()
     const NotificationsState& s = _container.read(notificationsProvider.ref()).value();
     const int count = s.totalUnread() + s.unreadFriendRequests;
     if (count != _count) {
+        // What was there as the bell came is not news.
+        const bool rose = count > _count && isVisible();
         _count = count;
-        // A reader hears the badge with the name.
+        // A reader hears the badge with the name, and a new one as it comes wherever the focus is.
         setAccessibleName(nameWithUnread(QStringLiteral("Notifications"), std::max(0, count)));
+        if (rose) {
+            announce(this, accessibleName());
+        }
         update();
     }
 }

@@ -9,6 +9,7 @@
 #include "core/theme/tokens.h"
 #include "features/notifications/presentation/toast_item.h"
 #include "features/notifications/toast_queue.h"
+#include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim {
 
@@ -94,6 +95,8 @@ void NotificationToastOverlay::_sync()
         connect(item, &detail::ToastItem::slideChanged, this, &NotificationToastOverlay::_place);
         _items.emplace(id, item);
         item->show();
+        // It takes no focus as it comes: heard, as it is seen.
+        announce(item, n.title.isEmpty() ? n.body : n.title + QStringLiteral(": ") + n.body);
     }
     _order = order;
     _place();

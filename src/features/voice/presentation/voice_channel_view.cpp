@@ -33,6 +33,7 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/theme_change.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
@@ -511,8 +512,13 @@ void VoiceChannelView::refresh()
     const VoiceSession& s = _container.read(voiceSessionProvider.ref()).value();
     const bool here = isConnectedHere();
     const double level = _container.read(voiceAudioLevelProvider.ref()).value();
+    const QString wasSaid = _badgeBox->isVisibleTo(this) ? _badge->text() : QString();
     _badgeBox->setVisible(here);
     _badge->setText(badgeText());
+    // Joining, someone coming or going, a dropped line: heard where the focus is, as it is seen.
+    if (here && _badge->text() != wasSaid && isVisible()) {
+        announce(this, _badge->text());
+    }
     const ColorSlot badgeTone = s.reconnecting ? &HalvoColors::warning : &HalvoColors::statusOnline;
     _badge->setColorSlot(badgeTone);
     _badgeDot->setSlot(badgeTone);
