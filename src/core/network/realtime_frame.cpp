@@ -28,9 +28,12 @@ RealtimeFrame RealtimeFrame::decode(const QString& text)
     if (!payload.isObject() && !payload.isNull()) {
         throw RealtimeFrameError("payload is not an object");
     }
-    RealtimeFrame frame{std::nullopt, topic.toString(), event.toString(), payload.toObject()};
+    RealtimeFrame frame{std::nullopt, topic.toString(), event.toString(), payload.toObject(), std::nullopt};
     if (frame.event == QLatin1String("phx_reply") && array.at(1).isString()) {
         frame.reference = array.at(1).toString();
+    }
+    if (frame.event == QLatin1String("phx_close") && array.at(0).isString()) {
+        frame.joinReference = array.at(0).toString();
     }
     return frame;
 }

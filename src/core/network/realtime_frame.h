@@ -27,6 +27,7 @@ struct RealtimeFrame {
     QString topic;
     QString event;
     QJsonObject payload;
+    std::optional<QString> joinReference{}; // read only for "phx_close"
 
     // Throws RealtimeFrameError for text that is not such a frame.
     static RealtimeFrame decode(const QString& text);

@@ -305,6 +305,7 @@ void RealtimeManager::disconnect()
     }
     _listeners.clear();
     _joinCounts.clear();
+    _joinRefs.clear();
     if (wasConnecting) {
         Q_EMIT attemptSettled();
     }
@@ -361,6 +362,7 @@ void RealtimeManager::_sendJoinFrame(const QString& topic, bool rejoin)
     ++_refCounter;
     const QString ref = QString::number(_refCounter);
     _pendingJoins[ref] = PendingJoin{topic, rejoin};
+    _joinRefs[topic] = ref;
     _send(RealtimeFrame::encode(ref, ref, topic, QStringLiteral("phx_join"), {}));
 }
 
@@ -392,6 +394,7 @@ void RealtimeManager::leaveTopic(const QString& topic)
     }
     if (it != _joinCounts.end()) {
         _joinCounts.erase(it);
+        _joinRefs.erase(topic);
     }
     _send(RealtimeFrame::encode(QJsonValue::Null, QJsonValue::Null, topic, QStringLiteral("phx_leave"), {}));
     _dropListeners(topic);
@@ -542,6 +545,13 @@ void RealtimeManager::_onMessage(const QString& text)
                 } else {
                     Q_EMIT topicJoined(joined);
                 }
+            }
+        }
+        if (frame.joinReference) {
+            const auto current = _joinRefs.find(frame.topic);
+            if (current == _joinRefs.end() || current->second != *frame.joinReference) {
+                qCDebug(lcRealtime).noquote() << "[WS] Ignoring the close of an earlier join of " + frame.topic;
+                return;
             }
         }
         _deliver({frame.topic, frame.event, frame.payload});

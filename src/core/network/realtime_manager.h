@@ -157,6 +157,9 @@ private:
         bool rejoin;
     };
     std::map<QString, PendingJoin> _pendingJoins;
+    // The reference of the last join sent for each topic: a close that names an earlier
+    // join (the topic was left and joined again meanwhile) ends nothing that is open now.
+    std::map<QString, QString> _joinRefs;
     std::map<QString, SubscriptionList> _listeners;
     // In the order topics were first joined, for the rejoin after a connect.
     std::vector<std::pair<QString, int>> _joinCounts;

@@ -1,18 +1,22 @@
 #include "features/servers/servers_notifier.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "core/logging/log_categories.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/answer_list.h"
+#include "core/network/realtime_providers.h"
 #include "core/network/topic_follow.h"
 #include "features/servers/server_endpoints.h"
+#include "features/servers/server_topics.h"
 
 namespace ostrim {
 
@@ -32,9 +36,50 @@ Server decodeServer(const ApiResponse& answer)
 QCoro::Task<QList<Server>> ServersNotifier::buildSignedIn()
 {
     followReconnects(*this, [this] { _reload(); });
+    _followListedTopics();
     // Fetches of the previous build belong to another session or an older list.
     _fetches.supersedeAll();
     co_return co_await _fetch();
+}
+
+void ServersNotifier::_followListedTopics()
+{
+    const QString prefix = QStringLiteral("server:");
+    auto topics = std::make_shared<ServerTopicSet>(read(realtimeManagerProvider.ref()).value(),
+                                                   [this, prefix](const RealtimeMessage& message) {
+                                                       if (message.event == QLatin1String("phx_close")) {
+                                                           _dropClosed(message.topic.mid(prefix.size()));
+                                                       }
+                                                   });
+    // Every publication of a list, the build's own result included, keeps the joins in step.
+    const QMetaObject::Connection follow = QObject::connect(this, &state::Holder::changed, this, [this, topics] {
+        const QList<Server>* list = valueOrNull();
+        if (!list) {
+            return;
+        }
+        QStringList ids;
+        for (const Server& server : *list) {
+            ids << server.id;
+        }
+        topics->follow(ids);
+    });
+    onDispose([follow, topics] {
+        QObject::disconnect(follow);
+        topics->clear();
+    });
+}
+
+void ServersNotifier::_dropClosed(const QString& serverId)
+{
+    const QList<Server>* list = valueOrNull();
+    if (!list || std::none_of(list->cbegin(), list->cend(), [&](const Server& s) { return s.id == serverId; })) {
+        return;
+    }
+    qCDebug(lcServers).noquote() << "[Servers] the backend closed server" << serverId << "— it leaves the list";
+    QList<Server> next = *list;
+    next.removeIf([&](const Server& s) { return s.id == serverId; });
+    // A fetch already under way may have been answered before the close and still name it.
+    _publishCommand(std::move(next));
 }
 
 QCoro::Task<QList<Server>> ServersNotifier::_fetch()
@@ -169,6 +214,12 @@ QCoro::Task<> ServersNotifier::leaveServer(QString serverId)
     QPointer<ServersNotifier> self(this);
     const quint64 generation = this->generation();
     const auto api = read(apiClientProvider.ref()).value();
+    _leavingHere.insert(serverId);
+    const auto done = qScopeGuard([self, serverId] {
+        if (self) {
+            self->_leavingHere.remove(serverId);
+        }
+    });
     co_await api->send(server_endpoints::leaveServer(serverId));
     if (!self || self->generation() != generation) {
         co_return;
@@ -193,10 +244,21 @@ QCoro::Task<> ServersNotifier::deleteServer(QString serverId)
 {
     QPointer<ServersNotifier> self(this);
     const auto api = read(apiClientProvider.ref()).value();
+    _leavingHere.insert(serverId);
+    const auto done = qScopeGuard([self, serverId] {
+        if (self) {
+            self->_leavingHere.remove(serverId);
+        }
+    });
     co_await api->send(server_endpoints::deleteServer(serverId));
-    if (self) {
-        self->invalidateSelf();
+    if (!self) {
+        co_return;
     }
+    // Gone from the list at once, while it still counts as the user's own step.
+    QList<Server> next = self->_currentList();
+    next.removeIf([&](const Server& s) { return s.id == serverId; });
+    self->_publishCommand(std::move(next));
+    self->invalidateSelf();
 }
 
 } // namespace ostrim

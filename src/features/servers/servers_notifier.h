@@ -5,6 +5,7 @@
 
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -18,7 +19,10 @@ namespace ostrim {
 // The signed-in user's servers in the backend's order, with servers created or joined here
 // appended. Loaded at first read, emptied and loaded again when the user changes, and
 // loaded again (keeping the list on screen) whenever the realtime connection comes back,
-// so a failed load recovers and servers left while offline go away.
+// so a failed load recovers and servers left while offline go away. It follows the topic
+// of every listed server: the backend closes a server's topic when the user's right to it
+// ends (a kick, a ban, a leave elsewhere, the server deleted), and the server leaves the
+// list at once.
 class ServersNotifier : public SignedInAsyncHolder<QList<Server>> {
 public:
     // `name` is already trimmed; `repository` is "owner/name". Absent values are left out
@@ -32,6 +36,9 @@ public:
     QCoro::Task<> renameServer(QString serverId, QString name);
     // Only the owner may; on success the list loads again.
     QCoro::Task<> deleteServer(QString serverId);
+    // A leave or a delete of this server asked for here is under way: the server may leave
+    // the list (its topic closed) before the answer comes.
+    bool leavingHere(const QString& serverId) const { return _leavingHere.contains(serverId); }
 
     // The channel of a channel-list answer that receives a bound repository's events: the
     // first named "github-feed", "github", "commits" or "general" (in that priority, letter
@@ -49,8 +56,11 @@ private:
     void _publishCommand(QList<Server> next);
     void _append(const Server& server);
     QList<Server> _currentList() const;
+    void _followListedTopics();
+    void _dropClosed(const QString& serverId);
 
     state::FetchSequence _fetches;
+    QSet<QString> _leavingHere;
 };
 
 inline const state::Provider<ServersNotifier> serversProvider{[] { return std::make_unique<ServersNotifier>(); }};

@@ -262,6 +262,34 @@ private Q_SLOTS:
         QTRY_COMPARE(f.framesWith(QStringLiteral("phx_leave")).size(), 2);
     }
 
+    // The topic was left and joined again: a close that names the earlier join comes late
+    // and ends nothing; one that names the join open now is heard.
+    void aCloseIsHeardOnlyForTheJoinOpenNow_data()
+    {
+        QTest::addColumn<QString>("joinRef");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("the earlier join") << "1" << false;
+        QTest::newRow("the join open now") << "2" << true;
+    }
+    void aCloseIsHeardOnlyForTheJoinOpenNow()
+    {
+        QFETCH(QString, joinRef);
+        QFETCH(bool, heard);
+        RealtimeFixture f;
+        f.connectSignedIn();
+        const QString topic = QStringLiteral("server:s1");
+        f.manager->joinTopic(topic);
+        f.manager->leaveTopic(topic);
+        f.manager->joinTopic(topic);
+        int closes = 0;
+        auto listener = f.hear(topic, [&](const RealtimeMessage& m) { closes += m.event == QLatin1String("phx_close"); });
+        QTRY_COMPARE(f.framesWith(QStringLiteral("phx_join")).size(), 2);
+        QCOMPARE(f.framesWith(QStringLiteral("phx_join")).last().at(0).toString(), QStringLiteral("2"));
+        f.manager->receiveFrame(QStringLiteral(R"(["%1","%1","server:s1","phx_close",{}])").arg(joinRef));
+        QCOMPARE(closes, heard ? 1 : 0);
+        listener();
+    }
+
     void joinWhileReconnectingGoesOutAfterConnect()
     {
         RealtimeFixture f;

@@ -10,6 +10,7 @@
 #include "core/logging/log_categories.h"
 #include "core/router/app_router.h"
 #include "core/theme/halvo_colors.h"
+#include "features/servers/presentation/departure_watch.h"
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/connection_banner.h"
 #include "features/shell/presentation/narrow_fallback.h"
@@ -113,6 +114,7 @@ AppShell::AppShell(state::Container& container, QWidget* content, QWidget* paren
     _selectionWatch = container.watch(selectedServerIdProvider.ref(), [this] { _placeSelection(); });
     _placeSelection();
     _applyLayout();
+    new DepartureWatch(container, this);
 }
 
 AppShell::~AppShell() = default;

@@ -1,0 +1,284 @@
+// The whole client against the local backend, with the fault proxy between them: every
+// state the client can be left in once its cause has gone is left by itself.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+#include <QTemporaryDir>
+
+#include "app/halvo_app.h"
+#include "app/root_window.h"
+#include "app/shell_wiring.h"
+#include "core/network/fault_proxy.h"
+#include "core/network/http_client.h"
+#include "core/network/realtime_providers.h"
+#include "core/router/locations.h"
+#include "core/router/router.h"
+#include "core/settings/preference_store.h"
+#include "core/settings/prefs_controller.h"
+#include "core/storage/sync_wait.h"
+#include "features/auth/presentation/auth_form.h"
+#include "features/auth/presentation/login_screen.h"
+#include "features/auth/session_fixture.h"
+#include "features/channels/channels_notifier.h"
+#include "features/direct_messages/presentation/dm_list_panel.h"
+#include "features/messages/presentation/channel_screen.h"
+#include "features/servers/presentation/server_icon.h"
+#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/servers/selected_server.h"
+#include "features/servers/servers_notifier.h"
+#include "features/shell/presentation/app_shell.h"
+#include "shared/widgets/kit_button.h"
+#include "shared/widgets/toast_host.h"
+#include "tools/devbackend/dev_servers.h"
+#include "tools/devbackend/dev_store.h"
+
+using namespace ostrim;
+using ostrim::testing::FaultProxy;
+using ostrim::testing::SessionFixture;
+using ostrim::testing::syncWait;
+
+namespace {
+
+// The fixture's account in a server that another account owns, and the whole client in a
+// window, reaching the backend through the proxy.
+struct ClientRig : SessionFixture {
+    FaultProxy proxy{backend.port()};
+    dev::DevBackend::Account owner =
+        backend.createUser(QStringLiteral("olga@example.com"), QStringLiteral("olga"), QStringLiteral("battery staple"),
+                           QStringLiteral("Olga"));
+    QString serverId;
+    QString channelId;
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> prefs;
+    HalvoAppWindow window;
+    HalvoApp* root = nullptr;
+
+    ClientRig()
+    {
+        auto& servers = backend.module<dev::ServersModule>();
+        serverId = servers.addServer(owner.id, QStringLiteral("Team"));
+        servers.addMember(serverId, account.id);
+        channelId = servers.addChannel(serverId, servers.addCategory(serverId, QStringLiteral("Text")), QStringLiteral("general"));
+        const Endpoints endpoints{proxy.apiBase(), proxy.websocketUrl()};
+        c.overrideProvider(endpointsProvider.ref(), [endpoints] {
+            return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
+        });
+        prefs = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("prefs.json")));
+        PreferenceStore::setInstance(prefs.get());
+        installShellViews();
+    }
+    ~ClientRig()
+    {
+        window.setRoot(nullptr);
+        PreferenceStore::setInstance(nullptr);
+    }
+
+    Router& router() { return *root->router(); }
+    QString path() { return router().location().path; }
+    AppShell* shell() { return root->findChild<AppShell*>(); }
+    QWidget* page()
+    {
+        Navigator* shellNavigator = router().shellNavigator();
+        return shellNavigator ? shellNavigator->top() : router().navigator()->top();
+    }
+    std::optional<QString> selected() { return c.read(selectedServerIdProvider.ref()).value(); }
+    ConnectionState connection() { return c.read(connectionStateProvider.ref()).value(); }
+
+    // Starts the client and signs in through the form, as a user does.
+    bool start() { return start(account); }
+    bool start(const dev::DevBackend::Account& who)
+    {
+        c.read(prefsProvider.ref()).load();
+        window.resize(1280, 800);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            return false;
+        }
+        root = new HalvoApp(c);
+        window.setRoot(root);
+        if (!QTest::qWaitFor([this] { return qobject_cast<LoginScreen*>(page()) != nullptr; }, 10000)) {
+            return false;
+        }
+        auto* login = qobject_cast<LoginScreen*>(page());
+        QTest::keyClicks(login->emailField()->edit(), who.email);
+        QTest::keyClicks(login->passwordField()->edit(), who.password);
+        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+        return QTest::qWaitFor([this] { return path() == QLatin1String("/home") && shell(); }, 10000);
+    }
+
+    // Picks the server in the rail and opens its channel.
+    bool openChannel()
+    {
+        auto* rail = qobject_cast<ServerListSidebar*>(shell()->rail());
+        if (!QTest::qWaitFor([&rail, this] {
+                rail = qobject_cast<ServerListSidebar*>(shell()->rail());
+                return rail && !rail->serverIcons().isEmpty();
+            }, 10000)) {
+            return false;
+        }
+        QTest::mouseClick(rail->serverIcons().first(), Qt::LeftButton);
+        if (!QTest::qWaitFor([this] { return selected() == serverId; }, 5000)) {
+            return false;
+        }
+        router().go(*channelLocation(channelId));
+        return QTest::qWaitFor([this] {
+            auto* screen = qobject_cast<ChannelScreen*>(page());
+            const QList<ChannelCategory>* channels = c.read(channelsProvider(serverId)).valueOrNull();
+            return screen && screen->listState() == QLatin1String("empty") && channels && !channels->isEmpty()
+                && connection() == ConnectionState::connected && allAnswered();
+        }, 10000);
+    }
+
+    // One request to the backend itself as `who`.
+    void send(const dev::DevBackend::Account& who, const QByteArray& method, const QString& path,
+              std::optional<QJsonValue> body = std::nullopt)
+    {
+        HttpClient client({backend.apiBase(), {}, {}, {}});
+        ApiRequest login{"POST", QStringLiteral("/auth/login"), {}, {},
+                         QJsonObject{{QStringLiteral("email"), who.email}, {QStringLiteral("password"), who.password}}};
+        const QString token = syncWait(client.send(login)).object().value(QStringLiteral("access_token")).toString();
+        ApiRequest request{method, path, {}, {{"Authorization", "Bearer " + token.toUtf8()}}, std::move(body)};
+        syncWait(client.send(request));
+    }
+
+    QStringList toasts() const
+    {
+        QStringList shown;
+        for (const auto* toast : window.findChildren<detail::ToastHost*>()) {
+            if (!toast->isRemoved() && toast->kind() == ToastKind::info) {
+                shown << toast->message();
+            }
+        }
+        return shown;
+    }
+
+    bool allAnswered() const
+    {
+        const QList<dev::RecordedRequest> requests = backend.requests();
+        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
+    }
+};
+
+} // namespace
+
+class ClientRecoveryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The server or the open channel goes while the user is in it, heard at once through its
+    // topic or, when it went while the client was cut off, at the return of the connection.
+    void whatLeavesUnderTheUserTakesThemHome_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("serverStays");
+        const QString server = QStringLiteral("\u201CTeam\u201D is no longer available.");
+        const QString channel = QStringLiteral("#general is no longer available.");
+        QTest::newRow("server deleted") << "delete server" << false << server << false;
+        QTest::newRow("kicked") << "kick" << false << server << false;
+        QTest::newRow("banned") << "ban" << false << server << false;
+        QTest::newRow("left in another window") << "leave" << false << server << false;
+        QTest::newRow("server deleted while cut off") << "delete server" << true << server << false;
+        QTest::newRow("channel deleted") << "delete channel" << false << channel << true;
+        QTest::newRow("channel deleted while cut off") << "delete channel" << true << channel << true;
+    }
+    void whatLeavesUnderTheUserTakesThemHome()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, offline);
+        QFETCH(QString, toast);
+        QFETCH(bool, serverStays);
+        ClientRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.openChannel());
+
+        if (offline) {
+            rig.proxy.setRule([](const FaultProxy::Request&) -> std::optional<FaultProxy::Answer> {
+                return FaultProxy::answer(503, "Service Unavailable", R"({"error":"down"})");
+            });
+            rig.proxy.cutAll();
+            QTRY_COMPARE(rig.connection(), ConnectionState::reconnecting);
+        }
+        const QString server = QStringLiteral("/servers/") + rig.serverId;
+        if (change == QLatin1String("delete server")) {
+            rig.send(rig.owner, "DELETE", server);
+        } else if (change == QLatin1String("kick")) {
+            rig.send(rig.owner, "DELETE", server + QStringLiteral("/members/") + rig.account.id);
+        } else if (change == QLatin1String("ban")) {
+            rig.send(rig.owner, "POST", server + QStringLiteral("/bans"), QJsonObject{{QStringLiteral("user_id"), rig.account.id}});
+        } else if (change == QLatin1String("leave")) {
+            rig.send(rig.account, "DELETE", server + QStringLiteral("/leave"));
+        } else {
+            rig.send(rig.owner, "DELETE", QStringLiteral("/channels/") + rig.channelId);
+        }
+        if (offline) {
+            rig.proxy.setRule({});
+        }
+
+        QTRY_COMPARE(rig.path(), QStringLiteral("/home"));
+        QTRY_COMPARE(rig.toasts(), QStringList{toast});
+        QCOMPARE(rig.selected(), serverStays ? std::optional<QString>(rig.serverId) : std::nullopt);
+        if (!serverStays) {
+            QTRY_VERIFY(qobject_cast<DmListPanel*>(rig.shell()->channelPane()));
+        }
+        QTRY_COMPARE(rig.connection(), ConnectionState::connected);
+        rig.window.grab().toImage().save(QStringLiteral("%1/recovery_%2.png")
+                                             .arg(QCoreApplication::applicationDirPath(),
+                                                  QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+
+        // Nothing asks after what has gone across later returns of the connection. A channel
+        // page kept from before may learn once that its channel is gone (its first catch-up is
+        // refused) and asks no more; the second return must ask for nothing of it.
+        QStringList strays;
+        for (int cut = 1; cut <= 2; ++cut) {
+            QTRY_VERIFY(rig.allAnswered());
+            QTest::qWait(100); // what the last return of the connection caught up on
+            QTRY_VERIFY(rig.allAnswered());
+            rig.backend.clearRequests();
+            rig.proxy.cutAll();
+            QTRY_COMPARE(rig.connection(), ConnectionState::connected);
+            QTRY_VERIFY(rig.backend.count(QStringLiteral("GET"), QStringLiteral("/servers")) > 0 && rig.allAnswered());
+            QTest::qWait(100); // what the screens shown ask for on their first turns
+            for (const dev::RecordedRequest& request : rig.backend.requests()) {
+                const bool gone = request.path.contains(rig.channelId) || (!serverStays && request.path.contains(rig.serverId));
+                const bool learnsItIsGone = cut == 1 && request.status == 404 && request.path.contains(rig.channelId);
+                if ((gone || request.status >= 400) && !learnsItIsGone) {
+                    strays << QStringLiteral("%1 %2 %3 (return %4)").arg(request.method, request.path)
+                                  .arg(request.status).arg(cut);
+                }
+            }
+        }
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
+        QCOMPARE(rig.path(), QStringLiteral("/home"));
+    }
+
+    // Leaving or deleting the server here is the user's own step: it takes them home
+    // without telling them what they have just done.
+    void ownLeaveIsNotAnnounced_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::newRow("leave") << false;
+        QTest::newRow("delete") << true;
+    }
+    void ownLeaveIsNotAnnounced()
+    {
+        QFETCH(bool, owner);
+        ClientRig rig;
+        QVERIFY(rig.start(owner ? rig.owner : rig.account));
+        QVERIFY(rig.openChannel());
+        ServersNotifier& servers = rig.c.read(serversProvider.ref());
+        syncWait(owner ? servers.deleteServer(rig.serverId) : servers.leaveServer(rig.serverId));
+        QTRY_COMPARE(rig.path(), QStringLiteral("/home"));
+        QCOMPARE(rig.selected(), std::nullopt);
+        QTRY_VERIFY(qobject_cast<DmListPanel*>(rig.shell()->channelPane()));
+        QTRY_VERIFY(rig.allAnswered());
+        QTRY_VERIFY(rig.c.read(serversProvider.ref()).state().isData());
+        QVERIFY(rig.toasts().isEmpty());
+    }
+};
+
+QTEST_MAIN(ClientRecoveryTest)
+#include "tst_client_recovery.moc"
