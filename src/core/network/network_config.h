@@ -30,6 +30,7 @@ struct NetworkTimings {
     std::chrono::milliseconds reconnectBase = RealtimeOptions{}.backoffBase;
     std::chrono::milliseconds reconnectCap = RealtimeOptions{}.backoffCap;
     std::chrono::milliseconds heartbeatInterval = RealtimeOptions{}.heartbeatInterval;
+    std::chrono::milliseconds heartbeatReplyTimeout = RealtimeOptions{}.heartbeatReplyTimeout;
     bool operator==(const NetworkTimings&) const = default;
 };
 

@@ -45,7 +45,7 @@ QString describe(const QJsonValue& value)
 
 RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, RealtimeOptions options, QObject* parent)
     : QObject(parent), _storage(std::move(storage)), _options(std::move(options)), _socket(new RealtimeSocket(this)),
-      _reconnectTimer(new QTimer(this)), _heartbeatTimer(new QTimer(this))
+      _reconnectTimer(new QTimer(this)), _heartbeatTimer(new QTimer(this)), _heartbeatReplyTimer(new QTimer(this))
 {
     qRegisterMetaType<ostrim::ConnectionState>();
     // Whatever the socket says of a connection it no longer carries is not heard.
@@ -71,6 +71,7 @@ RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, Realtime
     });
     QObject::connect(_socket, &RealtimeSocket::framesReceived, this, [this](quint64 id, const QStringList& frames) {
         if (id == _channel) {
+            _heardFromConnection();
             _queueFrames(id, frames);
         } else {
             // Not read here any more: counted as applied, so it never holds the socket thread.
@@ -86,6 +87,16 @@ RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, Realtime
     QObject::connect(_heartbeatTimer, &QTimer::timeout, this, [this] {
         _send(RealtimeFrame::encode(QJsonValue::Null, QJsonValue::Null, QStringLiteral("phoenix"),
                                     QStringLiteral("heartbeat"), {}));
+        if (!_heartbeatReplyTimer->isActive()) {
+            _heartbeatReplyTimer->start(_options.heartbeatReplyTimeout);
+        }
+    });
+    _heartbeatReplyTimer->setSingleShot(true);
+    // A socket can stay open while nothing comes through it any more; only the silence tells.
+    QObject::connect(_heartbeatReplyTimer, &QTimer::timeout, this, [this] {
+        if (_state == ConnectionState::connected) {
+            _onSocketError(QStringLiteral("no heartbeat reply within %1 ms").arg(_options.heartbeatReplyTimeout.count()));
+        }
     });
 }
 
@@ -329,11 +340,22 @@ void RealtimeManager::_setState(ConnectionState state)
 
 void RealtimeManager::_startHeartbeat()
 {
-    _heartbeatTimer->stop();
+    _stopHeartbeat();
     _heartbeatTimer->start(_options.heartbeatInterval);
 }
 
-void RealtimeManager::_stopHeartbeat() { _heartbeatTimer->stop(); }
+void RealtimeManager::_stopHeartbeat()
+{
+    _heartbeatTimer->stop();
+    _heartbeatReplyTimer->stop();
+}
+
+void RealtimeManager::_heardFromConnection()
+{
+    if (_heartbeatReplyTimer->isActive()) {
+        _heartbeatReplyTimer->start(_options.heartbeatReplyTimeout);
+    }
+}
 
 void RealtimeManager::_cancelReconnectTimer() { _reconnectTimer->stop(); }
 
@@ -516,6 +538,9 @@ void RealtimeManager::_drainFrames()
         }
     }
     tell();
+    if (taken > 0 && from == _channel) {
+        _heardFromConnection();
+    }
     const qint64 heardFrom = clock.nsecsElapsed();
     Q_EMIT framesHeard();
     if (self && taken > 0) {
@@ -527,6 +552,9 @@ void RealtimeManager::_onMessage(const QString& text)
 {
     try {
         const RealtimeFrame frame = RealtimeFrame::decode(text);
+        if (frame.event == QLatin1String("phx_reply") && frame.topic == QLatin1String("phoenix")) {
+            _heartbeatReplyTimer->stop();
+        }
         if (frame.event == QLatin1String("phx_reply") && frame.reference) {
             auto pending = _pendingJoins.find(*frame.reference);
             if (pending != _pendingJoins.end()) {

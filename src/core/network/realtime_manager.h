@@ -34,11 +34,17 @@ struct RealtimeOptions {
     std::chrono::milliseconds heartbeatInterval{30000};
     // The largest incoming message taken in; a larger one drops the connection.
     qint64 maxIncomingMessageBytes = 4 * 1024 * 1024;
+    // How long a heartbeat may go without its reply, while nothing else arrives either,
+    // before the connection counts as lost: a third of the interval, so a socket that went
+    // silent is noticed within 40 s, and a reply held up behind a long burst still counts.
+    std::chrono::milliseconds heartbeatReplyTimeout{10000};
 };
 
 // The one websocket connection to the realtime endpoint (channel protocol, serialiser
 // 2.0.0). Counts joins per topic, keeps the connection alive with a heartbeat, reconnects
-// with an exponential backoff and joins every counted topic again after each connect.
+// with an exponential backoff and joins every counted topic again after each connect. A
+// heartbeat left without its reply (and nothing else heard) for the reply time-out is a
+// lost connection, as a dropped one is.
 class RealtimeManager : public QObject {
     Q_OBJECT
 public:
@@ -117,6 +123,8 @@ private:
     void _setState(ConnectionState state);
     void _startHeartbeat();
     void _stopHeartbeat();
+    // Something arrived on the open connection: a heartbeat reply may still be behind it.
+    void _heardFromConnection();
     void _cancelReconnectTimer();
     void _sendJoinFrame(const QString& topic, bool rejoin = false);
     void _resubscribeAll();
@@ -149,6 +157,7 @@ private:
     QUrl _channelUrl;
     QTimer* _reconnectTimer;
     QTimer* _heartbeatTimer;
+    QTimer* _heartbeatReplyTimer;
     int _reconnectAttempts = 0;
     bool _intentionalDisconnect = false;
     quint64 _refCounter = 0;

@@ -15,7 +15,7 @@ std::shared_ptr<RealtimeManager> buildRealtimeManager(state::StateHolder<std::sh
     const NetworkTimings timings = self.watch(networkTimingsProvider.ref()).value();
     auto manager = std::make_shared<RealtimeManager>(
         storage, RealtimeOptions{endpoints.websocketUrl, timings.reconnectBase, timings.reconnectCap, timings.heartbeatInterval,
-                                 RealtimeOptions().maxIncomingMessageBytes});
+                                 RealtimeOptions().maxIncomingMessageBytes, timings.heartbeatReplyTimeout});
     // Read when a renewal is asked for, not watched: the REST client lives as long as this.
     QPointer<state::Container> container(&self.container());
     manager->setTokenRenewal([container]() -> QCoro::Task<bool> {

@@ -57,6 +57,19 @@ public:
     // Every request that reached the proxy, in order (websocket upgrades included).
     const QList<Request>& requests() const { return _requests; }
 
+    // What the backend sends on the connections open now no longer reaches the client, while
+    // the connections stay open and the client's own frames still go through: a socket that
+    // went silent. Connections opened later pass as usual.
+    void silenceOpenConnections()
+    {
+        const auto sockets = findChildren<QTcpSocket*>();
+        for (QTcpSocket* s : sockets) {
+            if (s->property(upstreamMark).toBool()) {
+                s->setProperty(silentMark, true);
+            }
+        }
+    }
+
     // Ends every connection at once, as a network drop would.
     void cutAll()
     {
@@ -180,6 +193,7 @@ private:
     void forward(QTcpSocket* client, const QByteArray& bytes, bool tunnel)
     {
         auto* upstream = new QTcpSocket(this);
+        upstream->setProperty(upstreamMark, true);
         // Read as the base type: the client may be in the middle of its destruction when the upstream
         // side hangs up, and only its base part is left by then.
         const QPointer<QAbstractSocket> peer(client);
@@ -188,6 +202,10 @@ private:
         QObject::connect(upstream, &QTcpSocket::connected, upstream, [upstream, bytes] { upstream->write(bytes); });
         QObject::connect(upstream, &QTcpSocket::readyRead, upstream, [upstream, peer, head, headDone] {
             if (!peer) {
+                return;
+            }
+            if (upstream->property(silentMark).toBool()) {
+                upstream->readAll();
                 return;
             }
             if (*headDone) {
@@ -211,6 +229,9 @@ private:
         QObject::connect(client, &QTcpSocket::disconnected, upstream, [upstream] { upstream->abort(); upstream->deleteLater(); });
         upstream->connectToHost(QHostAddress::LocalHost, _upstreamPort);
     }
+
+    static constexpr const char* upstreamMark = "faultProxyUpstream";
+    static constexpr const char* silentMark = "faultProxySilent";
 
     QTcpServer _server;
     quint16 _upstreamPort;

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "core/network/backend_fixture.h"
+#include "core/network/fault_proxy.h"
 #include "core/network/log_capture.h"
 #include "core/network/realtime_manager.h"
 
@@ -288,6 +289,58 @@ private Q_SLOTS:
         f.manager->receiveFrame(QStringLiteral(R"(["%1","%1","server:s1","phx_close",{}])").arg(joinRef));
         QCOMPARE(closes, heard ? 1 : 0);
         listener();
+    }
+
+    // The backend stops sending on a socket that stays open: the heartbeat's reply does not
+    // come, the connection counts as lost, is opened again after the backoff, the topics are
+    // joined again and what is published then is heard. A backend that answers is never
+    // taken for a lost one, however many heartbeats go by.
+    void aSilentSocketCountsAsLost_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("silent") << true;
+        QTest::newRow("answering") << false;
+    }
+    void aSilentSocketCountsAsLost()
+    {
+        QFETCH(bool, silent);
+        testing::BackendFixture f;
+        testing::FaultProxy proxy(f.backend.port());
+        RealtimeOptions options{proxy.websocketUrl(), 10ms, 80ms, 20ms};
+        options.heartbeatReplyTimeout = 60ms;
+        RealtimeManager manager(f.storage, options);
+        f.signIn();
+        syncWait(manager.connect());
+        const QString topic = QStringLiteral("user:") + f.account.id;
+        QSignalSpy joined(&manager, &RealtimeManager::topicJoined);
+        manager.joinTopic(topic);
+        QTRY_COMPARE(joined.count(), 1);
+        QSignalSpy scheduled(&manager, &RealtimeManager::reconnectScheduled);
+        QSignalSpy rejoined(&manager, &RealtimeManager::topicRejoined);
+        QStringList heard;
+        auto unsubscribe = manager.subscribe(topic, [&heard](const RealtimeMessage& m) { heard << m.event; });
+        const auto heartbeats = [&f] {
+            const QList<QJsonArray> frames = f.backend.receivedFrames();
+            return std::count_if(frames.cbegin(), frames.cend(), [](const QJsonArray& a) { return a.at(3) == QLatin1String("heartbeat"); });
+        };
+        if (!silent) {
+            // Ten heartbeats and their replies, each well within the reply's time-out of the next.
+            const auto before = heartbeats();
+            QTRY_VERIFY(heartbeats() >= before + 10);
+            QCOMPARE(scheduled.count(), 0);
+            QCOMPARE(manager.state(), ConnectionState::connected);
+            unsubscribe();
+            return;
+        }
+        proxy.silenceOpenConnections();
+        QTRY_COMPARE(scheduled.count(), 1);
+        QCOMPARE(scheduled.first().at(0).toInt(), 1);
+        QTRY_COMPARE(manager.state(), ConnectionState::connected);
+        QTRY_COMPARE(rejoined.count(), 1);
+        QCOMPARE(rejoined.first().at(0).toString(), topic);
+        f.backend.publish(topic, QStringLiteral("ping"), {});
+        QTRY_VERIFY(heard.contains(QStringLiteral("ping")));
+        unsubscribe();
     }
 
     void joinWhileReconnectingGoesOutAfterConnect()

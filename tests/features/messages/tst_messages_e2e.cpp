@@ -35,9 +35,11 @@ struct Client {
     state::Container c;
 
     // `reconnectPace` is the first wait before a reconnect, and so of each catch-up retry.
-    // `via` stands between the client and the backend when given.
+    // `via` stands between the client and the backend when given. `heartbeat`, when given,
+    // replaces the realtime heartbeat's interval and, three times it, the wait for its reply.
     Client(dev::DevBackend& backend, const dev::DevBackend::Account& account,
-           std::chrono::milliseconds reconnectPace = std::chrono::milliseconds(10), testing::FaultProxy* via = nullptr)
+           std::chrono::milliseconds reconnectPace = std::chrono::milliseconds(10), testing::FaultProxy* via = nullptr,
+           std::optional<std::chrono::milliseconds> heartbeat = std::nullopt)
     {
         using namespace std::chrono_literals;
         auto tokens = storage;
@@ -51,6 +53,10 @@ struct Client {
         NetworkTimings timings;
         timings.reconnectBase = reconnectPace;
         timings.reconnectCap = std::max(reconnectPace, 40ms);
+        if (heartbeat) {
+            timings.heartbeatInterval = *heartbeat;
+            timings.heartbeatReplyTimeout = *heartbeat * 3;
+        }
         c.overrideProvider(networkTimingsProvider.ref(), [timings] {
             return std::make_unique<state::StateHolder<NetworkTimings>>([timings](auto&) { return timings; });
         });
@@ -210,6 +216,27 @@ private Q_SLOTS:
         sender.post(channel.id, QStringLiteral("after the expiry"));
         QTRY_VERIFY_WITH_TIMEOUT(eachOnce(reader.messages(channel.id), {"after the expiry"}), 5000);
         QVERIFY(!reader.c.read(sessionExpiredProvider.ref()).value());
+    }
+
+    // The backend stops sending on the reader's socket, which stays open, and another account
+    // posts meanwhile: the silence counts as a lost connection, and what was posted arrives
+    // once each.
+    void messagesPostedWhileTheSocketIsSilentArrive()
+    {
+        using namespace std::chrono_literals;
+        Room channel;
+        testing::FaultProxy proxy(channel.backend.port());
+        Client reader(channel.backend, channel.bo, 10ms, &proxy, 30ms);
+        QTRY_VERIFY(reader.list(channel.id).state().isData());
+        QTRY_VERIFY(channel.backend.joinedTopics().contains(QStringLiteral("channel:") + channel.id));
+        QTRY_VERIFY(channel.allAnswered());
+        Client sender(channel.backend, channel.ada);
+        proxy.silenceOpenConnections();
+        const QStringList posted{"one", "two", "three"};
+        for (const QString& text : posted) {
+            sender.post(channel.id, text);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(eachOnce(reader.messages(channel.id), posted), 5000);
     }
 
     // A channel opened earlier in the run is deleted: the first return of the connection
