@@ -450,4 +450,32 @@ void paintFocusMark(QPainter& p, const QRectF& shape, qreal radius, const QColor
     detail::paintInnerFocusRing(p, shape, radius, color, 2);
 }
 
+std::optional<int> paintedRowStep(const QKeyEvent* event, int current, int count, int page)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || count <= 0) {
+        return std::nullopt;
+    }
+    int to = current;
+    switch (event->key()) {
+    case Qt::Key_Up: to = current - 1; break;
+    case Qt::Key_Down: to = current + 1; break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = count - 1; break;
+    case Qt::Key_PageUp: to = current - std::max(1, page); break;
+    case Qt::Key_PageDown: to = current + std::max(1, page); break;
+    default: return std::nullopt;
+    }
+    return std::clamp(to, 0, count - 1);
+}
+
+void scrollRowIntoView(QAbstractScrollArea* area, const QRect& row)
+{
+    QScrollBar* bar = area->verticalScrollBar();
+    if (row.top() < 0) {
+        bar->setValue(bar->value() + row.top());
+    } else if (row.bottom() > area->viewport()->height()) {
+        bar->setValue(bar->value() + row.bottom() - area->viewport()->height() + 1);
+    }
+}
+
 } // namespace ostrim

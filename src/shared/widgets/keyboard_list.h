@@ -8,8 +8,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
+class QAbstractScrollArea;
+class QKeyEvent;
 class QPainter;
+class QRect;
 class QRectF;
 class QWidget;
 
@@ -87,5 +91,12 @@ QColor focusMarkColor(const HalvoColors& c, const QColor& fill, const QColor& be
 
 // The focus mark of a row: a 2 px band just inside `shape`.
 void paintFocusMark(QPainter& p, const QRectF& shape, qreal radius, const QColor& color);
+
+// A list that paints its rows moves its keyboard row as the lists of widgets do: where `event`
+// takes the row from `current` among `count` rows, `page` of them to a screen (Up, Down, Home,
+// End and the page keys, without modifiers), nullopt for any other key.
+std::optional<int> paintedRowStep(const QKeyEvent* event, int current, int count, int page);
+// Scrolls `area` so that `row`, in its viewport's coordinates, is seen whole.
+void scrollRowIntoView(QAbstractScrollArea* area, const QRect& row);
 
 } // namespace ostrim

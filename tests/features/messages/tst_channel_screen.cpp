@@ -2,6 +2,7 @@
 // kind of channel and for a direct message, what its send does with the reply and edit
 // holders, and the active channel while it is open.
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -15,7 +16,10 @@
 #include "features/game_room/presentation/game_room_view.h"
 #include "features/game_room/presentation/roster_view.h"
 #include "features/messages/presentation/channel_match_cards.h"
+#include "core/router/dialog_host.h"
 #include "features/messages/presentation/channel_screen_parts.h"
+#include "features/messages/presentation/channel_search_dialog.h"
+#include "shared/widgets/kit_button.h"
 #include "features/messages/presentation/composer_field.h"
 #include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/channel_screen.h"
@@ -425,6 +429,55 @@ private Q_SLOTS:
         testing::syncWait(s.f.list().sendMessage(QStringLiteral("are you there")));
         QTRY_VERIFY(!s.f.current().isEmpty() && s.f.current().first().isFailed);
         QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("Failed to send: are you there.")});
+    }
+
+    // Found messages are a list the keyboard walks: Tab from the field reaches it, a reader
+    // hears how many were found and each row by its author and text, Down moves on, Return
+    // chooses as a click does.
+    void searchResultsAreAKeyboardList()
+    {
+        Screen s;
+        s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("the **build** is red"), 9);
+        s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("unrelated"), 8);
+        s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("build fixed"), 7);
+        s.f.opened();
+        DialogHost::install(s.window.window.get());
+        s.window.window->activateWindow();
+        test::AccessibleEventLog log;
+        showChannelSearchDialog(s.screen, s.f.c, s.f.channelId);
+        auto* search = s.window.window->findChild<ostrim::detail::ChannelSearch*>();
+        QVERIFY(search);
+        QTRY_VERIFY(search->field()->hasFocus());
+        QTest::keyClicks(search->field(), QStringLiteral("build"));
+        QTest::keyClick(search->field(), Qt::Key_Return);
+        QTRY_COMPARE(search->areaState(), QStringLiteral("results"));
+        QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("2 results.")});
+        ostrim::detail::SearchResultList* list = search->resultList();
+        // Past the Search button, in the order they are seen.
+        test::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(search->searchButton()));
+        test::press(Qt::Key_Tab);
+        QTRY_VERIFY(list->hasFocus());
+        QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(rows->role(), QAccessible::List);
+        QCOMPARE(rows->childCount(), 2);
+        QStringList names;
+        for (int i = 0; i < rows->childCount(); ++i) {
+            QCOMPARE(rows->child(i)->role(), QAccessible::ListItem);
+            names << rows->child(i)->text(QAccessible::Name);
+        }
+        const QString who = s.f.other.displayName + QStringLiteral(": ");
+        QVERIFY2(names.contains(who + QStringLiteral("build fixed")), qPrintable(names.join('|')));
+        QCOMPARE(rows->focusChild(), rows->child(0));
+        QVERIFY(log.told(QAccessible::Focus, QAccessible::ListItem, names.at(0)));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 1);
+        QVERIFY(log.told(QAccessible::Focus, QAccessible::ListItem, names.at(1)));
+        QSignalSpy chosen(list, &ostrim::detail::SearchResultList::chosen);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toInt(), 1);
+        QTRY_VERIFY(!s.window.window->findChild<ostrim::detail::ChannelSearch*>());
     }
 
     // Open, the channel is the active one; closed, it is no longer, unless another took over.

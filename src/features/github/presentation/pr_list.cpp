@@ -16,6 +16,7 @@
 #include "core/theme/icons.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_focus.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/theme_change.h"
 
@@ -193,12 +194,7 @@ void PrList::moveCurrent(int index)
         return;
     }
     _current = std::clamp(index, 0, int(_pulls.size()) - 1);
-    const QRect tile = tileRect(_current);
-    if (tile.top() < 0) {
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + tile.top());
-    } else if (tile.bottom() > viewport()->height()) {
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + tile.bottom() - viewport()->height() + 1);
-    }
+    scrollRowIntoView(this, tileRect(_current));
     viewport()->update();
     detail::announceFocus(tileItem(_current));
 }
@@ -211,13 +207,11 @@ void PrList::keyPressEvent(QKeyEvent* event)
     }
     // About a page of tiles.
     const int page = std::max(1, viewport()->height() / std::max(1, tileRect(_current).height()));
+    if (const std::optional<int> to = paintedRowStep(event, _current, int(_pulls.size()), page)) {
+        moveCurrent(*to);
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Up: moveCurrent(_current - 1); return;
-    case Qt::Key_Down: moveCurrent(_current + 1); return;
-    case Qt::Key_Home: moveCurrent(0); return;
-    case Qt::Key_End: moveCurrent(int(_pulls.size()) - 1); return;
-    case Qt::Key_PageUp: moveCurrent(_current - page); return;
-    case Qt::Key_PageDown: moveCurrent(_current + page); return;
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,14 +26,73 @@
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim {
 
 namespace detail {
 
-SearchResultList::SearchResultList(QWidget* parent) : QAbstractScrollArea(parent)
+namespace {
+
+// The text a result row shows, on one line: what a reader says after the author.
+QString rowText(const Message& m)
 {
+    return m.content.simplified();
+}
+
+class ResultAccessible : public PaintedItemAccessible {
+public:
+    ResultAccessible(SearchResultList* list, int index) : PaintedItemAccessible(list), _index(index) {}
+
+    bool isValid() const override { return list() && _index < list()->rowCount(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name) {
+            return {};
+        }
+        const Message& m = list()->results().at(_index);
+        return QStringLiteral("%1: %2").arg(shownAuthorName(m), rowText(m));
+    }
+    QRect rect() const override { return isValid() ? onScreen(list()->viewport(), list()->rowRect(_index)) : QRect(); }
+    QAccessible::State state() const override
+    {
+        if (!isValid()) {
+            return itemState(nullptr, {}, false);
+        }
+        QAccessible::State s = itemState(list()->viewport(), list()->rowRect(_index), list()->currentRow() == _index);
+        s.selectable = true;
+        s.selected = list()->currentRow() == _index;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && isValid()) {
+            list()->choose(_index);
+        }
+    }
+
+private:
+    SearchResultList* list() const { return static_cast<SearchResultList*>(owner()); }
+    int _index;
+};
+
+using ResultListAccessible = PaintedListOf<SearchResultList, QAccessible::List, &SearchResultList::rowCount,
+                                           &SearchResultList::rowItem, &SearchResultList::currentRowItem>;
+
+} // namespace
+
+SearchResultList::SearchResultList(QWidget* parent)
+    : QAbstractScrollArea(parent), _items(std::make_unique<PaintedItems>())
+{
+    installAccessibleFactory(ResultListAccessible::factory);
+    _focus = new KeyboardFocus(this, viewport());
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Search results"));
     repaintOnThemeChange(viewport());
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -42,9 +102,76 @@ SearchResultList::SearchResultList(QWidget* parent) : QAbstractScrollArea(parent
     verticalScrollBar()->setSingleStep(kRowHeight / 2);
 }
 
+SearchResultList::~SearchResultList() = default;
+
+bool SearchResultList::showsFocusRing() const { return _focus->shown(); }
+
+QAccessibleInterface* SearchResultList::rowItem(int index) const
+{
+    auto* self = const_cast<SearchResultList*>(this);
+    return _items->item(quint64(index), [self, index] { return new ResultAccessible(self, index); });
+}
+
+QAccessibleInterface* SearchResultList::currentRowItem() const
+{
+    return _current >= 0 && _current < _results.size() ? rowItem(_current) : nullptr;
+}
+
+void SearchResultList::choose(int index)
+{
+    if (index >= 0 && index < _results.size()) {
+        _current = index;
+        Q_EMIT chosen(index);
+    }
+}
+
+void SearchResultList::moveCurrent(int index)
+{
+    if (_results.isEmpty()) {
+        return;
+    }
+    _current = std::clamp(index, 0, int(_results.size()) - 1);
+    scrollRowIntoView(this, rowRect(_current));
+    viewport()->update();
+    announceFocus(rowItem(_current));
+}
+
+void SearchResultList::keyPressEvent(QKeyEvent* event)
+{
+    if (const std::optional<int> to = paintedRowStep(event, _current, rowCount(), viewport()->height() / kRowHeight)) {
+        moveCurrent(*to);
+        return;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || _results.isEmpty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat()) {
+            choose(_current);
+        }
+        return;
+    default: QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void SearchResultList::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (_current < _results.size()) {
+        announceFocus(rowItem(_current));
+    }
+}
+
 void SearchResultList::setResults(QList<Message> results)
 {
+    // A new search: the rows a reader knew are other rows now.
+    _items->clear();
     _results = std::move(results);
+    _current = 0;
     _hovered = -1;
     resizeEvent(nullptr);
     verticalScrollBar()->setValue(0);
@@ -90,6 +217,9 @@ void SearchResultList::paintEvent(QPaintEvent*)
             p.setPen(Qt::NoPen);
             p.setBrush(c.hoverOverlay);
             p.drawRoundedRect(QRectF(r).adjusted(0, 1, 0, -1), 6, 6);
+        }
+        if (i == _current && _focus->shown()) {
+            paintInnerFocusRing(p, QRectF(r).adjusted(0, 1, 0, -1), 6, focusMarkColor(c));
         }
         const Message& m = _results.at(i);
         const QRectF text = QRectF(r).adjusted(12, 6, -12, -6);
@@ -230,6 +360,12 @@ QCoro::Task<> ChannelSearch::search()
     }
     _searching = false;
     refresh();
+    // The focus stays in the field: what the search found is said.
+    if (found) {
+        const qsizetype n = _results->size();
+        announce(this, n == 0 ? QStringLiteral("No results found")
+                              : n == 1 ? QStringLiteral("1 result") : QStringLiteral("%1 results").arg(n));
+    }
 }
 
 } // namespace detail
