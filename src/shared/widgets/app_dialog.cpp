@@ -42,6 +42,9 @@ class BodyScroll : public QScrollArea {
 public:
     explicit BodyScroll(QWidget* parent) : QScrollArea(parent)
     {
+        // The frame is no control: a stop of the Tab chain here would be a nameless filler
+        // to a reader. The keyboard scrolls the body by moving among its controls.
+        setFocusPolicy(Qt::NoFocus);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QJsonObject>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -16,6 +18,7 @@
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/keyboard_test_support.h"
 #include "widget_test_support.h"
 
 using namespace ostrim;
@@ -77,6 +80,7 @@ private Q_SLOTS:
     void submitKey();
     void heldReturnRepeatsSubmit();
     void closeButtonDismissesRoute();
+    void tabStopsOnlyOnControls();
     void actionLook_data();
     void actionLook();
     void busyActionIgnoresPresses();
@@ -243,6 +247,40 @@ void DialogsTest::closeButtonDismissesRoute()
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     QVERIFY(!result.isValid());
     QVERIFY(!w.host->topRoute());
+}
+
+// The body's frame is no stop of the Tab chain: a reader would land on a nameless filler
+// there and say nothing.
+void DialogsTest::tabStopsOnlyOnControls()
+{
+    HostWindow w;
+    QVERIFY(w.show());
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    auto* field = new QLineEdit(body);
+    field->setAccessibleName(QStringLiteral("Channel name"));
+    column->addWidget(field);
+    AppDialogOptions options;
+    options.actions = {new AppDialogAction(QStringLiteral("Create"), [] {})};
+    options.scrollable = true;
+    DialogRoute* route = openDialog(w.window.get(), new AppDialog("Create Channel", body, options));
+    QTRY_VERIFY(route->content()->isVisible());
+    QTRY_VERIFY(QApplication::focusWidget());
+    QStringList stops;
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) {
+            test::press(Qt::Key_Tab);
+        }
+        QWidget* at = QApplication::focusWidget();
+        QVERIFY(at);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(at);
+        QVERIFY2(!iface->text(QAccessible::Name).isEmpty(),
+                 qPrintable(QStringLiteral("a nameless stop: ") + QString::fromLatin1(at->metaObject()->className())));
+        stops << iface->text(QAccessible::Name);
+    }
+    QVERIFY2(stops.contains(QStringLiteral("Channel name")) && stops.contains(QStringLiteral("Create")),
+             qPrintable(stops.join('|')));
+    route->close();
 }
 
 void DialogsTest::actionLook_data()
