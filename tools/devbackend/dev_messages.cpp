@@ -36,24 +36,7 @@ HttpResponse invalidContent(const QString& what, const QString& error) {
 }  // namespace
 
 QStringList MessagesModule::channelMessageIds(const QString& channelId) const {
-  struct Entry {
-    QString at;
-    qint64 order;
-    QString id;
-  };
-  std::vector<Entry> entries;
-  for (auto it = ctx.store.messages.cbegin(); it != ctx.store.messages.cend(); ++it)
-    if (it->value("channel_id").toString() == channelId)
-      entries.push_back({it->value("created_at").toString(), order(it.key()), it.key()});
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.at != b.at) return a.at > b.at;
-    if (a.order != b.order) return a.order > b.order;
-    return a.id > b.id;
-  });
-  QStringList ids;
-  ids.reserve(qsizetype(entries.size()));
-  for (const Entry& e : entries) ids << e.id;
-  return ids;
+  return ctx.store.messageIdsOf(channelId);
 }
 
 QJsonObject MessagesModule::create(const QString& channelId, const QString& authorId, const QString& content,
@@ -78,7 +61,6 @@ QJsonObject MessagesModule::create(const QString& channelId, const QString& auth
                       {"nonce", nonce.isString() ? nonce : QJsonValue(QJsonValue::Null)},
                       {"metadata", QJsonValue::Null}};
   for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) message.insert(it.key(), it.value());
-  order_.insert(id, nextOrder_++);
   ctx.store.addMessage(message);
   return message;
 }
@@ -253,8 +235,7 @@ void MessagesModule::addRoutes(Router& router) {
     const QJsonObject message = store.messages.value(id);
     if (message.value("author_id").toString() != viewer)
       return HttpResponse::error(403, "You can only delete your own messages.");
-    store.messages.remove(id);
-    order_.remove(id);
+    store.removeMessage(id);
     const QString channelId = message.value("channel_id").toString();
     ctx.realtime.publish("channel:" + channelId, "message_deleted", {{"id", id}, {"channel_id", channelId}});
     return HttpResponse::empty(204);

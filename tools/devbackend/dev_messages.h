@@ -45,10 +45,7 @@ class MessagesModule : public DevModule {
                      const QJsonValue& replyToId, const QJsonValue& nonce, const QString& type, const QDateTime& at,
                      const QJsonObject& extra = {});
   void announceNew(const QJsonObject& message);
-  qint64 order(const QString& messageId) const { return order_.value(messageId, 0); }
 
-  QHash<QString, qint64> order_;                 // message id → creation sequence (ties within a millisecond)
-  qint64 nextOrder_ = 1;
   int dropAfter_ = -1;
 };
 

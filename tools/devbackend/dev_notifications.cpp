@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace ostrim::dev {
 
@@ -15,12 +16,14 @@ namespace {
 
 const QString kChannelPrefix = QStringLiteral("channel:");
 
-// Whether the text names the user as "@username" (letter case ignored).
-bool mentions(const QString& text, const QString& username) {
-  if (username.isEmpty()) return false;
-  const QRegularExpression at("(^|[^\\w@])@" + QRegularExpression::escape(username) + "(?![\\w])",
-                              QRegularExpression::CaseInsensitiveOption);
-  return at.match(text).hasMatch();
+// The user names a text names as "@username", in lower case: an "@" that follows neither a
+// word character nor another "@", and the whole run of word characters after it. Read once
+// per message, so that a server of many members costs one look-up each.
+QSet<QString> mentionedNames(const QString& text) {
+  static const QRegularExpression at(QStringLiteral("(?<![\\w@])@(\\w+)"));
+  QSet<QString> names;
+  for (auto it = at.globalMatch(text); it.hasNext();) names.insert(it.next().captured(1).toLower());
+  return names;
 }
 
 }  // namespace
@@ -35,11 +38,11 @@ NotificationsModule::NotificationsModule(DevContext& context) : DevModule(contex
 NotificationsModule::~NotificationsModule() { QObject::disconnect(published_); }
 
 void NotificationsModule::setUnread(const QString& userId, const QString& channelId, int count) {
-  unread_[userId].insert(channelId, count);
+  unread_[channelId].insert(userId, count);
 }
 
 int NotificationsModule::unread(const QString& userId, const QString& channelId) const {
-  return unread_.value(userId).value(channelId, 0);
+  return unread_.value(channelId).value(userId, 0);
 }
 
 bool NotificationsModule::canRead(const QString& userId, const QString& channelId) const {
@@ -65,7 +68,7 @@ void NotificationsModule::markRead(const QString& userId, const QString& channel
     if (id == messageId) break;
     if (ctx.store.messages.value(id).value("author_id").toString() != userId) ++newer;
   }
-  unread_[userId].insert(channelId, newer);
+  unread_[channelId].insert(userId, newer);
 }
 
 void NotificationsModule::onPublished(const QString& topic, const QString& event, const QJsonObject& message) {
@@ -80,18 +83,22 @@ void NotificationsModule::onPublished(const QString& topic, const QString& event
     const QString serverId = server.toString();
     const QString content = message.value("content").toString();
     const QString author = ctx.store.users.value(authorId).value("display_name").toString();
-    for (const QString& member : ctx.store.members.value(serverId).keys()) {
+    const QSet<QString> named = mentionedNames(content);
+    const auto serverMembers = ctx.store.members.value(serverId);
+    QHash<QString, int>& counts = unread_[channelId];
+    const QString who = author.isEmpty() ? QStringLiteral("Someone") : author;
+    for (auto it = serverMembers.keyBegin(); it != serverMembers.keyEnd(); ++it) {
+      const QString& member = *it;
       if (member == authorId) continue;
-      ++unread_[member][channelId];
-      if (mentions(content, ctx.store.users.value(member).value("username").toString())) {
-        const QString who = author.isEmpty() ? QStringLiteral("Someone") : author;
-        ctx.realtime.publish("user:" + member, "mention",
-                             {{"channel_id", channelId},
-                              {"server_id", serverId},
-                              {"message_id", messageId},
-                              {"author", person(authorId)},
-                              {"message", who + " mentioned you in #" + channel.value("name").toString()}});
-      }
+      ++counts[member];
+      if (named.isEmpty() || !named.contains(ctx.store.users.value(member).value("username").toString().toLower()))
+        continue;
+      ctx.realtime.publish("user:" + member, "mention",
+                           {{"channel_id", channelId},
+                            {"server_id", serverId},
+                            {"message_id", messageId},
+                            {"author", person(authorId)},
+                            {"message", who + " mentioned you in #" + channel.value("name").toString()}});
     }
     ctx.realtime.publish("server:" + serverId, "channel_activity",
                          {{"channel_id", channelId}, {"server_id", serverId}, {"author_id", authorId}, {"message_id", messageId}});
@@ -101,7 +108,7 @@ void NotificationsModule::onPublished(const QString& topic, const QString& event
   // here it only counts as unread for them.
   for (const QString& participant : ctx.store.recipients.value(channelId)) {
     if (participant == authorId) continue;
-    ++unread_[participant][channelId];
+    ++unread_[channelId][participant];
   }
 }
 
@@ -115,7 +122,7 @@ void NotificationsModule::addRoutes(Router& router) {
     QJsonObject unread;
     // Channels the viewer may not read are left out, as unknown ones are.
     for (const QString& id : ids)
-      if (canRead(viewer, id)) unread.insert(id, unread_.value(viewer).value(id, 0));
+      if (canRead(viewer, id)) unread.insert(id, this->unread(viewer, id));
     return HttpResponse::json(QJsonObject{{"unread", unread}});
   });
 }

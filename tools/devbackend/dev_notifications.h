@@ -47,7 +47,8 @@ class NotificationsModule : public DevModule {
   QJsonObject person(const QString& userId) const;
 
   QMetaObject::Connection published_;
-  QHash<QString, QHash<QString, int>> unread_;  // user id → channel id → count
+  // channel id → user id → count: a post raises one channel's counts for all its readers
+  QHash<QString, QHash<QString, int>> unread_;
   QHash<QString, QHash<QString, QString>> acknowledged_;  // user id → channel id → message id
   std::optional<QJsonObject> unreadAnswer_;
 };

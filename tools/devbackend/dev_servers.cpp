@@ -313,7 +313,7 @@ void ServersModule::addRoutes(Router& router) {
     if (auto refused = managedChannel(request, &serverId)) return *refused;
     const QString id = request.params.value(0);
     store.channels.remove(id);
-    store.messages.removeIf([&](auto it) { return it.value().value("channel_id").toString() == id; });
+    store.removeMessagesOf(id);
     ctx.realtime.publish("server:" + serverId, "channel_deleted", {{"channel_id", id}, {"server_id", serverId}});
     return HttpResponse::empty(204);
   });

@@ -94,9 +94,58 @@ QJsonObject Store::messageFor(const QString& messageId, const QString& viewerId)
   return message;
 }
 
+void Store::place(const QJsonObject& message) const {
+  std::vector<Placed>& placed = byChannel_[message.value("channel_id").toString()];
+  Placed entry{message.value("created_at").toString(), nextSequence_++, message.value("id").toString()};
+  // Messages mostly come newest last: then this is an append.
+  placed.insert(std::upper_bound(placed.begin(), placed.end(), entry), std::move(entry));
+}
+
+void Store::reindex() const {
+  if (indexed_ == messages.size()) return;
+  byChannel_.clear();
+  for (const QJsonObject& message : messages) place(message);
+  indexed_ = messages.size();
+}
+
+QStringList Store::messageIdsOf(const QString& channelId) const {
+  reindex();
+  const auto it = byChannel_.constFind(channelId);
+  if (it == byChannel_.cend()) return {};
+  QStringList ids;
+  ids.reserve(qsizetype(it->size()));
+  for (auto placed = it->crbegin(); placed != it->crend(); ++placed) ids << placed->id;
+  return ids;
+}
+
+void Store::removeMessage(const QString& messageId) {
+  reindex();
+  const QJsonObject message = messages.take(messageId);
+  if (message.isEmpty()) return;
+  const auto it = byChannel_.find(message.value("channel_id").toString());
+  if (it != byChannel_.end())
+    std::erase_if(*it, [&](const Placed& p) { return p.id == messageId; });
+  indexed_ = messages.size();
+}
+
+void Store::removeMessagesOf(const QString& channelId) {
+  reindex();
+  messages.removeIf([&](auto it) { return it.value().value("channel_id").toString() == channelId; });
+  byChannel_.remove(channelId);
+  indexed_ = messages.size();
+}
+
 void Store::addMessage(const QJsonObject& message) {
   const QString id = message.value("id").toString();
+  reindex();
+  const bool replaced = messages.contains(id);
   messages.insert(id, message);
+  if (replaced) {
+    indexed_ = -1;  // the id's old place goes with a fresh index
+  } else {
+    place(message);
+    indexed_ = messages.size();
+  }
   for (const auto& observer : messageAdded) observer(message);
   auto channel = channels.find(message.value("channel_id").toString());
   if (channel == channels.end()) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace ostrim::dev {
@@ -43,6 +45,12 @@ class Store {
 
   // Keeps the channel's "last_message_id" and "last_message_at" in step.
   void addMessage(const QJsonObject& message);
+  void removeMessage(const QString& messageId);
+  void removeMessagesOf(const QString& channelId);
+  // The ids of the channel's messages, newest first: by "created_at", then by the order they
+  // were added in. Read from an index by channel, so a page costs the channel's messages
+  // rather than everyone's.
+  QStringList messageIdsOf(const QString& channelId) const;
 
   // Direct messages: told of every message added, whoever adds it, so the people in a
   // conversation hear of its new messages ("new_dm_message").
@@ -50,6 +58,23 @@ class Store {
   // Steam and game rooms: user id → the linked Steam account ("steam_id64", "persona_name",
   // "avatar_url", "profile_url").
   QMap<QString, QJsonObject> steamLinks;
+
+ private:
+  struct Placed {
+    QString at;  // "created_at"
+    qint64 sequence;
+    QString id;
+    bool operator<(const Placed& other) const {
+      return std::tie(at, sequence, id) < std::tie(other.at, other.sequence, other.id);
+    }
+  };
+  void place(const QJsonObject& message) const;
+  // Rebuilt when `messages` was changed without addMessage() or removeMessage().
+  void reindex() const;
+
+  mutable QHash<QString, std::vector<Placed>> byChannel_;  // channel id → its messages, oldest first
+  mutable qsizetype indexed_ = 0;                          // how many messages the index holds
+  mutable qint64 nextSequence_ = 1;
 };
 
 }  // namespace ostrim::dev

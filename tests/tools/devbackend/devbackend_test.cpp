@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <map>
 #include <memory>
 
 using namespace ostrim::dev;
@@ -465,6 +466,47 @@ class DevBackendTest : public QObject {
     QTRY_COMPARE(member->of(topics.first(), "phx_reply").size(), 2);
     QCOMPARE(member->of(topics.first(), "phx_reply").last()[4].toObject().value("status").toString(),
              QStringLiteral("error"));
+  }
+
+  void mentionsReachWhoeverIsNamed_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QStringList>("named");  // of "sam" and "samuel"
+    QTest::newRow("at the start") << "@sam can you look" << QStringList{"sam"};
+    QTest::newRow("in capitals, before a full stop") << "thanks @SAMUEL." << QStringList{"samuel"};
+    QTest::newRow("in brackets") << "(@sam)" << QStringList{"sam"};
+    QTest::newRow("both, one a prefix of the other") << "@sam and @samuel" << QStringList{"sam", "samuel"};
+    QTest::newRow("twice") << "@sam @sam" << QStringList{"sam"};
+    QTest::newRow("a longer name") << "@samuels" << QStringList{};
+    QTest::newRow("a name going on with _") << "@sam_" << QStringList{};
+    QTest::newRow("an e-mail address") << "mail ada@sam.dev" << QStringList{};
+    QTest::newRow("after another @") << "@@sam" << QStringList{};
+    QTest::newRow("the author's own name") << "@ada" << QStringList{};
+  }
+
+  // A post names members by "@username": each one named, and only they, is told once.
+  void mentionsReachWhoeverIsNamed() {
+    QFETCH(QString, content);
+    QFETCH(QStringList, named);
+    auto& servers = backend->module<ServersModule>();
+    const auto ada = backend->createUser("ada@example.org", "ada", "long-enough-1");
+    const QString serverId = servers.addServer(ada.id, "Club");
+    const QString channel = servers.addChannel(serverId, servers.addCategory(serverId, "Text"), "general");
+    std::map<QString, std::unique_ptr<Peer>> peers;
+    QHash<QString, QString> topics;
+    for (const QString& name : {"sam", "samuel", "ada"}) {
+      const auto user = name == u"ada" ? ada : backend->createUser(name + "@example.org", name, "long-enough-2");
+      if (name != u"ada") servers.addMember(serverId, user.id);
+      topics.insert(name, "user:" + user.id);
+      peers[name] = joinedPeer(login(user).body.value("access_token").toString(), topics.value(name));
+    }
+    const QString adaToken = login(ada).body.value("access_token").toString();
+    QCOMPARE(api("POST", "/channels/" + channel + "/messages", {{"content", content}}, adaToken).status, 201);
+    // Whatever was to come of the post has come once this, published after it, has.
+    for (const auto& [name, peer] : peers) {
+      backend->publish(topics.value(name), "marker", {});
+      QTRY_COMPARE(peer->of(topics.value(name), "marker").size(), 1);
+      QVERIFY2(peer->of(topics.value(name), "mention").size() == (named.contains(name) ? 1 : 0), qPrintable(name));
+    }
   }
 
   void refusedJoinAnswersUnauthorized() {

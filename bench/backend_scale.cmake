@@ -1,0 +1,1 @@
+ostrim_add_bench(backend_scale LIBS ostrim_devbackend Qt6::Network)
