@@ -140,6 +140,15 @@ struct ListFixture {
         return INT_MIN;
     }
     QString idAtMiddle() const { return list->messages().at(list->rowAt(QPoint(100, 250))).id; }
+    // The keyboard comes to the list as a user's Tab brings it, from a field before it.
+    bool tabIn()
+    {
+        auto* field = new QLineEdit(window.window.get());
+        field->show();
+        field->setFocus(Qt::OtherFocusReason);
+        test::press(Qt::Key_Tab);
+        return QApplication::focusWidget() == list;
+    }
 };
 
 // Whether a row's accessible name is the author's, then the time, then the text.
@@ -1063,11 +1072,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, mods);
         ListFixture f(history(300));
-        auto* field = new QLineEdit(f.window.window.get());
-        field->show();
-        field->setFocus(Qt::OtherFocusReason);
-        test::press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.list);
+        QVERIFY(f.tabIn());
         QCOMPARE(f.list->currentRow(), 0);
         const QRect newest = f.list->rowRect(0);
         QVERIFY(test::markContrast(f.list->viewport(), QPoint(5, newest.center().y()), QPoint(1, newest.center().y())) >= 3.0);
@@ -1183,11 +1188,7 @@ private Q_SLOTS:
         failed.nonce = QStringLiteral("n");
         ListFixture f({failed, m});
         f.c.read(urlLauncherProvider.ref()).set(launcher);
-        auto* field = new QLineEdit(f.window.window.get());
-        field->show();
-        field->setFocus(Qt::OtherFocusReason);
-        test::press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.list);
+        QVERIFY(f.tabIn());
         // The failed one is a grouped row of the same author: Retry and Dismiss only.
         auto names = [&f] {
             QStringList out;
@@ -1236,17 +1237,65 @@ private Q_SLOTS:
         QCOMPARE(f.list->currentRow(), 0);
     }
 
+    // A message's files and pictures are in the walk of the row after its text, each named by
+    // what it is, and Return opens one as its link would be opened.
+    void theKeyboardReachesARowsAttachments()
+    {
+        auto launcher = std::make_shared<RecordingLauncher>();
+        Message m = message("1", "Ann", "the log");
+        m.attachments = {{QStringLiteral("f1"), QStringLiteral("crash-log.json"), QStringLiteral("application/json"), 2048,
+                          QStringLiteral("https://files.example.com/crash-log.json")},
+                         {QStringLiteral("f2"), QStringLiteral("screen.png"), QStringLiteral("image/png"), 4096,
+                          QStringLiteral("https://files.example.com/screen.png"), 320, 200}};
+        ListFixture f({m});
+        f.c.read(urlLauncherProvider.ref()).set(launcher);
+        QVERIFY(f.tabIn());
+        QStringList names;
+        for (const detail::RowItem& it : f.list->currentItems()) {
+            names << it.name;
+        }
+        QCOMPARE(names, (QStringList{"Ann", "crash-log.json, 2.0 KB", "Picture, screen.png"}));
+        test::press(Qt::Key_Right);
+        test::press(Qt::Key_Right);
+        QCOMPARE(f.list->currentItem(), 1);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+        QAccessibleInterface* row = nullptr;
+        for (int i = 0; i < list->childCount(); ++i) {
+            if (list->child(i)->role() == QAccessible::ListItem) {
+                row = list->child(i);
+            }
+        }
+        QVERIFY(row);
+        QCOMPARE(row->child(1)->role(), QAccessible::Link);
+        QVERIFY(row->child(1)->state().focused);
+        test::press(Qt::Key_Return);
+        test::press(Qt::Key_Right);
+        test::press(Qt::Key_Return);
+        QCOMPARE(launcher->opened, (QStringList{"https://files.example.com/crash-log.json", "https://files.example.com/screen.png"}));
+    }
+
+    // A card is in the walk of its row under what it shows, not a bare "Card".
+    void aCardIsNamedByWhatItShows()
+    {
+        Message m = message("1", "Hook", "");
+        m.metadata = QJsonObject{{"kind", "event"}, {"event", "pull_request"}, {"title", "Fix login"}, {"number", 42}};
+        ListFixture f({m});
+        QVERIFY(f.tabIn());
+        QStringList names;
+        QTRY_VERIFY(f.list->cardWidget(0, 0));
+        for (const detail::RowItem& it : f.list->currentItems()) {
+            names << it.name;
+        }
+        QVERIFY2(names.contains(QStringLiteral("#42 Fix login")), qPrintable(names.join('|')));
+    }
+
     // A deleted row hands the keyboard to the row that takes its place, so the ring stays and
     // Up goes on from there.
     void deletingTheCurrentRowKeepsOneCurrent()
     {
         QList<Message> messages = history(10);
         ListFixture f(messages);
-        auto* field = new QLineEdit(f.window.window.get());
-        field->show();
-        field->setFocus(Qt::OtherFocusReason);
-        test::press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.list);
+        QVERIFY(f.tabIn());
         test::press(Qt::Key_End);
         QCOMPARE(f.list->currentId(), QStringLiteral("0"));
         f.list->setMessages(messages.mid(1));

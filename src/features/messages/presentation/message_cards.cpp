@@ -9,11 +9,11 @@ namespace ostrim {
 const std::vector<MessageCardKind>& messageCardKinds()
 {
     static const std::vector<MessageCardKind> kinds{
-        {"github", &GithubEventCard::canRender,
+        {"github", "GitHub event", &GithubEventCard::canRender,
          [](state::Container& c, const Message& m, QWidget* p) -> QWidget* { return new GithubEventCard(c, m, p); }},
-        {"agent", &AgentCard::canRender,
+        {"agent", "Agent session", &AgentCard::canRender,
          [](state::Container& c, const Message& m, QWidget* p) -> QWidget* { return new AgentCard(c, m, p); }},
-        {"match", &Cs2MatchCard::canRender,
+        {"match", "Match", &Cs2MatchCard::canRender,
          [](state::Container& c, const Message& m, QWidget* p) -> QWidget* { return new Cs2MatchCard(c, m, p); }},
     };
     return kinds;

@@ -17,6 +17,8 @@ namespace ostrim {
 // at any time; cards keep their state elsewhere).
 struct MessageCardKind {
     const char* name;
+    // What a reader calls a card of this kind until the card names itself.
+    const char* label;
     bool (*canRender)(const std::optional<QJsonObject>& metadata);
     QWidget* (*make)(state::Container& container, const Message& message, QWidget* parent);
 };

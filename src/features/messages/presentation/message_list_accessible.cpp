@@ -36,7 +36,9 @@ public:
             return QAccessible::NoRole;
         }
         switch (it->part) {
-        case RowPart::body: return QAccessible::Link;
+        case RowPart::body:
+        case RowPart::image:
+        case RowPart::file: return QAccessible::Link;
         case RowPart::authorName: return QAccessible::ButtonMenu;
         default: return QAccessible::PushButton;
         }

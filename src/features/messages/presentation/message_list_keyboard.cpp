@@ -145,7 +145,16 @@ void MessageListView::setCurrentRow(int index)
 std::vector<detail::RowItem> MessageListView::itemsOf(int index) const
 {
     const detail::MessageRow* row = rowLayout(index);
-    return row ? row->keyboardItems() : std::vector<detail::RowItem>{};
+    std::vector<detail::RowItem> items = row ? row->keyboardItems() : std::vector<detail::RowItem>{};
+    // A card on screen is named by what it shows (a pull request's title, the agent's task).
+    for (detail::RowItem& it : items) {
+        if (it.part == detail::RowPart::card) {
+            if (const QWidget* card = cardWidget(index, it.index); card && !card->accessibleName().isEmpty()) {
+                it.name = card->accessibleName();
+            }
+        }
+    }
+    return items;
 }
 
 std::vector<detail::RowItem> MessageListView::currentItems() const { return itemsOf(currentRow()); }
@@ -175,6 +184,8 @@ void MessageListView::pressItem(int index, int item)
     const QPoint below = viewport()->mapToGlobal(QPoint(it.rect.left(), topOf(index) + it.rect.bottom() + 2));
     switch (it.part) {
     case detail::RowPart::body:
+    case detail::RowPart::image:
+    case detail::RowPart::file:
         openWebLink(_container, it.link);
         break;
     case detail::RowPart::authorName:

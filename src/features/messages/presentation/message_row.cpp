@@ -610,8 +610,20 @@ std::vector<RowItem> MessageRow::keyboardItems() const
                              shown.isEmpty() ? link.href : shown});
         }
     }
+    const auto& kinds = messageCardKinds();
     for (size_t i = 0; i < _cardRects.size(); ++i) {
-        items.push_back({RowPart::card, int(i), {}, _cardRects[i], QStringLiteral("Card")});
+        // What kind of card: the list names a card built on screen by what it shows.
+        const int kind = i < _cards.size() ? _cards[i] : -1;
+        items.push_back({RowPart::card, int(i), {}, _cardRects[i],
+                         kind >= 0 && kind < int(kinds.size()) ? QString::fromUtf8(kinds[size_t(kind)].label)
+                                                               : QStringLiteral("Card")});
+    }
+    // Each attachment, opened as its link is: a picture by its file's name, a file with its size.
+    for (const Piece& piece : _pieces) {
+        const Attachment& a = _message.attachments.at(piece.attachment);
+        const QString name = piece.image ? QStringLiteral("Picture, %1").arg(shownLine(a.filename))
+                                         : QStringLiteral("%1, %2").arg(shownLine(a.filename), formatBytes(a.sizeBytes));
+        items.push_back({piece.image ? RowPart::image : RowPart::file, piece.attachment, a.url, piece.rect, name});
     }
     for (const Chip& chip : _chips) {
         if (chip.reaction < 0) {
