@@ -1,6 +1,8 @@
 // The composer over a signed-in session on the local backend: what a press of Send hands on
 // and asks of the backend, the typing notices, the length limit and the uploads.
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -80,9 +82,38 @@ struct Composer {
     }
 };
 
+// Drags `data` from outside the window onto a point of `target` and lets go, as the
+// platform tells the window: an enter and a move, then the drop, each to the window, which
+// hands them to the widget under the point. Returns whether the drop was taken.
+bool dragAndDrop(QWidget* target, QPoint at, QMimeData* data)
+{
+    QWindow* window = target->window()->windowHandle();
+    const QPoint point = target->window()->mapFromGlobal(target->mapToGlobal(at));
+    QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QCoreApplication::sendEvent(window, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return false;
+    }
+    QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(move.dropAction());
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+enum class DropPoint { text, emptyField, edge, attachButton };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Entry)
+Q_DECLARE_METATYPE(DropPoint)
 
 class MessageInputTest : public QObject {
     Q_OBJECT
@@ -411,6 +442,61 @@ private Q_SLOTS:
         k.input->uploadPath(paths.at(1), QStringLiteral("huge.bin"), kMaxUploadBytes + 1);
         QTRY_COMPARE(k.toasts().count(QStringLiteral("huge.bin is too large (max 25MB)")), 1);
         QCOMPARE(k.f.requests("POST", "/uploads/presign"), presigns);
+    }
+
+    void aDroppedFileUploadsWhereverItFalls_data()
+    {
+        QTest::addColumn<DropPoint>("point");
+        QTest::newRow("on the text") << DropPoint::text;
+        QTest::newRow("on the empty field") << DropPoint::emptyField;
+        QTest::newRow("on the box's edge") << DropPoint::edge;
+        QTest::newRow("on the attach button") << DropPoint::attachButton;
+    }
+
+    // Where the user lets go of a file on the composer, it goes up and its link joins the
+    // text; its address is never pasted.
+    void aDroppedFileUploadsWhereverItFalls()
+    {
+        QFETCH(DropPoint, point);
+        Composer k;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("pic.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("some bytes");
+        file.close();
+        if (point == DropPoint::text) {
+            k.type(QStringLiteral("look at this"));
+        }
+        ostrim::detail::ComposerField* field = k.input->field();
+        QWidget* target = field->viewport();
+        QPoint at = target->rect().center();
+        if (point == DropPoint::edge) {
+            target = field->parentWidget();
+            at = QPoint(target->width() / 2, 1);
+        } else if (point == DropPoint::attachButton) {
+            target = k.input->attachButton();
+            at = target->rect().center();
+        }
+        QVERIFY(target->window()->childAt(target->window()->mapFromGlobal(target->mapToGlobal(at))));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file.fileName())});
+        QVERIFY(dragAndDrop(target, at, &data));
+        QTRY_COMPARE(k.f.requests("POST", "/uploads/presign"), 1);
+        QTRY_VERIFY2(field->toPlainText().contains(QStringLiteral("![pic\\.png](<")), qPrintable(field->toPlainText()));
+        QVERIFY2(!field->toPlainText().contains(QStringLiteral("file:")), qPrintable(field->toPlainText()));
+        QCOMPARE(field->toPlainText().startsWith(QStringLiteral("look at this\n")), point == DropPoint::text);
+        QVERIFY(!k.input->isDragging());
+    }
+
+    // Text dragged onto the field still goes in where it falls, and nothing is uploaded.
+    void droppedTextGoesIntoTheField()
+    {
+        Composer k;
+        QMimeData data;
+        data.setText(QStringLiteral("dragged words"));
+        QVERIFY(dragAndDrop(k.input->field()->viewport(), k.input->field()->viewport()->rect().center(), &data));
+        QTRY_COMPARE(k.input->field()->toPlainText(), QStringLiteral("dragged words"));
+        QCOMPARE(k.f.requests("POST", "/uploads/presign"), 0);
     }
 };
 

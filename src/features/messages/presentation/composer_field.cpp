@@ -1,8 +1,10 @@
 #include "features/messages/presentation/composer_field.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -102,6 +104,46 @@ void ComposerField::fitHeight()
 }
 
 QSize ComposerField::sizeHint() const { return QSize(200, maximumHeight() < 10000 ? maximumHeight() : 30); }
+
+namespace {
+
+bool carriesFiles(const QMimeData* data)
+{
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>{};
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+} // namespace
+
+// Files dropped on the text are for the composer to upload, not addresses to paste: the
+// field turns them away and they pass on to the composer around it. Dropped text still
+// goes in where it falls.
+void ComposerField::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (carriesFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void ComposerField::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (carriesFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void ComposerField::dropEvent(QDropEvent* event)
+{
+    if (carriesFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
+}
 
 void ComposerField::keyPressEvent(QKeyEvent* event)
 {
