@@ -48,7 +48,9 @@ QList<Message> galleryMessageStates()
     Message first = by(bob, QStringLiteral("Bob Tanaka"), QStringLiteral("bob"));
     first.id = QStringLiteral("g1");
     first.content = QStringLiteral("Release checklist:\n\n1. Tag the build\n2. Upload the installer\n\n"
-                                   "> Never ship on a Friday.\n\nRun `scripts/test.sh` first:\n\n```\nscripts/test.sh\n```");
+                                   "> Never ship on a Friday.\n\nRun `scripts/test.sh` first,\nthen build the installer:\n\n```\nscripts/test.sh\n"
+                                   "OSTRIM_JOBS=4 OSTRIM_BUILD_DIR=$PWD/build-run OSTRIM_BUILD_TYPE=RelWithDebInfo scripts/build.sh "
+                                   "-DOSTRIM_BUILD_TESTS=OFF\n```");
     first.createdAt = minutesAgo(60 * 26);
     first.editedAt = minutesAgo(60 * 25);
     first.reactions = {{QStringLiteral("👍"), 2, false, {alice, bob}}, {QStringLiteral("🚀"), 1, false, {bob}}};

@@ -422,6 +422,69 @@ private Q_SLOTS:
         QVERIFY2(found, qPrintable(doc.toPlainText()));
     }
 
+    void codeBlockLinesWrapInsideTheirBox_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a long line of words") << QStringLiteral("const auto value = compute(first, second); ").repeated(8);
+        QTest::newRow("one long word") << QStringLiteral("x").repeated(300);
+        QTest::newRow("a long line among short ones")
+            << QStringLiteral("int a = 1;\n") + QStringLiteral("call(argument) + ").repeated(12) + QStringLiteral("\nreturn a;");
+    }
+    // A code line longer than the row wraps inside the block's box, and the box grows with it:
+    // every line of the code is drawn within the row and on the box's background.
+    void codeBlockLinesWrapInsideTheirBox()
+    {
+        QFETCH(QString, code);
+        const MessageRow r = row(message("1", "u", QStringLiteral("look:\n```\n") + code + QStringLiteral("\n```")));
+        const QImage image = paint(r, 0);
+        const detail::MessageDocument* body = r.body();
+        QVERIFY(body);
+        int codeLines = 0;
+        for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
+            if (!block.blockFormat().hasProperty(QTextFormat::BlockCodeFence)) {
+                continue;
+            }
+            const QRectF b = body->documentLayout()->blockBoundingRect(block);
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                const QTextLine line = block.layout()->lineAt(i);
+                ++codeLines;
+                const QPointF at = r.bodyOrigin() + b.topLeft() + line.position();
+                QVERIFY2(at.x() + line.naturalTextWidth() <= r.bodyOrigin().x() + body->textWidth() + 0.5,
+                         qPrintable(QStringLiteral("line %1 ends at %2").arg(i).arg(at.x() + line.naturalTextWidth())));
+                // The box's colour at the left of each line, inside the box's padding.
+                const QPoint inBox(int(r.bodyOrigin().x()) + 3, int(at.y() + line.height() / 2));
+                QCOMPARE(image.pixelColor(inBox), style().codeBackground);
+            }
+        }
+        QVERIFY2(codeLines >= code.count(QLatin1Char('\n')) + 2, qPrintable(QString::number(codeLines)));
+    }
+
+    void typedLineBreaksAreKept_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two lines") << "first line\nsecond line" << "first line\nsecond line";
+        QTest::newRow("three lines with emphasis") << "**one**\n_two_\nthree" << "one\ntwo\nthree";
+        QTest::newRow("a blank line between") << "one\n\ntwo" << "one\ntwo";
+        QTest::newRow("in a quote") << "> one\n> two" << "one\ntwo";
+        QTest::newRow("list items") << "- one\n- two" << "one\ntwo";
+        QTest::newRow("a break typed as Markdown") << "one  \ntwo" << "one\ntwo";
+        QTest::newRow("a break typed with a backslash") << "one\\\ntwo" << "one\ntwo";
+        QTest::newRow("code keeps its lines as typed") << "```\nx = 1\ny = 2\n```\nafter\nend"
+                                                       << "x = 1\ny = 2\nafter\nend";
+        QTest::newRow("inline code of three backticks") << "```a``` one\ntwo" << "a one\ntwo";
+        QTest::newRow("lines from another system") << "one\r\ntwo" << "one\ntwo";
+    }
+    // A message typed on several lines (Shift+Enter) shows on as many: a single line break
+    // is kept, not joined into a space as Markdown joins the lines of a paragraph.
+    void typedLineBreaksAreKept()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        const MessageRow r = row(message("1", "u", typed));
+        QCOMPARE(r.body()->toPlainText(), shown);
+    }
+
     // A done task and an open one look different in a row of the list: the box of the done one
     // is marked, the open one's is empty.
     void taskItemsShowWhetherTheyAreDone()

@@ -10,6 +10,10 @@
 #include <QTextImageFormat>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "core/network/web_address.h"
 #include "core/platform/image_loader.h"
 
@@ -91,6 +95,69 @@ void mergeSplitImages(QTextDocument& document)
     }
 }
 
+// The opening or closing line of a fenced code block, seen through the quote markers and
+// the indent that may stand before it: its fence character and length, or nothing.
+std::optional<std::pair<QChar, int>> fenceOf(QStringView line)
+{
+    int at = 0;
+    while (at < line.size() && (line.at(at) == QLatin1Char('>') || line.at(at) == QLatin1Char(' '))) {
+        ++at;
+    }
+    if (at >= line.size() || (line.at(at) != QLatin1Char('`') && line.at(at) != QLatin1Char('~'))) {
+        return std::nullopt;
+    }
+    const QChar mark = line.at(at);
+    int length = 0;
+    while (at + length < line.size() && line.at(at + length) == mark) {
+        ++length;
+    }
+    // A run of backticks with more of them later on the line is inline code, not a fence.
+    if (length < 3 || (mark == QLatin1Char('`') && line.sliced(at + length).contains(QLatin1Char('`')))) {
+        return std::nullopt;
+    }
+    return std::pair{mark, length};
+}
+
+bool isBlankLine(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace() || c == QLatin1Char('>'); });
+}
+
+// A chat message keeps the line breaks its author typed, where Markdown would join the lines
+// of a paragraph with a space: every line followed by another in the same paragraph ends in
+// a hard break. Code keeps its lines as they are, and a blank line still parts paragraphs.
+QString withTypedLineBreaks(QString content)
+{
+    content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QList<QStringView> lines = QStringView(content).split(QLatin1Char('\n'));
+    QString out;
+    out.reserve(content.size() + 2 * lines.size());
+    std::optional<std::pair<QChar, int>> openFence;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines.at(i);
+        bool fenceLine = false;
+        if (const auto fence = fenceOf(line)) {
+            if (!openFence) {
+                openFence = fence;
+                fenceLine = true;
+            } else if (fence->first == openFence->first && fence->second >= openFence->second) {
+                openFence.reset();
+                fenceLine = true;
+            }
+        }
+        out += line;
+        if (i + 1 == lines.size()) {
+            break;
+        }
+        const bool hardAlready = line.endsWith(QLatin1String("  ")) || line.endsWith(QLatin1Char('\\'));
+        if (!fenceLine && !openFence && !hardAlready && !isBlankLine(line) && !isBlankLine(lines.at(i + 1))) {
+            out += QLatin1String("  ");
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
 QImage placeholder()
 {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -127,7 +194,7 @@ MessageDocument::MessageDocument(const QString& fullContent, const BodyStyle& st
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setDefaultTextOption(option);
     if (_markdown) {
-        setMarkdown(content, kMarkdownFeatures);
+        setMarkdown(withTypedLineBreaks(content), kMarkdownFeatures);
         mergeSplitImages(*this);
         applyStyle();
     } else {
@@ -168,6 +235,9 @@ void MessageDocument::applyStyle()
         QTextBlockFormat bf = block.blockFormat();
         const bool code = isCodeBlock(bf);
         if (code) {
+            // The reader keeps a code line whole; here it wraps inside its box, which grows
+            // with it, rather than running past the box and the row.
+            bf.setNonBreakableLines(false);
             bf.setLeftMargin(kCodePadding);
             bf.setRightMargin(kCodePadding);
             const bool firstOfRun = !block.previous().isValid() || !isCodeBlock(block.previous().blockFormat());
