@@ -31,6 +31,29 @@ void DialogRoute::close(const QVariant& result)
     deleteLater();
 }
 
+QCoro::Task<> DialogRoute::dismiss()
+{
+    if (!_open || _asking) {
+        co_return;
+    }
+    if (!_options.mayDismiss) {
+        close();
+        co_return;
+    }
+    QPointer<DialogRoute> self(this);
+    _asking = true;
+    // A copy: the answer may come after the route has gone.
+    const std::function<QCoro::Task<bool>()> ask = _options.mayDismiss;
+    const bool may = co_await ask();
+    if (!self) {
+        co_return;
+    }
+    _asking = false;
+    if (may) {
+        close();
+    }
+}
+
 // ---- DialogHost ----
 
 DialogHost::DialogHost(QWidget* area) : QWidget(area)

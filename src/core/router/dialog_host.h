@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -23,6 +25,10 @@ struct DialogOptions {
     // results that shrinks as the query grows); it moves only when the area changes, or up
     // as far as the dialog would reach past the bottom.
     bool keepsTop = false;
+    // Asked when the user leaves the dialog without its result (Escape, a click on the
+    // scrim, the close button): it stays open unless the answer is true, as a dialog with
+    // unsaved changes asks first. Unset, it goes at once.
+    std::function<QCoro::Task<bool>()> mayDismiss;
 };
 
 // One open dialog. It finishes exactly once: with the result given to close(), or with an
@@ -36,6 +42,8 @@ public:
     const DialogOptions& options() const { return _options; }
     // First close wins; later ones do nothing.
     void close(const QVariant& result = {});
+    // The user leaves the dialog without its result: it closes unless its mayDismiss keeps it.
+    QCoro::Task<> dismiss();
 
 Q_SIGNALS:
     void finished(const QVariant& result);
@@ -49,6 +57,7 @@ private:
     QPointer<detail::DialogLayer> _layer;
     DialogOptions _options;
     bool _open = true;
+    bool _asking = false;
 };
 
 // The in-window dialog area over a widget (the root navigator installs one; tests and the

@@ -192,7 +192,7 @@ bool DialogLayer::onScrim(const QPoint& pos) const
 void DialogLayer::dismiss()
 {
     if (_route) {
-        _route->close();
+        _route->dismiss();
     }
 }
 

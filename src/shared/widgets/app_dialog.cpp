@@ -166,7 +166,7 @@ QWidget* AppDialog::buildHeader()
     connect(_close, &QAbstractButton::clicked, this, [this] {
         // The route decides; a dialog shown outside a route has nothing to close.
         if (DialogRoute* route = dialogRouteOf(this)) {
-            route->close();
+            route->dismiss();
         }
     });
     row->addWidget(_close);

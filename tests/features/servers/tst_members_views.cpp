@@ -730,6 +730,73 @@ private Q_SLOTS:
         QTRY_VERIFY(body->saveButton() && !body->saveButton()->isEnabled());
     }
 
+    void rolesDialogAsksBeforeDiscardingEdits_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("no edits: Escape leaves at once") << false << "escape" << "";
+        QTest::newRow("edits: Escape, then keep editing") << true << "escape" << "Cancel";
+        QTest::newRow("edits: Escape, then Escape again") << true << "escape" << "escape";
+        QTest::newRow("edits: Escape, then discard") << true << "escape" << "Discard";
+        QTest::newRow("edits: the close button, then discard") << true << "close" << "Discard";
+        QTest::newRow("edits: Done, then keep editing") << true << "Done" << "Cancel";
+    }
+    // Leaving the roles dialog with edits not saved asks first, as a desktop application does:
+    // keeping on editing leaves the dialog and its edits as they were, discarding closes it
+    // without a word to the server.
+    void rolesDialogAsksBeforeDiscardingEdits()
+    {
+        QFETCH(bool, edited);
+        QFETCH(QString, leave);
+        QFETCH(QString, answer);
+        MembersViewFixture f;
+        f.rules().addRole(f.serverId, QStringLiteral("Mods"), dev::MembersModule::kKickMembers, 10, QStringLiteral("#3366CC"));
+        f.signIn();
+        f.show(new QWidget, QSize(10, 10));
+        showRolesDialog(f.window.window.get(), f.c, f.serverId);
+        detail::RolesDialogBody* body = nullptr;
+        QTRY_VERIFY((body = f.window.window->findChild<detail::RolesDialogBody*>()) && body->shown() == u"roles");
+        QTRY_VERIFY(body->saveButton());
+        AppDialog* roles = f.topDialog();
+        QVERIFY(roles);
+        body->nameField()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(body->nameField()->hasFocus());
+        if (edited) {
+            QTest::keyClick(body->nameField(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(body->nameField(), QStringLiteral("Moderators"));
+            QCOMPARE(body->nameField()->text(), QStringLiteral("Moderators"));
+        }
+        if (leave == QLatin1String("escape")) {
+            test::press(Qt::Key_Escape);
+        } else if (leave == QLatin1String("close")) {
+            QTest::mouseClick(roles->closeButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(f.action(roles, leave), Qt::LeftButton);
+        }
+        if (!edited) {
+            QTRY_VERIFY(!f.topDialog());
+            return;
+        }
+        QTRY_VERIFY(f.topDialog() && f.topDialog() != roles);
+        QCOMPARE(f.topDialog()->title(), QStringLiteral("Discard unsaved changes?"));
+        f.shot(QStringLiteral("roles-discard"));
+        if (answer == QLatin1String("escape")) {
+            test::press(Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(f.action(f.topDialog(), answer), Qt::LeftButton);
+        }
+        if (answer == QLatin1String("Discard")) {
+            QTRY_VERIFY(!f.topDialog());
+        } else {
+            QTRY_COMPARE(f.topDialog(), roles);
+            QCOMPARE(body->nameField()->text(), QStringLiteral("Moderators"));
+            QVERIFY(body->saveButton()->isEnabled());
+        }
+        f.settle();
+        QCOMPARE(f.backend.count(QStringLiteral("PATCH"), QStringLiteral("/roles/")), 0);
+    }
+
     void leaveGoesHomeAndFailureIsTold_data()
     {
         QTest::addColumn<bool>("owner");

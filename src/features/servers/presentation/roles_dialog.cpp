@@ -374,6 +374,23 @@ QAbstractButton* RolesDialogBody::saveButton() const { return _saveButton; }
 QAbstractButton* RolesDialogBody::deleteButton() const { return _deleteButton; }
 bool RolesDialogBody::adminNoteShown() const { return _adminNote != nullptr; }
 
+bool RolesDialogBody::hasUnsavedChanges() const
+{
+    const ServerRole* role = selectedRole();
+    return role && _name && roleEditsDirty(*role, _name->text(), _editedBits);
+}
+
+QCoro::Task<bool> RolesDialogBody::mayLeave()
+{
+    if (!hasUnsavedChanges()) {
+        co_return true;
+    }
+    const QString name = selectedRole()->name;
+    co_return co_await showConfirmDialog(this, QStringLiteral("Discard unsaved changes?"),
+                                         QStringLiteral("Your changes to ") + name + QStringLiteral(" have not been saved."),
+                                         QStringLiteral("Discard"));
+}
+
 void RolesDialogBody::_select(const ServerRole& role)
 {
     _selectedId = role.id;
@@ -494,8 +511,22 @@ QCoro::Task<> showRolesDialog(QWidget* context, state::Container& container, QSt
     options.width = 720;
     auto* dialog = new AppDialog(QStringLiteral("Roles & permissions"), body, options);
     QPointer<AppDialog> self(dialog);
-    done->setOnPressed([self] { detail::closeDialogOf(self); });
-    co_await showDialog(context, dialog);
+    // Done, like Escape, the scrim and the close button, leaves without saving: each asks
+    // before unsaved edits are thrown away.
+    done->setOnPressed([self] {
+        if (DialogRoute* route = self ? dialogRouteOf(self) : nullptr) {
+            route->dismiss();
+        }
+    });
+    QPointer<detail::RolesDialogBody> roles(body);
+    DialogOptions dialogOptions;
+    dialogOptions.mayDismiss = [roles]() -> QCoro::Task<bool> {
+        if (!roles) {
+            co_return true;
+        }
+        co_return co_await roles->mayLeave();
+    };
+    co_await showDialog(context, dialog, dialogOptions);
 }
 
 } // namespace ostrim

@@ -66,6 +66,11 @@ public:
     QAbstractButton* saveButton() const;
     QAbstractButton* deleteButton() const;
     bool adminNoteShown() const;
+    // Whether the shown role has edits not yet saved.
+    bool hasUnsavedChanges() const;
+    // Whether the dialog may go: at once without unsaved edits, else when the user agrees to
+    // discard them.
+    QCoro::Task<bool> mayLeave();
 
     void _select(const ServerRole& role);
     QCoro::Task<> _create();
