@@ -41,4 +41,13 @@ void AppDialogAction::setOptions(DialogActionOptions options)
     setBusy(options.busy);
 }
 
+std::function<void()> pressing(AppDialogAction* action)
+{
+    return [action = QPointer<AppDialogAction>(action)] {
+        if (action && action->isEnabled() && action->isVisible()) {
+            action->click();
+        }
+    };
+}
+
 } // namespace ostrim

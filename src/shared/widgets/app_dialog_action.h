@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 
 #include "shared/widgets/kit_button.h"
@@ -31,5 +33,9 @@ private:
     std::function<void()> _onPressed;
     DialogActionOptions _options;
 };
+
+// What Return does in a dialog whose main action is `action` (its AppDialogOptions'
+// onSubmit): presses it as a click does, while it can be pressed.
+std::function<void()> pressing(AppDialogAction* action);
 
 } // namespace ostrim

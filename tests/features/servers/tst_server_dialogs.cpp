@@ -2,32 +2,43 @@
 // dialog has been laid out, each is as tall as what it shows now (up to the window's limit),
 // so nothing of it is cut off or reachable only by the wheel.
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include "core/router/dialog_host.h"
 #include "features/bots/presentation/webhooks_dialog.h"
+#include "features/channels/channels_notifier.h"
+#include "features/channels/presentation/channel_dialogs.h"
 #include "features/github/presentation/github_connect_dialog.h"
 #include "features/servers/presentation/roles_dialog.h"
+#include "features/servers/presentation/server_menu.h"
 #include "features/servers/view_fixture.h"
 #include "features/status/presentation/server_status_dialog.h"
+#include "shared/keyboard_test_support.h"
 #include "shared/widgets/app_dialog.h"
+#include "shared/widgets/app_dialog_action.h"
 
 using namespace ostrim;
 
 namespace {
 
 enum class Dialog { github, roles, webhooks, status };
+enum class Form { serverSettings, editChannel, createChannel, newWebhook };
 
 struct DialogFixture : testing::ViewFixture {
     QString serverId;
+    QString categoryId;
+    QString channelId;
 
     DialogFixture()
     {
         serverId = servers().addServer(account.id, QStringLiteral("Guild"));
-        servers().addChannel(serverId, servers().addCategory(serverId, QStringLiteral("Text")), QStringLiteral("general"));
+        categoryId = servers().addCategory(serverId, QStringLiteral("Text"));
+        channelId = servers().addChannel(serverId, categoryId, QStringLiteral("general"));
         signIn();
         show(new QWidget, QSize(10, 10));
     }
@@ -75,6 +86,7 @@ bool fitsItsContent(AppDialog* dialog)
 } // namespace
 
 Q_DECLARE_METATYPE(Dialog)
+Q_DECLARE_METATYPE(Form)
 
 class ServerDialogsTest : public QObject {
     Q_OBJECT
@@ -114,6 +126,64 @@ private Q_SLOTS:
             QTest::qWait(200); // the answer paints before the picture
             f.window.window->grab().save(dir + QStringLiteral("/late-dialog-") + QTest::currentDataTag() + ".png");
         }
+    }
+
+    void returnSubmitsTheForm_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Server Settings: rename") << Form::serverSettings << "PATCH" << "/servers/<server>";
+        QTest::newRow("Edit Channel") << Form::editChannel << "PATCH" << "/channels/<channel>";
+        QTest::newRow("Create Channel") << Form::createChannel << "POST" << "/servers/<server>/channels";
+        QTest::newRow("New webhook") << Form::newWebhook << "POST" << "/servers/<server>/webhooks";
+    }
+    // Return in a form's field does what its main button does, as in every other dialog.
+    void returnSubmitsTheForm()
+    {
+        QFETCH(Form, form);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        DialogFixture f;
+        path.replace(QStringLiteral("<server>"), f.serverId).replace(QStringLiteral("<channel>"), f.channelId);
+        QWidget* context = f.window.window.get();
+        switch (form) {
+        case Form::serverSettings: {
+            const QList<Server> list = f.loadedServers();
+            const auto server = std::find_if(list.cbegin(), list.cend(), [&](const Server& s) { return s.id == f.serverId; });
+            QVERIFY(server != list.cend());
+            showServerSettingsDialog(context, f.c, *server);
+            break;
+        }
+        case Form::editChannel:
+            showEditChannelDialog(context, f.c, f.serverId,
+                                  Channel{.id = f.channelId, .serverId = f.serverId, .name = QStringLiteral("general")});
+            break;
+        case Form::createChannel: showCreateChannelDialog(context, f.c, f.serverId, f.categoryId); break;
+        case Form::newWebhook: {
+            showWebhooksDialog(context, f.c, f.serverId);
+            QTRY_VERIFY(f.topDialog() && f.topDialog()->title() == QStringLiteral("Bots & webhooks"));
+            AppDialogAction* create = nullptr;
+            for (auto* a : f.topDialog()->findChildren<AppDialogAction*>()) {
+                if (a->label() == QLatin1String("New webhook")) {
+                    create = a;
+                }
+            }
+            QVERIFY(create);
+            // The form offers the server's text channels, once they are known.
+            QTRY_VERIFY(f.c.read(channelsProvider(f.serverId)).state().isData());
+            QTest::mouseClick(create, Qt::LeftButton);
+            QTRY_VERIFY(f.topDialog() && f.topDialog()->title() == QStringLiteral("New webhook"));
+            break;
+        }
+        }
+        QTRY_VERIFY(f.topDialog() && f.topDialog()->isVisible());
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = qobject_cast<QLineEdit*>(QApplication::focusWidget())) && f.topDialog()->isAncestorOf(field));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("renamed"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(f.backend.count(method, path), 1);
     }
 };
 

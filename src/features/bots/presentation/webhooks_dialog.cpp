@@ -251,6 +251,7 @@ QCoro::Task<> WebhookList::_create()
     AppDialogOptions dialogOptions;
     dialogOptions.actions = {cancel, create};
     dialogOptions.width = 420;
+    dialogOptions.onSubmit = pressing(create);
     auto* dialog = new AppDialog(QStringLiteral("New webhook"), body, dialogOptions);
     QPointer<AppDialog> form(dialog);
     QPointer<QLineEdit> field(name->field());

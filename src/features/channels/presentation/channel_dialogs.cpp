@@ -84,6 +84,7 @@ AppDialog* showEditChannelDialog(QWidget* context, state::Container& container, 
     options.actions = {cancel, save};
     options.width = kDialogWidth;
     options.scrollable = true;
+    options.onSubmit = pressing(save);
     auto* dialog = new AppDialog(QStringLiteral("Edit Channel"), field, options);
     QPointer<AppDialog> self(dialog);
     cancel->setOnPressed([self] { detail::closeDialogOf(self); });
@@ -173,6 +174,7 @@ AppDialog* showCreateChannelDialog(QWidget* context, state::Container& container
     dialogOptions.actions = {cancel, create};
     dialogOptions.width = kDialogWidth;
     dialogOptions.scrollable = true;
+    dialogOptions.onSubmit = pressing(create);
     auto* dialog = new AppDialog(QStringLiteral("Create Channel"), body, dialogOptions);
     QPointer<AppDialog> self(dialog);
     cancel->setOnPressed([self] { detail::closeDialogOf(self); });

@@ -189,6 +189,7 @@ QCoro::Task<> showServerSettingsDialog(QWidget* context, state::Container& conta
     AppDialogOptions options;
     options.actions = {cancel, save};
     options.scrollable = true;
+    options.onSubmit = pressing(save);
     auto* dialog = new AppDialog(QStringLiteral("Server Settings"), body, options);
     QPointer<AppDialog> self(dialog);
     cancel->setOnPressed([self] { detail::closeDialogOf(self); });
