@@ -2,6 +2,7 @@
 // Down and Return), each closing itself before its choice is carried out: what the choice
 // does must still happen.
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
@@ -18,8 +19,10 @@
 #include "core/settings/prefs_controller.h"
 #include "features/auth/session_fixture.h"
 #include "features/channels/presentation/channel_list_panel.h"
+#include "features/channels/presentation/channel_tile.h"
 #include "features/channels/presentation/server_header.h"
 #include "features/github/presentation/pr_review_screen.h"
+#include "features/messages/presentation/message_input.h"
 #include "features/people/presentation/user_profile_dialog.h"
 #include "features/servers/presentation/member_tile.h"
 #include "features/servers/presentation/server_icon.h"
@@ -37,6 +40,7 @@ using namespace ostrim;
 namespace {
 
 enum class Menu { server, member, profileCard };
+enum class Opener { memberMenuClicked, memberMenuByKeys, profileCardMessage, channelTileClicked, channelTileByKeys };
 enum class How { click, keys };
 
 // The signed-in client in its window, on a server of its own with one more member and a
@@ -47,6 +51,7 @@ struct RunningClient : testing::SessionFixture {
     dev::DevBackend::Account bo = backend.createUser("bo@example.com", "bo", "battery staple", "Bo");
     QString serverId;
     QString channelId;
+    QString otherChannelId;
     HalvoAppWindow window;
     HalvoApp* root = nullptr;
 
@@ -57,7 +62,9 @@ struct RunningClient : testing::SessionFixture {
         auto& servers = backend.module<dev::ServersModule>();
         serverId = servers.addServer(account.id, "Guild");
         servers.addMember(serverId, bo.id);
-        channelId = servers.addChannel(serverId, servers.addCategory(serverId, "Text"), "general");
+        const QString text = servers.addCategory(serverId, "Text");
+        channelId = servers.addChannel(serverId, text, "general");
+        otherChannelId = servers.addChannel(serverId, text, "random");
         c.read(prefsProvider.ref()).load();
         signIn();
         window.resize(1280, 800);
@@ -95,6 +102,25 @@ struct RunningClient : testing::SessionFixture {
         for (auto* tile : root->findChildren<detail::MemberTile*>()) {
             if (tile->isVisible() && tile->member().userId == userId) {
                 return tile;
+            }
+        }
+        return nullptr;
+    }
+    detail::ChannelTile* tileOfChannel(const QString& id) const
+    {
+        for (auto* tile : root->findChildren<detail::ChannelTile*>()) {
+            if (tile->isVisible() && tile->channel().id == id) {
+                return tile;
+            }
+        }
+        return nullptr;
+    }
+    // The composer of the conversation on screen.
+    MessageInput* shownComposer() const
+    {
+        for (auto* input : root->findChildren<MessageInput*>()) {
+            if (input->isVisible()) {
+                return input;
             }
         }
         return nullptr;
@@ -189,6 +215,7 @@ bool choose(RunningClient& f, Menu menu, How how, const QString& value)
 
 Q_DECLARE_METATYPE(Menu)
 Q_DECLARE_METATYPE(How)
+Q_DECLARE_METATYPE(Opener)
 
 class AppMenusTest : public QObject {
     Q_OBJECT
@@ -235,6 +262,69 @@ private Q_SLOTS:
             QTRY_VERIFY(f.toasts().contains(QStringLiteral("User ID copied")));
         }
     }
+
+    void openingAConversationPutsTheCaretInItsComposer_data()
+    {
+        QTest::addColumn<Opener>("opener");
+        QTest::newRow("member menu: Send a message, clicked") << Opener::memberMenuClicked;
+        QTest::newRow("member menu: Send a message, by keys") << Opener::memberMenuByKeys;
+        QTest::newRow("profile card: Message @bo") << Opener::profileCardMessage;
+        QTest::newRow("channel list: a channel clicked") << Opener::channelTileClicked;
+        QTest::newRow("channel list: a channel opened by keys") << Opener::channelTileByKeys;
+    }
+    // Whoever opens a conversation means to write in it: the caret waits in its composer, and
+    // what is typed next goes there, not to a button behind the user's back.
+    void openingAConversationPutsTheCaretInItsComposer()
+    {
+        QFETCH(Opener, opener);
+        RunningClient f;
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QString wanted;
+        switch (opener) {
+        case Opener::memberMenuClicked:
+        case Opener::memberMenuByKeys:
+            QVERIFY(choose(f, Menu::member, opener == Opener::memberMenuClicked ? How::click : How::keys, "dm"));
+            wanted = QStringLiteral("/dm/");
+            break;
+        case Opener::profileCardMessage: {
+            QVERIFY(choose(f, Menu::member, How::click, "profile"));
+            QPointer<QWidget> message;
+            QTRY_VERIFY(f.card() && !f.card()->isLoading() && (message = f.card()->content()->messageRow())
+                        && message->isVisible());
+            QTest::mouseClick(message, Qt::LeftButton);
+            wanted = QStringLiteral("/dm/");
+            break;
+        }
+        case Opener::channelTileClicked:
+        case Opener::channelTileByKeys: {
+            detail::ChannelTile* tile = nullptr;
+            QTRY_VERIFY((tile = f.tileOfChannel(f.otherChannelId)) != nullptr);
+            if (opener == Opener::channelTileClicked) {
+                const QPoint at(30, tile->height() / 2);
+                QWidget* under = tile->childAt(at) ? tile->childAt(at) : tile;
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(tile, at));
+            } else {
+                tile->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(tile, Qt::Key_Return);
+            }
+            wanted = QStringLiteral("/channel/") + f.otherChannelId;
+            break;
+        }
+        }
+        QTRY_VERIFY2(f.root->router()->location().path.startsWith(wanted), qPrintable(f.root->router()->location().path));
+        MessageInput* composer = nullptr;
+        QTRY_VERIFY((composer = f.shownComposer()) != nullptr);
+        // The menu's popup took the activation with it on this platform; the window gets it back.
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QTRY_VERIFY2(QApplication::focusWidget() == composer->field(),
+                     f.window.focusWidget() ? f.window.focusWidget()->metaObject()->className() : "no focus");
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi there"));
+        QCOMPARE(composer->field()->toPlainText(), QStringLiteral("hi there"));
+        QVERIFY(!f.topDialog());
+    }
+
 };
 
 QTEST_MAIN(AppMenusTest)

@@ -49,6 +49,18 @@ QWidget* firstNamedControl(QWidget* page)
     return best;
 }
 
+// The control a page names as where its keys go (a conversation's composer), marked with
+// the property "ostrimLandingFocus".
+QWidget* landingControl(QWidget* page)
+{
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->property("ostrimLandingFocus").toBool() && canLand(w, page)) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 bool focusInside(const QWidget* page)
 {
     const QWidget* fw = QApplication::focusWidget();
@@ -175,6 +187,8 @@ void Navigator::settleFocus(QWidget* page, QPointer<QWidget> pick, QPointer<QWid
         to = pick;
     } else if (back && canLand(back, page)) {
         to = back;
+    } else if (QWidget* landing = landingControl(page)) {
+        to = landing;
     } else {
         to = firstNamedControl(page);
     }

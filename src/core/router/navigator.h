@@ -32,8 +32,9 @@ struct PageSpec {
 //
 // A change of the top page hands the keyboard focus over when it was in the page that gave
 // way (or nowhere): to the control the page focused for itself, else back to the control
-// that had it when the page was last on top, else to the page's first named control in
-// reading order (panes left to right, each from the top). Controls marked with the property
+// that had it when the page was last on top, else to the control the page marks with the
+// property "ostrimLandingFocus" (where its keys go, as a conversation's composer), else to
+// the page's first named control in reading order (panes left to right, each from the top). Controls marked with the property
 // "ostrimNoLandingFocus" (the splitters between panes) never take it so. While the page has
 // no such control yet (it is loading), the focus follows once it has one.
 

@@ -54,4 +54,16 @@ void RouterLink::go(const QString& location)
     }
 }
 
+void RouterLink::open(const QString& location)
+{
+    Router* r = router();
+    if (!r) {
+        return;
+    }
+    r->go(location);
+    if (Navigator* shell = r->shellNavigator()) {
+        shell->focusTopPage();
+    }
+}
+
 } // namespace ostrim

@@ -28,6 +28,10 @@ public:
     QString location();
     // Replaces the current location; nothing without a router.
     void go(const QString& location);
+    // Goes to a screen the user chose from a list beside it and hands it the keyboard, as the
+    // page's landing control would take it had the focus been in the page that gave way:
+    // who opens a conversation means to write in it.
+    void open(const QString& location);
 
 Q_SIGNALS:
     void locationChanged();

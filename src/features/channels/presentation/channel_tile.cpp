@@ -323,7 +323,7 @@ void ChannelTile::refreshSelection()
 void ChannelTile::open()
 {
     if (const auto location = channelLocation(_channel.id); location && _link) {
-        _link->go(*location);
+        _link->open(*location);
     }
 }
 

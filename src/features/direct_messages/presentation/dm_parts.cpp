@@ -207,7 +207,7 @@ void DmTile::open()
     }
     if (_link) {
         if (const auto location = dmLocation(_dm.id)) {
-            _link->go(*location);
+            _link->open(*location);
         }
     }
 }

@@ -205,6 +205,8 @@ QWidget* ChannelScreen::buildMessageColumn()
     _composer = new MessageInput(
         _container, _channelId, [this] { _container.read(messagesProvider(_channelId)).sendTyping(); }, columnWidget);
     column->addWidget(_composer);
+    // Who opens a conversation means to write in it: the keyboard lands in the composer.
+    _composer->field()->setProperty("ostrimLandingFocus", true);
 
     PrefsRef prefs(_container);
     const auto settingsChanged = [this] { refreshRowSettings(); };
