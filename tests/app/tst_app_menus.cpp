@@ -22,7 +22,11 @@
 #include "features/channels/presentation/channel_tile.h"
 #include "features/channels/presentation/server_header.h"
 #include "features/github/presentation/pr_review_screen.h"
+#include "features/messages/messages_notifier.h"
 #include "features/messages/presentation/message_input.h"
+#include "features/messages/presentation/message_list_view.h"
+#include "features/settings/account_notifier.h"
+#include "shared/widgets/user_avatar.h"
 #include "features/people/presentation/user_profile_dialog.h"
 #include "features/servers/presentation/member_tile.h"
 #include "features/servers/presentation/server_icon.h"
@@ -323,6 +327,38 @@ private Q_SLOTS:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi there"));
         QCOMPARE(composer->field()->toPlainText(), QStringLiteral("hi there"));
         QVERIFY(!f.topDialog());
+    }
+
+    // A picture saved as the user's own shows at once wherever the user's picture is shown:
+    // beside the user in the members panel and on the messages the user sent before, though
+    // what the backend sent of them names the picture the user had then.
+    void aSavedPictureShowsInEveryView()
+    {
+        RunningClient f;
+        testing::syncWait(f.c.read(messagesProvider(f.channelId)).sendMessage(QStringLiteral("before the new picture")));
+        MessageListView* list = nullptr;
+        auto ownMessage = [&]() -> const Message* {
+            for (const Message& m : list->messages()) {
+                if (m.authorId == f.account.id && !m.isSending) {
+                    return &m;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY((list = f.root->findChild<MessageListView*>()) && list->isVisible() && ownMessage());
+        QTRY_VERIFY(f.tileOf(f.account.id));
+        QCOMPARE(f.tileOf(f.account.id)->avatar()->avatarUrl(), std::nullopt);
+
+        const QString picture = f.backend.apiBase().resolved(QUrl(QStringLiteral("/uploads/new-face.png"))).toString();
+        ProfileDraft draft;
+        draft.displayName = f.account.displayName;
+        draft.avatarUrl = picture;
+        testing::syncWait(f.c.read(accountProvider.ref()).saveProfile(draft));
+        QTRY_COMPARE(f.tileOf(f.account.id)->avatar()->avatarUrl(), std::optional<QString>(picture));
+        QTRY_VERIFY(ownMessage() && ownMessage()->authorAvatarUrl == picture);
+        // Nobody else's picture changes.
+        QVERIFY(f.tileOf(f.bo.id));
+        QCOMPARE(f.tileOf(f.bo.id)->avatar()->avatarUrl(), std::nullopt);
     }
 
 };

@@ -15,7 +15,24 @@ std::optional<QString> userIdOf(const AuthNotifier& auth)
     return state->currentUser->id;
 }
 
+OwnPicture pictureOf(const AuthNotifier& auth)
+{
+    const AuthState* state = auth.valueOrNull();
+    if (!state || !state->isLoggedIn || !state->currentUser) {
+        return {};
+    }
+    return {state->currentUser->id, state->currentUser->avatarUrl};
+}
+
 } // namespace
+
+OwnPicture signedInPicture(state::Container& container) { return pictureOf(container.read(authStateProvider.ref())); }
+
+state::Watch watchSignedInPicture(state::Container& container, std::function<void(const OwnPicture&)> onChange)
+{
+    return container.watchSelect(authStateProvider.ref(), [](AuthNotifier& auth) { return pictureOf(auth); },
+                                 std::move(onChange));
+}
 
 std::optional<QString> watchSignedInUserId(state::Holder& holder)
 {

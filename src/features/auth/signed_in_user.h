@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -15,6 +16,25 @@ namespace ostrim {
 std::optional<QString> watchSignedInUserId(state::Holder& holder);
 // The same, read once without depending on it.
 std::optional<QString> signedInUserId(state::Container& container);
+
+// The signed-in user and the address of their picture now. The member lists and messages
+// others' answers carry name the picture the user had when they were sent, and pictures are
+// kept by address: views that show the user's own picture take this one instead, so a new
+// picture shows everywhere as soon as it is saved.
+struct OwnPicture {
+    std::optional<QString> userId;
+    std::optional<QString> avatarUrl;
+    bool operator==(const OwnPicture&) const = default;
+
+    // `stored` for anyone else; for the signed-in user, the current address.
+    std::optional<QString> shownFor(const QString& user, const std::optional<QString>& stored) const
+    {
+        return userId && user == *userId ? avatarUrl : stored;
+    }
+};
+OwnPicture signedInPicture(state::Container& container);
+// Calls `onChange` whenever the signed-in user or their picture changes.
+[[nodiscard]] state::Watch watchSignedInPicture(state::Container& container, std::function<void(const OwnPicture&)> onChange);
 
 // A keyed state's builder that empties it again whenever the signed-in user changes:
 // nothing one account left in it shows for the next.

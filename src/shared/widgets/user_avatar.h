@@ -27,6 +27,7 @@ public:
 
     void setName(const QString& name);
     void setAvatarUrl(std::optional<QString> avatarUrl);
+    const std::optional<QString>& avatarUrl() const { return _avatarUrl; }
     void setStatus(std::optional<UserStatus> status);
 
     int avatarSize() const { return _size; }

@@ -225,6 +225,12 @@ QWidget* ChannelScreen::buildMessageColumn()
         },
         std::function<void(const std::optional<QString>&)>([this](const std::optional<QString>&) { refreshRowSettings(); }));
     refreshRowSettings();
+    _pictureWatch = watchSignedInPicture(_container, [this](const OwnPicture& picture) {
+        if (_list) {
+            _list->setOwnPicture(picture);
+        }
+    });
+    _list->setOwnPicture(signedInPicture(_container));
 
     _messagesWatch = _container.watch(messagesProvider(_channelId), [this] { refreshMessages(); });
     _typingWatch = _container.watch(typingUsersProvider(_channelId), [this] { refreshTyping(); });

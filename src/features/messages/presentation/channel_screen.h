@@ -104,6 +104,7 @@ private:
     state::Watch _dmsWatch;
     state::Watch _groupingWatch;
     state::Watch _userWatch;
+    state::Watch _pictureWatch;
     state::Watch _windowPref;
     state::Watch _clockPref;
     state::Watch _timestampsPref;

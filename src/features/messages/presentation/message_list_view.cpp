@@ -154,6 +154,9 @@ void MessageListView::setMessages(MessageList messages)
     const MessageList previous = std::move(_messages);
     std::vector<Row> previousRows = std::move(_rows);
     _messages = std::move(messages);
+    for (qsizetype i = 0; i < _messages.size(); ++i) {
+        showOwnPicture(i);
+    }
     const QStringList changed = rebuildRows(previous, std::move(previousRows));
     recomputeBottoms();
     if (atBottom) {
@@ -200,6 +203,9 @@ void MessageListView::addNewest(const MessageList& newest)
         _shownNewestId = _messages.at(0).id;
     }
     _messages.prepend(newest);
+    for (int i = 0; i < added; ++i) {
+        showOwnPicture(i);
+    }
     for (const Message& m : newest) {
         _untoldIds << m.id;
     }
@@ -258,6 +264,43 @@ void MessageListView::setSettings(const detail::RowSettings& settings)
     }
     _settings = settings;
     invalidateLayouts();
+}
+
+void MessageListView::setOwnPicture(const OwnPicture& picture)
+{
+    if (picture == _ownPicture) {
+        return;
+    }
+    _ownPicture = picture;
+    for (qsizetype i = 0; i < _messages.size(); ++i) {
+        showOwnPicture(i);
+    }
+    invalidateLayouts();
+}
+
+void MessageListView::showOwnPicture(qsizetype index)
+{
+    if (!_ownPicture.userId) {
+        return;
+    }
+    const Message& shown = _messages.at(index);
+    const bool own = shown.authorId == *_ownPicture.userId && shown.authorAvatarUrl != _ownPicture.avatarUrl;
+    const bool ownReply = shown.replyTo && shown.replyTo->authorId == *_ownPicture.userId
+                          && shown.replyTo->authorAvatarUrl != _ownPicture.avatarUrl;
+    if (!own && !ownReply) {
+        return;
+    }
+    // The records are shared with the holder: the changed one is a copy.
+    Message changed = shown;
+    if (own) {
+        changed.authorAvatarUrl = _ownPicture.avatarUrl;
+    }
+    if (ownReply) {
+        auto replied = std::make_shared<Message>(*changed.replyTo);
+        replied->authorAvatarUrl = _ownPicture.avatarUrl;
+        changed.replyTo = std::move(replied);
+    }
+    _messages.replace(index, std::move(changed));
 }
 
 void MessageListView::invalidateLayouts()

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "core/state/container.h"
+#include "features/auth/signed_in_user.h"
 #include "features/messages/presentation/message_row.h"
 #include "shared/models/message.h"
 #include "shared/models/message_list.h"
@@ -71,6 +72,9 @@ public:
     void setGrouping(bool compact, qint64 windowMinutes);
     void setSettings(const detail::RowSettings& settings);
     const detail::RowSettings& settings() const { return _settings; }
+    // The signed-in user's picture now: the user's own messages, and replies to them, show it
+    // whatever address they were sent with.
+    void setOwnPicture(const OwnPicture& picture);
     const MessageList& messages() const { return _messages; }
     bool isGroupedRow(int index) const;
 
@@ -161,6 +165,7 @@ private:
     // Rows kept from `previous` keep their layout; the ids of those whose message changed are
     // returned.
     QStringList rebuildRows(const MessageList& previous, std::vector<Row> previousRows);
+    void showOwnPicture(qsizetype index);
     void recomputeBottoms();
     int estimateHeight(const Message& m, bool grouped) const;
     // Lays out the rows near the viewport, keeping the anchor row where it is.
@@ -217,6 +222,7 @@ private:
     bool _compact = true;
     qint64 _windowMinutes = 2;
     detail::RowSettings _settings;
+    OwnPicture _ownPicture;
     int _offset = 0;
     bool _syncingBar = false;
     bool _preparing = false;

@@ -6,6 +6,7 @@
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "features/auth/signed_in_user.h"
 #include "features/channels/presentation/lazy_list.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/presentation/member_tile.h"
@@ -137,6 +138,7 @@ MembersPanel::MembersPanel(state::Container& container, QString serverId, QWidge
     _area->addWidget(_list);
 
     _watch = _container.watch(membersProvider(_serverId), [this] { refresh(); });
+    _pictureWatch = watchSignedInPicture(_container, [this](const OwnPicture&) { refresh(); });
     refresh();
 }
 
@@ -174,7 +176,12 @@ void MembersPanel::refresh()
         show(_spinner);
         return;
     }
-    auto rows = std::make_shared<QList<Row>>(rowsOf(*members));
+    MemberList shown = *members;
+    const OwnPicture own = signedInPicture(_container);
+    for (ServerMemberInfo& m : shown) {
+        m.avatarUrl = own.shownFor(m.userId, m.avatarUrl);
+    }
+    auto rows = std::make_shared<QList<Row>>(rowsOf(shown));
     LazyList::Items items;
     for (const Row& r : *rows) {
         items.keys << r.key;

@@ -58,6 +58,7 @@ private:
     state::Container& _container;
     QString _serverId;
     state::Watch _watch;
+    state::Watch _pictureWatch;
     QWidget* _spinner;
     LazyList* _list;
     QPointer<QWidget> _error;
