@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,8 @@
 #include "features/messages/messages_notifier.h"
 #include "features/messages/presentation/message_input.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "features/notifications/presentation/notification_toast_overlay.h"
+#include "features/notifications/presentation/toast_item.h"
 #include "features/settings/account_notifier.h"
 #include "shared/widgets/user_avatar.h"
 #include "features/people/presentation/user_profile_dialog.h"
@@ -361,6 +364,72 @@ private Q_SLOTS:
         QCOMPARE(f.tileOf(f.bo.id)->avatar()->avatarUrl(), std::nullopt);
     }
 
+    void aToastShowsAboveAnOpenDialog_data()
+    {
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("told from inside the dialog") << "inside";
+        QTest::newRow("told before the dialog opened") << "first";
+        QTest::newRow("a notification arriving while the dialog is open") << "notification";
+    }
+    // A toast shows above a dialog's dimmed backdrop, in its own colours, whether it was told
+    // from inside the dialog or was still showing when the dialog opened.
+    void aToastShowsAboveAnOpenDialog()
+    {
+        QFETCH(QString, toast);
+        const bool toldFirst = toast == QLatin1String("first");
+        RunningClient f;
+        if (toldFirst) {
+            QVERIFY(choose(f, Menu::member, How::click, "copy_id"));
+            QTRY_VERIFY(f.toasts().contains(QStringLiteral("User ID copied")));
+        }
+        QVERIFY(choose(f, Menu::server, How::click, "invite"));
+        QTRY_VERIFY(f.topDialog() && f.topDialog()->title() == QStringLiteral("Invite People"));
+        QPointer<QWidget> shownToast;
+        if (toast == QLatin1String("notification")) {
+            QTRY_VERIFY(f.backend.joinedTopics().contains(QStringLiteral("user:") + f.account.id));
+            f.backend.publish(QStringLiteral("user:") + f.account.id, QStringLiteral("friend_request"),
+                              {{"from", QJsonObject{{"display_name", "Bo"}}}});
+            NotificationToastOverlay* notifications = nullptr;
+            QTRY_VERIFY((notifications = f.root->findChild<NotificationToastOverlay*>())
+                        && !notifications->items().isEmpty());
+            shownToast = notifications->items().first();
+        } else if (toast == QLatin1String("inside")) {
+            QAbstractButton* copy = nullptr;
+            for (auto* b : f.topDialog()->findChildren<QAbstractButton*>()) {
+                if (b->accessibleName() == QLatin1String("Copy")) {
+                    copy = b;
+                }
+            }
+            QVERIFY(copy);
+            QTest::mouseClick(copy, Qt::LeftButton);
+        }
+        if (!shownToast) {
+            QTRY_VERIFY((shownToast = rootOverlay(f.root)->findChild<detail::ToastHost*>()) && shownToast->isVisible());
+        }
+        // Once it has come in fully, it is what the window shows on top at its middle (the
+        // dialog's backdrop would be, drawn over it), in the colours it draws itself with.
+        const auto onTop = [&] {
+            if (!shownToast || !shownToast->isVisible()) {
+                return false;
+            }
+            const QPoint centre = shownToast->rect().center();
+            QWidget* top = f.window.childAt(shownToast->mapTo(&f.window, centre));
+            if (top != shownToast && !shownToast->isAncestorOf(top)) {
+                return false;
+            }
+            const QImage own = shownToast->grab().toImage();
+            const QImage shown = f.window.grab().toImage();
+            const QColor a = own.pixelColor(centre * own.devicePixelRatio());
+            const QColor b = shown.pixelColor(shownToast->mapTo(&f.window, centre) * shown.devicePixelRatio());
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(onTop(), 5000);
+        QVERIFY(f.topDialog());
+        if (!qEnvironmentVariableIsEmpty("OSTRIM_SHOT_DIR")) {
+            f.window.grab().save(qEnvironmentVariable("OSTRIM_SHOT_DIR") + QStringLiteral("/toast-over-dialog-")
+                                 + toast + QStringLiteral(".png"));
+        }
+    }
 };
 
 QTEST_MAIN(AppMenusTest)

@@ -73,10 +73,11 @@ private Q_SLOTS:
         QCOMPARE(f.item("A"), a);
         QCOMPARE(f.item("C"), c);
         QVERIFY(a->isTimerRunning());
-        // Stacked top-down from the top-right corner.
+        // Stacked top-down from the top-right corner, drawn on the window's top layer.
         const QList<ostrim::detail::ToastItem*> items = f.overlay->items();
         QTRY_COMPARE(items.first()->slideOffset(), 0.0);
-        QCOMPARE(items.first()->geometry().topRight(),
+        QCOMPARE(items.first()->parentWidget(), rootOverlay(f.overlay));
+        QCOMPARE(f.overlay->mapFromGlobal(items.first()->mapToGlobal(items.first()->rect().topRight())),
                  QPoint(f.overlay->width() - NotificationToastOverlay::kEdge - 1, NotificationToastOverlay::kEdge));
         QVERIFY(items.at(1)->y() >= items.first()->geometry().bottom() + NotificationToastOverlay::kGap);
         f.queue().dismiss("A");

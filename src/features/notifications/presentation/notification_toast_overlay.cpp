@@ -1,11 +1,15 @@
 #include "features/notifications/presentation/notification_toast_overlay.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
+#include "core/router/dialog_host.h"
 #include "core/router/locations.h"
 #include "core/router/router_lookup.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/tokens.h"
 #include "features/notifications/presentation/toast_item.h"
 #include "features/notifications/toast_queue.h"
@@ -23,6 +27,90 @@ NotificationToastOverlay::NotificationToastOverlay(state::Container& container, 
     layout->addWidget(child);
     _watch = container.watch(toastQueueProvider.ref(), [this] { _sync(); });
     _sync();
+}
+
+NotificationToastOverlay::~NotificationToastOverlay()
+{
+    for (const QPointer<QWidget>& w : std::as_const(_ancestors)) {
+        if (w) {
+            w->removeEventFilter(this);
+        }
+    }
+    // The toasts on the window's layer are not this view's children.
+    for (auto& [id, item] : _items) {
+        if (item && item->parentWidget() != this) {
+            delete item.data();
+        }
+    }
+}
+
+QWidget* NotificationToastOverlay::_layer() { return window() != this ? rootOverlay(this) : this; }
+
+void NotificationToastOverlay::_adopt(detail::ToastItem* item)
+{
+    QWidget* layer = _layer();
+    if (item->parentWidget() != layer) {
+        item->setParent(layer);
+    }
+    if (layer != this) {
+        // The layer hangs off the window, outside the themed views.
+        const HalvoColors& colors = HalvoColorsContext::colors(this);
+        const HalvoColors* mine = AppTheme::attachedTo(item);
+        if (!mine || !(*mine == colors)) {
+            AppTheme::attach(item, colors);
+        }
+    }
+    item->setVisible(isVisible());
+}
+
+void NotificationToastOverlay::_watchAncestors()
+{
+    for (const QPointer<QWidget>& w : std::as_const(_ancestors)) {
+        if (w) {
+            w->removeEventFilter(this);
+        }
+    }
+    _ancestors.clear();
+    for (QWidget* w = parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        w->installEventFilter(this);
+        _ancestors << w;
+    }
+}
+
+bool NotificationToastOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::ParentChange) {
+        if (event->type() == QEvent::ParentChange) {
+            _watchAncestors();
+        }
+        _place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NotificationToastOverlay::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange) {
+        _watchAncestors();
+    }
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::PaletteChange:
+    case QEvent::Move:
+        for (auto& [id, item] : _items) {
+            if (item) {
+                _adopt(item);
+            }
+        }
+        _place();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 QList<detail::ToastItem*> NotificationToastOverlay::items() const
@@ -94,7 +182,7 @@ void NotificationToastOverlay::_sync()
         connect(item, &detail::ToastItem::tapped, this, [this, item] { _handleTap(item->notification()); });
         connect(item, &detail::ToastItem::slideChanged, this, &NotificationToastOverlay::_place);
         _items.emplace(id, item);
-        item->show();
+        _adopt(item);
         // It takes no focus as it comes: heard, as it is seen.
         announce(item, n.title.isEmpty() ? n.body : n.title + QStringLiteral(": ") + n.body);
     }
@@ -104,9 +192,12 @@ void NotificationToastOverlay::_sync()
 
 void NotificationToastOverlay::_place()
 {
-    int y = kEdge;
+    // This view's top-right corner, where the layer draws.
+    QWidget* layer = _layer();
+    const QPoint corner = layer == this ? QPoint(width(), 0) : layer->mapFromGlobal(mapToGlobal(QPoint(width(), 0)));
+    int y = corner.y() + kEdge;
     for (detail::ToastItem* item : items()) {
-        const int x = width() - kEdge - item->width() + int(std::lround(item->slideOffset()));
+        const int x = corner.x() - kEdge - item->width() + int(std::lround(item->slideOffset()));
         item->move(x, y);
         item->raise();
         y += item->height() + kGap;

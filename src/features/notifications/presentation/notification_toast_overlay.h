@@ -26,7 +26,7 @@ struct ToastTiming {
 };
 
 // Draws its child (the shell's body) and, over its top-right corner, the toasts of the
-// notification queue, oldest at the top. A toast keeps its timer and animation while others
+// notification queue, oldest at the top; the toasts stay above any dialog open over the body. A toast keeps its timer and animation while others
 // come and go; a click on one dismisses it and goes to what it is about.
 class NotificationToastOverlay : public QWidget {
     Q_OBJECT
@@ -36,6 +36,7 @@ public:
 
     NotificationToastOverlay(state::Container& container, QWidget* child, QWidget* parent = nullptr,
                              ToastTiming timing = {});
+    ~NotificationToastOverlay() override;
 
     QWidget* child() const { return _child; }
     // The toasts on screen, in queue order.
@@ -47,11 +48,20 @@ public:
     static std::optional<QString> _tapLocation(const AppNotification& notification);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _sync();
     void _place();
+    // Where the toasts are drawn: the window's top layer once this is in a window, so that
+    // they stay above the backdrop of an open dialog; this itself until then.
+    QWidget* _layer();
+    // Moves a toast onto the layer, in this view's theme.
+    void _adopt(detail::ToastItem* item);
+    // Follows the moves of the views around this one, which move its corner on the layer.
+    void _watchAncestors();
 
     state::Container& _container;
     QWidget* _child;
@@ -60,6 +70,7 @@ private:
     state::Watch _watch;
     std::map<QString, QPointer<detail::ToastItem>> _items; // by notification id
     QStringList _order;
+    QList<QPointer<QWidget>> _ancestors;
 };
 
 } // namespace ostrim
