@@ -23,13 +23,16 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
 #include "features/channels/channels_notifier.h"
+#include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_list_panel.h"
+#include "features/friends/friends_notifier.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
 #include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/connection_banner.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "tools/devbackend/dev_servers.h"
@@ -91,14 +94,9 @@ struct ClientRig : SessionFixture {
     bool start() { return start(account); }
     bool start(const dev::DevBackend::Account& who)
     {
-        c.read(prefsProvider.ref()).load();
-        window.resize(1280, 800);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
+        if (!show()) {
             return false;
         }
-        root = new HalvoApp(c);
-        window.setRoot(root);
         if (!QTest::qWaitFor([this] { return qobject_cast<LoginScreen*>(page()) != nullptr; }, 10000)) {
             return false;
         }
@@ -107,6 +105,27 @@ struct ClientRig : SessionFixture {
         QTest::keyClicks(login->passwordField()->edit(), who.password);
         QTest::mouseClick(login->submitButton(), Qt::LeftButton);
         return QTest::qWaitFor([this] { return path() == QLatin1String("/home") && shell(); }, 10000);
+    }
+
+    // Starts the client on a session stored before, as the next run after a sign-in does.
+    bool restore()
+    {
+        signIn();
+        return show() && QTest::qWaitFor([this] { return path() == QLatin1String("/home") && shell(); }, 10000);
+    }
+
+    // The client in its window, as main() starts it.
+    bool show()
+    {
+        c.read(prefsProvider.ref()).load();
+        window.resize(1280, 800);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            return false;
+        }
+        root = new HalvoApp(c);
+        window.setRoot(root);
+        return true;
     }
 
     // Picks the server in the rail and opens its channel.
@@ -253,6 +272,47 @@ private Q_SLOTS:
         }
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
         QCOMPARE(rig.path(), QStringLiteral("/home"));
+    }
+
+    // The client starts on a stored session while the backend cannot be reached, fails or is
+    // stood in for by a captive portal's page: the banner says so and the account's lists
+    // wait; once the backend answers, the profile is read and the servers, direct messages
+    // and friends load, without a restart.
+    void aStartWhileTheBackendIsDownRecovers_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // what every request gets; empty: the connection closes unanswered
+        QTest::newRow("every answer 503") << FaultProxy::answer(503, "Service Unavailable", R"({"error":"down"})").bytes;
+        QTest::newRow("captive portal")
+            << FaultProxy::answer(200, "OK", "<html><body>Sign in to the guest network</body></html>", {}, "text/html").bytes;
+        QTest::newRow("unreachable") << QByteArray();
+    }
+    void aStartWhileTheBackendIsDownRecovers()
+    {
+        QFETCH(QByteArray, answer);
+        ClientRig rig;
+        rig.proxy.setRule([answer](const FaultProxy::Request&) -> std::optional<FaultProxy::Answer> {
+            return FaultProxy::Answer{answer, std::nullopt};
+        });
+        QVERIFY(rig.restore());
+        QTRY_VERIFY(rig.shell()->banner()->isVisible());
+        QVERIFY(rig.c.read(authStateProvider.ref()).valueOrNull()->isLoggedIn);
+        QVERIFY(!rig.c.read(serversProvider.ref()).state().isData());
+        QVERIFY(!rig.c.read(dmsProvider.ref()).state().isData());
+        rig.window.grab().toImage().save(QStringLiteral("%1/recovery_start_down_%2.png")
+                                             .arg(QCoreApplication::applicationDirPath(),
+                                                  QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+
+        rig.proxy.setRule({});
+        QTRY_VERIFY_WITH_TIMEOUT(rig.c.read(authStateProvider.ref()).valueOrNull()->currentUser, 5000);
+        QCOMPARE(rig.c.read(authStateProvider.ref()).valueOrNull()->currentUser->id, rig.account.id);
+        QTRY_VERIFY(rig.c.read(dmsProvider.ref()).state().isData());
+        QTRY_VERIFY(rig.c.read(friendsProvider.ref()).state().isData());
+        QTRY_VERIFY([&rig] {
+            auto* rail = qobject_cast<ServerListSidebar*>(rig.shell()->rail());
+            return rail && rail->serverIcons().size() == 1 && rail->serverIcons().first()->toolTip() == QLatin1String("Team");
+        }());
+        QTRY_COMPARE(rig.connection(), ConnectionState::connected);
+        QTRY_VERIFY(!rig.shell()->banner()->isVisible());
     }
 
     // Leaving or deleting the server here is the user's own step: it takes them home

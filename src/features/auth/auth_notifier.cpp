@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QPointer>
+#include <QTimer>
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
@@ -80,6 +81,7 @@ QCoro::Task<AuthState> AuthNotifier::buildAsync()
         co_return AuthState::signedIn(user);
     case Outcome::noProfile:
         realtime->connect();
+        _awaitProfile();
         co_return AuthState::signedIn(std::nullopt);
     case Outcome::rejected:
         break;
@@ -158,6 +160,72 @@ QCoro::Task<> AuthNotifier::logout()
     if (self) {
         ++self->_session;
         self->setData(AuthState::signedOut());
+    }
+}
+
+void AuthNotifier::_awaitProfile()
+{
+    const auto realtime = _realtime();
+    // Its own object, so that nothing of it outlives this build.
+    auto* retry = new QTimer(this);
+    retry->setSingleShot(true);
+    // A return of the connection may mean the backend is back: try at once.
+    QObject::connect(realtime.get(), &RealtimeManager::connectionState, retry, [retry](ConnectionState state) {
+        if (state == ConnectionState::connected) {
+            retry->start(0);
+        }
+    });
+    QObject::connect(retry, &QTimer::timeout, this, [this, retry] { _readProfileAgain(retry); });
+    onDispose([retry = QPointer<QTimer>(retry)] {
+        if (retry) {
+            retry->deleteLater();
+        }
+    });
+    retry->start(realtime->backoff(0));
+}
+
+bool AuthNotifier::_awaitsProfile() const
+{
+    const AuthState* state = valueOrNull();
+    return state && state->isLoggedIn && !state->currentUser;
+}
+
+QCoro::Task<> AuthNotifier::_readProfileAgain(QPointer<QTimer> retry)
+{
+    QPointer<AuthNotifier> self(this);
+    const quint64 gen = generation();
+    const quint64 session = _session;
+    if (!_awaitsProfile()) {
+        co_return;
+    }
+    const auto api = _api();
+    const auto realtime = _realtime();
+    std::optional<User> user;
+    bool refused = false;
+    try {
+        const ApiResponse answer = co_await api->get(usersMePath);
+        user = User::fromJson(answer.object());
+    } catch (const ApiFailure& failure) {
+        // A refused refresh has ended the session already.
+        refused = failure.status() == 401;
+    } catch (...) {
+    }
+    if (!self || self->generation() != gen || self->_session != session || !retry || !self->_awaitsProfile()) {
+        co_return;
+    }
+    if (user) {
+        retry->deleteLater();
+        self->_listenForPresence(user->id);
+        self->setData(AuthState::signedIn(std::move(user)));
+        co_return;
+    }
+    if (refused) {
+        co_return;
+    }
+    const int attempt = retry->property("attempt").toInt() + 1;
+    retry->setProperty("attempt", attempt);
+    if (!retry->isActive()) {
+        retry->start(realtime->backoff(attempt));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -12,6 +13,8 @@
 #include "core/network/realtime_frame.h"
 #include "core/state/async_holder.h"
 #include "features/auth/auth_state.h"
+
+class QTimer;
 
 namespace ostrim {
 
@@ -21,7 +24,10 @@ class TokenStorage;
 
 // The session: restored from the stored tokens at first use (and after every
 // invalidation), changed by signing in, registering and signing out, and kept up to date
-// with the user's own status from the realtime user topic.
+// with the user's own status from the realtime user topic. A restore that could not read
+// the profile (the backend down, failing or answered by something else) keeps the session
+// and reads the profile again at the connection's pace, and at once whenever the
+// connection comes back, until it has it or the session ends.
 class AuthNotifier : public state::AsyncHolder<AuthState> {
 public:
     // The outcome is published in the holder (data or error), not returned.
@@ -44,6 +50,9 @@ protected:
 private:
     QCoro::Task<AuthState> _signIn(QString path, QJsonObject body);
     void _listenForPresence(const QString& userId);
+    void _awaitProfile();
+    bool _awaitsProfile() const;
+    QCoro::Task<> _readProfileAgain(QPointer<QTimer> retry);
     // Ends what _listenForPresence registered (once): its listener and its join.
     void _stopPresence();
     void _onPresenceEvent(const RealtimeMessage& message);

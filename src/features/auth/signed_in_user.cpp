@@ -39,6 +39,14 @@ std::optional<QString> watchSignedInUserId(state::Holder& holder)
     return holder.watchSelect(authStateProvider.ref(), [](AuthNotifier& auth) { return userIdOf(auth); });
 }
 
+bool watchProfileAwaited(state::Holder& holder)
+{
+    return holder.watchSelect(authStateProvider.ref(), [](AuthNotifier& auth) {
+        const AuthState* state = auth.valueOrNull();
+        return state && state->isLoggedIn && !state->currentUser;
+    });
+}
+
 std::optional<QString> signedInUserId(state::Container& container)
 {
     return userIdOf(container.read(authStateProvider.ref()));

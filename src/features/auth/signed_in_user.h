@@ -16,6 +16,9 @@ namespace ostrim {
 std::optional<QString> watchSignedInUserId(state::Holder& holder);
 // The same, read once without depending on it.
 std::optional<QString> signedInUserId(state::Container& container);
+// Whether the session is kept while its profile has not been read yet (the backend could
+// not be reached when it was restored), watched by `holder`.
+bool watchProfileAwaited(state::Holder& holder);
 
 // The signed-in user and the address of their picture now. The member lists and messages
 // others' answers carry name the picture the user had when they were sent, and pictures are
@@ -47,7 +50,8 @@ T emptyForSignedInUser(state::StateHolder<T>& self, const QString&)
 
 // An asynchronous holder of the signed-in user's data. It rebuilds when the user changes
 // and then drops the previous user's data at once, so a second account never sees the
-// first one's while its own loads. Without a user the data is `whenSignedOut()` at once.
+// first one's while its own loads. Without a user the data is `whenSignedOut()` at once;
+// while the session waits for its profile the data is loading, not an empty account.
 template <class T>
 class SignedInAsyncHolder : public state::AsyncHolder<T> {
 protected:
@@ -59,6 +63,12 @@ protected:
     void build() override
     {
         const std::optional<QString> user = watchSignedInUserId(*this);
+        if (!user && watchProfileAwaited(*this)) {
+            _userId.reset();
+            _built = true;
+            this->setState(state::AsyncValue<T>::loading());
+            return;
+        }
         if (user != _userId || !_built) {
             _userId = user;
             _built = true;
