@@ -4,11 +4,14 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 
 #include "core/theme/icons.h"
+#include "shared/widgets/text_escaping.h"
 #include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
@@ -154,6 +157,29 @@ QSize ElidedLabel::sizeHint() const
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+bool answerElidedToolTip(QWidget* widget, QEvent* event, const QString& text, bool elided)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return false;
+    }
+    if (elided && !text.isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text), widget);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString shown = QFontMetricsF(shownFont()).elidedText(_text, Qt::ElideRight, width());
+        return answerElidedToolTip(this, event, _text, shown != _text);
+    }
+    return QWidget::event(event);
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {

@@ -45,7 +45,12 @@ private:
 // A label in the body face at a pixel size of its own (the small print of a dialog).
 TextLabel* sizedLabel(const QString& text, int pixels, ColorSlot color, int weight = 400);
 
-// One line of plain text, cut with an ellipsis when it does not fit (titles, names).
+// Answers a tooltip event for a text drawn cut short: the whole text while it is cut, no
+// tooltip while it shows whole. True when `event` was a tooltip event (then handled).
+bool answerElidedToolTip(QWidget* widget, QEvent* event, const QString& text, bool elided);
+
+// One line of plain text, cut with an ellipsis when it does not fit (titles, names); the
+// whole text shows as its tooltip while it is cut.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +65,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

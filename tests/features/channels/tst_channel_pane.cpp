@@ -114,6 +114,31 @@ struct PaneFixture : ViewFixture {
 class ChannelPaneTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aNameCutShortShowsWholeAsItsTooltip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tooltip");
+        QTest::newRow("a name that fits") << "release-notes" << false;
+        QTest::newRow("a name cut short") << "release-notes-for-the-desktop-client-and-the-installer" << true;
+    }
+    // A channel name too long for the pane is cut with an ellipsis, and pointing at it shows it
+    // whole; a name shown whole brings up no tooltip.
+    void aNameCutShortShowsWholeAsItsTooltip()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, tooltip);
+        PaneFixture f;
+        f.servers().addChannel(f.serverId, f.chat, name);
+        f.showPane();
+        detail::ChannelTile* tile = nullptr;
+        QTRY_VERIFY((tile = f.tile(name)) != nullptr);
+        QWidget* row = tile->childAt(QPoint(40, 10));
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        row->repaint();
+        QCOMPARE(test::shownToolTip(row), tooltip ? name : QString());
+    }
+
     void badge_data()
     {
         QTest::addColumn<QString>("channel");

@@ -134,6 +134,37 @@ private Q_SLOTS:
         }
     }
 
+    // An empty channel with a long name says so on as many lines as it takes, inside the
+    // screen's edges, however narrow the window.
+    void anEmptyChannelsLongNameWraps()
+    {
+        Screen s;
+        const QString name = QStringLiteral("release notes for the desktop client and its installer");
+        auto& cache = s.f.c.read(channelCacheProvider.ref());
+        cache.set(cache.value().merged({Channel{.id = s.f.channelId, .serverId = s.f.serverId, .name = name}}));
+        s.screen->setFixedSize(560, 480);
+        QTRY_COMPARE(s.screen->listState(), QStringLiteral("empty"));
+        ostrim::detail::TextLabel* title = nullptr;
+        for (auto* label : s.screen->findChildren<ostrim::detail::TextLabel*>()) {
+            if (label->isVisible() && label->text().startsWith(QLatin1String("Nothing in #"))) {
+                title = label;
+            }
+        }
+        QVERIFY(title);
+        QTRY_VERIFY(title->text().contains(name));
+        QWidget* view = title->parentWidget();
+        QTRY_VERIFY2(view->rect().contains(title->geometry()),
+                     qPrintable(QStringLiteral("%1 in %2").arg(title->geometry().width()).arg(view->width())));
+        QVERIFY(title->height() > 2 * QFontMetrics(title->font()).height() - 2);
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            for (bool light : {false, true}) {
+                AppTheme::attach(s.window.window.get(), light ? HalvoColors::light() : HalvoColors::dark());
+                QTest::qWait(100); // the restyle repaints before the picture
+                s.screen->grab().save(dir + (light ? "/empty-channel-light.png" : "/empty-channel-dark.png"));
+            }
+        }
+    }
+
     // "Delete message" on a message of one's own that is still on its way: the row goes at once,
     // and what the send leaves at the backend is deleted there and never shows, neither by
     // the send's answer, nor by its event, nor by the page after a reconnect.

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void submitKey();
     void heldReturnRepeatsSubmit();
     void closeButtonDismissesRoute();
+    void aTitleCutShortShowsWholeAsItsTooltip_data();
+    void aTitleCutShortShowsWholeAsItsTooltip();
     void tabStopsOnlyOnControls();
     void actionLook_data();
     void actionLook();
@@ -247,6 +249,33 @@ void DialogsTest::closeButtonDismissesRoute()
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     QVERIFY(!result.isValid());
     QVERIFY(!w.host->topRoute());
+}
+
+void DialogsTest::aTitleCutShortShowsWholeAsItsTooltip_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("tooltip");
+    QTest::newRow("a title that fits") << "Invite People" << false;
+    QTest::newRow("a title cut short") << QStringLiteral("Role for ") + QStringLiteral("a very long display name ").repeated(6)
+                                       << true;
+}
+
+// A title too long for the dialog is cut with an ellipsis, and pointing at it shows it whole;
+// one shown whole brings up no tooltip.
+void DialogsTest::aTitleCutShortShowsWholeAsItsTooltip()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, tooltip);
+    HostWindow w;
+    QVERIFY(w.show());
+    AppDialogOptions options;
+    options.width = 420;
+    DialogRoute* route = openDialog(w.window.get(), new AppDialog(title, fixedBody(20), options));
+    auto* dialog = qobject_cast<AppDialog*>(route->content());
+    detail::ElidedLabel* label = dialog->findChild<detail::ElidedLabel*>();
+    QVERIFY(label);
+    QTRY_VERIFY(label->isVisible() && label->width() > 0);
+    QCOMPARE(test::shownToolTip(label), tooltip ? title : QString());
 }
 
 // The body's frame is no stop of the Tab chain: a reader would land on a nameless filler

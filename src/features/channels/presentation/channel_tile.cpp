@@ -19,6 +19,7 @@
 #include "features/voice/voice_levels.h"
 #include "shared/utils/identity.h"
 #include "shared/widgets/kit_accessibility.h"
+#include "shared/widgets/kit_parts.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/focus_ring.h"
@@ -235,14 +236,21 @@ protected:
         const QFont nameFont = styled(TextStyle::bodyMedium, unread >= 1 ? 700 : 400);
         p.setFont(nameFont);
         p.setPen(selected || unread > 0 ? c.textPrimary : c.textSecondary);
-        p.drawText(QRectF(left, content.top(), right - left, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(nameFont).elidedText(_tile->shownName(), Qt::ElideRight, right - left));
+        const QString name = QFontMetricsF(nameFont).elidedText(_tile->shownName(), Qt::ElideRight, right - left);
+        _nameElided = name != _tile->shownName();
+        p.drawText(QRectF(left, content.top(), right - left, content.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    }
+    bool event(QEvent* event) override
+    {
+        return answerElidedToolTip(this, event, _tile->shownName(), _nameElided) || QWidget::event(event);
     }
 
 private:
     ChannelTile* _tile;
     Tween* _background;
     bool _hovered = false;
+    // Whether the name was last drawn cut short.
+    bool _nameElided = false;
 };
 
 // ---- tile ----

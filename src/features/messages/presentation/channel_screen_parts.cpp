@@ -142,11 +142,14 @@ void MessageListSkeleton::paintEvent(QPaintEvent*)
 EmptyChannel::EmptyChannel(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
+    // A long channel name wraps inside the screen's margins instead of running past both edges.
+    column->setContentsMargins(24, 0, 24, 0);
     column->addStretch(1);
     column->addWidget(new GlyphView(QStringLiteral("tag"), 40, &HalvoColors::textMuted, QSize(48, 48), this), 0,
                       Qt::AlignHCenter);
     _title = new TextLabel(QStringLiteral("Nothing here yet"), TextStyle::titleMedium, nullptr, this);
     _title->setAlignment(Qt::AlignHCenter);
+    _title->setWordWrap(true);
     column->addWidget(_title);
     auto* hint = new TextLabel(QStringLiteral("Say something."), TextStyle::bodyMedium, &HalvoColors::textMuted, this);
     hint->setAlignment(Qt::AlignHCenter);
