@@ -125,6 +125,43 @@ private Q_SLOTS:
         QCOMPARE(listing(*p.shell), listed);
     }
 
+    // A query of only spaces is no query: every section stays listed, as without one.
+    void aBlankQueryIsNoQuery()
+    {
+        Page p;
+        const QStringList unfiltered = listing(*p.shell);
+        QTest::keyClicks(p.shell->searchField(), QStringLiteral("   "));
+        QCOMPARE(p.shell->searchField()->text(), QStringLiteral("   "));
+        QCOMPARE(listing(*p.shell), unfiltered);
+    }
+
+    // The search field's glyph takes the colours of a theme chosen while the page is open.
+    void theSearchGlyphFollowsTheTheme()
+    {
+        Page p;
+        const auto glyphColour = [&p] {
+            const QImage image = p.shell->searchField()->actions().first()->icon().pixmap(16, 16).toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (const QColor c = image.pixelColor(x, y); c.alpha() == 255) {
+                        return c.rgb();
+                    }
+                }
+            }
+            return QColor(Qt::transparent).rgb();
+        };
+        const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR");
+        for (bool light : {true, false}) {
+            const HalvoColors colors = light ? HalvoColors::light() : HalvoColors::dark();
+            AppTheme::attach(&p.window, colors);
+            QTRY_COMPARE(glyphColour(), colors.textMuted.rgb());
+            if (!dir.isEmpty()) {
+                QTest::qWait(100); // the restyle repaints before the picture
+                p.window.grab().save(dir + (light ? "/settings-search-light.png" : "/settings-search-dark.png"));
+            }
+        }
+    }
+
     void searchModelEdges()
     {
         SettingSpec hidden;

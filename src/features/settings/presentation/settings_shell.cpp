@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_shell.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/roving_focus.h"
 #include "shared/widgets/text_escaping.h"
+#include "shared/widgets/theme_change.h"
 #include "shared/widgets/tween.h"
 #include "shared/widgets/widget_swap.h"
 #include "shared/widgets/kit_accessibility.h"
@@ -33,6 +35,12 @@
 namespace ostrim {
 
 namespace {
+
+// Only spaces is no query: everything stays listed, without counts. Any other text is
+// searched as typed.
+QString shownQuery(const QString& text) { return text.trimmed().isEmpty() ? QString() : text; }
+
+QIcon searchIcon(const HalvoColors& colors) { return Icons::icon(QStringLiteral("search_rounded"), colors.textMuted, 16); }
 
 // One section in the navigation column: an item of the section list, selected while its
 // section is shown.
@@ -238,10 +246,10 @@ SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWi
     _search->setPlaceholderText(QStringLiteral("Search settings"));
     _search->setAccessibleName(_search->placeholderText());
     _search->setClearButtonEnabled(false);
-    markDecorative(_search->addAction(Icons::icon(QStringLiteral("search_rounded"), HalvoColorsContext::colors(this).textMuted, 16),
-                                      QLineEdit::LeadingPosition));
+    _searchIcon = _search->addAction(searchIcon(HalvoColorsContext::colors(this)), QLineEdit::LeadingPosition);
+    markDecorative(_searchIcon);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        _query = text;
+        _query = shownQuery(text);
         redraw();
     });
     searchRow->addWidget(_search);
@@ -285,8 +293,8 @@ void SettingsShell::setQuery(const QString& query)
 {
     if (_search->text() != query) {
         _search->setText(query); // its change handler redraws
-    } else if (_query != query) {
-        _query = query;
+    } else if (_query != shownQuery(query)) {
+        _query = shownQuery(query);
         redraw();
     }
 }
@@ -549,6 +557,10 @@ QCoro::Task<> SettingsShell::logOut()
 
 bool SettingsShell::event(QEvent* event)
 {
+    // The search glyph is a picture in the theme's colour: drawn again for the new theme.
+    if (detail::isThemeChange(event) && _searchIcon) {
+        _searchIcon->setIcon(searchIcon(HalvoColorsContext::colors(this)));
+    }
     // Taken before the shortcut map sees them, so a window-wide binding of the same keys
     // neither fires nor turns both ambiguous while the focus is inside the page.
     if (event->type() == QEvent::ShortcutOverride) {
@@ -568,7 +580,7 @@ bool SettingsShell::event(QEvent* event)
 void SettingsShell::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (!_query.isEmpty()) {
+        if (!_search->text().isEmpty()) {
             setQuery(QString());
         } else {
             close();

@@ -9,6 +9,7 @@
 #include "core/state/container.h"
 #include "features/settings/settings_model.h"
 
+class QAction;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -79,6 +80,7 @@ private:
     QWidget* _navHeaderTitle;
     QWidget* _searchBox;
     QLineEdit* _search;
+    QAction* _searchIcon = nullptr;
     QVBoxLayout* _navList;
     QScrollArea* _navScroll;
     detail::RovingFocus* _navFocus;
