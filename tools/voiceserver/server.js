@@ -700,8 +700,14 @@ class VoiceServer {
       room = new Room(roomName);
       this.rooms.set(roomName, room);
     }
-    for (const existing of room.participants.values()) {
+    for (const existing of [...room.participants.values()]) {
       if (existing.identity === claims.sub) existing.close({ replaced: true }); // a second join replaces the first
+    }
+    // The one replaced may have been the last there, and its room closed with it: the
+    // successor opens the room anew, where whoever joins next will be too.
+    if (this.rooms.get(roomName) !== room) {
+      room = new Room(roomName);
+      this.rooms.set(roomName, room);
     }
     const participant = new Participant(this, room, ws, claims);
     room.participants.set(participant.sid, participant);

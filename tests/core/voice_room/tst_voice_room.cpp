@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebSocket>
 
 #include <qcoro/qcorotask.h>
 
@@ -177,6 +178,25 @@ private Q_SLOTS:
                                  kWait);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->audio->heard().hz - 550) < 15 && call->audio->heard().rms > 0.05, kWait);
         QVERIFY(room.remoteParticipant(later));
+    }
+
+    // Our call joins while the server still holds an earlier connection of ours as the only
+    // one in the room (the last call's goodbye not yet read, on a loaded machine): the new
+    // connection replaces it, and whoever joins then is in the same room as we are.
+    void aJoinThatReplacesTheLastOneThereIsHeardByWhoComesNext()
+    {
+        QWebSocket earlier;
+        QSignalSpy answered(&earlier, &QWebSocket::binaryMessageReceived);
+        QUrl url(_server->url + QStringLiteral("/rtc"));
+        url.setQuery(QStringLiteral("access_token=") + voiceModule().mintToken(ourIdentity(), QStringLiteral("Us"), _channel));
+        earlier.open(url);
+        // The server's answer to the join: it holds the connection in the room.
+        QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), kWait);
+
+        auto call = join(440, 660);
+        QVERIFY(call);
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms > 0.05, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->audio->heard().hz - 440) < 15, kWait);
     }
 
     void muteStopsOurSoundAndDeafenSilencesTheirs()
