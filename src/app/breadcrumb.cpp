@@ -7,13 +7,16 @@ namespace ostrim {
 
 namespace {
 
-// "#name" of the first channel with the id, categories and channels in list order.
+// The name of the first channel with the id, categories and channels in list order: "#name"
+// for a channel of messages, the bare name for a voice or game channel, as the channel
+// list marks them.
 std::optional<QString> channelCrumb(const QString& id, const QList<ChannelCategory>& categories)
 {
     for (const ChannelCategory& category : categories) {
         for (const Channel& channel : category.channels) {
             if (channel.id == id) {
-                return QStringLiteral("#") + channel.name;
+                const bool bare = channel.type == ChannelType::voice || channel.type == ChannelType::game;
+                return bare ? channel.name : QStringLiteral("#") + channel.name;
             }
         }
     }

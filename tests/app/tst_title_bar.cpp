@@ -31,13 +31,14 @@ Server server(const QString& id, const QString& name)
     return s;
 }
 
-ChannelCategory category(const QList<std::pair<QString, QString>>& channels)
+ChannelCategory category(const QList<std::pair<QString, QString>>& channels, ChannelType type = ChannelType::text)
 {
     ChannelCategory c;
     for (const auto& [id, name] : channels) {
         Channel ch;
         ch.id = id;
         ch.name = name;
+        ch.type = type;
         c.channels << ch;
     }
     return c;
@@ -103,6 +104,10 @@ private Q_SLOTS:
         QTest::newRow("an encoded channel id") << "/channel/a%20b" << true << true << QStringList{"Alpha", "#spaced"};
         QTest::newRow("below a channel") << "/channel/c1/x" << true << true << QStringList{"Alpha"};
         QTest::newRow("a channel without an id") << "/channel/" << true << true << QStringList{"Alpha"};
+        // A hash marks a text channel only, as the channel list marks it.
+        QTest::newRow("a voice channel, without a hash") << "/channel/v1" << true << true << QStringList{"Alpha", "Lounge"};
+        QTest::newRow("a game channel, without a hash") << "/channel/g1" << true << true << QStringList{"Alpha", "Match night"};
+        QTest::newRow("an announcement channel") << "/channel/n1" << true << true << QStringList{"Alpha", "#news"};
     }
     void breadcrumb()
     {
@@ -112,7 +117,10 @@ private Q_SLOTS:
         QFETCH(QStringList, crumbs);
         const QList<Server> servers{server("s0", "Zero"), server("s1", "Alpha")};
         const QList<ChannelCategory> categories{category({{"c1", "general"}, {"c2", "random"}, {"a b", "spaced"}}),
-                                                category({{"c3", "voice-room"}, {"c1", "duplicate"}})};
+                                                category({{"c3", "voice-room"}, {"c1", "duplicate"}}),
+                                                category({{"v1", "Lounge"}}, ChannelType::voice),
+                                                category({{"g1", "Match night"}}, ChannelType::game),
+                                                category({{"n1", "news"}}, ChannelType::announcement)};
         const std::optional<QString> p = path == QLatin1String("-") ? std::nullopt : std::optional<QString>(path);
         const std::optional<QString> id = selected ? std::optional<QString>("s1") : std::nullopt;
         QCOMPARE(breadcrumbFor(p, id, loaded ? &servers : nullptr, loaded ? &categories : nullptr), crumbs);
