@@ -46,7 +46,9 @@ void EmptyChannelView::paintEvent(QPaintEvent*)
     p.drawText(QRect(0, y, width(), titleH), Qt::AlignHCenter | Qt::AlignVCenter, title);
     y += titleH + 4;
     p.setFont(hintFont);
-    p.setPen(c.border);
+    // A colour of text, quieter than the title: the outline colour barely reads on the light
+    // theme, and the muted one not enough for a line to read.
+    p.setPen(c.textSecondary);
     p.drawText(QRect(0, y, width(), hintH), Qt::AlignHCenter | Qt::AlignVCenter, hint);
 }
 

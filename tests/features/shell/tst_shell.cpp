@@ -8,6 +8,7 @@
 #include "core/network/network_config.h"
 #include "core/network/realtime_providers.h"
 #include "core/router/app_router.h"
+#include "core/router/empty_channel_view.h"
 #include "core/settings/prefs_controller.h"
 #include "features/auth/session_fixture.h"
 #include "features/auth/session_router.h"
@@ -17,6 +18,7 @@
 #include "shared/keyboard_test_support.h"
 #include "features/shell/presentation/narrow_fallback.h"
 #include "features/shell/shell_views.h"
+#include "shared/widgets/color_math.h"
 #include "shared/widgets/pane_splitter.h"
 #include "shared/widgets/widget_test_support.h"
 #include "core/a11y_check.h"
@@ -291,6 +293,48 @@ private Q_SLOTS:
         f.c.read(selectedServerIdProvider.ref()).set(QStringLiteral("s1"));
         QCOMPARE(shell->channelPane()->objectName(), QStringLiteral("channelPanePlaceholder"));
         QVERIFY(!shell->findChild<QWidget*>(QStringLiteral("overlay")));
+    }
+
+    void theHomeHintReads_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("dark") << false;
+        QTest::newRow("light") << true;
+    }
+    // The home screen's hint under "Pick a channel" is drawn in a colour that reads against
+    // the screen, in either theme, not in the faint colour of outlines.
+    void theHomeHintReads()
+    {
+        QFETCH(bool, light);
+        const HalvoColors colors = light ? HalvoColors::light() : HalvoColors::dark();
+        test::ThemedWindow window(colors, QSize(640, 400));
+        auto* home = window.add(new EmptyChannelView);
+        home->setFixedSize(620, 380);
+        QVERIFY(window.show());
+        const QImage shot = home->grab().toImage();
+        // The hint is the lowest line of text: its most contrasting pixel.
+        int lowest = -1;
+        for (int y = shot.height() - 1; y >= 0 && lowest < 0; --y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixelColor(x, y) != colors.background) {
+                    lowest = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY(lowest > 0);
+        double best = 1;
+        for (int y = std::max(0, lowest - 14); y <= lowest; ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                best = std::max(best, detail::contrastRatio(shot.pixelColor(x, y), colors.background));
+            }
+        }
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            shot.save(dir + (light ? "/home-hint-light.png" : "/home-hint-dark.png"));
+        }
+        // Drawn small and smoothed, the strokes rarely reach the pen's own colour: 3 to 1 on the
+        // screen's own pixels (the outline colour gave about 1.2 to 1).
+        QVERIFY2(best >= 3, qPrintable(QString::number(best)));
     }
 };
 
