@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "shared/widgets/kit_accessibility.h"
 #include "core/router/dialog_host.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
@@ -51,6 +52,9 @@ namespace detail {
 
 ShortcutSheet::ShortcutSheet(QWidget* parent) : QWidget(parent)
 {
+    // A reader meets the sheet as a dialog named by its title.
+    markAsDialog(this);
+    setAccessibleName(QStringLiteral("Keyboard shortcuts"));
     repaintOnThemeChange(this);
     setObjectName(QStringLiteral("shortcutSheet"));
     setMaximumWidth(maxWidth);

@@ -488,6 +488,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.dialogs(), 1);
         auto* sheet = f.router->navigator()->findChild<detail::ShortcutSheet*>();
         QVERIFY(sheet);
+        // A reader meets it as a dialog named by its title.
+        QCOMPARE(QAccessible::queryAccessibleInterface(sheet)->role(), QAccessible::Dialog);
+        QCOMPARE(QAccessible::queryAccessibleInterface(sheet)->text(QAccessible::Name), QStringLiteral("Keyboard shortcuts"));
         QVERIFY(sheet->width() <= detail::ShortcutSheet::maxWidth);
         QStringList labels;
         for (auto* l : sheet->findChildren<QLabel*>()) {

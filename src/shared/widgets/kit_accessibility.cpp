@@ -176,7 +176,10 @@ protected:
             // What writes or wipes text; Return (sending, signing in) ends the typing, and what
             // comes of it is to be heard at once.
             const QString text = key->text();
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Up and Down in a one-line field walk the list it drives (the palette's): the
+            // row they reach is to be heard at once too.
+            const bool walks = qobject_cast<QLineEdit*>(watched) && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || walks) {
                 _typed.invalidate();
             } else if ((!text.isEmpty() && text.at(0).isPrint()) || key->key() == Qt::Key_Backspace
                        || key->key() == Qt::Key_Delete) {
@@ -223,15 +226,24 @@ public:
         return known ? known : new Announcer(window);
     }
 
-    void add(const QString& text)
+    void add(const QString& text, const QObject* stateOf)
     {
         const QString said = asSentence(text);
+        if (stateOf) {
+            for (qsizetype i = 0; i < _held.size(); ++i) {
+                if (_held.at(i).stateOf == stateOf) {
+                    _held.removeAt(i);
+                    break;
+                }
+            }
+        }
         // The same notice raised again at once (a banner shown twice over, a double press) is
         // heard once.
-        if (said.isEmpty() || _held.contains(said) || (_lastTold.isValid() && _lastTold.elapsed() < kRepeatMs && _spoken == said)) {
+        const bool held = std::any_of(_held.cbegin(), _held.cend(), [&](const Held& h) { return h.text == said; });
+        if (said.isEmpty() || held || (_lastTold.isValid() && _lastTold.elapsed() < kRepeatMs && _spoken == said)) {
             return;
         }
-        _held << said;
+        _held.append({said, stateOf});
         while (_held.size() > kMostHeld) {
             _held.removeFirst();
         }
@@ -250,7 +262,11 @@ private:
             _tell.start(wait);
             return;
         }
-        _spoken = _held.join(QLatin1Char(' '));
+        QStringList texts;
+        for (const Held& h : std::as_const(_held)) {
+            texts << h.text;
+        }
+        _spoken = texts.join(QLatin1Char(' '));
         _held.clear();
         _lastTold.start();
         if (!_spoken.isEmpty() && detail::readerListening()) {
@@ -259,7 +275,11 @@ private:
         }
     }
 
-    QStringList _held;
+    struct Held {
+        QString text;
+        const QObject* stateOf; // compared only, never followed
+    };
+    QList<Held> _held;
     QString _spoken;
     QElapsedTimer _lastTold;
     QTimer _tell;
@@ -277,14 +297,14 @@ public:
 
 } // namespace
 
-void announce(QWidget* context, const QString& text)
+void announce(QWidget* context, const QString& text, Announced kind)
 {
     if (!context || text.trimmed().isEmpty() || !detail::readerListening()) {
         return;
     }
     detail::installKitAccessibility();
     TypingWatch::instance();
-    Announcer::of(context)->add(text);
+    Announcer::of(context)->add(text, kind == Announced::state ? context : nullptr);
 }
 
 void markDecorative(QAction* glyph)

@@ -51,8 +51,11 @@ void announceAlert(QWidget* notice, const QString& text);
 // of announceAlert. It is told as a notification shown in the window of `context`, the one
 // kind of passing notice a reader speaks from this toolkit. While the user types in a field
 // it waits until the typing pauses, so the reader does not talk over what they type; notices
-// that meet in one turn or while held are told together, the same text once.
-void announce(QWidget* context, const QString& text);
+// that meet in one turn or while held are told together, the same text once. A state (what a
+// badge or a list shows now) replaces one of the same context still held: only the newest is
+// heard; events (a message, a failure) are each heard.
+enum class Announced { event, state };
+void announce(QWidget* context, const QString& text, Announced kind = Announced::event);
 
 // A painted list that a field drives (the arrows in the field walk it, Return chooses, as in
 // the palette): it takes no focus of its own, and the keyboard reaches it through the field.

@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 
+#include "shared/keyboard_test_support.h"
 #include "core/router/dialog_host.h"
 #include "features/command_palette/palette_items.h"
 #include "features/command_palette/presentation/command_palette.h"
@@ -245,6 +246,29 @@ private Q_SLOTS:
         key(palette, Qt::Key_Return);
         QCOMPARE(openPalettes(f), 1);
         QCOMPARE(f.location(), QStringLiteral("/home"));
+    }
+
+    // The palette is a dialog a reader names; the row the arrows reach and an empty result are
+    // said, as neither is where the focus is (the field keeps it).
+    void theHighlightAndNoMatchesAreSpoken()
+    {
+        WindowFixture f;
+        f.signIn();
+        f.showNavigator();
+        CommandPalette* palette = openPalette(f);
+        QVERIFY(palette);
+        QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(palette);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("Search or jump to"));
+        test::AccessibleEventLog log;
+        key(palette, Qt::Key_Down);
+        const QString second = palette->results().at(1).title;
+        QTRY_COMPARE(log.spoken(), QStringList{second + QStringLiteral(", Commands.")});
+        QTest::keyClicks(palette->searchField(), QStringLiteral("zq"));
+        // Said once the typing pauses, not over it.
+        QCOMPARE(log.spoken().size(), 1);
+        QTRY_COMPARE(log.spoken().size(), 2);
+        QCOMPARE(log.spoken().last(), QStringLiteral("No matches for \"zq\"."));
     }
 
     void runningEntries_data()

@@ -264,6 +264,10 @@ private Q_SLOTS:
         QTest::mouseClick(f.screen->addFriendButton(), Qt::LeftButton);
         DialogHost* host = DialogHost::forContext(f.screen);
         QTRY_VERIFY(host->topRoute() && qobject_cast<UserSearchDialog*>(host->topRoute()->content()));
+        // A reader meets it as a dialog named by its title.
+        QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(host->topRoute()->content());
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("Find Users"));
     }
 };
 

@@ -246,6 +246,45 @@ private Q_SLOTS:
         QTRY_VERIFY(!open || !open->isOpen());
     }
 
+    // The panel is a dialog a reader names; its tiles are one stop of the Tab chain walked
+    // with the arrows, each heard by its title, "unread" while it shows the dot, and its text.
+    void theNotificationsAreReadTileByTile()
+    {
+        ViewFixture f;
+        f.signIn();
+        auto* bell = f.show(new NotificationBell(f.c), QSize(40, 40));
+        NotificationsState s;
+        AppNotification read = note("1", "friend_request");
+        read.read = true;
+        s.notifications = {note("2", "new_dm_message"), read};
+        f.c.read(notificationsProvider.ref()).set(s);
+        bell->setFocus();
+        QTRY_VERIFY(bell->hasFocus());
+        test::press(Qt::Key_Return);
+        DialogRoute* route = DialogHost::forContext(bell)->topRoute();
+        QVERIFY(route);
+        auto* dialog = qobject_cast<ostrim::detail::NotificationsDialog*>(route->content());
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(dialog);
+        QCOMPARE(panel->role(), QAccessible::Dialog);
+        QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Notifications"));
+        ostrim::detail::NotificationTile* first = dialog->tiles().first();
+        for (int i = 0; i < 4 && !first->hasFocus(); ++i) {
+            test::press(Qt::Key_Tab);
+        }
+        QVERIFY(first->hasFocus());
+        QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(first);
+        QCOMPARE(tile->role(), QAccessible::ListItem);
+        QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Title 2, unread"));
+        QCOMPARE(tile->text(QAccessible::Description), QStringLiteral("Body of 2"));
+        test::press(Qt::Key_Down);
+        QVERIFY(dialog->tiles().last()->hasFocus());
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog->tiles().last())->text(QAccessible::Name),
+                 QStringLiteral("Title 1"));
+        route->close();
+    }
+
     void looks_data()
     {
         QTest::addColumn<QString>("type");

@@ -393,6 +393,9 @@ private Q_SLOTS:
             showUserProfileDialog(f.window.window.get(), f.c, f.other.id, QStringLiteral("Bo"), std::nullopt, f.serverId);
             QTRY_VERIFY((card = f.window.window->findChild<detail::ProfileCardLoader*>()) && card->isVisible());
             QTRY_VERIFY(!card->isLoading());
+            // A dialog named by whose card it is.
+            QCOMPARE(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::Dialog);
+            QCOMPARE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name), QStringLiteral("Bo"));
         }
         // Opens the menu as a user does and clicks "Block" in it.
         const auto chooseBlock = [&] {

@@ -330,6 +330,8 @@ private Q_SLOTS:
         DialogHost* host = DialogHost::forContext(f.rail);
         QTRY_VERIFY(host && host->topRoute());
         QVERIFY(qobject_cast<detail::AddServerDialog*>(host->topRoute()->content()));
+        QCOMPARE(test::accessible(host->topRoute()->content())->role(), QAccessible::Dialog);
+        QCOMPARE(test::accessible(host->topRoute()->content())->text(QAccessible::Name), QStringLiteral("Add a Server"));
         press(Qt::Key_Escape);
         QTRY_VERIFY(!host->topRoute());
         QTRY_COMPARE(QApplication::focusWidget(), f.rail->addButton());

@@ -213,10 +213,17 @@ public:
     {
         _selected = selected;
         update();
-        // The focus stays in the field; the row it now runs is told as the selection.
-        if (QAccessibleInterface* row = selectedRowInterface(); row && QAccessible::isActive()) {
+        // The focus stays in the field; the row it now runs is told as the selection, and
+        // said, as a reader says nothing of a selection away from the focus.
+        if (QAccessibleInterface* row = selectedRowInterface(); row && readerListening()) {
             QAccessibleEvent event(row, QAccessible::Selection);
-            QAccessible::updateAccessibility(&event);
+            tellReader(event);
+            // The section as a word, not the capitals it is drawn in.
+            const QString section = rowText(_selected, QAccessible::Description);
+            announce(this,
+                     QStringLiteral("%1, %2").arg(rowText(_selected, QAccessible::Name),
+                                                  section.left(1) + section.mid(1).toLower()),
+                     Announced::state);
         }
     }
 
@@ -327,6 +334,8 @@ PaletteResultList::PaletteResultList(std::function<void(int)> onTap, QWidget* pa
 
 CommandPalette::CommandPalette(state::Container& container, QWidget* parent) : QWidget(parent), _container(container)
 {
+    markAsDialog(this);
+    setAccessibleName(QStringLiteral("Search or jump to"));
     repaintOnThemeChange(this);
     setObjectName(QStringLiteral("commandPalette"));
     setMaximumWidth(maxWidth);
@@ -439,6 +448,10 @@ void CommandPalette::rebuild()
     _list->setRows(&_shown, _selectedIndex);
     const bool none = _shown.isEmpty();
     _emptyLabel->setText(QStringLiteral("No matches for \"") + _query + QStringLiteral("\""));
+    // Seen in place of the list, where the focus is not; said once the typing pauses.
+    if (none) {
+        announce(this, _emptyLabel->text(), Announced::state);
+    }
     _scrollController->setVisible(!none);
     _empty->setVisible(none);
     _count->setText(QString::number(_shown.size()));

@@ -19,6 +19,7 @@
 #include "features/friends/friends_notifier.h"
 #include "features/friends/presentation/search_field.h"
 #include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/theme_change.h"
@@ -38,6 +39,8 @@ QString dmKey(const QString& id) { return QStringLiteral("dm_") + id; }
 UserSearchDialog::UserSearchDialog(state::Container& container, std::chrono::milliseconds debounce, QWidget* parent)
     : QWidget(parent), _container(container), _debounce(new QTimer(this))
 {
+    markAsDialog(this);
+    setAccessibleName(QStringLiteral("Find Users"));
     detail::repaintOnThemeChange(this);
     setObjectName(QStringLiteral("userSearchDialog"));
     setMaximumSize(480, 520);

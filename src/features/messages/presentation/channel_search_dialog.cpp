@@ -364,7 +364,8 @@ QCoro::Task<> ChannelSearch::search()
     if (found) {
         const qsizetype n = _results->size();
         announce(this, n == 0 ? QStringLiteral("No results found")
-                              : n == 1 ? QStringLiteral("1 result") : QStringLiteral("%1 results").arg(n));
+                              : n == 1 ? QStringLiteral("1 result") : QStringLiteral("%1 results").arg(n),
+                 Announced::state);
     }
 }
 

@@ -52,7 +52,7 @@ void NotificationBell::refresh()
         // A reader hears the badge with the name, and a new one as it comes wherever the focus is.
         setAccessibleName(nameWithUnread(QStringLiteral("Notifications"), std::max(0, count)));
         if (rose) {
-            announce(this, accessibleName());
+            announce(this, accessibleName(), Announced::state);
         }
         update();
     }

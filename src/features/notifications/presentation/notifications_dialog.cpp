@@ -9,6 +9,8 @@
 #include "core/router/dialog_host.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/presentation/notification_look.h"
+#include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/kit_button.h"
@@ -52,25 +54,33 @@ NotificationTile::NotificationTile(const AppNotification& notification, QWidget*
     body->setWordWrap(true);
     column->addWidget(body);
     row->addLayout(column, 1);
+    // Read with the arrows, its unread dot heard with its title.
+    setAccessibleName(nameWithUnread(notification.title, notification.read ? 0 : -1));
+    setAccessibleDescription(notification.body);
+    KeyboardList::markRow(this, {.role = QAccessible::ListItem, .activate = [] {}});
 }
 
 void NotificationTile::paintEvent(QPaintEvent*)
 {
-    if (_notification.read) {
-        return;
-    }
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), withAlphaScaled(c.accent, 0.05));
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.accent);
-    p.drawEllipse(QRectF(width() - kTilePadX - kDot, kTilePadY + 4, kDot, kDot));
+    if (!_notification.read) {
+        p.fillRect(rect(), withAlphaScaled(c.accent, 0.05));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawEllipse(QRectF(width() - kTilePadX - kDot, kTilePadY + 4, kDot, kDot));
+    }
+    if (KeyboardList::showsFocusMark(this)) {
+        paintFocusMark(p, QRectF(rect()), 4, focusMarkColor(c, QColor(Qt::transparent), c.surface));
+    }
 }
 
 NotificationsDialog::NotificationsDialog(state::Container& container, QWidget* parent)
     : QWidget(parent), _container(container)
 {
+    markAsDialog(this);
+    setAccessibleName(QStringLiteral("Notifications"));
     setObjectName(QStringLiteral("notificationsDialog"));
     repaintOnThemeChange(this);
     setMaximumSize(kMaxWidth, kMaxHeight);
@@ -120,6 +130,7 @@ NotificationsDialog::NotificationsDialog(state::Container& container, QWidget* p
     _listLayout->setSpacing(0);
     _listLayout->addStretch(1);
     _scroll = bareScrollArea(_list, bodyBox);
+    new KeyboardList(_scroll);
     _body->addWidget(_scroll);
     column->addWidget(bodyBox, 1);
 

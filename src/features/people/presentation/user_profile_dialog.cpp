@@ -12,6 +12,7 @@
 #include "features/people/presentation/user_actions.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/roles_notifier.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/focus_parking.h"
 #include "shared/widgets/widget_swap.h"
 #include "shared/widgets/toast.h"
@@ -115,6 +116,9 @@ ProfileCardLoader::ProfileCardLoader(state::Container& container, QString userId
       _avatarUrl(std::move(avatarUrl)), _serverId(std::move(serverId)), _layout(new QVBoxLayout(this)),
       _parking(std::make_unique<FocusParking>(this))
 {
+    // The card is a dialog named by whose it is: a reader says so before the first control.
+    markAsDialog(this);
+    setAccessibleName(_displayName);
     _layout->setContentsMargins(0, 0, 0, 0);
     setFixedWidth(UserProfileCardContent::kWidth);
     auto again = [this] { scheduleRedraw(); };

@@ -16,6 +16,7 @@
 #include "features/servers/presentation/add_server_parts.h"
 #include "features/servers/presentation/view_parts.h"
 #include "features/servers/servers_notifier.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/theme_change.h"
@@ -423,6 +424,8 @@ QCoro::Task<> JoinServerContent::_join()
 AddServerDialog::AddServerDialog(state::Container& container, QWidget* parent)
     : QWidget(parent), _container(container), _resize(new QVariantAnimation(this))
 {
+    markAsDialog(this);
+    setAccessibleName(QStringLiteral("Add a Server"));
     repaintOnThemeChange(this);
     setFixedWidth(kWidth);
     _resize->setDuration(kResizeMs);

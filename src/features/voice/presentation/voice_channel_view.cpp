@@ -517,7 +517,7 @@ void VoiceChannelView::refresh()
     _badge->setText(badgeText());
     // Joining, someone coming or going, a dropped line: heard where the focus is, as it is seen.
     if (here && _badge->text() != wasSaid && isVisible()) {
-        announce(this, _badge->text());
+        announce(this, _badge->text(), Announced::state);
     }
     const ColorSlot badgeTone = s.reconnecting ? &HalvoColors::warning : &HalvoColors::statusOnline;
     _badge->setColorSlot(badgeTone);
