@@ -130,6 +130,7 @@ struct ServedPictures {
     int arrived = 0;
     ServedPictures()
     {
+        loader.setSources(PictureSources(QUrl(server.picture(0)), {}));
         ImageLoader::setShared(&loader);
         QObject::connect(&loader, &ImageLoader::settled, &loader, [this](const QUrl&, bool ok) { arrived += ok; });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QUrl>
 
 namespace ostrim::BuildSettings {
@@ -10,5 +11,7 @@ QUrl apiBaseUrl();
 QUrl websocketUrl();
 // The update feed ("/downloads/appcast.xml").
 QUrl updateFeedUrl();
+// Where pictures are served from besides the REST base's origin (the build's media hosts).
+QList<QUrl> mediaOrigins();
 
 } // namespace ostrim::BuildSettings

@@ -1,5 +1,7 @@
 #include "core/platform/image_loader.h"
 
+#include "core/network/bounded_download.h"
+#include "core/network/build_settings.h"
 #include "core/network/web_address.h"
 
 #include <QBuffer>
@@ -12,8 +14,8 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QHostAddress>
 #include <QImageReader>
-#include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -42,8 +44,15 @@ QPointer<ImageLoader> appLoader;
 // bound are dropped oldest first: the pictures scrolled past long ago.
 constexpr int kParallelFetches = 6;
 constexpr int kQueueBound = 192;
-// A picture that failed is not asked for again by paints within this time.
+// A picture that failed on the way is not asked for again by paints within this time; one
+// that was refused is not asked for again at all.
 constexpr qint64 kFailureMemoryMs = 15000;
+constexpr qsizetype kRememberedRefusals = 4096;
+// A transfer that goes silent this long has stalled.
+constexpr std::chrono::milliseconds kPictureStall{10000};
+// What one decode may allocate, in megabytes: a 4096 by 4096 picture with its alpha and
+// more, far beyond any box on screen; a picture that declares more is refused unread.
+constexpr int kDecodeAllocationMb = 128;
 
 int kilobytes(qsizetype bytes)
 {
@@ -181,21 +190,19 @@ class Transfers : public QObject {
 public:
     Transfers(QString diskCacheDir, qint64 diskBudget) : _dir(std::move(diskCacheDir)), _budget(diskBudget) {}
 
-    // `done` gets the body of a successful answer, empty bytes for any failure.
-    void get(const QUrl& url, int timeoutMs, QObject* receiver, std::function<void(const QByteArray&)> done)
+    // `done` gets the body of a successful answer, or empty bytes and whether the picture
+    // was refused (too large, too slow, led elsewhere) rather than failed on the way.
+    void get(const QUrl& url, DownloadLimits limits, BoundedDownload::HopCheck hopCheck, QObject* receiver,
+             std::function<void(const QByteArray&, bool refused)> done)
     {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-        request.setTransferTimeout(timeoutMs);
-        QNetworkReply* reply = network()->get(request);
-        connect(reply, &QNetworkReply::finished, this, [reply, receiver, done = std::move(done)] {
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            QByteArray bytes;
-            if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-                bytes = reply->readAll();
-            }
-            QMetaObject::invokeMethod(receiver, [done, bytes] { done(bytes); }, Qt::QueuedConnection);
+        BoundedDownload* download = downloads()->get(request, limits, {}, std::move(hopCheck));
+        connect(download, &BoundedDownload::ended, this, [download, receiver, done = std::move(done)] {
+            download->reply()->deleteLater();
+            const QByteArray bytes = download->succeeded() ? download->takeBody() : QByteArray();
+            const bool refused = download->refusal() != BoundedDownload::Refusal::none;
+            QMetaObject::invokeMethod(receiver, [done, bytes, refused] { done(bytes, refused); }, Qt::QueuedConnection);
         });
     }
     void forget(const QUrl& url) { cache()->remove(url); }
@@ -217,19 +224,19 @@ private:
         }
         return _disk;
     }
-    QNetworkAccessManager* network()
+    Downloader* downloads()
     {
-        if (!_network) {
-            _network = new QNetworkAccessManager(this);
-            _network->setCache(cache());
+        if (!_downloads) {
+            _downloads = new Downloader(this);
+            _downloads->setCache(cache());
         }
-        return _network;
+        return _downloads;
     }
 
     QString _dir;
     qint64 _budget;
     QNetworkDiskCache* _disk = nullptr;
-    QNetworkAccessManager* _network = nullptr;
+    Downloader* _downloads = nullptr;
 };
 
 // Runs `call` with the transfers on their thread.
@@ -266,20 +273,25 @@ QImage decodePicture(const QByteArray& bytes, const PictureSpec& spec)
     const qreal ratio = spec.devicePixelRatio > 0 ? spec.devicePixelRatio : 1;
     if (natural.isValid() && !natural.isEmpty() && spec.size.isValid()) {
         if (spec.fit == PictureSpec::Fit::cover && !spec.size.isEmpty()) {
-            // Read straight at the size that covers the box, then only the box is kept.
+            // Cut the part of the picture that covers the box first and scale only that: a
+            // long thin picture scaled to cover a box whole was the box's height times its
+            // proportions, gigabytes for a 1 by 60000 one.
             const QSize target = devicePixels(spec.size, ratio);
             const qreal scale = std::max(qreal(target.width()) / natural.width(), qreal(target.height()) / natural.height());
-            const QSize scaled(std::max(target.width(), int(std::ceil(natural.width() * scale))),
-                               std::max(target.height(), int(std::ceil(natural.height() * scale))));
-            reader.setScaledSize(scaled);
-            reader.setScaledClipRect(QRect(QPoint((scaled.width() - target.width()) / 2,
-                                                  (scaled.height() - target.height()) / 2),
-                                           target));
+            const QSize cut(std::clamp(int(std::lround(target.width() / scale)), 1, natural.width()),
+                            std::clamp(int(std::lround(target.height() / scale)), 1, natural.height()));
+            reader.setClipRect(QRect(QPoint((natural.width() - cut.width()) / 2, (natural.height() - cut.height()) / 2), cut));
+            reader.setScaledSize(target);
         } else if (spec.fit == PictureSpec::Fit::width && spec.size.width() > 0) {
-            const int widest = devicePixels(spec.size, ratio).width();
-            if (natural.width() > widest) {
-                reader.setScaledSize(QSize(widest, std::max(1, int(std::lround(qreal(natural.height()) * widest
-                                                                                / natural.width())))));
+            // Narrowed to the box's width and, when the box has a height, never taller.
+            const QSize box = devicePixels(spec.size, ratio);
+            qreal scale = std::min<qreal>(1, qreal(box.width()) / natural.width());
+            if (spec.size.height() > 0) {
+                scale = std::min(scale, qreal(box.height()) / natural.height());
+            }
+            if (scale < 1) {
+                reader.setScaledSize(QSize(std::max(1, int(std::lround(natural.width() * scale))),
+                                           std::max(1, int(std::lround(natural.height() * scale)))));
             }
         }
     }
@@ -314,9 +326,10 @@ QImage decodePicture(const QByteArray& bytes, const PictureSpec& spec)
 ImageLoader::ImageLoader(QString diskCacheDir, QObject* parent)
     : QObject(parent),
       _networkThread(new QThread(this)),
-      _bytes(16 * 1024),
+      _bytes(32 * 1024), // room for the largest picture taken in
       _pictures(32 * 1024)
 {
+    QImageReader::setAllocationLimit(kDecodeAllocationMb);
     if (diskCacheDir.isEmpty()) {
         diskCacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
     }
@@ -359,7 +372,85 @@ ImageLoader& ImageLoader::shared()
 
 void ImageLoader::setShared(ImageLoader* loader) { installedLoader = loader; }
 
-bool ImageLoader::isFetchable(const QUrl& url) { return isWebAddress(url); }
+namespace {
+
+QUrl originOf(const QUrl& url)
+{
+    QUrl origin;
+    origin.setScheme(url.scheme().toLower());
+    origin.setHost(url.host().toLower());
+    origin.setPort(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
+    return origin;
+}
+
+// An address of this machine, of the link or of a private network, written as such.
+bool isLocalAddress(const QString& host)
+{
+    QHostAddress address;
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive)) {
+        return true;
+    }
+    if (!address.setAddress(host)) {
+        return false;
+    }
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped) {
+        // 0/8, 10/8, 100.64/10 (carrier-grade), 172.16/12, 192.168/16; loopback and the link below.
+        const bool privateUse = (v4 >> 24) == 0 || (v4 >> 24) == 10 || (v4 >> 22) == ((100u << 2) | 1u)
+                                || (v4 >> 20) == ((172u << 4) | 1u) || (v4 >> 16) == ((192u << 8) | 168u);
+        if (privateUse) {
+            return true;
+        }
+        address = QHostAddress(v4);
+    }
+    return address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() || address.isUniqueLocalUnicast()
+           || address.isNull() || address == QHostAddress::AnyIPv6;
+}
+
+} // namespace
+
+PictureSources::PictureSources(QUrl backend, QList<QUrl> mediaOrigins)
+    : _backend(originOf(backend)), _media(std::move(mediaOrigins))
+{
+    for (QUrl& origin : _media) {
+        origin = originOf(origin);
+    }
+}
+
+PictureSources PictureSources::fromBuild() { return {BuildSettings::apiBaseUrl(), BuildSettings::mediaOrigins()}; }
+
+bool PictureSources::allows(const QUrl& url) const
+{
+    if (!isWebAddress(url) || !url.userInfo().isEmpty()) {
+        return false;
+    }
+    const QUrl origin = originOf(url);
+    if (!_backend.isEmpty() && origin == _backend) {
+        return true;
+    }
+    return !isLocalAddress(origin.host()) && _media.contains(origin);
+}
+
+bool ImageLoader::isFetchable(const QUrl& url) const { return _sources.allows(url); }
+
+DownloadLimits ImageLoader::limits() const
+{
+    return {kMaxPictureBytes, std::chrono::milliseconds(_transferDeadlineMs), std::min(kPictureStall, std::chrono::milliseconds(_transferDeadlineMs))};
+}
+
+void ImageLoader::remember(const QUrl& url, bool refused)
+{
+    if (!refused) {
+        _failedAt.insert(url, nowMs());
+        return;
+    }
+    if (_refused.size() >= kRememberedRefusals) {
+        _refused.clear();
+    }
+    _refused.insert(url);
+}
 
 void ImageLoader::addWaiter(std::vector<Waiter>& waiters, QObject* receiver, std::function<void(const QImage&)> done)
 {
@@ -380,6 +471,9 @@ bool ImageLoader::anyoneWaits(const std::vector<Waiter>& waiters)
 
 bool ImageLoader::failedRecently(const QUrl& url)
 {
+    if (_refused.contains(url)) {
+        return true;
+    }
     const auto it = _failedAt.constFind(url);
     if (it == _failedAt.cend()) {
         return false;
@@ -601,15 +695,33 @@ void ImageLoader::pumpDecodes()
 
 void ImageLoader::load(const QUrl& url)
 {
-    onNetworkThread(_transfers, [url, timeout = _transferTimeoutMs, self = this](Transfers& t) {
-        t.get(url, timeout, self, [self, url](const QByteArray& bytes) {
-            --self->_fetching;
-            self->fetched(url, bytes.isEmpty() ? nullptr : &bytes);
-        });
+    onNetworkThread(_transfers, [url, limits = limits(), sources = _sources, self = this](Transfers& t) {
+        t.get(url, limits, [sources](const QUrl& next) { return sources.allows(next); }, self,
+              [self, url](const QByteArray& bytes, bool refused) {
+                  --self->_fetching;
+                  self->fetched(url, bytes.isEmpty() ? nullptr : &bytes, refused);
+              });
     });
 }
 
-void ImageLoader::fetched(const QUrl& url, const QByteArray* bytes)
+void ImageLoader::fetchBytes(const QUrl& url, QObject* receiver, std::function<void(const QByteArray&)> onBytes)
+{
+    if (!isFetchable(url) || !onBytes) {
+        return;
+    }
+    QPointer<QObject> guard(receiver);
+    onNetworkThread(_transfers, [url, limits = limits(), sources = _sources, self = this, guard, guarded = receiver != nullptr,
+                                 onBytes = std::move(onBytes)](Transfers& t) {
+        t.get(url, limits, [sources](const QUrl& next) { return sources.allows(next); }, self,
+              [guard, guarded, onBytes](const QByteArray& bytes, bool) {
+                  if (!bytes.isEmpty() && (!guarded || guard)) {
+                      onBytes(bytes);
+                  }
+              });
+    });
+}
+
+void ImageLoader::fetched(const QUrl& url, const QByteArray* bytes, bool refused)
 {
     Fetch fetch = _fetches.take(url);
     std::optional<QSize> size;
@@ -621,12 +733,14 @@ void ImageLoader::fetched(const QUrl& url, const QByteArray* bytes)
         QImageReader reader(&buffer);
         if (reader.canRead() && reader.size().isValid()) {
             size = reader.size();
+        } else {
+            refused = true; // no picture: asking again brings the same bytes
         }
     }
     if (!size) {
         // Nothing of a failed load is kept, so the next fetch asks the server again.
         onNetworkThread(_transfers, [url](Transfers& t) { t.forget(url); });
-        _failedAt.insert(url, nowMs());
+        remember(url, refused);
         for (const QString& key : std::as_const(fetch.decodes)) {
             _decodes.remove(key);
         }
@@ -635,6 +749,7 @@ void ImageLoader::fetched(const QUrl& url, const QByteArray* bytes)
         return;
     }
     _failedAt.remove(url);
+    _refused.remove(url);
     _bytes.insert(url, new QByteArray(*bytes), kilobytes(bytes->size()));
     if (_natural.size() > 4096) {
         _natural.clear();
@@ -665,9 +780,11 @@ void ImageLoader::decoded(const QString& key, const QImage& image)
         _bytes.remove(decode.spec.url);
         _natural.remove(decode.spec.url);
         onNetworkThread(_transfers, [url = decode.spec.url](Transfers& t) { t.forget(url); });
-        _failedAt.insert(decode.spec.url, nowMs());
-    } else if (!decode.whole) {
-        _pictures.insert(key, new QPixmap(QPixmap::fromImage(image)), kilobytes(image.sizeInBytes()));
+        remember(decode.spec.url, true);
+    } else if (!decode.whole && !_pictures.insert(key, new QPixmap(QPixmap::fromImage(image)), kilobytes(image.sizeInBytes()))) {
+        // Larger than all the memory kept for pictures: decoding it again at every paint
+        // would only repeat this, so it is shown as failed.
+        remember(decode.spec.url, true);
     }
     QPointer<ImageLoader> self(this);
     if (!image.isNull()) {

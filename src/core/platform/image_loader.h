@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -15,6 +16,8 @@
 #include <QSize>
 #include <QThreadPool>
 #include <QUrl>
+
+#include "core/network/bounded_download.h"
 
 class QThread;
 
@@ -37,16 +40,38 @@ struct PictureSpec {
     bool operator==(const PictureSpec&) const = default;
 };
 
+// Where pictures are fetched from without the user asking for each: the backend's own origin
+// and the media hosts the build names. Any other address is shown as a link instead, so a
+// message's author cannot make every reader's client call a host of the author's choosing.
+// An address on loopback, link-local or a private network is refused unless it is the
+// backend's own: a picture must not reach the services on the reader's machine or network.
+class PictureSources {
+public:
+    PictureSources() = default;
+    PictureSources(QUrl backend, QList<QUrl> mediaOrigins);
+    // The build's: the REST base's origin and the media origins beside it.
+    static PictureSources fromBuild();
+
+    bool allows(const QUrl& url) const;
+
+private:
+    QUrl _backend;
+    QList<QUrl> _media;
+};
+
 // Decodes `bytes` into the picture `spec` asks for, ready to draw at its size: read at the
-// scaled size, cut and shaped, with the pixel ratio set. Null when the bytes are no image.
-// Safe on any thread.
+// scaled size, cut and shaped, with the pixel ratio set. Never more pixels than the box
+// holds, whatever the picture's proportions. Null when the bytes are no image. Safe on any
+// thread.
 QImage decodePicture(const QByteArray& bytes, const PictureSpec& spec);
 
 // Network images (avatars, server icons, attachments) in front of a disk cache. Pictures are
 // decoded and scaled on a pool of worker threads, never on the UI thread, and kept ready to
-// draw within a memory budget. Only http and https addresses are fetched; a failed load is
-// silent, so the caller keeps showing its placeholder. The most recent requests go first,
-// and a request whose receivers have all gone is dropped.
+// draw within a memory budget. Only http and https addresses its sources allow are fetched,
+// each under the same bounds (size, whole-transfer deadline, decode allocation); a failed
+// load is silent, so the caller keeps showing its placeholder, and a refused one (too large,
+// too slow, no picture) is not asked for again. The most recent requests go first, and a
+// request whose receivers have all gone is dropped.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +84,13 @@ public:
     // Installs the loader shared() returns (not owned); nullptr restores the default.
     static void setShared(ImageLoader* loader);
 
-    static bool isFetchable(const QUrl& url);
+    // The largest picture taken in: the largest file the backend takes, so every uploaded
+    // picture can be shown.
+    static constexpr qint64 kMaxPictureBytes = 25LL * 1024 * 1024;
+
+    void setSources(PictureSources sources) { _sources = std::move(sources); }
+    // An address this loader fetches.
+    bool isFetchable(const QUrl& url) const;
 
     // The picture when it is ready (a null pixmap otherwise, also for an address that
     // cannot be fetched). When it is not, it is asked for and `onReady` runs on this thread
@@ -75,9 +106,13 @@ public:
     // failure or after `receiver` is destroyed (a null receiver: always). Concurrent fetches
     // of one address share one request.
     void fetch(const QUrl& url, QObject* receiver, std::function<void(const QImage&)> onLoaded);
+    // The bytes themselves, under the same bounds (an animated picture plays from them):
+    // `onBytes` runs as onLoaded does, never on failure.
+    void fetchBytes(const QUrl& url, QObject* receiver, std::function<void(const QByteArray&)> onBytes);
 
-    // Abandon a transfer that stalls this long (milliseconds).
-    void setTransferTimeout(int ms) { _transferTimeoutMs = ms; }
+    // Abandon a transfer not over within this long (milliseconds), however it trickles in,
+    // so that slow hosts cannot hold the transfer slots.
+    void setTransferDeadline(int ms) { _transferDeadlineMs = ms; }
     // Budget of the bytes kept on disk, in kilobytes; the oldest go first.
     void setDiskBudgetKb(qint64 kb);
     // Budget of the pictures kept ready to draw, in kilobytes of pixels.
@@ -119,9 +154,11 @@ private:
     void trimQueues();
     void dropDecode(const QString& key);
     void load(const QUrl& url);
-    void fetched(const QUrl& url, const QByteArray* bytes);
+    void fetched(const QUrl& url, const QByteArray* bytes, bool refused);
     void decoded(const QString& key, const QImage& image);
     bool failedRecently(const QUrl& url);
+    void remember(const QUrl& url, bool refused);
+    DownloadLimits limits() const;
 
     // The network and its disk cache live on a thread of their own.
     QThread* _networkThread;
@@ -131,12 +168,14 @@ private:
     QCache<QString, QPixmap> _pictures; // ready to draw
     QHash<QUrl, QSize> _natural;
     QHash<QUrl, qint64> _failedAt;
+    QSet<QUrl> _refused;
+    PictureSources _sources = PictureSources::fromBuild();
     QHash<QUrl, Fetch> _fetches;
     QHash<QString, Decode> _decodes;
     int _fetching = 0;
     int _decoding = 0;
     qint64 _order = 0;
-    int _transferTimeoutMs = 30000;
+    int _transferDeadlineMs = 20000;
 };
 
 } // namespace ostrim

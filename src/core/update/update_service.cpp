@@ -3,11 +3,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QMetaEnum>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -16,6 +13,8 @@
 
 #include "core/logging/log_categories.h"
 #include "core/network/api_failure.h"
+#include "core/network/bounded_download.h"
+#include "core/network/web_address.h"
 #include "core/update/update_feed.h"
 
 namespace ostrim {
@@ -87,7 +86,7 @@ struct PartialFile {
 } // namespace
 
 UpdateService::UpdateService(UpdateSettings settings, QObject* parent)
-    : QObject(parent), _settings(std::move(settings)), _nam(new QNetworkAccessManager)
+    : QObject(parent), _settings(std::move(settings)), _downloads(new Downloader)
 {
 }
 
@@ -96,58 +95,39 @@ UpdateService::~UpdateService()
     // A service may be let go from inside a reply's own signal (the abort that ends a
     // cancelled download resumes the awaiting caller right there): the manager, and with it
     // its replies, go on a later turn, once that signal has returned.
-    _nam->deleteLater();
+    _downloads->deleteLater();
 }
 
 QCoro::Task<QString> UpdateService::fetchFeed()
 {
     const QUrl url = _settings.feedUrl;
     const qint64 cap = _settings.maxFeedBytes;
-    QNetworkReply* reply = _nam->get(QNetworkRequest(url));
+    // A redirect is followed as any plain client would, never from https to http.
+    BoundedDownload* download =
+        _downloads->get(QNetworkRequest(url), {cap, _settings.feedTimeout, {}}, {}, [url](const QUrl& next) {
+            return isWebAddress(next) && (url.scheme() != QLatin1String("https") || next.scheme() == QLatin1String("https"));
+        });
+    QNetworkReply* reply = download->reply();
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-
-    auto body = std::make_shared<QByteArray>();
-    auto timedOut = std::make_shared<bool>(false);
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge, cap] {
-        const QByteArray chunk = reply->readAll();
-        if (*tooLarge) {
-            return;
-        }
-        body->append(chunk);
-        if (body->size() > cap) {
-            *tooLarge = true;
-            body->clear();
-            abortSoon(reply);
-        }
-    });
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
-        abortSoon(reply);
-    });
-    deadline->start(_settings.feedTimeout);
 
     co_await reply;
 
     // Only locals from here on: the service may be gone by now.
-    deadline->stop();
-    if (*timedOut) {
+    if (download->refusal() == BoundedDownload::Refusal::timedOut) {
         throw ApiFailure(ApiFailureKind::receiveTimeout, getOf(url), std::nullopt,
                          apiFailureKindName(ApiFailureKind::receiveTimeout), kFeed);
     }
-    if (*tooLarge) {
+    if (download->refusal() == BoundedDownload::Refusal::tooLarge) {
         throw refused(url, QStringLiteral("the feed is larger than %1 bytes").arg(cap), kFeed);
+    }
+    if (download->refusal() == BoundedDownload::Refusal::hopRefused) {
+        throw refused(url, QStringLiteral("the feed redirects elsewhere"), kFeed);
     }
     if (auto failure = failureOf(reply, url, kFeed)) {
         throw *failure;
     }
-    body->append(reply->readAll());
-    if (body->size() > cap) {
-        throw refused(url, QStringLiteral("the feed is larger than %1 bytes").arg(cap), kFeed);
-    }
-    co_return QString::fromUtf8(*body);
+    const QByteArray body = download->takeBody();
+    co_return QString::fromUtf8(body);
 }
 
 QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate()
@@ -187,62 +167,34 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
         throw std::runtime_error("cannot create the installer file: " + target->file.errorString().toStdString());
     }
 
-    QNetworkRequest request(url);
-    // Every hop of a redirect must be an acceptable address too.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = _nam->get(request);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-
-    auto refusedHop = std::make_shared<bool>(false);
-    auto writeFailed = std::make_shared<bool>(false);
-    QFile* file = &target->file;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refusedHop](const QUrl& next) {
-        if (UpdateFeed::isAllowedInstallerUrl(next)) {
-            Q_EMIT reply->redirectAllowed();
-        } else {
-            *refusedHop = true;
-            abortSoon(reply);
-        }
-    });
     // Progress is counted from what was written: the library's own progress signal is
     // held back for its first 100 ms and reports what arrived as the total at the end.
     auto written = std::make_shared<qint64>(0);
+    auto writeFailed = std::make_shared<bool>(false);
+    QFile* file = &target->file;
     const qint64 offered = info.length;
-    auto store = [reply, file, writeFailed, refusedHop, written, onProgress, offered](const QByteArray& chunk) {
-        // An error page is no part of the installer.
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 200 || status > 299) {
-            return true;
-        }
-        if (*writeFailed || *refusedHop) {
-            return false;
-        }
+    // No more than the feed said the installer is; a feed that gives no length still
+    // bounds it, far above any installer.
+    const qint64 limit = offered > 0 ? offered : _settings.maxUnannouncedInstallerBytes;
+    BoundedDownload* download = nullptr;
+    auto store = [&download, file, writeFailed, written, onProgress, offered](const QByteArray& chunk) {
         if (file->write(chunk) != chunk.size()) {
             *writeFailed = true;
-            abortSoon(reply);
             return false;
         }
         *written += chunk.size();
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const QVariant announced = download->reply()->header(QNetworkRequest::ContentLengthHeader);
         const qint64 total = announced.isValid() && announced.toLongLong() >= 1 ? announced.toLongLong() : offered;
         if (total > 0 && onProgress && !chunk.isEmpty()) {
             onProgress(std::clamp(double(*written) / double(total), 0.0, 1.0));
         }
         return true;
     };
-    // Silence for too long ends the download; every byte that arrives restarts the wait.
-    auto stalled = std::make_shared<bool>(false);
-    auto* silence = new QTimer(reply);
-    silence->setSingleShot(true);
-    QObject::connect(silence, &QTimer::timeout, reply, [reply, stalled] {
-        *stalled = true;
-        abortSoon(reply);
-    });
-    silence->start(_settings.downloadStallTimeout);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, store, silence, stall = _settings.downloadStallTimeout] {
-        silence->start(stall);
-        store(reply->readAll());
-    });
+    // Every hop of a redirect must be an acceptable address too.
+    download = _downloads->get(QNetworkRequest(url), {limit, _settings.downloadDeadline, _settings.downloadStallTimeout},
+                               store, [](const QUrl& next) { return UpdateFeed::isAllowedInstallerUrl(next); });
+    QNetworkReply* reply = download->reply();
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     if (cancel) {
         QObject::connect(cancel.get(), &CancelToken::cancelled, reply, [reply] { abortSoon(reply); });
     }
@@ -252,13 +204,17 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
     if (cancel && cancel->isCancelled()) {
         throw ApiFailure(ApiFailureKind::cancelled, getOf(url), std::nullopt, apiFailureKindName(ApiFailureKind::cancelled), kInstaller);
     }
-    silence->stop();
-    if (*refusedHop) {
+    switch (download->refusal()) {
+    case BoundedDownload::Refusal::hopRefused:
         throw refused(url, QStringLiteral("redirected to an address that is not https"), kInstaller);
-    }
-    if (*stalled) {
+    case BoundedDownload::Refusal::tooLarge:
+        throw refused(url, QStringLiteral("the installer is larger than the %1 bytes offered").arg(limit), kInstaller);
+    case BoundedDownload::Refusal::stalled:
+    case BoundedDownload::Refusal::timedOut:
         throw ApiFailure(ApiFailureKind::receiveTimeout, getOf(url), std::nullopt,
                          apiFailureKindName(ApiFailureKind::receiveTimeout), kInstaller);
+    case BoundedDownload::Refusal::none:
+        break;
     }
     if (*writeFailed) {
         throw std::runtime_error("cannot write the installer file: " + file->errorString().toStdString());
@@ -266,7 +222,7 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo info, QString targetPath
     if (auto failure = failureOf(reply, url, kInstaller)) {
         throw *failure;
     }
-    if (!store(reply->readAll()) || !file->flush()) {
+    if (!file->flush()) {
         throw std::runtime_error("cannot write the installer file: " + file->errorString().toStdString());
     }
     // When the peer closes before the announced length, the library may end the reply

@@ -13,9 +13,11 @@
 #include "core/update/update_info.h"
 #include "core/update/update_settings.h"
 
-class QNetworkAccessManager;
+
 
 namespace ostrim {
+
+class Downloader;
 
 enum class UpdateCheckStatus {
     available, // a newer Windows build is offered
@@ -54,7 +56,7 @@ private:
     QCoro::Task<QString> fetchFeed();
 
     UpdateSettings _settings;
-    QNetworkAccessManager* _nam;
+    Downloader* _downloads;
 };
 
 } // namespace ostrim

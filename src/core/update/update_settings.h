@@ -22,6 +22,11 @@ struct UpdateSettings {
     // An installer may take long over a slow line, but not this long without a byte: a
     // stalled download fails, so that it can be tried again.
     std::chrono::milliseconds downloadStallTimeout{30000};
+    // The whole download: an installer of a few hundred megabytes over a slow line is over
+    // well within it, one that trickles in forever is not.
+    std::chrono::milliseconds downloadDeadline{60LL * 60 * 1000};
+    // The bound on an installer when the feed gives no length.
+    qint64 maxUnannouncedInstallerBytes = 512LL * 1024 * 1024;
     bool operator==(const UpdateSettings&) const = default;
 };
 

@@ -11,7 +11,7 @@ namespace ostrim::detail {
 
 void CoverPicture::fetch(const std::optional<QString>& url, QWidget* owner)
 {
-    if (!url || !ImageLoader::isFetchable(QUrl(*url))) {
+    if (!url || !ImageLoader::shared().isFetchable(QUrl(*url))) {
         return;
     }
     ImageLoader::shared().fetch(QUrl(*url), owner, [this, owner](const QImage& image) {

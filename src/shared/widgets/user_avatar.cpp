@@ -106,7 +106,7 @@ void UserAvatar::load()
 
 void UserAvatar::takePicture()
 {
-    if (!_avatarUrl || !ImageLoader::isFetchable(QUrl(*_avatarUrl))) {
+    if (!_avatarUrl || !ImageLoader::shared().isFetchable(QUrl(*_avatarUrl))) {
         return;
     }
     PictureSpec spec;

@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 
 #include "core/platform/image_loader.h"
+#include "core/platform/picture_server.h"
 
 using namespace ostrim;
+using Hostile = test::PictureServer::Hostile;
 
 namespace {
 
@@ -65,6 +67,8 @@ class ImageLoaderTest : public QObject {
     QTemporaryDir _cacheDir;
 
     QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_port).arg(path)); }
+    // This server stands for the backend the pictures come from.
+    PictureSources served() const { return PictureSources(url(QStringLiteral("/")), {}); }
 
     QHttpServerResponse image(const QString& path, QColor colour)
     {
@@ -135,6 +139,7 @@ private Q_SLOTS:
             address = QUrl::fromLocalFile(path).toString();
         }
         ImageLoader loader(_cacheDir.path());
+        loader.setSources(served());
         QSignalSpy settled(&loader, &ImageLoader::settled);
         bool called = false;
         loader.fetch(QUrl(address), this, [&](const QImage&) { called = true; });
@@ -162,6 +167,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         ImageLoader loader(_cacheDir.path());
+        loader.setSources(served());
         QSignalSpy settled(&loader, &ImageLoader::settled);
         bool called = false;
         loader.fetch(url(path), this, [&](const QImage&) { called = true; });
@@ -180,9 +186,168 @@ private Q_SLOTS:
         }
     }
 
+    // However a server answers, a picture costs no more than its bounds: a body that never
+    // ends is cut at the size limit, a trickle at the deadline, and the client hangs up.
+    // What was refused is not asked for again.
+    void hostileAnswersEndAtTheirBounds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("endless body") << int(Hostile::endless);
+        QTest::newRow("four gigabytes announced") << int(Hostile::hugeLength);
+        QTest::newRow("one byte at a time") << int(Hostile::drip);
+    }
+    void hostileAnswersEndAtTheirBounds()
+    {
+        QFETCH(int, kind);
+        test::PictureServer server;
+        server.addHostile(QStringLiteral("/hostile.png"), Hostile(kind));
+        ImageLoader loader(_cacheDir.path());
+        loader.setSources(PictureSources(QUrl(server.url(QStringLiteral("/"))), {}));
+        loader.setTransferDeadline(1500);
+        QSignalSpy settled(&loader, &ImageLoader::settled);
+        const PictureSpec spec{QUrl(server.url(QStringLiteral("/hostile.png"))), QSize(40, 40)};
+        bool ready = false;
+        QVERIFY(loader.picture(spec, this, [&] { ready = true; }).isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 20000);
+        QCOMPARE(settled.at(0).at(1).toBool(), false);
+        QTRY_VERIFY(server.hungUp(QStringLiteral("/hostile.png")));
+        QVERIFY(!ready);
+        // The size limit and what the connection's buffers hold on the way, no more.
+        QVERIFY2(server.sent(QStringLiteral("/hostile.png")) < 2 * ImageLoader::kMaxPictureBytes,
+                 qPrintable(QString::number(server.sent(QStringLiteral("/hostile.png")))));
+
+        // Painted again and again: no second request.
+        QVERIFY(loader.picture(spec, this, [&] { ready = true; }).isNull());
+        QVERIFY(!loader.naturalSize(spec.url, this, {}));
+        QCOMPARE(loader.pendingCount(), 0);
+        QCOMPARE(server.requests(QStringLiteral("/hostile.png")), 1);
+    }
+
+    // Six pictures that trickle in hold every transfer slot until their deadline frees them;
+    // then the others load.
+    void slowPicturesDoNotHoldTheSlots()
+    {
+        test::PictureServer server;
+        ImageLoader loader(_cacheDir.path());
+        loader.setSources(PictureSources(QUrl(server.url(QStringLiteral("/"))), {}));
+        loader.setTransferDeadline(1000);
+        for (int i = 0; i < 6; ++i) {
+            const QString path = QStringLiteral("/slow/%1.png").arg(i);
+            server.addHostile(path, Hostile::drip);
+            loader.picture({QUrl(server.url(path)), QSize(20, 20)}, this, [] {});
+        }
+        const auto slowAsked = [&] {
+            int n = 0;
+            for (int i = 0; i < 6; ++i) {
+                n += server.requests(QStringLiteral("/slow/%1.png").arg(i));
+            }
+            return n;
+        };
+        QTRY_COMPARE(slowAsked(), 6);
+        server.add(QStringLiteral("/quick.png"), QImage(4, 4, QImage::Format_RGB32));
+        bool ready = false;
+        loader.picture({QUrl(server.url(QStringLiteral("/quick.png"))), QSize(20, 20)}, this, [&] { ready = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(server.held(), QStringList{QStringLiteral("/quick.png")}, 20000);
+        server.release();
+        QTRY_VERIFY(ready);
+    }
+
+    // A picture loads on its own only from the backend's origin and the media origins of the
+    // build; a redirect is held to the same rule. Another service on this machine is never
+    // asked, whatever the message says.
+    void picturesComeOnlyFromTheirSources_data()
+    {
+        QTest::addColumn<QString>("from"); // "backend", "other" (another server on loopback), "redirect"
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("the backend's own") << "backend" << true;
+        QTest::newRow("another port on loopback") << "other" << false;
+        QTest::newRow("redirected to another port") << "redirect" << false;
+    }
+    void picturesComeOnlyFromTheirSources()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, loads);
+        test::PictureServer backend;
+        test::PictureServer other;
+        const QImage image(4, 4, QImage::Format_RGB32);
+        backend.add(QStringLiteral("/p.png"), image);
+        other.add(QStringLiteral("/p.png"), image);
+        backend.addRedirect(QStringLiteral("/away.png"), other.url(QStringLiteral("/p.png")));
+        ImageLoader loader(_cacheDir.path());
+        loader.setSources(PictureSources(QUrl(backend.url(QStringLiteral("/api"))), {}));
+        QSignalSpy settled(&loader, &ImageLoader::settled);
+        const QUrl address(from == QLatin1String("backend") ? backend.url(QStringLiteral("/p.png"))
+                           : from == QLatin1String("other") ? other.url(QStringLiteral("/p.png"))
+                                                            : backend.url(QStringLiteral("/away.png")));
+        QCOMPARE(loader.isFetchable(address), from != QLatin1String("other"));
+        bool ready = false;
+        loader.picture({address, QSize(8, 8)}, this, [&] { ready = true; });
+        if (from == QLatin1String("backend")) {
+            QTRY_COMPARE(backend.held().size(), 1);
+            backend.release();
+        } else if (from == QLatin1String("redirect")) {
+            QTRY_COMPARE(settled.count(), 1);
+        } else {
+            // Nothing asked for: a later picture of the backend's is answered first.
+            backend.add(QStringLiteral("/later.png"), image);
+            loader.picture({QUrl(backend.url(QStringLiteral("/later.png"))), QSize(8, 8)}, this, [] {});
+            QTRY_COMPARE(backend.held().size(), 1);
+            backend.release();
+            QTRY_COMPARE(settled.count(), 1);
+        }
+        QTRY_COMPARE(ready, loads);
+        QCOMPARE(other.requests(QStringLiteral("/p.png")), 0);
+    }
+
+    void sourcesAllow_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        // Backend http://127.0.0.1:4000/api; media https://media.ostrim.app, https://10.1.2.3,
+        // http://[fe80::1]:8080, https://localhost.
+        QTest::newRow("backend") << "http://127.0.0.1:4000/files/a.png" << true;
+        QTest::newRow("backend, host written otherwise") << "HTTP://127.0.0.1:4000/a.png" << true;
+        QTest::newRow("backend's host, other port") << "http://127.0.0.1:4001/a.png" << false;
+        QTest::newRow("backend's port, other loopback") << "http://127.0.0.2:4000/a.png" << false;
+        QTest::newRow("media host") << "https://media.ostrim.app/a.png" << true;
+        QTest::newRow("media host, default port written") << "https://media.ostrim.app:443/a.png" << true;
+        QTest::newRow("media host over http") << "http://media.ostrim.app/a.png" << false;
+        QTest::newRow("media host with credentials") << "https://user:pw@media.ostrim.app/a.png" << false;
+        QTest::newRow("another host") << "https://tracker.example/pixel.png" << false;
+        QTest::newRow("private address, though named") << "https://10.1.2.3/a.png" << false;
+        QTest::newRow("link-local, though named") << "http://[fe80::1]:8080/a.png" << false;
+        QTest::newRow("localhost, though named") << "https://localhost/a.png" << false;
+        QTest::newRow("not http") << "ftp://media.ostrim.app/a.png" << false;
+    }
+    void sourcesAllow()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        const PictureSources sources(QUrl(QStringLiteral("http://127.0.0.1:4000/api")),
+                                     {QUrl(QStringLiteral("https://media.ostrim.app")), QUrl(QStringLiteral("https://10.1.2.3")),
+                                      QUrl(QStringLiteral("http://[fe80::1]:8080")), QUrl(QStringLiteral("https://localhost"))});
+        QCOMPARE(sources.allows(QUrl(address)), allowed);
+    }
+
+    // Picture requests carry nothing of the user: no credentials, no cookies.
+    void picturesCarryNoCredentials()
+    {
+        test::PictureServer server;
+        server.add(QStringLiteral("/p.png"), QImage(4, 4, QImage::Format_RGB32));
+        ImageLoader loader(_cacheDir.path());
+        loader.setSources(PictureSources(QUrl(server.url(QStringLiteral("/"))), {}));
+        loader.fetch(QUrl(server.url(QStringLiteral("/p.png"))), this, [](const QImage&) {});
+        QTRY_COMPARE(server.held().size(), 1);
+        const QByteArray headers = server.headers(QStringLiteral("/p.png"));
+        QVERIFY(!headers.isEmpty());
+        QVERIFY2(!headers.contains("authorization") && !headers.contains("cookie"), headers.constData());
+        server.release();
+    }
+
     void sharedRequestThenMemory()
     {
         ImageLoader loader(_cacheDir.path());
+        loader.setSources(served());
         QObject a, b;
         QImage gotA, gotB;
         loader.fetch(url(QStringLiteral("/shared.png")), &a, [&](const QImage& img) { gotA = img; });
@@ -250,6 +415,7 @@ private Q_SLOTS:
         // Through the loader, from the server, the same.
         _server.route(QStringLiteral("/thirds.png"), [bytes] { return QHttpServerResponse(QByteArrayLiteral("image/png"), bytes); });
         ImageLoader loader(_cacheDir.path());
+        loader.setSources(served());
         spec.url = url(QStringLiteral("/thirds.png"));
         bool ready = false;
         QVERIFY(loader.picture(spec, this, [&] { ready = true; }).isNull());
@@ -265,6 +431,7 @@ private Q_SLOTS:
     void goneReceiversAreNotWaitedFor()
     {
         ImageLoader loader(_cacheDir.path());
+        loader.setSources(served());
         int ready = 0;
         {
             QObject gone;
@@ -283,6 +450,7 @@ private Q_SLOTS:
     void destroyedReceiverIsNotCalled()
     {
         ImageLoader loader(_cacheDir.path());
+        loader.setSources(served());
         auto* gone = new QObject;
         bool goneCalled = false, keptCalled = false;
         loader.fetch(url(QStringLiteral("/ok.png")), gone, [&](const QImage&) { goneCalled = true; });
@@ -296,11 +464,13 @@ private Q_SLOTS:
     {
         {
             ImageLoader first(_cacheDir.path());
+            first.setSources(served());
             bool loaded = false;
             first.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage&) { loaded = true; });
             QTRY_VERIFY(loaded);
         }
         ImageLoader second(_cacheDir.path());
+        second.setSources(served());
         QImage got;
         second.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage& img) { got = img; });
         QTRY_VERIFY(!got.isNull());
@@ -314,6 +484,7 @@ private Q_SLOTS:
         constexpr qint64 budgetKb = 160;
         {
             ImageLoader loader(_cacheDir.path());
+            loader.setSources(served());
             loader.setDiskBudgetKb(budgetKb);
             for (int n = 0; n < 30; ++n) {
                 bool loaded = false;
@@ -324,6 +495,7 @@ private Q_SLOTS:
         }
         QVERIFY(bytesUnder(_cacheDir.path()) < budgetKb * 1024);
         ImageLoader next(_cacheDir.path());
+        next.setSources(served());
         QImage got;
         next.fetch(url(QStringLiteral("/noise/29")), this, [&](const QImage& img) { got = img; });
         QTRY_VERIFY(!got.isNull());
@@ -333,11 +505,13 @@ private Q_SLOTS:
     void loaderDeletedWhileLoading()
     {
         auto* loader = new ImageLoader(_cacheDir.path());
+        loader->setSources(served());
         bool called = false;
         loader->fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage&) { called = true; });
         delete loader;
         // The pending request is abandoned with its loader; nothing calls back later.
         ImageLoader other(_cacheDir.path());
+        other.setSources(served());
         bool otherLoaded = false;
         other.fetch(url(QStringLiteral("/ok.png")), this, [&](const QImage&) { otherLoaded = true; });
         QTRY_VERIFY(otherLoaded);

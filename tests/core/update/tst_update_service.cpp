@@ -210,12 +210,18 @@ void UpdateServiceTest::failedDownloadLeavesNoFile_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("url"); // empty: the offered one
     QTest::addColumn<int>("kind");
-    QTest::newRow("cut short") << int(Download::broken) << QString() << int(ApiFailureKind::connectionFailed);
+    QTest::addColumn<qint64>("offered"); // the length the feed gives; -1: the installer's own
+    QTest::newRow("cut short") << int(Download::broken) << QString() << int(ApiFailureKind::connectionFailed) << qint64(-1);
     QTest::newRow("refused") << int(Download::complete) << "/downloads/Ostrim-Setup-0.0.0.exe?channel=stable&arch=x64"
-                             << int(ApiFailureKind::httpStatus);
-    QTest::newRow("not https") << int(Download::complete) << "http://dl.example/Ostrim-Setup.exe" << int(ApiFailureKind::other);
+                             << int(ApiFailureKind::httpStatus) << qint64(-1);
+    QTest::newRow("not https") << int(Download::complete) << "http://dl.example/Ostrim-Setup.exe" << int(ApiFailureKind::other)
+                               << qint64(-1);
     // Silence after 40 %: it fails, so that the dialog can offer to try again.
-    QTest::newRow("stalled") << int(Download::stalled) << QString() << int(ApiFailureKind::receiveTimeout);
+    QTest::newRow("stalled") << int(Download::stalled) << QString() << int(ApiFailureKind::receiveTimeout) << qint64(-1);
+    // More than the feed offered is no installer of that feed's, whatever the answer says.
+    QTest::newRow("longer than offered") << int(Download::complete) << QString() << int(ApiFailureKind::other) << qint64(1);
+    QTest::newRow("longer than offered, no length")
+        << int(Download::withoutLength) << QString() << int(ApiFailureKind::other) << qint64(1);
 }
 
 void UpdateServiceTest::failedDownloadLeavesNoFile()
@@ -223,8 +229,12 @@ void UpdateServiceTest::failedDownloadLeavesNoFile()
     QFETCH(int, mode);
     QFETCH(QString, url);
     QFETCH(int, kind);
+    QFETCH(qint64, offered);
     Fixture f;
     UpdateInfo info = f.offer();
+    if (offered >= 0) {
+        info.length = offered;
+    }
     if (!url.isEmpty()) {
         info.url = f.backend.baseUrl().resolved(QUrl(url)).toString();
     }

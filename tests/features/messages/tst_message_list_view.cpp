@@ -31,7 +31,7 @@
 #include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/message_list_view.h"
 #include "core/a11y_check.h"
-#include "shared/picture_server.h"
+#include "core/platform/picture_server.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/widget_test_support.h"
 
@@ -164,7 +164,11 @@ struct ServedPictures {
     test::PictureServer server;
     QTemporaryDir cache;
     ImageLoader loader{cache.path()};
-    ServedPictures() { ImageLoader::setShared(&loader); }
+    ServedPictures()
+    {
+        loader.setSources(PictureSources(QUrl(server.url(QStringLiteral("/"))), {}));
+        ImageLoader::setShared(&loader);
+    }
     ~ServedPictures() { ImageLoader::setShared(nullptr); }
 };
 
@@ -515,9 +519,13 @@ private Q_SLOTS:
         QImage picture(20, 20, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QVERIFY(picture.save(dir.filePath("local.png")));
+        // The backend's own address (nothing listens there): the only picture loaded.
+        ImageLoader loader(dir.filePath("cache"));
+        loader.setSources(PictureSources(QUrl("http://127.0.0.1:1/api"), {}));
+        ImageLoader::setShared(&loader);
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        const QString text = QStringLiteral("![a](local.png) ![b](file://%1) ![c](%1) ![d](https://img.test/d.png)")
+        const QString text = QStringLiteral("![a](local.png) ![b](file://%1) ![c](%1) ![d](http://127.0.0.1:1/d.png)")
                                  .arg(dir.filePath("local.png"));
         detail::MessageDocument doc(text, style());
         doc.layOut(500);
@@ -531,8 +539,59 @@ private Q_SLOTS:
             }
         }
         QDir::setCurrent(previous);
-        QCOMPARE(images, 4);
-        QCOMPARE(doc.imageAddresses(), QList<QUrl>{QUrl("https://img.test/d.png")});
+        ImageLoader::setShared(nullptr);
+        // The others are words: no link leads to a file either.
+        QCOMPARE(images, 1);
+        QCOMPARE(doc.imageAddresses(), QList<QUrl>{QUrl("http://127.0.0.1:1/d.png")});
+        QVERIFY(doc.toPlainText().contains(QLatin1String("a b c")));
+        QVERIFY(doc.linkAt(QPointF(2, 6)).isEmpty());
+    }
+
+    // A picture in a message's text, from another author, loads only from the backend's own
+    // address and only while pictures are drawn inline; any other shows as a link to its
+    // address, which the client does not fetch and a click opens in the browser.
+    void bodyPicturesLoadOnlyFromTheirSources_data()
+    {
+        QTest::addColumn<bool>("fromBackend");
+        QTest::addColumn<bool>("embed");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("the backend's") << true << true << true;
+        QTest::newRow("another service on this machine") << false << true << false;
+        QTest::newRow("the backend's, pictures off") << true << false << false;
+    }
+    void bodyPicturesLoadOnlyFromTheirSources()
+    {
+        QFETCH(bool, fromBackend);
+        QFETCH(bool, embed);
+        QFETCH(bool, loads);
+        ServedPictures pictures;
+        test::PictureServer other;
+        pictures.server.add("/p.png", filled(QSize(60, 40), Qt::red));
+        other.add("/p.png", filled(QSize(60, 40), Qt::red));
+        const QString address = (fromBackend ? pictures.server : other).url("/p.png");
+        auto launcher = std::make_shared<RecordingLauncher>();
+        ListFixture f({message("1", "mallory", QStringLiteral("![look](%1)").arg(address))});
+        f.c.read(urlLauncherProvider.ref()).set(launcher);
+        detail::RowSettings settings;
+        settings.autoEmbedImages = embed;
+        f.list->setSettings(settings);
+        const MessageRow* r = f.list->rowLayout(0);
+        QVERIFY(r && r->body());
+        const QPoint at = f.list->rowRect(0).topLeft() + r->bodyOrigin().toPoint() + QPoint(4, 6);
+        if (loads) {
+            QTRY_COMPARE(pictures.server.held(), QStringList{"/p.png"});
+            pictures.server.release();
+            QTRY_VERIFY(test::near(test::pixelAt(f.list->viewport(), at), Qt::red));
+        } else {
+            QCOMPARE(r->body()->linkAt(QPointF(4, 6)), address);
+            // Painted and laid out again: still nothing asked for.
+            f.list->viewport()->repaint();
+            QCoreApplication::processEvents();
+            QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(launcher->opened, QStringList{address});
+        }
+        QCOMPARE(other.requests("/p.png"), 0);
+        QCOMPARE(pictures.server.requests("/p.png"), loads ? 1 : 0);
     }
 
     void linksOpenOnlyOnTheWeb_data()
@@ -818,6 +877,64 @@ private Q_SLOTS:
     }
 
     // A picture that arrives repaints the row that shows it, not the whole list.
+    // A picture's box keeps to the embed width on every side whatever shape its message
+    // declares or the picture turns out to have, beside pictures of ordinary shapes; what is
+    // decoded for it fills the box and no more.
+    void aPictureBoxIsBoundedWhateverItsShape_data()
+    {
+        QTest::addColumn<int>("width");  // as the message declares it; 0: not declared
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QSize>("served");
+        QTest::newRow("declared 1 by 60000") << 1 << 60000 << QSize(64, 64);
+        QTest::newRow("declared 60000 by 1") << 60000 << 1 << QSize(64, 64);
+        QTest::newRow("2 by 3000, nothing declared") << 0 << 0 << QSize(2, 3000);
+    }
+    void aPictureBoxIsBoundedWhateverItsShape()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QSize, served);
+        ServedPictures pictures;
+        pictures.server.add(QStringLiteral("/long.png"), filled(served, Qt::red));
+        pictures.server.add(QStringLiteral("/a.png"), filled(QSize(40, 30), Qt::blue));
+        pictures.server.add(QStringLiteral("/b.png"), filled(QSize(40, 30), Qt::blue));
+        Message m = message("1", "mallory", "look");
+        const auto declared = [](int n) { return n > 0 ? std::optional<qint64>(n) : std::nullopt; };
+        m.attachments = {{"l", "long.png", "image/png", 1000, pictures.server.url("/long.png"), declared(width), declared(height)},
+                         {"a", "a.png", "image/png", 1000, pictures.server.url("/a.png"), 40, 30},
+                         {"b", "b.png", "image/png", 1000, pictures.server.url("/b.png"), 40, 30}};
+        ListFixture f({m});
+        const int embed = detail::RowSettings{}.imageEmbedWidth;
+        const auto bounded = [&] {
+            const MessageRow* row = f.list->rowLayout(0);
+            if (!row) {
+                return false;
+            }
+            for (const auto& [box, image] : row->attachmentBoxes()) {
+                if (!image || box.width() > embed || box.height() > embed || box.isEmpty()) {
+                    return false;
+                }
+            }
+            return f.list->rowRect(0).height() < 3 * (embed + 4) + 100;
+        };
+        QTRY_COMPARE(pictures.server.held().size(), 3);
+        QVERIFY(bounded());
+        QSignalSpy settled(&pictures.loader, &ImageLoader::settled);
+        pictures.server.release();
+        QTRY_COMPARE(settled.size(), 3);
+        QTRY_COMPARE(pictures.loader.pendingCount(), 0);
+        QVERIFY(bounded());
+        const MessageRow* row = f.list->rowLayout(0);
+        const QRect box = row->attachmentBoxes().front().first;
+        // As the row asks for it: rounded corners of 8.
+        const PictureSpec spec{QUrl(pictures.server.url("/long.png")), box.size(), f.list->devicePixelRatioF(),
+                               PictureSpec::Fit::cover, false, 8};
+        QTRY_VERIFY(!pictures.loader.picture(spec, nullptr, {}).isNull());
+        const QPixmap drawn = pictures.loader.picture(spec, nullptr, {});
+        QVERIFY(drawn.width() <= std::ceil(box.width() * spec.devicePixelRatio));
+        QVERIFY(drawn.height() <= std::ceil(box.height() * spec.devicePixelRatio));
+    }
+
     void anArrivingPictureRepaintsOnlyItsRow()
     {
         ServedPictures pictures;
@@ -889,8 +1006,8 @@ private Q_SLOTS:
         QFETCH(QString, scheme);
         QFETCH(bool, laidOutAgain);
         ServedPictures pictures;
-        pictures.server.add(QStringLiteral("/a.png"), filled(QSize(300, 450), Qt::red));
-        pictures.server.add(QStringLiteral("/b.png"), filled(QSize(300, 450), Qt::blue));
+        pictures.server.add(QStringLiteral("/a.png"), filled(QSize(300, 375), Qt::red));
+        pictures.server.add(QStringLiteral("/b.png"), filled(QSize(300, 375), Qt::blue));
         // Enough rows that the list scrolls before the picture grows: a scroll bar that came
         // with it would narrow the rows and lay every one out again.
         QList<Message> messages = history(8);
@@ -903,7 +1020,7 @@ private Q_SLOTS:
             a.contentType = contentType;
             if (sized) {
                 a.width = 300;
-                a.height = 450;
+                a.height = 375;
             }
         }
         ListFixture f(messages);
@@ -919,9 +1036,9 @@ private Q_SLOTS:
 
         pictures.server.release(QStringLiteral("/a.png"));
         // Shown 300 wide and as tall as the picture, in place of the 16:9 placeholder.
-        QTRY_COMPARE(f.list->rowRect(picture).height(), height + 450 - 300 * 9 / 16);
+        QTRY_COMPARE(f.list->rowRect(picture).height(), height + 375 - 300 * 9 / 16);
         QCOMPARE(f.list->layoutsMade() - made, laidOutAgain ? 2 : 1);
-        QCOMPARE(f.list->rowRect(other).height(), laidOutAgain ? otherHeight + 450 - 300 * 9 / 16 : otherHeight);
+        QCOMPARE(f.list->rowRect(other).height(), laidOutAgain ? otherHeight + 375 - 300 * 9 / 16 : otherHeight);
     }
 
     // Scrolling shifts what was painted and paints only the uncovered strip: the window must

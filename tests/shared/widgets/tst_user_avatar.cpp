@@ -53,6 +53,7 @@ void UserAvatarTest::initTestCase()
     QVERIFY(_port != 0);
     QVERIFY(_cache.isValid());
     _loader = std::make_unique<ImageLoader>(_cache.path());
+    _loader->setSources(PictureSources(url("/"), {}));
     ImageLoader::setShared(_loader.get());
 }
 
@@ -95,7 +96,7 @@ void UserAvatarTest::initialsUntilAnImageArrives()
         UserAvatar again("u1", "Ann Lee", address, 40);
         QVERIFY(again.showsImage());
     } else {
-        if (address && ImageLoader::isFetchable(QUrl(*address))) {
+        if (address && ImageLoader::shared().isFetchable(QUrl(*address))) {
             // The load has ended, its bytes decoded or refused.
             QTRY_VERIFY(!settled.isEmpty() && _loader->pendingCount() == 0);
         } else {

@@ -158,6 +158,45 @@ QString withTypedLineBreaks(QString content)
     return out;
 }
 
+// A picture that is not loaded on its own (pictures are off, or its address is not one the
+// client fetches from) shows as a link with its alt text, or its address when it has none: the
+// user may open it in the browser, the client never fetches it.
+void linkUnloadedImages(QTextDocument& document, bool embed)
+{
+    struct Swap {
+        int position;
+        QString text;
+        QUrl address;
+    };
+    QList<Swap> swaps;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) {
+                continue;
+            }
+            const QTextImageFormat image = fragment.charFormat().toImageFormat();
+            const QUrl address(image.name());
+            if (embed && ImageLoader::shared().isFetchable(address)) {
+                continue;
+            }
+            const QString alt = image.stringProperty(QTextFormat::ImageAltText).trimmed();
+            swaps.append({fragment.position(), alt.isEmpty() ? address.toDisplayString() : alt, address});
+        }
+    }
+    for (auto swap = swaps.crbegin(); swap != swaps.crend(); ++swap) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(swap->position);
+        cursor.setPosition(swap->position + 1, QTextCursor::KeepAnchor);
+        QTextCharFormat text;
+        if (isWebAddress(swap->address)) {
+            text.setAnchor(true);
+            text.setAnchorHref(swap->address.toString(QUrl::FullyEncoded));
+        }
+        cursor.insertText(swap->text.isEmpty() ? QStringLiteral("image") : swap->text, text);
+    }
+}
+
 QImage placeholder()
 {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -196,6 +235,7 @@ MessageDocument::MessageDocument(const QString& fullContent, const BodyStyle& st
     if (_markdown) {
         setMarkdown(withTypedLineBreaks(content), kMarkdownFeatures);
         mergeSplitImages(*this);
+        linkUnloadedImages(*this, style.embedImages);
         applyStyle();
     } else {
         setPlainText(content);
@@ -269,7 +309,7 @@ void MessageDocument::applyStyle()
                 QTextImageFormat image = cf.toImageFormat();
                 const QUrl address(image.name());
                 const QString name = kImageScheme + QLatin1Char(':') + QString::number(imageCount++);
-                if (isWebAddress(address)) {
+                if (_style.embedImages && ImageLoader::shared().isFetchable(address)) {
                     _images.insert(name, address);
                 }
                 image.setName(name);

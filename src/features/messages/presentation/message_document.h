@@ -29,14 +29,17 @@ struct BodyStyle {
     QColor quoteBackground;
     QColor quoteBar;
     int maxImageWidth = 400;
+    // Whether pictures are drawn inline at all; off, each shows as a link to its address.
+    bool embedImages = true;
     bool operator==(const BodyStyle&) const = default;
 };
 
 // One message body as a text document: GitHub-flavoured Markdown without raw HTML (text
 // without any Markdown is taken as plain text, which lays out faster), styled for the
-// message list. Resources are never read from disk: images load only from http and https
-// addresses through the shared image loader (`onImageLoaded` is called when one arrives
-// and the layout has changed); every other resource is refused.
+// message list. Resources are never read from disk: images load only from the addresses the
+// shared image loader fetches (`onImageLoaded` is called when one arrives and the layout
+// has changed), and only while the style embeds them; any other picture shows as a link to
+// its address, and every other resource is refused.
 class MessageDocument : public QTextDocument {
     Q_OBJECT
 public:

@@ -50,8 +50,7 @@ int MessageListView::estimateHeight(const Message& m, bool grouped) const
     }
     for (const Attachment& a : m.attachments) {
         if (detail::isImage(a, _settings)) {
-            const int w = std::min(cw, imageDisplayWidth(a, _settings.imageEmbedWidth));
-            h += 4 + (detail::needsNaturalSize(a, _settings) ? w * 9 / 16 : int(w * *a.height / *a.width));
+            h += 4 + detail::imageBox(a, _settings, cw).height();
         } else {
             h += 4 + 58;
         }

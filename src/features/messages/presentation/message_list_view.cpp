@@ -97,6 +97,7 @@ detail::BodyStyle MessageListView::bodyStyle() const
     s.quoteBackground = c.surfaceRaised;
     s.quoteBar = c.accent;
     s.maxImageWidth = _settings.imageEmbedWidth;
+    s.embedImages = _settings.autoEmbedImages;
     return s;
 }
 

@@ -145,6 +145,26 @@ bool needsNaturalSize(const Attachment& a, const RowSettings& s)
     return isImage(a, s) && !(a.width && a.height && *a.width > 0 && *a.height > 0);
 }
 
+QSize imageBox(const Attachment& a, const RowSettings& s, int columnWidth, std::optional<QSize> natural)
+{
+    const int longest = std::max(1, std::min(columnWidth, s.imageEmbedWidth));
+    const int w = std::max(1, std::min(columnWidth, imageDisplayWidth(a, s.imageEmbedWidth)));
+    double shape = 0; // height over width
+    if (!needsNaturalSize(a, s)) {
+        shape = double(*a.height) / double(*a.width);
+    } else if (natural && natural->width() > 0 && natural->height() > 0) {
+        shape = double(natural->height()) / double(natural->width());
+    } else {
+        return QSize(w, std::max(1, w * 9 / 16)); // until the picture tells its own
+    }
+    const double h = double(w) * shape;
+    if (h <= longest) {
+        return QSize(w, std::max(1, int(std::lround(h))));
+    }
+    // Taller than the longest side allows: that height, and the width that keeps the shape.
+    return QSize(std::clamp(int(std::lround(longest / shape)), 1, w), longest);
+}
+
 int contentWidthFor(int rowWidth) { return std::max(40, rowWidth - MessageRow::kContentLeft - MessageRow::kPaddingX); }
 
 MessageRow::MessageRow(const Message& message, bool grouped, int width, const RowSettings& settings,
@@ -231,15 +251,10 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
         const Attachment& a = message.attachments.at(i);
         y += 4;
         if (isImage(a, settings)) {
-            const int w = std::min(cw, imageDisplayWidth(a, settings.imageEmbedWidth));
-            int h = w * 9 / 16; // until the picture tells its size
-            if (!needsNaturalSize(a, settings)) {
-                h = int(std::lround(double(w) * double(*a.height) / double(*a.width)));
-            } else if (const auto natural = pictures.naturalSize(a.url); natural && natural->width() > 0) {
-                h = int(std::lround(double(w) * natural->height() / natural->width()));
-            }
-            _pieces.push_back({QRect(left, y, w, std::max(1, h)), i, true, {}});
-            y += std::max(1, h);
+            const QSize box =
+                imageBox(a, settings, cw, needsNaturalSize(a, settings) ? pictures.naturalSize(a.url) : std::nullopt);
+            _pieces.push_back({QRect(QPoint(left, y), box), i, true, {}});
+            y += box.height();
         } else {
             const qreal text = std::max(advance(f.smallBold, a.filename), advance(f.small, formatBytes(a.sizeBytes)));
             const int w = std::min(cw, std::max(220, int(kFilePadding * 2 + kFileIcon + 8 + text) + 1));

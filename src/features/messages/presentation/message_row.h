@@ -192,5 +192,9 @@ int contentWidthFor(int rowWidth);
 bool isImage(const Attachment& a, const RowSettings& s);
 // Whether the height of such a picture waits for the picture's own size, the message giving none.
 bool needsNaturalSize(const Attachment& a, const RowSettings& s);
+// The box such a picture is drawn in, in a content column `columnWidth` wide: its own
+// proportions (those the message gives, else its `natural` size once known, else 16:9),
+// with no side longer than the embed width, however long and thin it says it is.
+QSize imageBox(const Attachment& a, const RowSettings& s, int columnWidth, std::optional<QSize> natural = std::nullopt);
 
 } // namespace ostrim::detail

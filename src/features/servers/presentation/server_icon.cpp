@@ -135,7 +135,7 @@ void ServerIcon::loadImage()
 
 void ServerIcon::takePicture()
 {
-    if (!_content.imageUrl || !ImageLoader::isFetchable(QUrl(*_content.imageUrl))) {
+    if (!_content.imageUrl || !ImageLoader::shared().isFetchable(QUrl(*_content.imageUrl))) {
         return;
     }
     PictureSpec spec;

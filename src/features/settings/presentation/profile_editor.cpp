@@ -3,8 +3,6 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QMovie>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -395,22 +393,16 @@ void EditProfileScreen::showBanner()
         return;
     }
     const QUrl url(*_bannerUrl);
-    if (!ImageLoader::isFetchable(url)) {
+    if (!ImageLoader::shared().isFetchable(url)) {
         return;
     }
     // The bytes themselves, not a decoded image: an animated banner plays through QMovie.
-    if (!_network) {
-        _network = new QNetworkAccessManager(this);
-    }
-    QNetworkReply* reply = _network->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        if (!_bannerUrl || QUrl(*_bannerUrl) != url || reply->error() != QNetworkReply::NoError) {
+    ImageLoader::shared().fetchBytes(url, this, [this, url](const QByteArray& data) {
+        if (!_bannerUrl || QUrl(*_bannerUrl) != url) {
             return;
         }
-        constexpr qint64 maxBannerBytes = 16 * 1024 * 1024;
         auto* bytes = new QBuffer(this);
-        bytes->setData(reply->read(maxBannerBytes));
+        bytes->setData(data);
         bytes->open(QIODevice::ReadOnly);
         auto* movie = new QMovie(bytes, QByteArray(), this);
         bytes->setParent(movie);

@@ -15,7 +15,6 @@
 class QLabel;
 class QLineEdit;
 class QMovie;
-class QNetworkAccessManager;
 class QPlainTextEdit;
 
 namespace ostrim {
@@ -92,7 +91,6 @@ private:
     std::optional<QString> _bannerUrl;
     QImage _bannerImage;
     QMovie* _movie = nullptr;
-    QNetworkAccessManager* _network = nullptr;
     // What the user changed by hand: the late extras never overwrite it.
     bool _bioTouched = false;
     bool _avatarTouched = false;
