@@ -23,7 +23,6 @@
 #include "app/halvo_app.h"
 #include "core/logging/log_categories.h"
 #include "core/network/network_config.h"
-#include "core/platform/image_loader.h"
 #include "core/network/realtime_providers.h"
 #include "core/router/app_router.h"
 #include "features/auth/auth_notifier.h"
@@ -281,8 +280,6 @@ void applyDevelopmentBackend(state::Container& container)
     container.overrideProvider(endpointsProvider.ref(), [endpoints] {
         return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
     });
-    // Its pictures are the backend's own.
-    ImageLoader::shared().setSources(PictureSources(endpoints.apiBaseUrl, BuildSettings::mediaOrigins()));
 }
 
 void watchStartupWindow(QWidget* window)

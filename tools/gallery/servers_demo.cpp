@@ -3,7 +3,6 @@
 #include <QUuid>
 
 #include "core/network/network_config.h"
-#include "core/platform/image_loader.h"
 #include "core/router/app_router.h"
 #include "core/router/locations.h"
 #include "core/router/router.h"
@@ -49,7 +48,6 @@ ServersDemo& ServersDemo::instance()
         d->container->overrideProvider(endpointsProvider.ref(), [endpoints] {
             return std::make_unique<state::StateHolder<Endpoints>>([endpoints](auto&) { return endpoints; });
         });
-        ImageLoader::shared().setSources(PictureSources(endpoints.apiBaseUrl, {}));
         const dev::DevBackend::Account alice = d->backend->demoAccounts().first();
         d->container->read(authStateProvider.ref()).login(alice.email, alice.password);
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/network/build_settings.h"
 #include "core/network/network_config.h"
 #include "core/storage/token_storage_provider.h"
 
@@ -12,6 +13,7 @@ std::shared_ptr<ApiClient> buildApiClient(state::StateHolder<std::shared_ptr<Api
     auto storage = self.watch(tokenStorageProvider.ref()).value();
     const Endpoints endpoints = self.watch(endpointsProvider.ref()).value();
     const NetworkTimings timings = self.watch(networkTimingsProvider.ref()).value();
+    setCurrentBackend(endpoints.apiBaseUrl);
     ApiClientOptions options;
     options.baseUrl = endpoints.apiBaseUrl;
     options.connectTimeout = timings.connectTimeout;

@@ -19,3 +19,20 @@ QList<QUrl> mediaOrigins()
 }
 
 } // namespace ostrim::BuildSettings
+
+namespace ostrim {
+
+namespace {
+
+QUrl& backend()
+{
+    static QUrl current = BuildSettings::apiBaseUrl();
+    return current;
+}
+
+} // namespace
+
+QUrl currentBackend() { return backend(); }
+void setCurrentBackend(const QUrl& apiBase) { backend() = apiBase; }
+
+} // namespace ostrim

@@ -15,3 +15,13 @@ QUrl updateFeedUrl();
 QList<QUrl> mediaOrigins();
 
 } // namespace ostrim::BuildSettings
+
+namespace ostrim {
+
+// The REST base of the backend the client talks to: the build's until a REST client is made
+// for another (the local backend of a run or a test), then that one's. Pictures load on their
+// own from its origin.
+QUrl currentBackend();
+void setCurrentBackend(const QUrl& apiBase);
+
+} // namespace ostrim

@@ -419,7 +419,7 @@ PictureSources::PictureSources(QUrl backend, QList<QUrl> mediaOrigins)
     }
 }
 
-PictureSources PictureSources::fromBuild() { return {BuildSettings::apiBaseUrl(), BuildSettings::mediaOrigins()}; }
+PictureSources PictureSources::current() { return {currentBackend(), BuildSettings::mediaOrigins()}; }
 
 bool PictureSources::allows(const QUrl& url) const
 {
@@ -433,7 +433,7 @@ bool PictureSources::allows(const QUrl& url) const
     return !isLocalAddress(origin.host()) && _media.contains(origin);
 }
 
-bool ImageLoader::isFetchable(const QUrl& url) const { return _sources.allows(url); }
+bool ImageLoader::isFetchable(const QUrl& url) const { return sources().allows(url); }
 
 DownloadLimits ImageLoader::limits() const
 {
@@ -695,8 +695,8 @@ void ImageLoader::pumpDecodes()
 
 void ImageLoader::load(const QUrl& url)
 {
-    onNetworkThread(_transfers, [url, limits = limits(), sources = _sources, self = this](Transfers& t) {
-        t.get(url, limits, [sources](const QUrl& next) { return sources.allows(next); }, self,
+    onNetworkThread(_transfers, [url, limits = limits(), allowed = sources(), self = this](Transfers& t) {
+        t.get(url, limits, [allowed](const QUrl& next) { return allowed.allows(next); }, self,
               [self, url](const QByteArray& bytes, bool refused) {
                   --self->_fetching;
                   self->fetched(url, bytes.isEmpty() ? nullptr : &bytes, refused);
@@ -710,9 +710,9 @@ void ImageLoader::fetchBytes(const QUrl& url, QObject* receiver, std::function<v
         return;
     }
     QPointer<QObject> guard(receiver);
-    onNetworkThread(_transfers, [url, limits = limits(), sources = _sources, self = this, guard, guarded = receiver != nullptr,
+    onNetworkThread(_transfers, [url, limits = limits(), allowed = sources(), self = this, guard, guarded = receiver != nullptr,
                                  onBytes = std::move(onBytes)](Transfers& t) {
-        t.get(url, limits, [sources](const QUrl& next) { return sources.allows(next); }, self,
+        t.get(url, limits, [allowed](const QUrl& next) { return allowed.allows(next); }, self,
               [guard, guarded, onBytes](const QByteArray& bytes, bool) {
                   if (!bytes.isEmpty() && (!guarded || guard)) {
                       onBytes(bytes);

@@ -49,8 +49,8 @@ class PictureSources {
 public:
     PictureSources() = default;
     PictureSources(QUrl backend, QList<QUrl> mediaOrigins);
-    // The build's: the REST base's origin and the media origins beside it.
-    static PictureSources fromBuild();
+    // The current backend's origin and the build's media origins beside it.
+    static PictureSources current();
 
     bool allows(const QUrl& url) const;
 
@@ -88,6 +88,7 @@ public:
     // picture can be shown.
     static constexpr qint64 kMaxPictureBytes = 25LL * 1024 * 1024;
 
+    // Fixed sources in place of the current backend's and the build's.
     void setSources(PictureSources sources) { _sources = std::move(sources); }
     // An address this loader fetches.
     bool isFetchable(const QUrl& url) const;
@@ -159,6 +160,7 @@ private:
     bool failedRecently(const QUrl& url);
     void remember(const QUrl& url, bool refused);
     DownloadLimits limits() const;
+    PictureSources sources() const { return _sources ? *_sources : PictureSources::current(); }
 
     // The network and its disk cache live on a thread of their own.
     QThread* _networkThread;
@@ -169,7 +171,7 @@ private:
     QHash<QUrl, QSize> _natural;
     QHash<QUrl, qint64> _failedAt;
     QSet<QUrl> _refused;
-    PictureSources _sources = PictureSources::fromBuild();
+    std::optional<PictureSources> _sources;
     QHash<QUrl, Fetch> _fetches;
     QHash<QString, Decode> _decodes;
     int _fetching = 0;

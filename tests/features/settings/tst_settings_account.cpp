@@ -17,6 +17,8 @@
 #include "core/settings/prefs_controller.h"
 #include "features/settings/presentation/settings_shell.h"
 #include "features/friends/friends_fixture.h"
+#include "core/platform/image_loader.h"
+#include "core/platform/picture_server.h"
 #include "features/settings/account_notifier.h"
 #include "features/settings/presentation/credential_dialogs.h"
 #include "features/settings/presentation/profile_editor.h"
@@ -293,6 +295,26 @@ private Q_SLOTS:
         QCOMPARE(sent.value("bio").toString().size(), 500);
         QVERIFY(!sent.contains("banner_url"));
         QCOMPARE(a.currentUser()->avatarUrl, std::optional<QString>(sent.value("avatar_url").toString()));
+    }
+
+    // The banner comes through the bounds every picture does: one whose body never ends is
+    // cut at the picture limit and its connection hung up, and the editor shows no banner.
+    void aBannerThatNeverEndsIsCutShort()
+    {
+        Account a;
+        test::PictureServer server;
+        server.addHostile(QStringLiteral("/banner.png"), test::PictureServer::Hostile::endless);
+        QTemporaryDir cache;
+        ImageLoader loader(cache.path());
+        loader.setSources(PictureSources(QUrl(server.url(QStringLiteral("/"))), {}));
+        ImageLoader::setShared(&loader);
+        a.signIn();
+        a.backend.store().users[a.account.id].insert("banner_url", server.url(QStringLiteral("/banner.png")));
+        a.open<EditProfileScreen>(makeEditProfileDialog(a.c, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(server.hungUp(QStringLiteral("/banner.png")), 20000);
+        ImageLoader::setShared(nullptr);
+        QVERIFY2(server.sent(QStringLiteral("/banner.png")) < 2 * ImageLoader::kMaxPictureBytes,
+                 qPrintable(QString::number(server.sent(QStringLiteral("/banner.png")))));
     }
 
     // The banner and the avatar are buttons: Tab reaches them in turn, Space and Return
