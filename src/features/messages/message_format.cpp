@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include "shared/utils/shown_text.h"
+
 namespace ostrim {
 
 QString formatBytes(qint64 bytes)
@@ -143,10 +145,10 @@ bool isGroupedAt(const MessageList& messages, qsizetype index, bool compactGroup
 QString typingText(const QStringList& names)
 {
     if (names.size() == 1) {
-        return names.first() + QStringLiteral(" is typing...");
+        return isolated(names.first()) + QStringLiteral(" is typing...");
     }
     if (names.size() == 2) {
-        return names.first() + QStringLiteral(" and ") + names.last() + QStringLiteral(" are typing...");
+        return isolated(names.first()) + QStringLiteral(" and ") + isolated(names.last()) + QStringLiteral(" are typing...");
     }
     return QStringLiteral("Several people are typing...");
 }

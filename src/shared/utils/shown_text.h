@@ -22,4 +22,12 @@ QString shownLine(const QString& text);
 // a last paragraph that says the rest is not shown.
 QString shownBody(const QString& text);
 
+// A name from the backend (a user's, a channel's, a file's) set into a text of the client's:
+// its direction is its own, so a mark inside it ("Ann\u202E") cannot reorder what follows.
+QString isolated(const QString& name);
+// A file name as a view shows it: the marks that turn the direction of text round shown as
+// the signs they are ("[U+202E]"), so that "invoice\u202Egpj.exe" cannot pass for
+// "invoiceexe.jpg", and the whole isolated.
+QString shownFileName(const QString& name);
+
 } // namespace ostrim

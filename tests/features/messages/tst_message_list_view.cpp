@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <functional>
 
+#include <QAccessible>
 #include <QDir>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
 #include <QApplication>
 #include <QPaintEvent>
 #include <QRegion>
@@ -21,6 +25,7 @@
 #include <QTextImageFormat>
 
 #include "core/platform/image_loader.h"
+#include "core/router/dialog_host.h"
 #include "core/platform/url_launcher.h"
 #include "core/state/state.h"
 #include "features/auth/auth_notifier.h"
@@ -30,6 +35,8 @@
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/message_list_view.h"
+#include "shared/widgets/app_dialog.h"
+#include "shared/widgets/app_dialog_action.h"
 #include "core/a11y_check.h"
 #include "core/platform/picture_server.h"
 #include "shared/keyboard_test_support.h"
@@ -358,6 +365,30 @@ private Q_SLOTS:
         QVERIFY(isGroupedAt(MessageList{message("2", "u", "now"), above}, 0, true, 5));
     }
 
+    // A file's name shows the marks that would turn it round as what they are, so that it
+    // cannot pass for another name, and is set apart from what follows it.
+    void fileNamesShowTheirDirectionMarks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "notes.txt" << "\u2068notes.txt\u2069";
+        QTest::newRow("right-to-left override") << "invoice\u202Egpj.exe" << "\u2068invoice[U+202E]gpj.exe\u2069";
+        QTest::newRow("isolates of its own") << "a\u2067b\u2069.txt" << "\u2068a[U+2067]b[U+2069].txt\u2069";
+        QTest::newRow("right-to-left letters") << "\u05E9\u05DC\u05D5\u05DD.txt" << "\u2068\u05E9\u05DC\u05D5\u05DD.txt\u2069";
+    }
+    void fileNamesShowTheirDirectionMarks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        Message m = message("1", "mallory", "see");
+        m.attachments = {{"f", name, "application/octet-stream", 2048, "https://h/f.bin", std::nullopt, std::nullopt}};
+        QCOMPARE(row(m, false).fileNames(), QStringList{shown});
+        if (QTest::currentDataTag() == QLatin1String("right-to-left override")) {
+            ListFixture f({m});
+            test::grabInBothThemes(f.window.window.get(), QStringLiteral("message-file-direction-marks"));
+        }
+    }
+
     void noHoverBarWhileSending()
     {
         Message m = message("optimistic_n", "u", "hi");
@@ -584,6 +615,9 @@ private Q_SLOTS:
             QTRY_VERIFY(test::near(test::pixelAt(f.list->viewport(), at), Qt::red));
         } else {
             QCOMPARE(r->body()->linkAt(QPointF(4, 6)), address);
+            if (!fromBackend) {
+                test::grabInBothThemes(f.window.window.get(), QStringLiteral("message-picture-as-link"));
+            }
             // Painted and laid out again: still nothing asked for.
             f.list->viewport()->repaint();
             QCoreApplication::processEvents();
@@ -592,6 +626,85 @@ private Q_SLOTS:
         }
         QCOMPARE(other.requests("/p.png"), 0);
         QCOMPARE(pictures.server.requests("/p.png"), loads ? 1 : 0);
+    }
+
+    // A link shows where it really goes on hover and to a screen reader, and when the text a
+    // reader takes for an address names another host, a click asks first, showing that host.
+    void linksSayWhereTheyGo_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("answer"); // empty: no question; else the button pressed
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("its own address") << "https://example.com/a" << "https://example.com/a" << "" << true;
+        QTest::newRow("words") << "the notes" << "https://example.com/a" << "" << true;
+        QTest::newRow("another address, opened") << "https://ostrim.app/login" << "http://127.0.0.1:9/x" << "Open" << true;
+        QTest::newRow("another address, cancelled") << "https://ostrim.app/login" << "http://127.0.0.1:9/x" << "Cancel" << false;
+        QTest::newRow("a bare name") << "ostrim.app" << "https://0strim.app/" << "Cancel" << false;
+        QTest::newRow("a look-alike name") << "ostrim.app" << "https://\u043Estrim.app/" << "Cancel" << false;
+        QTest::newRow("the same site, with www") << "www.example.com" << "https://example.com/" << "" << true;
+    }
+    void linksSayWhereTheyGo()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, href);
+        QFETCH(QString, answer);
+        QFETCH(bool, opened);
+        auto launcher = std::make_shared<RecordingLauncher>();
+        ListFixture f({message("1", "mallory", QStringLiteral("[%1](%2)").arg(text, href))});
+        DialogHost::install(f.window.window.get());
+        f.c.read(urlLauncherProvider.ref()).set(launcher);
+        const MessageRow* r = f.list->rowLayout(0);
+        QVERIFY(r);
+        const QPoint at = f.list->rowRect(0).topLeft() + r->bodyOrigin().toPoint() + QPoint(4, 6);
+        const QString destination = QUrl(href).toDisplayString(QUrl::EncodeUnicode);
+
+        QTest::mouseMove(f.list->viewport(), at);
+        QHelpEvent hover(QEvent::ToolTip, at, f.list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.list->viewport(), &hover);
+        QTRY_COMPARE(QToolTip::text(), destination.toHtmlEscaped());
+        QToolTip::hideText();
+
+        // A screen reader hears where it goes.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+        QAccessibleInterface* link = nullptr;
+        for (int i = 0; list && i < list->childCount(); ++i) {
+            for (int j = 0; j < list->child(i)->childCount(); ++j) {
+                if (list->child(i)->child(j)->role() == QAccessible::Link) {
+                    link = list->child(i)->child(j);
+                }
+            }
+        }
+        QVERIFY(link);
+        QCOMPARE(link->text(QAccessible::Description), QStringLiteral("Link to ") + destination);
+
+        QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, at);
+        DialogHost* host = DialogHost::forContext(f.list);
+        if (answer.isEmpty()) {
+            QVERIFY(!host->topRoute());
+        } else {
+            QTRY_VERIFY(host->topRoute());
+            auto* dialog = qobject_cast<AppDialog*>(host->topRoute()->content());
+            QVERIFY(dialog);
+            bool namesHost = false;
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                namesHost |= label->text().contains(QUrl(href).host(QUrl::FullyEncoded));
+            }
+            QVERIFY(namesHost);
+            if (QTest::currentDataTag() == QLatin1String("another address, opened")) {
+                test::grabInBothThemes(f.window.window.get(), QStringLiteral("message-link-question"));
+            }
+            AppDialogAction* button = nullptr;
+            for (AppDialogAction* a : dialog->findChildren<AppDialogAction*>()) {
+                if (a->label() == answer) {
+                    button = a;
+                }
+            }
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY(!host->topRoute());
+        }
+        QTRY_COMPARE(launcher->opened, opened ? QStringList{QUrl(href).toString()} : QStringList{});
     }
 
     void linksOpenOnlyOnTheWeb_data()

@@ -383,8 +383,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one") << QStringList{"ada"} << "ada is typing...";
-        QTest::newRow("two") << QStringList{"ada", "bo"} << "ada and bo are typing...";
+        // Each name set apart: a mark that turns the text round stays inside its name.
+        QTest::newRow("one") << QStringList{"ada"} << "\u2068ada\u2069 is typing...";
+        QTest::newRow("two") << QStringList{"ada", "bo"} << "\u2068ada\u2069 and \u2068bo\u2069 are typing...";
+        QTest::newRow("a name that turns the text round")
+            << QStringList{"ada\u202E", "bo"} << "\u2068ada\u202E\u2069 and \u2068bo\u2069 are typing...";
         QTest::newRow("three") << QStringList{"ada", "bo", "cy"} << "Several people are typing...";
     }
     void typingLine()

@@ -20,6 +20,7 @@
 #include "shared/widgets/roving_focus.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/tween.h"
+#include "shared/utils/shown_text.h"
 
 namespace ostrim {
 
@@ -105,7 +106,7 @@ AppDialog* showEditChannelDialog(QWidget* context, state::Container& container, 
 AppDialog* showDeleteChannelDialog(QWidget* context, state::Container& container, const QString& serverId,
                                    const Channel& channel)
 {
-    auto* body = new detail::TextLabel(QStringLiteral("Are you sure you want to delete #") + channel.name
+    auto* body = new detail::TextLabel(QStringLiteral("Are you sure you want to delete #") + isolated(channel.name)
                                            + QStringLiteral("? This cannot be undone."),
                                        TextStyle::bodyMedium);
     body->setWordWrap(true);

@@ -7,6 +7,7 @@
 
 #include "features/messages/message_format.h"
 #include "features/messages/presentation/message_document.h"
+#include "features/messages/presentation/message_links.h"
 #include "features/messages/presentation/message_list_view.h"
 #include "shared/utils/shown_text.h"
 #include "shared/widgets/kit_accessibility.h"
@@ -55,6 +56,9 @@ public:
         }
         if (t == QAccessible::Description && it->part == RowPart::authorName) {
             return QStringLiteral("Opens the user menu");
+        }
+        if (t == QAccessible::Description && it->part == RowPart::body) {
+            return QStringLiteral("Link to ") + linkDestination(it->link);
         }
         return {};
     }

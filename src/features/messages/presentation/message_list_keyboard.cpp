@@ -12,7 +12,6 @@
 
 #include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_list_accessible.h"
-#include "core/platform/url_launcher.h"
 #include "shared/widgets/keyboard_focus.h"
 
 namespace ostrim {
@@ -186,7 +185,7 @@ void MessageListView::pressItem(int index, int item)
     case detail::RowPart::body:
     case detail::RowPart::image:
     case detail::RowPart::file:
-        openWebLink(_container, it.link);
+        followLink(index, it.link);
         break;
     case detail::RowPart::authorName:
         openUserMenu(index, below);

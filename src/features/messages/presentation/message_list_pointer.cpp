@@ -3,12 +3,16 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
 
+#include "core/network/web_address.h"
 #include "core/platform/url_launcher.h"
 #include "core/theme/tokens.h"
+#include "features/messages/presentation/message_links.h"
+#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/tween.h"
 
 namespace ostrim {
@@ -43,7 +47,15 @@ bool MessageListView::viewportEvent(QEvent* event)
     switch (event->type()) {
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = MessageRow::toolTip(_hoveredPart);
+        QString tip = MessageRow::toolTip(_hoveredPart);
+        // A link says where it goes, whatever its text says.
+        const int i = rowAt(help->pos());
+        if (const MessageRow* row = rowLayout(i); row && tip.isEmpty()) {
+            const QString link = row->hitTest(help->pos() - QPoint(0, topOf(i)), false).link;
+            if (!link.isEmpty()) {
+                tip = detail::linkDestination(link);
+            }
+        }
         if (!tip.isEmpty()) {
             QToolTip::showText(help->globalPos(), tip.toHtmlEscaped(), viewport());
         } else {
@@ -205,7 +217,7 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
     if (!pressedLink.isEmpty()) {
         if (const MessageRow* row = rowLayout(i)) {
             if (row->hitTest(pos - QPoint(0, topOf(i)), false).link == pressedLink) {
-                openWebLink(_container, pressedLink);
+                followLink(i, pressedLink);
             }
         }
         return;
@@ -214,6 +226,39 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
         return; // a left click on the author does nothing; the long press opens the menu
     }
     activate(i, pressedPart, pressedItem, event->globalPosition().toPoint());
+}
+
+namespace {
+
+QCoro::Task<> openAfterAsking(QPointer<MessageListView> view, state::Container* container, QString href, QString readAs)
+{
+    const QString destination = QUrl(href).host(QUrl::FullyEncoded);
+    const bool open = co_await showConfirmDialog(
+        view, QStringLiteral("Open this link?"),
+        QStringLiteral("The link reads \u201c%1\u201d but goes to %2:\n%3").arg(readAs, destination, detail::linkDestination(href)),
+        QStringLiteral("Open"));
+    if (open && view) {
+        openWebLink(*container, href);
+    }
+}
+
+} // namespace
+
+void MessageListView::followLink(int index, const QString& href)
+{
+    QString readAs;
+    if (const MessageRow* row = rowLayout(index)) {
+        for (const detail::RowItem& item : row->keyboardItems()) {
+            if (item.part == RowPart::body && item.link == href && readAs.isEmpty()) {
+                readAs = detail::misleadingHost(item.name, href);
+            }
+        }
+    }
+    if (readAs.isEmpty() || !isWebAddress(QUrl(href))) {
+        openWebLink(_container, href);
+        return;
+    }
+    openAfterAsking(this, &_container, href, readAs);
 }
 
 void MessageListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -206,6 +206,9 @@ private:
     void setHovered(int index, detail::RowPart part);
     void openMessageMenu(int index, QPoint globalPos);
     void openUserMenu(int index, QPoint globalPos);
+    // Opens a link of row `index` in the browser; first asks, showing where it really goes,
+    // when the text it shows reads as another address.
+    void followLink(int index, const QString& href);
     void openReactionPicker(int index);
     void scrollRowIntoView(int index);
     detail::BodyStyle bodyStyle() const;

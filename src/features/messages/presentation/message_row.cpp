@@ -256,12 +256,13 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
             _pieces.push_back({QRect(QPoint(left, y), box), i, true, {}});
             y += box.height();
         } else {
-            const qreal text = std::max(advance(f.smallBold, a.filename), advance(f.small, formatBytes(a.sizeBytes)));
+            const QString name = shownFileName(shownLine(a.filename));
+            const qreal text = std::max(advance(f.smallBold, name), advance(f.small, formatBytes(a.sizeBytes)));
             const int w = std::min(cw, std::max(220, int(kFilePadding * 2 + kFileIcon + 8 + text) + 1));
             const int h = kFilePadding * 2 + 2 * int(std::ceil(QFontMetricsF(f.small).height()));
             const qreal tw = QRectF(QRect(left, y, w, h)).right() - kFilePadding - (left + kFilePadding + kFileIcon + 8);
             _pieces.push_back(
-                {QRect(left, y, w, h), i, false, QFontMetricsF(f.smallBold).elidedText(shownLine(a.filename), Qt::ElideMiddle, tw)});
+                {QRect(left, y, w, h), i, false, QFontMetricsF(f.smallBold).elidedText(name, Qt::ElideMiddle, tw)});
             y += h;
         }
     }
@@ -305,6 +306,17 @@ std::vector<std::pair<QRect, bool>> MessageRow::attachmentBoxes() const
         boxes.emplace_back(piece.rect, piece.image);
     }
     return boxes;
+}
+
+QStringList MessageRow::fileNames() const
+{
+    QStringList names;
+    for (const Piece& piece : _pieces) {
+        if (!piece.image) {
+            names << piece.shownName;
+        }
+    }
+    return names;
 }
 
 QRect MessageRow::actionsRect() const

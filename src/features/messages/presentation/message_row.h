@@ -114,6 +114,8 @@ public:
     QString avatarName() const { return _message.authorDisplayName.value_or(QStringLiteral("?")); }
     // Each attachment's box, and whether it is drawn as an inline image (else a file card).
     std::vector<std::pair<QRect, bool>> attachmentBoxes() const;
+    // The names the file cards show, as drawn.
+    QStringList fileNames() const;
     // The hover bar, shown while hovered (never while sending); it may reach above the row.
     bool showsActions() const { return !_message.isSending; }
     QRect actionsRect() const;
