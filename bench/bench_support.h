@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QThread>
 #include <QUrl>
 
@@ -138,6 +139,8 @@ public:
 
     QString picture(int n) const { return QStringLiteral("http://127.0.0.1:%1/p/%2.png").arg(_port).arg(n); }
     QString avatar(int n) const { return QStringLiteral("http://127.0.0.1:%1/a/%2.png").arg(_port).arg(n); }
+    // A picture whose body never ends (bounded at 1 GB for the run's sake).
+    QString endless(int n) const { return QStringLiteral("http://127.0.0.1:%1/e/%2.png").arg(_port).arg(n); }
     int served() const { return _served.load(); }
     qsizetype pictureBytes() const { return _pictures.front().size(); }
 
@@ -193,6 +196,10 @@ private:
             const QByteArray* body = nullptr;
             bool ok = false;
             const int n = path.mid(3, path.size() - 7).toInt(&ok);
+            if (ok && n >= 0 && path.startsWith("/e/")) {
+                streamForever(socket);
+                continue;
+            }
             if (ok && n >= 0 && path.startsWith("/p/") && !_pictures.empty()) {
                 body = &_pictures[size_t(n) % _pictures.size()];
             } else if (ok && n >= 0 && path.startsWith("/a/") && !_avatars.empty()) {
@@ -210,6 +217,26 @@ private:
         if (!socket->isOpen()) {
             _buffers.remove(socket);
         }
+    }
+
+    // A PNG's first bytes, then filler for as long as the client reads.
+    static void streamForever(QTcpSocket* socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n"
+                      + QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000400000004000806000000"));
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qint64>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent] {
+            if (*sent >= (qint64(1) << 30) || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (socket->bytesToWrite() < 1024 * 1024) {
+                socket->write(QByteArray(256 * 1024, 'x'));
+                *sent += 256 * 1024;
+            }
+        });
+        timer->start(0);
     }
 
     std::vector<QByteArray> _pictures;

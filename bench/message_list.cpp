@@ -349,6 +349,48 @@ void BM_MemoryPerThousand(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryPerThousand)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A message of another's on screen whose pictures are hostile: one whose body never ends
+// and one that declares itself 1 by 60000 pixels, beside an ordinary one, while the list
+// scrolls a little up and down for five seconds. The heap and the resident memory grow by
+// no more than the pictures' bounds, and the frames keep their pace.
+void BM_HostilePictureOnScreen(benchmark::State& state)
+{
+    ServedPictures pictures;
+    QList<Message> messages = channel(200, pictures.addresses());
+    messages.first().attachments = {
+        {QStringLiteral("e0"), QStringLiteral("endless.png"), QStringLiteral("image/png"), 1000, pictures.server.endless(0),
+         std::nullopt, std::nullopt},
+        {QStringLiteral("l0"), QStringLiteral("long.png"), QStringLiteral("image/png"), 1000, pictures.server.picture(1), 1, 60000},
+        {QStringLiteral("o0"), QStringLiteral("ok.png"), QStringLiteral("image/png"), 1000, pictures.server.picture(2), 1280, 720}};
+    Shown s(messages);
+    malloc_trim(0);
+    const size_t heapBefore = heapInUse();
+    const double rssBefore = bench::residentMb();
+    size_t heapPeak = heapBefore;
+    double rssPeak = rssBefore;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        QElapsedTimer run;
+        run.start();
+        for (int i = 0; run.elapsed() < 5000; ++i) {
+            QElapsedTimer t;
+            t.start();
+            s.view.scrollByPixels(i % 40 < 20 ? 30 : -30);
+            QCoreApplication::processEvents();
+            frames.push_back(double(t.nsecsElapsed()) / 1e6);
+            heapPeak = std::max(heapPeak, heapInUse());
+            rssPeak = std::max(rssPeak, bench::residentMb());
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    // The peak is one picture's bound in flight; what is left once it is refused is the rest.
+    state.counters["heap_growth_MB"] = double(heapPeak - heapBefore) / (1024.0 * 1024.0);
+    state.counters["heap_after_MB"] = (double(heapInUse()) - double(heapBefore)) / (1024.0 * 1024.0);
+    state.counters["rss_growth_MB"] = rssPeak - rssBefore;
+    state.counters["frame_p95_ms"] = frames.empty() ? 0 : frames[frames.size() * 95 / 100];
+}
+BENCHMARK(BM_HostilePictureOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
