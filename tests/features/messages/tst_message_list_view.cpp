@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextTable>
 #include <QAbstractTextDocumentLayout>
 #include <QTextLayout>
 #include <QTextBlock>
@@ -90,6 +91,8 @@ detail::BodyStyle style()
     s.codeBackground = QColor(1, 2, 3);
     s.link = QColor(4, 5, 6);
     s.text = QColor(220, 221, 222);
+    s.tableBorder = QColor(7, 8, 9);
+    s.tableHeader = QColor(10, 11, 12);
     return s;
 }
 
@@ -518,6 +521,51 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         const MessageRow r = row(message("1", "u", typed));
         QCOMPARE(r.body()->toPlainText(), shown);
+    }
+
+    void tablesAreDrawnInTheTheme_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("with outer pipes") << "| Name | Size |\n|---|---|\n| a | 1 |\n| b | 2 |" << 3;
+        QTest::newRow("without outer pipes") << "Name | Size\n--- | ---\na | 1" << 2;
+        QTest::newRow("after a line of text") << "the sizes:\n\n| Name | Size |\n|:--|--:|\n| a | 1 |" << 2;
+    }
+    // A Markdown table is a table in the theme's colours: its lines in the border colour, its
+    // head row on a background of its own, and room around each cell's text.
+    void tablesAreDrawnInTheTheme()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        const MessageRow r = row(message("1", "u", typed));
+        const QImage image = paint(r, 0);
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            image.save(dir + QStringLiteral("/table-row-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+        }
+        const detail::MessageDocument* body = r.body();
+        QVERIFY(body);
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : body->rootFrame()->childFrames()) {
+            table = table ? table : qobject_cast<QTextTable*>(frame);
+        }
+        QVERIFY(table);
+        QCOMPARE(table->rows(), rows);
+        QCOMPARE(table->columns(), 2);
+        const QTextTableFormat format = table->format();
+        QCOMPARE(format.borderBrush().color(), style().tableBorder);
+        QCOMPARE(format.borderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        QVERIFY(format.cellPadding() >= 4);
+
+        // The head row's background, seen on the drawn row just inside its first cell.
+        const QTextTableCell head = table->cellAt(0, 0);
+        const QRectF headBlock = body->documentLayout()->blockBoundingRect(head.firstCursorPosition().block());
+        const QPoint inHead = (r.bodyOrigin() + headBlock.topLeft() + QPointF(-2, headBlock.height() / 2)).toPoint();
+        QCOMPARE(image.pixelColor(inHead), style().tableHeader);
+        // A body cell is not on it.
+        const QTextTableCell cell = table->cellAt(1, 0);
+        const QRectF cellBlock = body->documentLayout()->blockBoundingRect(cell.firstCursorPosition().block());
+        const QPoint inCell = (r.bodyOrigin() + cellBlock.topLeft() + QPointF(-2, cellBlock.height() / 2)).toPoint();
+        QVERIFY(image.pixelColor(inCell) != style().tableHeader);
     }
 
     // A done task and an open one look different in a row of the list: the box of the done one

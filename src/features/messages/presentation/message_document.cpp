@@ -9,6 +9,7 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <algorithm>
 #include <optional>
@@ -25,6 +26,7 @@ constexpr qreal kCodeRadius = 6;
 constexpr qreal kCodePadding = 8;
 constexpr qreal kQuoteBar = 4;
 constexpr qreal kQuotePadding = 10;
+constexpr qreal kTableCellPadding = 6;
 
 const QString kImageScheme = QStringLiteral("image");
 
@@ -268,8 +270,45 @@ bool MessageDocument::needsMarkdown(const QString& content)
            || content.contains(QLatin1Char('@'));
 }
 
+void MessageDocument::styleTables()
+{
+    // In the theme's colours: one thin line between cells, room around their text, and the
+    // head row on a background of its own (the default is a double grey frame, cells tight).
+    for (QTextFrame* frame : rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table) {
+            continue;
+        }
+        QTextTableFormat format = table->format();
+        format.setBorder(1);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(_style.tableBorder);
+        format.setBorderCollapse(true);
+        format.setCellSpacing(0);
+        format.setCellPadding(kTableCellPadding);
+        format.setMargin(0);
+        format.setTopMargin(4);
+        format.setBottomMargin(4);
+        table->setFormat(format);
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                // Less room above and below than at the sides, as in a chat line's rows.
+                cellFormat.setTopPadding(kTableCellPadding / 2);
+                cellFormat.setBottomPadding(kTableCellPadding / 2);
+                if (row == 0) {
+                    cellFormat.setBackground(_style.tableHeader);
+                }
+                cell.setFormat(cellFormat);
+            }
+        }
+    }
+}
+
 void MessageDocument::applyStyle()
 {
+    styleTables();
     int imageCount = 0;
     for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat bf = block.blockFormat();

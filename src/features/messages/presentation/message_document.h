@@ -28,6 +28,8 @@ struct BodyStyle {
     QColor codeBackground;  // inline code and code blocks
     QColor quoteBackground;
     QColor quoteBar;
+    QColor tableBorder;
+    QColor tableHeader;  // the background of a table's first row
     int maxImageWidth = 400;
     // Whether pictures are drawn inline at all; off, each shows as a link to its address.
     bool embedImages = true;
@@ -76,6 +78,7 @@ protected:
 
 private:
     void applyStyle();
+    void styleTables();
     void paintBlockBackgrounds(QPainter& painter) const;
     // The picture at `url` as the body shows it: at most as wide as the body and the style allow.
     PictureSpec shownAs(const QUrl& url) const;

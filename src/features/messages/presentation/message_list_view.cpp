@@ -96,6 +96,8 @@ detail::BodyStyle MessageListView::bodyStyle() const
     s.codeBackground = c.surfaceHigh;
     s.quoteBackground = c.surfaceRaised;
     s.quoteBar = c.accent;
+    s.tableBorder = c.border;
+    s.tableHeader = c.surfaceHigh;
     s.maxImageWidth = _settings.imageEmbedWidth;
     s.embedImages = _settings.autoEmbedImages;
     return s;
