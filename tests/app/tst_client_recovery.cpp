@@ -26,6 +26,8 @@
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_list_panel.h"
 #include "features/friends/friends_notifier.h"
+#include "features/github/presentation/pr_review_screen.h"
+#include "features/messages/messages_notifier.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
@@ -42,6 +44,7 @@ using namespace ostrim;
 using ostrim::testing::FaultProxy;
 using ostrim::testing::SessionFixture;
 using ostrim::testing::syncWait;
+using ostrim::testing::BackendFixture;
 
 namespace {
 
@@ -59,7 +62,7 @@ struct ClientRig : SessionFixture {
     HalvoAppWindow window;
     HalvoApp* root = nullptr;
 
-    ClientRig()
+    explicit ClientRig(dev::DevBackendOptions options = makeOptions()) : SessionFixture({}, {}, options)
     {
         auto& servers = backend.module<dev::ServersModule>();
         serverId = servers.addServer(owner.id, QStringLiteral("Team"));
@@ -92,11 +95,10 @@ struct ClientRig : SessionFixture {
 
     // Starts the client and signs in through the form, as a user does.
     bool start() { return start(account); }
-    bool start(const dev::DevBackend::Account& who)
+    bool start(const dev::DevBackend::Account& who) { return show() && signInAs(who); }
+    // Types the account into the sign-in form and submits it.
+    bool signInAs(const dev::DevBackend::Account& who)
     {
-        if (!show()) {
-            return false;
-        }
         if (!QTest::qWaitFor([this] { return qobject_cast<LoginScreen*>(page()) != nullptr; }, 10000)) {
             return false;
         }
@@ -313,6 +315,58 @@ private Q_SLOTS:
         }());
         QTRY_COMPARE(rig.connection(), ConnectionState::connected);
         QTRY_VERIFY(!rig.shell()->banner()->isVisible());
+    }
+
+    // Signed out from a screen that keeps asking (the pull requests, with channels opened
+    // before), another account signs in: from the sign-out on, nothing asks the backend
+    // for what the first account had open.
+    void aSignOutEndsTheFirstAccountsWork()
+    {
+        dev::DevBackendOptions options = BackendFixture::makeOptions();
+        options.demoData = true;
+        ClientRig rig(options);
+        const QList<dev::DevBackend::Account> demo = rig.backend.demoAccounts();
+        const dev::DevBackend::Account first = demo.at(0);
+        const dev::DevBackend::Account second = demo.at(1);
+        QVERIFY(rig.start(first));
+        auto* rail = qobject_cast<ServerListSidebar*>(rig.shell()->rail());
+        QTRY_VERIFY(rail && !rail->serverIcons().isEmpty());
+        QTest::mouseClick(rail->serverIcons().first(), Qt::LeftButton);
+        QTRY_VERIFY(rig.selected().has_value());
+        const QString serverId = *rig.selected();
+        QTRY_VERIFY(rig.c.read(channelsProvider(serverId)).state().isData());
+        QStringList opened;
+        for (const ChannelCategory& category : *rig.c.read(channelsProvider(serverId)).valueOrNull()) {
+            for (const Channel& channel : category.channels) {
+                if (channel.type == ChannelType::text && opened.size() < 3) {
+                    opened << channel.id;
+                    rig.router().go(*channelLocation(channel.id));
+                    QTRY_VERIFY(rig.c.read(messagesProvider(channel.id)).state().isData());
+                }
+            }
+        }
+        QVERIFY(!opened.isEmpty());
+        rig.router().go(*pullRequestsLocation(serverId));
+        QTRY_VERIFY(qobject_cast<PrReviewScreen*>(rig.page()));
+        QTRY_VERIFY(rig.backend.count(QStringLiteral("GET"), QStringLiteral("/pulls/")) > 0 && rig.allAnswered());
+
+        rig.backend.clearRequests();
+        syncWait(rig.auth().logout());
+        QTRY_COMPARE(rig.path(), QStringLiteral("/auth/login"));
+        QVERIFY(rig.signInAs(second));
+        QTRY_COMPARE(rig.connection(), ConnectionState::connected);
+        QTRY_VERIFY(rig.backend.count(QStringLiteral("GET"), QStringLiteral("/servers")) > 0 && rig.allAnswered());
+        QTest::qWait(200); // what the screens shown and the holders left over ask for on their first turns
+        QTRY_VERIFY(rig.allAnswered());
+        QStringList strays;
+        for (const dev::RecordedRequest& request : rig.backend.requests()) {
+            const bool firstAccounts = request.path.startsWith(QLatin1String("/github"))
+                || std::any_of(opened.cbegin(), opened.cend(), [&](const QString& id) { return request.path.contains(id); });
+            if (firstAccounts || request.status == 401) {
+                strays << request.method + QLatin1Char(' ') + request.path + QLatin1Char(' ') + QString::number(request.status);
+            }
+        }
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
     }
 
     // Leaving or deleting the server here is the user's own step: it takes them home

@@ -1,5 +1,7 @@
 #include "features/github/github_providers.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QPointer>
 
 #include "core/network/answer_list.h"
@@ -22,6 +24,18 @@ QList<Record> readList(const QJsonObject& answer, const char* key, Read read)
 
 } // namespace
 
+namespace {
+
+// Nothing, answered on a later turn as a load would be.
+template <class T>
+QCoro::Task<T> nothingLater()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return T{};
+}
+
+} // namespace
+
 QJsonObject answerObject(const ApiResponse& answer)
 {
     if (!answer.data.isObject()) {
@@ -32,7 +46,10 @@ QJsonObject answerObject(const ApiResponse& answer)
 
 QCoro::Task<std::optional<RepoBinding>> RepoBindingNotifier::buildAsync()
 {
-    watchSignedInUserId(*this);
+    // Signed out, a screen still on its way out asks nothing: no account would answer.
+    if (!watchSignedInUserId(*this)) {
+        co_return co_await nothingLater<std::optional<RepoBinding>>();
+    }
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->send(github_endpoints::webhooks(arg()));
     const QJsonObject body = answerObject(answer);
@@ -49,7 +66,9 @@ QCoro::Task<std::optional<RepoBinding>> RepoBindingNotifier::buildAsync()
 
 QCoro::Task<QList<PullRequest>> PullRequestsNotifier::buildAsync()
 {
-    watchSignedInUserId(*this);
+    if (!watchSignedInUserId(*this)) {
+        co_return co_await nothingLater<QList<PullRequest>>();
+    }
     const PullsRequest key = PullsRequest::fromKey(arg());
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->send(github_endpoints::pulls(key.owner, key.repo));
@@ -58,7 +77,9 @@ QCoro::Task<QList<PullRequest>> PullRequestsNotifier::buildAsync()
 
 QCoro::Task<QList<PullRequestFile>> PullRequestFilesNotifier::buildAsync()
 {
-    watchSignedInUserId(*this);
+    if (!watchSignedInUserId(*this)) {
+        co_return co_await nothingLater<QList<PullRequestFile>>();
+    }
     const PullFilesRequest key = PullFilesRequest::fromKey(arg());
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->send(github_endpoints::pullFiles(key.owner, key.repo, key.number));

@@ -30,7 +30,7 @@ protected:
 };
 
 // Released when no view watches them; reloaded by invalidation. Each rebuilds for the
-// next signed-in account.
+// next signed-in account, and asks nothing while no one is signed in.
 inline const state::Family<RepoBindingNotifier> repoBindingProvider{
     [](const QString&) { return std::make_unique<RepoBindingNotifier>(); }, state::Lifetime::AutoDispose};
 

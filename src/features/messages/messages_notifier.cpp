@@ -178,11 +178,21 @@ void MessagesNotifier::build()
             _typing->set({});
         }
     });
+    const bool userChanged = _builtFor != user;
+    _builtFor = user;
+    _dormant = false;
     if (!user) {
         _state = state::AsyncValue<MessageList>::data({});
         _advance(0);
         return;
     }
+    // Kept from the previous account's run: its page, its topic and its catch-ups are not
+    // this account's work. It waits, loading, until a screen opens the channel again.
+    if (userChanged && _servedUser && *_servedUser != *user) {
+        _dormant = true;
+        return;
+    }
+    _servedUser = user;
     _loadFirstPage(FirstPage::opening);
 }
 
@@ -352,6 +362,10 @@ QCoro::Task<> MessagesNotifier::_sendAck(QString messageId)
 
 void MessagesNotifier::markRead()
 {
+    if (_dormant) {
+        // Opened on screen: now it is this account's list.
+        invalidateSelf();
+    }
     NotificationsNotifier* n = _notifications();
     n->clearChannelUnread(channelId());
     n->clearDmUnread(channelId());

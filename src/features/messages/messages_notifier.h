@@ -59,7 +59,7 @@ public:
     std::optional<qsizetype> addedOnTopSince(quint64 revision) const;
 
     // Clears the channel's unread marks, makes it the active channel and acknowledges the
-    // newest confirmed message.
+    // newest confirmed message. A list kept from the previous account loads now.
     void markRead();
     // Appends the next older page; one request at a time. Failures reach the caller.
     QCoro::Task<> loadMore();
@@ -173,6 +173,11 @@ private:
     std::vector<std::shared_ptr<FlightJournal>> _flights;
     // Stops following the channel's topic and the connection's returns.
     std::function<void()> _unfollow;
+    // The account the list was last loaded for, and the one the last build saw: a list the
+    // previous account opened asks nothing for the next one until a screen opens it again.
+    std::optional<QString> _servedUser;
+    std::optional<std::optional<QString>> _builtFor;
+    bool _dormant = false;
     QPointer<state::StateHolder<QStringList>> _typing;
 };
 

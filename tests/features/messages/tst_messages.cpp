@@ -605,8 +605,15 @@ private Q_SLOTS:
         syncWait(f.auth().logout());
         QTRY_VERIFY(f.list().state().isData());
         QVERIFY(f.current().isEmpty());
+        f.backend.clearRequests();
         f.signIn(f.other);
-        // Not a member: the backend refuses, and nothing of the first account's list shows.
+        // The first account's list is not the next one's work: nothing is asked for it.
+        QTRY_VERIFY(f.allAnswered());
+        QCOMPARE(f.requests("GET", "/channels/" + f.channelId + "/messages"), 0);
+        QVERIFY(!f.list().valueOrNull());
+        // Opened on screen: not a member, the backend refuses, and nothing of the first
+        // account's list shows.
+        f.list().markRead();
         QTRY_VERIFY(f.list().state().hasError());
         QVERIFY(!f.list().valueOrNull());
         QVERIFY(!f.joined());
