@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -169,7 +171,36 @@ void ComposerField::paintEvent(QPaintEvent* event)
         pal.setColor(QPalette::PlaceholderText, c.textMuted);
         setPalette(pal);
     }
-    QPlainTextEdit::paintEvent(event);
+    // Scrolled, the viewport's height is rarely a whole number of lines: the strip of a line
+    // cut at its top or bottom edge is left out, so that only whole lines show.
+    QRect shown = viewport()->rect();
+    if (verticalScrollBar()->maximum() > 0) {
+        const int height = shown.height();
+        const QPointF offset = contentOffset();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            const qreal blockTop = blockBoundingGeometry(block).translated(offset).top();
+            if (blockTop >= height) {
+                break;
+            }
+            const QTextLayout* layout = block.layout();
+            for (int i = 0; layout && i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const qreal top = blockTop + line.y();
+                const qreal bottom = top + line.height();
+                if (top < -0.5 && bottom > 0) {
+                    shown.setTop(std::max(shown.top(), int(std::ceil(bottom))));
+                } else if (top < height && bottom > height + 0.5) {
+                    shown.setBottom(std::min(shown.bottom(), int(std::floor(top)) - 1));
+                }
+            }
+        }
+    }
+    if (shown == viewport()->rect()) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+    QPaintEvent clipped(event->rect().intersected(shown));
+    QPlainTextEdit::paintEvent(&clipped);
 }
 
 } // namespace ostrim::detail
