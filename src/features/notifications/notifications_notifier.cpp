@@ -21,6 +21,7 @@
 #include "features/notifications/toast_queue.h"
 #include "features/servers/server_topics.h"
 #include "features/voice/voice_session_notifier.h"
+#include "shared/utils/shown_text.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -110,7 +111,7 @@ void NotificationsNotifier::_onUserEvent(const RealtimeMessage& message)
     const QString someone = QStringLiteral("Someone");
     if (event == QLatin1String("friend_request")) {
         const QString name = nestedText(payload, "from"_L1, "display_name"_L1).value_or(someone);
-        _addNotification(name + QStringLiteral(" sent you a friend request"), payload, QStringLiteral("Friend Request"),
+        _addNotification(isolated(name) + QStringLiteral(" sent you a friend request"), payload, QStringLiteral("Friend Request"),
                          event);
         update([](NotificationsState s) {
             ++s.unreadFriendRequests;
@@ -119,7 +120,7 @@ void NotificationsNotifier::_onUserEvent(const RealtimeMessage& message)
         container().invalidate(pendingRequestsProvider.ref());
     } else if (event == QLatin1String("friend_accepted")) {
         const QString name = nestedText(payload, "by"_L1, "display_name"_L1).value_or(someone);
-        _addNotification(name + QStringLiteral(" accepted your friend request"), payload, QStringLiteral("Friend Added"),
+        _addNotification(isolated(name) + QStringLiteral(" accepted your friend request"), payload, QStringLiteral("Friend Added"),
                          event);
         container().invalidate(friendsProvider.ref());
         container().invalidate(pendingRequestsProvider.ref());
@@ -135,7 +136,7 @@ void NotificationsNotifier::_onUserEvent(const RealtimeMessage& message)
         }
         const QString name = nestedText(payload, "sender"_L1, "display_name"_L1)
                                  .value_or(nestedText(payload, "sender"_L1, "username"_L1).value_or(someone));
-        _addNotification(name + QStringLiteral(" sent you a message"), payload, QStringLiteral("Direct Message"), event);
+        _addNotification(isolated(name) + QStringLiteral(" sent you a message"), payload, QStringLiteral("Direct Message"), event);
     } else if (event == QLatin1String("mention")) {
         _addNotification(textOf(payload, "message"_L1).value_or(QStringLiteral("You were mentioned")), payload,
                          QStringLiteral("Mentioned"), event);

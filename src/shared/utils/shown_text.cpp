@@ -30,8 +30,31 @@ QString shownBody(const QString& text)
 
 QString isolated(const QString& name)
 {
+    // Only a name that holds right-to-left letters or marks of direction can reorder the text
+    // around it; the others are left as they are, so that what they join reads and compares
+    // as before.
+    bool turns = false;
+    for (const char32_t c : name.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            turns = true;
+            break;
+        default:
+            break;
+        }
+    }
     // First-strong isolate and its end: the name takes the direction of its own first letter.
-    return QChar(0x2068) + name + QChar(0x2069);
+    return turns ? QChar(0x2068) + name + QChar(0x2069) : name;
 }
 
 QString shownFileName(const QString& name)

@@ -23,11 +23,12 @@ QString shownLine(const QString& text);
 QString shownBody(const QString& text);
 
 // A name from the backend (a user's, a channel's, a file's) set into a text of the client's:
-// its direction is its own, so a mark inside it ("Ann\u202E") cannot reorder what follows.
+// its direction is its own, so a mark inside it ("Ann\u202E") or its right-to-left letters
+// cannot reorder what follows. A name of left-to-right text alone comes back as it is.
 QString isolated(const QString& name);
 // A file name as a view shows it: the marks that turn the direction of text round shown as
 // the signs they are ("[U+202E]"), so that "invoice\u202Egpj.exe" cannot pass for
-// "invoiceexe.jpg", and the whole isolated.
+// "invoiceexe.jpg", and isolated where it still needs it.
 QString shownFileName(const QString& name);
 
 } // namespace ostrim

@@ -374,9 +374,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "notes.txt" << "\u2068notes.txt\u2069";
-        QTest::newRow("right-to-left override") << "invoice\u202Egpj.exe" << "\u2068invoice[U+202E]gpj.exe\u2069";
-        QTest::newRow("isolates of its own") << "a\u2067b\u2069.txt" << "\u2068a[U+2067]b[U+2069].txt\u2069";
+        QTest::newRow("plain") << "notes.txt" << "notes.txt";
+        QTest::newRow("right-to-left override") << "invoice\u202Egpj.exe" << "invoice[U+202E]gpj.exe";
+        QTest::newRow("isolates of its own") << "a\u2067b\u2069.txt" << "a[U+2067]b[U+2069].txt";
         QTest::newRow("right-to-left letters") << "\u05E9\u05DC\u05D5\u05DD.txt" << "\u2068\u05E9\u05DC\u05D5\u05DD.txt\u2069";
     }
     void fileNamesShowTheirDirectionMarks()
@@ -649,11 +649,14 @@ private Q_SLOTS:
         other.add("/p.png", filled(QSize(60, 40), Qt::red));
         const QString address = (fromBackend ? pictures.server : other).url("/p.png");
         auto launcher = std::make_shared<RecordingLauncher>();
-        ListFixture f({message("1", "mallory", QStringLiteral("![look](%1)").arg(address))});
+        // The preference is read before the message is first shown.
+        ListFixture f({});
         f.c.read(urlLauncherProvider.ref()).set(launcher);
         detail::RowSettings settings;
         settings.autoEmbedImages = embed;
         f.list->setSettings(settings);
+        f.list->setMessages({message("1", "mallory", QStringLiteral("![look](%1)").arg(address))});
+        QCoreApplication::processEvents();
         const MessageRow* r = f.list->rowLayout(0);
         QVERIFY(r && r->body());
         const QPoint at = f.list->rowRect(0).topLeft() + r->bodyOrigin().toPoint() + QPoint(4, 6);

@@ -383,11 +383,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("text");
-        // Each name set apart: a mark that turns the text round stays inside its name.
-        QTest::newRow("one") << QStringList{"ada"} << "\u2068ada\u2069 is typing...";
-        QTest::newRow("two") << QStringList{"ada", "bo"} << "\u2068ada\u2069 and \u2068bo\u2069 are typing...";
+        QTest::newRow("one") << QStringList{"ada"} << "ada is typing...";
+        QTest::newRow("two") << QStringList{"ada", "bo"} << "ada and bo are typing...";
+        // A name that could turn the text round is set apart: what it holds stays inside it.
         QTest::newRow("a name that turns the text round")
-            << QStringList{"ada\u202E", "bo"} << "\u2068ada\u202E\u2069 and \u2068bo\u2069 are typing...";
+            << QStringList{"ada\u202E", "bo"} << "\u2068ada\u202E\u2069 and bo are typing...";
+        QTest::newRow("a right-to-left name")
+            << QStringList{"\u05D3\u05E0\u05D4"} << "\u2068\u05D3\u05E0\u05D4\u2069 is typing...";
         QTest::newRow("three") << QStringList{"ada", "bo", "cy"} << "Several people are typing...";
     }
     void typingLine()

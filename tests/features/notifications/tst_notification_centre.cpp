@@ -149,6 +149,11 @@ private Q_SLOTS:
         QTest::newRow("direct message by username")
             << "new_dm_message" << QJsonObject{{"channel_id", "d1"}, {"sender", QJsonObject{{"username", "bo"}}}}
             << "Direct Message" << "bo sent you a message" << 0 << Counts{{"d1", 1}} << QStringList{};
+        // A name that would turn the sentence round is set apart from it.
+        QTest::newRow("direct message from a name with a right-to-left override")
+            << "new_dm_message"
+            << QJsonObject{{"channel_id", "d1"}, {"sender", QJsonObject{{"display_name", "Bo\u202E"}}}}
+            << "Direct Message" << "\u2068Bo\u202E\u2069 sent you a message" << 0 << Counts{{"d1", 1}} << QStringList{};
         QTest::newRow("direct message without a channel")
             << "new_dm_message" << QJsonObject{} << "Direct Message" << "Someone sent you a message" << 0 << Counts{}
             << QStringList{};

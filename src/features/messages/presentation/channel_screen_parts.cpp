@@ -16,6 +16,7 @@
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/theme_change.h"
+#include "shared/utils/shown_text.h"
 
 namespace ostrim::detail {
 
@@ -159,7 +160,7 @@ EmptyChannel::EmptyChannel(QWidget* parent) : QWidget(parent)
 
 void EmptyChannel::setChannelName(const std::optional<QString>& name)
 {
-    _title->setText(name ? QStringLiteral("Nothing in #") + *name + QStringLiteral(" yet") : QStringLiteral("Nothing here yet"));
+    _title->setText(name ? QStringLiteral("Nothing in #") + isolated(*name) + QStringLiteral(" yet") : QStringLiteral("Nothing here yet"));
 }
 
 QString EmptyChannel::title() const { return _title->text(); }
