@@ -182,9 +182,16 @@ private Q_SLOTS:
         QCOMPARE(f.confirmation()->title(), QStringLiteral("Remove friend?"));
         f.answerConfirmation(answer);
         QTRY_VERIFY(!f.confirmation());
-        ScreenFixture::settle();
-        QCOMPARE(f.answered(QStringLiteral("DELETE"), "/friends/" + f.other.id + "/remove"), removed ? 1 : 0);
-        QCOMPARE(f.row(QStringLiteral("bo")) == nullptr, removed);
+        const QString path = "/friends/" + f.other.id + "/remove";
+        if (removed) {
+            // Until the answer is in and the row has gone, however long a loaded machine takes.
+            QTRY_COMPARE(f.answered(QStringLiteral("DELETE"), path), 1);
+            QTRY_VERIFY(!f.row(QStringLiteral("bo")));
+        } else {
+            ScreenFixture::settle(); // a while in which no removal may be sent
+            QCOMPARE(f.answered(QStringLiteral("DELETE"), path), 0);
+            QVERIFY(f.row(QStringLiteral("bo")));
+        }
         QVERIFY(toastMessages(f.screen).isEmpty());
     }
 
