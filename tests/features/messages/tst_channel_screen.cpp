@@ -511,6 +511,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!s.window.window->findChild<ostrim::detail::ChannelSearch*>());
     }
 
+    void theComposersContextIsHeardAndEscapeCancelsIt_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("a reply") << false;
+        QTest::newRow("an edit") << true;
+    }
+    // Replying or editing, the banner above the field is the field's description (a reader
+    // hears more than "Message text"), its snippet without Markdown; Escape in the field
+    // cancels, as the shortcut sheet says.
+    void theComposersContextIsHeardAndEscapeCancelsIt()
+    {
+        QFETCH(bool, edit);
+        Screen s;
+        const QString authorId = edit ? s.f.account.id : s.f.other.id;
+        s.f.messages().addMessage(s.f.channelId, authorId, QStringLiteral("ship **it** `now`, see [the plan](https://example.com/p)"), 5);
+        s.f.opened();
+        const Message target = s.f.current().first();
+        auto& holder = s.f.c.read(edit ? editingMessageProvider(s.f.channelId) : replyingToProvider(s.f.channelId));
+        holder.set(target);
+        QWidget* field = s.screen->composer()->field();
+        s.window.window->activateWindow();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        const QString lead = edit ? QStringLiteral("Editing message") : QStringLiteral("Replying to ") + s.f.other.displayName;
+        QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description),
+                 lead + QStringLiteral(": ship it now, see the plan"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!holder.value());
+        QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description), QString());
+    }
+
     // Open, the channel is the active one; closed, it is no longer, unless another took over.
     void activeWhileOpen()
     {

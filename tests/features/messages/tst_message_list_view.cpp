@@ -1471,6 +1471,10 @@ private Q_SLOTS:
             m.replyToId = QStringLiteral("0");
             m.replyTo = std::make_shared<const Message>(message("0", "Bob", "the question"));
         }) << QStringList{"hello. replying to Bob: the question"};
+        QTest::newRow("a reply to Markdown") << Change([](Message& m) {
+            m.replyToId = QStringLiteral("0");
+            m.replyTo = std::make_shared<const Message>(message("0", "Bob", "**ship** `it`, see [the plan](https://x/p)"));
+        }) << QStringList{"hello. replying to Bob: ship it, see the plan"};
         QTest::newRow("reactions") << Change([](Message& m) {
             m.reactions = {{QStringLiteral("\U0001F44D"), 3, false, {}}, {QStringLiteral("\U0001F389"), 1, true, {}}};
         }) << QStringList{"reactions: \U0001F44D 3, \U0001F389 1"};

@@ -324,6 +324,13 @@ void ChannelScreen::refreshBanners()
         _editBanner->setMessage(*editing);
     }
     _editBanner->setVisible(editing.has_value());
+    // The banner above the field is its context: a reader hears it with the field.
+    if (_composer) {
+        const detail::ComposerBanner* shown = editing ? _editBanner : replying ? _replyBanner : nullptr;
+        _composer->field()->setAccessibleDescription(
+            shown ? shown->lead() + (shown->preview().isEmpty() ? QString() : QStringLiteral(": ") + shown->preview())
+                  : QString());
+    }
 }
 
 void ChannelScreen::refreshMembersPane()

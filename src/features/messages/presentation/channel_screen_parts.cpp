@@ -11,6 +11,7 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/messages/message_format.h"
+#include "features/messages/presentation/message_document.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
@@ -293,9 +294,7 @@ ComposerBanner::ComposerBanner(Kind kind, std::function<void()> onCancel, QWidge
 void ComposerBanner::setMessage(const Message& message)
 {
     _who->setText(shownAuthorName(message));
-    QString preview = message.content;
-    preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    _preview->setText(preview);
+    _preview->setText(shownTextOf(message.content).simplified());
 }
 
 QString ComposerBanner::lead() const { return _lead->text() + (_kind == Kind::reply ? _who->text() : QString()); }

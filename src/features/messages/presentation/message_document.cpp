@@ -510,4 +510,15 @@ QString MessageDocument::textBetween(int from, int to) const
                                                                                          QLatin1Char('\n'));
 }
 
+QString shownTextOf(const QString& content)
+{
+    if (!MessageDocument::needsMarkdown(content)) {
+        return content;
+    }
+    // Never laid out, so nothing it names is fetched; a picture leaves only its placeholder.
+    QTextDocument rendered;
+    rendered.setMarkdown(content, QTextDocument::MarkdownDialectGitHub);
+    return rendered.toPlainText().remove(QChar::ObjectReplacementCharacter);
+}
+
 } // namespace ostrim::detail

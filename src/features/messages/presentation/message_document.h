@@ -36,6 +36,10 @@ struct BodyStyle {
     bool operator==(const BodyStyle&) const = default;
 };
 
+// The text of `content` as it reads once rendered, without its Markdown markup (a reply's
+// snippet, what a reader says of it).
+QString shownTextOf(const QString& content);
+
 // One message body as a text document: GitHub-flavoured Markdown without raw HTML (text
 // without any Markdown is taken as plain text, which lays out faster), styled for the
 // message list. Resources are never read from disk: images load only from the addresses the

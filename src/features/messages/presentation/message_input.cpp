@@ -185,6 +185,17 @@ bool MessageInput::onKey(QKeyEvent* event)
             setShowCommands(false);
             return true;
         }
+        // As the banner's close button does: the edit first, then the reply.
+        auto& editing = _container.read(editingMessageProvider(_channelId));
+        if (editing.value()) {
+            editing.set(std::nullopt);
+            return true;
+        }
+        auto& replying = _container.read(replyingToProvider(_channelId));
+        if (replying.value()) {
+            replying.set(std::nullopt);
+            return true;
+        }
         return false;
     }
     // The shown suggestions take the arrows, and Return once one is chosen.

@@ -453,7 +453,7 @@ QString spokenRow(const MessageListView* view, int index)
         parts.last() += QStringLiteral(": ") + said;
     }
     if (m.replyTo) {
-        parts << QStringLiteral("replying to %1: %2").arg(shownAuthorName(*m.replyTo), m.replyTo->content.trimmed());
+        parts << QStringLiteral("replying to %1: %2").arg(shownAuthorName(*m.replyTo), shownTextOf(m.replyTo->content).simplified());
     } else if (m.replyToId) {
         parts << QStringLiteral("replying to a message");
     }

@@ -93,6 +93,14 @@ void MessageListView::focusInEvent(QFocusEvent* event)
     }
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
         viewport()->update();
+        // Back from a row's menu: the reader ends on the row again, not on the bare list.
+        if (event->reason() == Qt::PopupFocusReason && _keyboardFocus) {
+            QTimer::singleShot(0, this, [self = QPointer<MessageListView>(this)] {
+                if (self) {
+                    detail::announceCurrentRow(self);
+                }
+            });
+        }
         return;
     }
     // Focus handed back by the program (a dialog opened from a message closing) keeps the

@@ -13,6 +13,7 @@
 #include "features/messages/message_format.h"
 #include "features/messages/message_list_ops.h"
 #include "features/messages/presentation/message_cards.h"
+#include "features/messages/presentation/message_document.h"
 #include "shared/utils/identity.h"
 #include "shared/utils/shown_text.h"
 #include "shared/widgets/rounded_shapes.h"
@@ -204,7 +205,8 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
         _replyWho = QFontMetricsF(f.smallBold).elidedText(who, Qt::ElideRight, whoW);
         x += whoW + 6;
         const qreal room = std::max<qreal>(0, _replyRect.right() - x);
-        QString preview = shownLine(replied.content);
+        // The snippet as the text reads, not its Markdown.
+        QString preview = shownLine(shownTextOf(replied.content));
         preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
         _replyPreviewRect = QRectF(x, _replyRect.top(), room, _replyRect.height());
         _replyPreview = QFontMetricsF(f.small).elidedText(preview, Qt::ElideRight, room);
