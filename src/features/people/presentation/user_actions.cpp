@@ -12,6 +12,7 @@
 #include "features/direct_messages/dms_notifier.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/toast.h"
+#include "shared/utils/shown_text.h"
 
 namespace ostrim {
 
@@ -53,6 +54,8 @@ QCoro::Task<bool> runUserIdOrBlockAction(QString value, QPointer<QWidget> contex
     if (!block && value != QLatin1String("unblock")) {
         co_return false;
     }
+    // Set into the question and the toasts below.
+    name = isolated(name);
     if (block) {
         const bool confirmed = context && co_await showConfirmDialog(context, QStringLiteral("Block ") + name + QStringLiteral("?"),
                                                                      kBlockMessage, QStringLiteral("Block"));

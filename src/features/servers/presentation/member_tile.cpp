@@ -22,6 +22,7 @@
 #include "shared/widgets/toast.h"
 #include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
+#include "shared/utils/shown_text.h"
 
 namespace ostrim::detail {
 
@@ -203,7 +204,7 @@ QCoro::Task<> MemberTile::_showRolePicker()
     state::Container& container = _container;
     const QString serverId = _serverId;
     const ServerMemberInfo member = _member;
-    const QString name = member.shownName();
+    const QString name = isolated(member.shownName());
     RolesNotifier* roles = &container.read(rolesProvider(serverId));
     if (!roles->valueOrNull()) {
         co_await roles->refresh();
@@ -237,7 +238,7 @@ QCoro::Task<> MemberTile::_showKickConfirm()
     state::Container& container = _container;
     const QString serverId = _serverId;
     const ServerMemberInfo member = _member;
-    const QString name = member.shownName();
+    const QString name = isolated(member.shownName());
     const bool confirmed = co_await showConfirmDialog(this, QStringLiteral("Kick member?"),
                                                       name + QStringLiteral(" can rejoin with a new invite."),
                                                       QStringLiteral("Kick"));
@@ -262,7 +263,7 @@ QCoro::Task<> MemberTile::_showBanConfirm()
     state::Container& container = _container;
     const QString serverId = _serverId;
     const ServerMemberInfo member = _member;
-    const QString name = member.shownName();
+    const QString name = isolated(member.shownName());
     const std::optional<std::optional<QString>> reason = co_await showBanDialog(this, name);
     if (!reason) {
         co_return;
