@@ -23,18 +23,21 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
 #include "features/channels/channels_notifier.h"
+#include "features/channels/presentation/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_list_panel.h"
 #include "features/friends/friends_notifier.h"
 #include "features/github/presentation/pr_review_screen.h"
 #include "features/messages/messages_notifier.h"
 #include "features/messages/presentation/channel_screen.h"
+#include "features/servers/presentation/members_panel.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
+#include "shared/widgets/api_error_view.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "tools/devbackend/dev_servers.h"
@@ -367,6 +370,46 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
+    }
+
+    // A load is refused for its expired token and the renewal gets no answer or a server
+    // fault: the session stands, the members pane says the server could not be reached, and
+    // once the backend answers again the members replace the sentence.
+    void aRenewalThatGotNoAnswerSaysTheServerIsOutOfReach_data()
+    {
+        QTest::addColumn<QByteArray>("renewal"); // empty: the connection closes unanswered
+        QTest::newRow("503") << FaultProxy::answer(503, "Service Unavailable", R"({"error":"down"})").bytes;
+        QTest::newRow("no answer") << QByteArray();
+    }
+    void aRenewalThatGotNoAnswerSaysTheServerIsOutOfReach()
+    {
+        QFETCH(QByteArray, renewal);
+        ClientRig rig;
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig.connection(), ConnectionState::connected);
+        rig.backend.expireAccessTokens();
+        rig.proxy.setRule([renewal](const FaultProxy::Request& r) -> std::optional<FaultProxy::Answer> {
+            if (r.target.contains("/auth/refresh")) {
+                return FaultProxy::Answer{renewal, std::nullopt};
+            }
+            return std::nullopt;
+        });
+        MembersPanel panel(rig.c, rig.serverId);
+        panel.resize(240, 600);
+        static_cast<QWidget&>(panel).show();
+        QTRY_VERIFY(qobject_cast<ApiErrorView*>(panel.shownArea()));
+        QCOMPARE(qobject_cast<ApiErrorView*>(panel.shownArea())->message(),
+                 QStringLiteral("Could not reach the server \u2014 please try again."));
+        QVERIFY(rig.c.read(authStateProvider.ref()).valueOrNull()->isLoggedIn);
+        QVERIFY(rig.refreshToken());
+        panel.grab().save(QStringLiteral("%1/recovery_members_%2.png")
+                              .arg(QCoreApplication::applicationDirPath(), QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+
+        rig.proxy.setRule({});
+        rig.proxy.cutAll();
+        QTRY_VERIFY(panel.shownArea() == panel.list());
+        QVERIFY(!panel.tiles().isEmpty());
+        QVERIFY(panel.findChildren<ApiErrorView*>().isEmpty() || !panel.findChildren<ApiErrorView*>().first()->isVisible());
     }
 
     // Leaving or deleting the server here is the user's own step: it takes them home

@@ -134,6 +134,13 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, std::optional<std::
             throw clientGone(request);
         }
         if (!refreshed) {
+            // The pair still stored was not refused, only not renewed (no answer, a server
+            // fault): the session stands and the caller hears that the server is out of reach.
+            const std::optional<QString> now = co_await storage->getAccessToken();
+            if (self && now && now == token) {
+                throw ApiFailure(ApiFailureKind::notRenewed, request, std::nullopt,
+                                 apiFailureKindName(ApiFailureKind::notRenewed));
+            }
             std::rethrow_exception(failure);
         }
     }

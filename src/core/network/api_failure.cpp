@@ -14,6 +14,7 @@ QString apiFailureKindName(ApiFailureKind kind)
     case ApiFailureKind::httpStatus: return QStringLiteral("bad status");
     case ApiFailureKind::cancelled: return QStringLiteral("cancelled");
     case ApiFailureKind::connectionFailed: return QStringLiteral("connection failed");
+    case ApiFailureKind::notRenewed: return QStringLiteral("session not renewed");
     case ApiFailureKind::other: return QStringLiteral("failed");
     }
     return {};

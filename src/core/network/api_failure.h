@@ -21,6 +21,9 @@ enum class ApiFailureKind {
     httpStatus,          // an answer with a status outside 200-299
     cancelled,
     connectionFailed,    // no connection, or it broke without an answer
+    // Refused for its token, whose renewal got no answer or a server fault: the session
+    // stands, only the call could not be made now.
+    notRenewed,
     other,
 };
 

@@ -49,6 +49,8 @@ QString friendly(const ApiFailure& f, const QString& fallback)
     case ApiFailureKind::receiveTimeout:
     case ApiFailureKind::connectionFailed:
         return QStringLiteral("Could not reach the server — check your connection.");
+    // The session is good: advice to sign out would throw it away.
+    case ApiFailureKind::notRenewed: return QStringLiteral("Could not reach the server — please try again.");
     default: break;
     }
     return serverMessage(f).value_or(fallback);

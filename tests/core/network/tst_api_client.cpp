@@ -145,7 +145,9 @@ private Q_SLOTS:
         const auto tokensBefore = std::make_pair(f.accessToken(), f.refreshToken());
 
         const ApiFailure failure = f.failureOf(f.client.get(usersMe));
-        QCOMPARE(failure.status(), 401);
+        // A pair that was not refused stands: the call failed for want of an answer, not of a session.
+        QCOMPARE(failure.status(), sessionEnds ? 401 : 0);
+        QCOMPARE(failure.kind(), sessionEnds ? ApiFailureKind::httpStatus : ApiFailureKind::notRenewed);
         QCOMPARE(f.backend.count(QStringLiteral("POST"), refreshPath), refreshRequests);
         QCOMPARE(f.expiredSignals, sessionEnds ? 1 : 0);
         if (sessionEnds) {
@@ -154,6 +156,7 @@ private Q_SLOTS:
             QCOMPARE(friendlyApiError(failure), QStringLiteral("Your session has expired — please log out and back in."));
         } else {
             QCOMPARE(std::make_pair(f.accessToken(), f.refreshToken()), tokensBefore);
+            QCOMPARE(friendlyApiError(failure), QStringLiteral("Could not reach the server — please try again."));
         }
     }
 
@@ -418,7 +421,8 @@ private Q_SLOTS:
                                                : method == "GET"   ? f.proxied.get(path)
                                                : method == "PATCH" ? f.proxied.patch(path, body)
                                                                    : f.proxied.post(path, body));
-        QCOMPARE(failure.status(), viaRefresh ? 401 : status);
+        // A refresh led off the origin is not followed, and refuses nothing: the session stands.
+        QCOMPARE(failure.status(), viaRefresh ? 0 : status);
         for (const auto& r : foreign.requests()) {
             QVERIFY2(!r.headers.contains("authorization"), r.raw.constData());
             QVERIFY2(!r.raw.contains(access.toUtf8()) && !r.raw.contains(refresh.toUtf8()), r.raw.constData());

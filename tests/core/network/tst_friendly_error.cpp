@@ -57,6 +57,8 @@ private Q_SLOTS:
         QTest::newRow("send time-out") << failure(ApiFailureKind::sendTimeout, 0, {}) << unreachable;
         QTest::newRow("receive time-out") << failure(ApiFailureKind::receiveTimeout, 0, {}) << unreachable;
         QTest::newRow("connection failed") << failure(ApiFailureKind::connectionFailed, 0, {}) << unreachable;
+        QTest::newRow("refused, its renewal unanswered") << failure(ApiFailureKind::notRenewed, 0, {})
+                                                         << QStringLiteral("Could not reach the server — please try again.");
         QTest::newRow("cancelled") << failure(ApiFailureKind::cancelled, 0, {}) << fallback;
         QTest::newRow("certificate rejected") << failure(ApiFailureKind::certificateRejected, 0, {}) << fallback;
         QTest::newRow("not an ApiFailure") << std::make_exception_ptr(std::runtime_error("format error")) << fallback;
