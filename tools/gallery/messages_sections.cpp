@@ -60,6 +60,7 @@ QList<Message> galleryMessageStates()
     grouped.id = QStringLiteral("g2");
     grouped.content = QStringLiteral("And the notes are attached. Sizes:\n\n| Installer | Size |\n|---|--:|\n| Linux | 18 MB |\n| Windows | 21 MB |");
     grouped.createdAt = minutesAgo(60 * 26 - 1);
+    grouped.editedAt = minutesAgo(60 * 25);
     grouped.attachments = {{QStringLiteral("a1"), QStringLiteral("release-notes.txt"), QStringLiteral("text/plain"), 18432,
                             QStringLiteral("http://127.0.0.1:1/notes.txt"), std::nullopt, std::nullopt}};
     oldestFirst << grouped;

@@ -568,6 +568,65 @@ private Q_SLOTS:
         QVERIFY(image.pixelColor(inCell) != style().tableHeader);
     }
 
+    void aGroupedRowSaysItWasEdited_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("below");  // no room after the last line: on a line of its own
+        QTest::newRow("a short line") << "fixed the typo" << false;
+        QTest::newRow("several lines") << "first line\nsecond line\nthird" << false;
+        QString full;
+        for (QString next = QStringLiteral("word"); row(message("1", "u", next), true).body()->begin().layout()->lineCount() == 1;
+             next += QStringLiteral(" word")) {
+            full = next;
+        }
+        QTest::newRow("a line as wide as the row") << full << true;
+        QTest::newRow("ends in code") << "run:\n```\nscripts/test.sh\n```" << true;
+        QTest::newRow("ends in a table") << "sizes:\n\n| a | b |\n|---|---|\n| 1 | 2 |" << true;
+    }
+    // A message sent just after another by the same author shows "(edited)" as the first of
+    // them does: after its text, or below it when the last line leaves no room.
+    void aGroupedRowSaysItWasEdited()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, below);
+        const Message plain = message("1", "u", content);
+        Message edited = plain;
+        edited.editedAt = edited.createdAt;
+        const MessageRow before = row(plain, true);
+        const MessageRow after = row(edited, true);
+        const QImage was = paint(before, 0);
+        const QImage is = paint(after, 0);
+        if (const QString dir = qEnvironmentVariable("OSTRIM_SHOT_DIR"); !dir.isEmpty()) {
+            is.save(dir + QStringLiteral("/edited-grouped-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+        }
+        // What the edited row draws that the other does not: the word, in the muted colour.
+        QRect added;
+        for (int y = 0; y < is.height(); ++y) {
+            for (int x = 0; x < is.width(); ++x) {
+                const QColor c = is.pixelColor(x, y);
+                if (c != (y < was.height() ? was.pixelColor(x, y) : QColor(Qt::black))) {
+                    added |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        QVERIFY2(added.width() > 20 && added.height() > 5, qPrintable(QStringLiteral("%1x%2").arg(added.width()).arg(added.height())));
+        const QRectF text(after.bodyOrigin(), QSizeF(after.body()->usedWidth(), after.body()->height()));
+        QVERIFY(added.right() < after.width());
+        if (below) {
+            QVERIFY2(added.top() >= text.bottom() - 1, qPrintable(QStringLiteral("%1 < %2").arg(added.top()).arg(text.bottom())));
+            QVERIFY(after.height() > before.height());
+        } else {
+            // On the last line, after its end.
+            const QTextBlock last = after.body()->lastBlock();
+            const QTextLine line = last.layout()->lineAt(last.layout()->lineCount() - 1);
+            const QRectF lastLine = after.body()->documentLayout()->blockBoundingRect(last).translated(after.bodyOrigin());
+            QVERIFY2(added.left() >= lastLine.left() + line.naturalTextWidth(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(added.left()).arg(lastLine.left() + line.naturalTextWidth())));
+            QVERIFY(added.top() >= lastLine.top() + line.y() - 1 && added.bottom() <= lastLine.top() + line.y() + line.height() + 1);
+            QCOMPARE(after.height(), before.height());
+        }
+    }
+
     // A done task and an open one look different in a row of the list: the box of the done one
     // is marked, the open one's is empty.
     void taskItemsShowWhetherTheyAreDone()

@@ -249,6 +249,20 @@ MessageDocument::MessageDocument(const QString& fullContent, const BodyStyle& st
     }
 }
 
+std::optional<QRectF> MessageDocument::lastLineBox() const
+{
+    const QTextBlock block = lastBlock();
+    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+    // A table ends in an empty paragraph after it, which is no line of text to follow.
+    if (!layout || layout->lineCount() == 0 || block.text().isEmpty() || isCodeBlock(block.blockFormat())
+        || QTextCursor(block).currentFrame() != rootFrame()) {
+        return std::nullopt;
+    }
+    const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    const QPointF at = documentLayout()->blockBoundingRect(block).topLeft() + line.position();
+    return QRectF(at, QSizeF(line.naturalTextWidth(), line.height()));
+}
+
 bool MessageDocument::needsMarkdown(const QString& content)
 {
     static const QStringView special = u"*_`~#>[]()!|<&\\\n\r\t";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QColor>
 #include <QFont>
@@ -71,6 +72,9 @@ public:
     // The cursor position nearest to a point of the document.
     int positionAt(QPointF local) const;
     QString textBetween(int from, int to) const;
+    // The box of the last line, when the text ends in running text (not in code or a table):
+    // where a short note can follow it on the same line. Needs a layout.
+    std::optional<QRectF> lastLineBox() const;
 
     // The web addresses of the Markdown images, as written.
     QList<QUrl> imageAddresses() const { return _images.values(); }

@@ -25,6 +25,9 @@ namespace {
 constexpr int kNameLine = 20;
 constexpr int kReplyLine = 18;
 constexpr int kFailedLine = 16;
+constexpr int kEditedLine = 18;
+constexpr qreal kEditedGap = 4;
+const QString kEditedMark = QStringLiteral("(edited)");
 constexpr int kChipHeight = 24;
 constexpr int kChipGap = 4;
 constexpr int kFilePadding = 12;
@@ -222,6 +225,17 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
         const qreal h = std::ceil(_body->height());
         _bodyRect = QRectF(left, y, _body->usedWidth(), h);
         y += int(h);
+        if (grouped && message.editedAt) {
+            // After the text when its last line leaves room, else on a line of its own.
+            const qreal word = advance(f.meta, kEditedMark) + 1;
+            const std::optional<QRectF> last = _body->lastLineBox();
+            if (last && last->right() + kEditedGap + word <= cw) {
+                _editedRect = QRectF(left + last->right() + kEditedGap, _bodyRect.top() + last->top(), word, last->height());
+            } else {
+                _editedRect = QRectF(left, y, word, kEditedLine);
+                y += kEditedLine;
+            }
+        }
         if (grouped) {
             _clockRect = QRect(kPaddingX, top, kAvatarColumn, std::max(16, int(QFontMetricsF(body.body).height())));
         }
@@ -367,7 +381,7 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         if (_message.editedAt) {
             x += advance(f.meta, when) + 4;
             p.drawText(QRectF(x, _nameRect.top(), _width, _nameRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       QStringLiteral("(edited)"));
+                       kEditedMark);
         }
     } else if (!_clockRect.isNull() && (state.hover > 0.5 || _settings.alwaysShowTimestamps)) {
         p.setFont(f.clock);
@@ -399,6 +413,12 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         QColor selection = c.accent;
         selection.setAlphaF(0.35);
         _body->paint(p, _bodyRect.topLeft(), _bodyOpacity, state.selectionStart, state.selectionEnd, selection);
+    }
+
+    if (!_editedRect.isNull()) {
+        p.setFont(f.meta);
+        p.setPen(c.textMuted);
+        p.drawText(_editedRect, Qt::AlignLeft | Qt::AlignVCenter, kEditedMark);
     }
 
     if (!_failedRect.isNull()) {

@@ -185,6 +185,8 @@ private:
     // Each reaction's text as its chip shows it: bounded, and cut to the chip's widest.
     std::vector<QString> _chipTexts;
     QRect _clockRect;
+    // Where a grouped row says "(edited)", having no author line to say it on.
+    QRectF _editedRect;
 };
 
 // Where a row's content column starts and how wide it is at a row width.
