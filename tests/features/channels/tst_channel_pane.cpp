@@ -169,8 +169,9 @@ private Q_SLOTS:
         QTRY_VERIFY(f.tile(channel));
         QTRY_COMPARE(f.tile(channel)->isBold(), bold);
         QCOMPARE(f.tile(channel)->badgeText(), badge);
-        // A reader hears the badge with the name.
-        const QString name = f.tile(channel)->channel().name;
+        // A reader hears the badge with the name, and what the channel is unless it is for text.
+        const QString name = f.tile(channel)->channel().name
+                             + (channel == QLatin1String("Lounge") ? QStringLiteral(", voice channel") : QString());
         QCOMPARE(f.tile(channel)->accessibleName(),
                  badge.isEmpty() ? name : QStringLiteral("%1, %2 unread").arg(name).arg(count));
     }

@@ -92,6 +92,11 @@ private Q_SLOTS:
         const QList<int> counts{1, 0, 2, 1};
         for (int i = 0; i < counts.size(); ++i) {
             QCOMPARE(f.table()->segmentButtons().at(i)->count(), counts.at(i));
+            // A reader hears the count drawn beside the tab's label.
+            const QString name = f.table()->segmentButtons().at(i)->accessibleName();
+            QVERIFY2(counts.at(i) == 0 ? !name.contains(QLatin1Char(','))
+                                       : name.endsWith(QStringLiteral(", %1").arg(counts.at(i))),
+                     qPrintable(name));
         }
         QVERIFY(f.row(QStringLiteral("cy")) && f.row(QStringLiteral("bo")));
         QCOMPARE(qobject_cast<detail::StatusCell*>(f.row(QStringLiteral("bo"))->cell(1))->text(), QStringLiteral("Offline"));

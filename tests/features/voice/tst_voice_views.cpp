@@ -346,6 +346,9 @@ private Q_SLOTS:
         QCOMPARE(f.gainOf(f.other.id), 1.5);
         view->userMenu()->chooseMute();
         QTRY_COMPARE(tileOf(view, f.other.id)->chipLabels(), QStringList{"Locally Muted"});
+        // Heard with the name, as it is seen beside it.
+        QVERIFY2(tileOf(view, f.other.id)->accessibleName().endsWith(QStringLiteral(", Locally Muted")),
+                 qPrintable(tileOf(view, f.other.id)->accessibleName()));
         QCOMPARE(f.gainOf(f.other.id), 0.0);
         view->_showUserContextMenu(QPoint(10, 10), f.other.id, QStringLiteral("Bo"));
         QCOMPARE(view->userMenu()->muteLabel(), QStringLiteral("Unmute User"));

@@ -282,8 +282,17 @@ ChannelTile::ChannelTile(state::Container& container, RouterLink* link, QString 
 
 void ChannelTile::refreshName()
 {
-    // The badge is heard with the name; a voice channel shows none.
-    setAccessibleName(nameWithUnread(_channel.name, _channel.type == ChannelType::voice ? 0 : unreadCount()));
+    // The badge is heard with the name; a voice channel shows none. A channel that is not for
+    // text says what it is, as its glyph shows it.
+    QString name = _channel.name;
+    switch (_channel.type) {
+    case ChannelType::voice: name += QStringLiteral(", voice channel"); break;
+    case ChannelType::announcement: name += QStringLiteral(", announcement channel"); break;
+    case ChannelType::forum: name += QStringLiteral(", forum"); break;
+    case ChannelType::game: name += QStringLiteral(", game channel"); break;
+    default: break;
+    }
+    setAccessibleName(nameWithUnread(name, _channel.type == ChannelType::voice ? 0 : unreadCount()));
 }
 
 QWidget* ChannelTile::row() const { return _row; }

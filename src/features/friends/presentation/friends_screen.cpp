@@ -411,6 +411,8 @@ void SegmentButton::set(int count, bool selected)
         const bool changed = selected != _selected;
         _count = count;
         _selected = selected;
+        // The count drawn beside the label is heard with it.
+        setAccessibleName(_count > 0 ? QStringLiteral("%1, %2").arg(_label).arg(_count) : _label);
         if (changed) {
             KeyboardList::rowChanged(this);
         }

@@ -282,10 +282,13 @@ void VoiceUserTile::setInfo(const VoiceUserInfo& info)
                               _info.userId == QLatin1String("\n");
     _info = info;
     _name->setText(info.name);
-    setAccessibleName(info.name);
     if (chipsChanged) {
         rebuildChips();
     }
+    // The chips are heard with the name, as they are seen beside it.
+    QStringList said{info.name};
+    said << chipLabels();
+    setAccessibleName(said.join(QStringLiteral(", ")));
     update();
 }
 
