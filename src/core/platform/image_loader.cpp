@@ -374,13 +374,10 @@ void ImageLoader::setShared(ImageLoader* loader) { installedLoader = loader; }
 
 namespace {
 
-QUrl originOf(const QUrl& url)
+PictureSources::Origin originOf(const QUrl& url)
 {
-    QUrl origin;
-    origin.setScheme(url.scheme().toLower());
-    origin.setHost(url.host().toLower());
-    origin.setPort(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
-    return origin;
+    const QString scheme = url.scheme().toLower();
+    return {scheme, url.host().toLower(), url.port(scheme == QLatin1String("https") ? 443 : 80)};
 }
 
 // An address of this machine, of the link or of a private network, written as such.
@@ -412,10 +409,10 @@ bool isLocalAddress(const QString& host)
 } // namespace
 
 PictureSources::PictureSources(QUrl backend, QList<QUrl> mediaOrigins)
-    : _backend(originOf(backend)), _media(std::move(mediaOrigins))
+    : _backendBase(std::move(backend)), _backend(originOf(_backendBase))
 {
-    for (QUrl& origin : _media) {
-        origin = originOf(origin);
+    for (const QUrl& origin : mediaOrigins) {
+        _media << originOf(origin);
     }
 }
 
@@ -426,11 +423,23 @@ bool PictureSources::allows(const QUrl& url) const
     if (!isWebAddress(url) || !url.userInfo().isEmpty()) {
         return false;
     }
-    const QUrl origin = originOf(url);
-    if (!_backend.isEmpty() && origin == _backend) {
+    const Origin origin = originOf(url);
+    if (!_backend.host.isEmpty() && origin == _backend) {
         return true;
     }
-    return !isLocalAddress(origin.host()) && _media.contains(origin);
+    return _media.contains(origin) && !isLocalAddress(origin.host);
+}
+
+const PictureSources& ImageLoader::sources() const
+{
+    if (_sources) {
+        return *_sources;
+    }
+    if (const QUrl backend = currentBackend(); backend != _currentFor || _currentFor.isEmpty()) {
+        _currentFor = backend;
+        _current = PictureSources::current();
+    }
+    return _current;
 }
 
 bool ImageLoader::isFetchable(const QUrl& url) const { return sources().allows(url); }
@@ -487,14 +496,15 @@ bool ImageLoader::failedRecently(const QUrl& url)
 
 QPixmap ImageLoader::picture(const PictureSpec& spec, QObject* receiver, std::function<void()> onReady)
 {
-    if (!isFetchable(spec.url) || spec.size.isEmpty()) {
+    if (spec.size.isEmpty()) {
         return {};
     }
+    // What is ready was fetched under the rules already; every paint asks, so it goes first.
     const QString key = spec.key();
     if (const QPixmap* ready = _pictures.object(key)) {
         return *ready;
     }
-    if (failedRecently(spec.url)) {
+    if (!isFetchable(spec.url) || failedRecently(spec.url)) {
         return {};
     }
     request(key, spec, false, receiver, onReady ? [onReady](const QImage&) { onReady(); } : std::function<void(const QImage&)>());

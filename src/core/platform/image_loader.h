@@ -54,9 +54,18 @@ public:
 
     bool allows(const QUrl& url) const;
 
+    // An origin as it is compared: the scheme and host in lowercase, the port filled in.
+    struct Origin {
+        QString scheme;
+        QString host;
+        int port = -1;
+        bool operator==(const Origin&) const = default;
+    };
+
 private:
-    QUrl _backend;
-    QList<QUrl> _media;
+    QUrl _backendBase;
+    Origin _backend;
+    QList<Origin> _media;
 };
 
 // Decodes `bytes` into the picture `spec` asks for, ready to draw at its size: read at the
@@ -160,7 +169,9 @@ private:
     bool failedRecently(const QUrl& url);
     void remember(const QUrl& url, bool refused);
     DownloadLimits limits() const;
-    PictureSources sources() const { return _sources ? *_sources : PictureSources::current(); }
+    // Asked at every paint of every picture: the current backend's are made again only when
+    // it changes.
+    const PictureSources& sources() const;
 
     // The network and its disk cache live on a thread of their own.
     QThread* _networkThread;
@@ -172,6 +183,8 @@ private:
     QHash<QUrl, qint64> _failedAt;
     QSet<QUrl> _refused;
     std::optional<PictureSources> _sources;
+    mutable QUrl _currentFor;
+    mutable PictureSources _current;
     QHash<QUrl, Fetch> _fetches;
     QHash<QString, Decode> _decodes;
     int _fetching = 0;
