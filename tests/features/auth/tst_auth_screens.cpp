@@ -11,6 +11,7 @@
 #include "core/storage/secure_store.h"
 #include "features/auth/presentation/auth_field_checks.h"
 #include "features/auth/presentation/auth_form.h"
+#include "features/auth/presentation/auth_screen.h"
 #include "features/auth/presentation/forgot_password_screen.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/register_screen.h"
@@ -263,6 +264,51 @@ private Q_SLOTS:
         f.type(login->emailField(), QStringLiteral("x"));
         QCOMPARE(login->emailField()->error(), std::optional<QString>("Email is required")); // until the next submit
         QCOMPARE(f.posts(QStringLiteral("/auth/login")), 0);
+    }
+
+    void aFormStaysPutWhenItsErrorsShow_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("sign in") << "/auth/login";
+        QTest::newRow("register") << "/auth/register";
+        QTest::newRow("forgot password") << "/auth/forgot-password";
+    }
+    // The errors under the fields appear below them and push only what follows: the form
+    // keeps its place, the field being corrected does not move under the pointer.
+    void aFormStaysPutWhenItsErrorsShow()
+    {
+        QFETCH(QString, form);
+        Forms f;
+        QTRY_VERIFY(f.screen<LoginScreen>());
+        appRouter(f.c).go(form);
+        auto firstField = [&]() -> AuthField* {
+            if (auto* screen = f.screen<AuthScreen>(); screen && f.path() == form) {
+                return screen->emailField();
+            }
+            if (auto* screen = f.screen<ForgotPasswordScreen>()) {
+                return screen->emailField();
+            }
+            return nullptr;
+        };
+        AuthField* first = nullptr;
+        QTRY_VERIFY((first = firstField()));
+        QTRY_VERIFY(first->isVisible());
+        QWidget* window = f.w.window.get();
+        QCoreApplication::processEvents();
+        const QPoint before = first->edit()->mapTo(window, QPoint(0, 0));
+        // The empty form sent: by Return in the last field, or the reset form's button.
+        if (auto* screen = f.screen<AuthScreen>()) {
+            QList<AuthField*> fields = screen->findChildren<AuthField*>();
+            QTest::keyClick(fields.last()->edit(), Qt::Key_Return);
+        } else {
+            auto* send = f.screen<ForgotPasswordScreen>()->findChild<QAbstractButton*>(QStringLiteral("submit"));
+            QVERIFY(send);
+            QTest::mouseClick(send, Qt::LeftButton);
+        }
+        QTRY_VERIFY(first->error().has_value());
+        QTest::qWait(30); // the layout settles
+        QCOMPARE(first->edit()->mapTo(window, QPoint(0, 0)), before);
+        QVERIFY(window->grab().save(shot(QStringLiteral("errors-") + form.section(QLatin1Char('/'), -1), false)));
     }
 
     // Enter in the last field follows the button's busy rule: one POST while one runs.

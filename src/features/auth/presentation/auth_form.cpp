@@ -1,10 +1,14 @@
 #include "features/auth/presentation/auth_form.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -179,32 +183,57 @@ void AuthField::refreshGlyphs()
     }
 }
 
-AuthPage::AuthPage(int inset, QWidget* parent) : QWidget(parent)
+AuthPage::AuthPage(int inset, QWidget* parent) : QWidget(parent), _inset(inset)
 {
     detail::repaintOnThemeChange(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* area = new QWidget;
-    auto* centring = new QVBoxLayout(area);
-    centring->setContentsMargins(inset, inset, inset, inset);
-    centring->addStretch(1);
-    auto* form = new QWidget(area);
-    form->setObjectName(QStringLiteral("authForm"));
-    form->setMaximumWidth(kFormWidth);
-    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    _column = new QVBoxLayout(form);
+    _centring = new QVBoxLayout(area);
+    _centring->setContentsMargins(inset, inset, inset, inset);
+    // Above the form a fixed gap set from the page's height, below it what remains: a taller
+    // form does not move up as two stretches would move it.
+    _above = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    _centring->addItem(_above);
+    _form = new QWidget(area);
+    _form->setObjectName(QStringLiteral("authForm"));
+    _form->setMaximumWidth(kFormWidth);
+    _form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _column = new QVBoxLayout(_form);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
     // The form takes the width up to its maximum; the two stretches share the rest evenly.
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
-    row->addWidget(form, 1000);
+    row->addWidget(_form, 1000);
     row->addStretch(1);
-    centring->addLayout(row);
-    centring->addStretch(1);
+    _centring->addLayout(row);
+    _centring->addStretch(1);
     // It keeps the focused field in view; the page paints its own colour behind the form.
-    outer->addWidget(detail::bareScrollArea(area, this));
+    QScrollArea* scroll = detail::bareScrollArea(area, this);
+    _viewport = scroll->viewport();
+    _viewport->installEventFilter(this);
+    outer->addWidget(scroll);
+}
+
+void AuthPage::centre()
+{
+    const int width = std::min(kFormWidth, std::max(0, _viewport->width() - 2 * _inset));
+    const int height = _form->hasHeightForWidth() ? _form->heightForWidth(width) : _form->sizeHint().height();
+    const int gap = std::max(0, (_viewport->height() - 2 * _inset - height) / 2);
+    if (_above->sizeHint().height() != gap) {
+        _above->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        _centring->invalidate();
+    }
+}
+
+bool AuthPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _viewport && event->type() == QEvent::Resize) {
+        centre();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AuthPage::paintEvent(QPaintEvent*)

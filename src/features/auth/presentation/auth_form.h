@@ -53,18 +53,28 @@ private:
 };
 
 // The page of a signed-out form: a scrollable column at most 400 px wide, centred, with
-// `inset` on every side, on the page colour. Widgets go into column().
+// `inset` on every side, on the page colour. Widgets go into column(). The column is centred
+// when the page takes its size; what it gains later (errors under the fields) grows it
+// downwards, so that nothing above moves.
 class AuthPage : public QWidget {
     Q_OBJECT
 public:
     explicit AuthPage(int inset, QWidget* parent = nullptr);
     QVBoxLayout* column() const { return _column; }
+    // Centres the column again, as it now is (after it has been given other content).
+    void centre();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QVBoxLayout* _column;
+    QWidget* _form;
+    QWidget* _viewport;
+    QVBoxLayout* _centring;
+    QSpacerItem* _above;
+    int _inset;
 };
 
 // A one-line text that is one word or two as a link: "Don't have an account? " + "Sign up".

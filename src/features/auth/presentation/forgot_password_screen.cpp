@@ -43,9 +43,9 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::Container& container, QWidget*
     setObjectName(QStringLiteral("forgotPasswordScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new AuthPage(32, this);
-    outer->addWidget(page);
-    _column = page->column();
+    _page = new AuthPage(32, this);
+    outer->addWidget(_page);
+    _column = _page->column();
     _form = _buildForm();
     _column->addWidget(_form);
     _redraw();
@@ -129,6 +129,9 @@ void ForgotPasswordScreen::_redraw()
         _confirmation = _buildConfirmation();
         _form->hide();
         _column->addWidget(_confirmation);
+        // Shown now, not when the layout gets to it, so that its height counts in the centring.
+        _confirmation->show();
+        _page->centre();
     }
 }
 

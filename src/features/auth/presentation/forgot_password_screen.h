@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace ostrim {
 
 class AuthField;
+class AuthPage;
 namespace detail {
 class KitButton;
 class TextLabel;
@@ -43,6 +44,7 @@ private:
     QWidget* _buildConfirmation();
 
     state::Container& _container;
+    AuthPage* _page;
     QVBoxLayout* _column;
     QWidget* _form;
     AuthField* _email;
