@@ -186,6 +186,22 @@ struct ClientRig : SessionFixture {
     }
 };
 
+// Every text a connection banner comes up with, however briefly, from its installation on.
+struct BannerLog : QObject {
+    QStringList shown;
+    BannerLog() { qApp->installEventFilter(this); }
+    ~BannerLog() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            if (auto* banner = qobject_cast<ConnectionBanner*>(o)) {
+                shown << banner->text();
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class ClientRecoveryTest : public QObject {
@@ -410,6 +426,30 @@ private Q_SLOTS:
         QTRY_VERIFY(panel.shownArea() == panel.list());
         QVERIFY(!panel.tiles().isEmpty());
         QVERIFY(panel.findChildren<ApiErrorView*>().isEmpty() || !panel.findChildren<ApiErrorView*>().first()->isVisible());
+    }
+
+    // Signing in (and again after a sign-out) shows no banner: no connection has been tried
+    // yet when the shell first appears.
+    void noBannerBeforeTheFirstConnection()
+    {
+        ClientRig rig;
+        BannerLog log;
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig.connection(), ConnectionState::connected);
+        syncWait(rig.auth().logout());
+        QTRY_COMPARE(rig.path(), QStringLiteral("/auth/login"));
+        QVERIFY(rig.signInAs(rig.account));
+        QTRY_COMPARE(rig.connection(), ConnectionState::connected);
+        QCoreApplication::processEvents();
+        QVERIFY2(log.shown.isEmpty(), qPrintable(log.shown.join(QStringLiteral(", "))));
+        // A real loss still shows it.
+        rig.proxy.setRule([](const FaultProxy::Request&) -> std::optional<FaultProxy::Answer> {
+            return FaultProxy::answer(503, "Service Unavailable", R"({"error":"down"})");
+        });
+        rig.proxy.cutAll();
+        QTRY_VERIFY(!log.shown.isEmpty());
+        QCOMPARE(log.shown.first(), QStringLiteral("Connection lost \u2014 reconnecting\u2026"));
+        rig.proxy.setRule({});
     }
 
     // Leaving or deleting the server here is the user's own step: it takes them home

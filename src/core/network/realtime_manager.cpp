@@ -114,6 +114,7 @@ QCoro::Task<> RealtimeManager::connect()
         co_return;
     }
     _intentionalDisconnect = false;
+    _tried = false;
     _reconnectAttempts = 0;
     _refusedToken.reset();
     _renewedSinceConnect = false;
@@ -151,6 +152,7 @@ QCoro::Task<> RealtimeManager::_attemptConnect()
     if (!self || !token || _intentionalDisconnect || isUp(_state)) {
         co_return;
     }
+    _tried = true;
     _setState(ConnectionState::connecting);
 
     QUrl url = _options.websocketUrl;

@@ -62,6 +62,9 @@ public:
 
     ConnectionState state() const { return _state; }
     int reconnectAttempts() const { return _reconnectAttempts; }
+    // Whether a connection has been attempted since the last connect() began; false while
+    // a connect() still reads its token.
+    bool hasTried() const { return _tried; }
 
     // Completes when the attempt it started has connected or failed.
     QCoro::Task<> connect();
@@ -160,6 +163,7 @@ private:
     QTimer* _heartbeatReplyTimer;
     int _reconnectAttempts = 0;
     bool _intentionalDisconnect = false;
+    bool _tried = false;
     quint64 _refCounter = 0;
     struct PendingJoin {
         QString topic;

@@ -21,6 +21,7 @@ std::optional<QString> connectionBannerText(ConnectionState state, int attempts)
     if (state != ConnectionState::reconnecting && state != ConnectionState::disconnected) {
         return std::nullopt;
     }
+
     if (attempts < 2) {
         return QStringLiteral("Connection lost \u2014 reconnecting\u2026");
     }
@@ -102,9 +103,12 @@ QString ConnectionBanner::text() const { return isHidden() ? QString() : _label-
 
 void ConnectionBanner::_refresh()
 {
-    const ConnectionState state = _container.read(connectionStateProvider.ref()).value();
-    const int attempts = _container.read(realtimeManagerProvider.ref()).value()->reconnectAttempts();
-    const std::optional<QString> text = connectionBannerText(state, attempts);
+    // The client's own state, not the published one, which trails it by a turn: a new
+    // session's shell may still be told of the previous session's end. Before the session's
+    // first attempt nothing has been lost, so a sign-in shows no alert.
+    const std::shared_ptr<RealtimeManager> manager = _container.read(realtimeManagerProvider.ref()).value();
+    const std::optional<QString> text =
+        manager->hasTried() ? connectionBannerText(manager->state(), manager->reconnectAttempts()) : std::nullopt;
     const bool news = text && (isHidden() || _label->text() != *text);
     _label->setText(text.value_or(QString()));
     setVisible(text.has_value());
