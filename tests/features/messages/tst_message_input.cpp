@@ -1,5 +1,7 @@
 // The composer over a signed-in session on the local backend: what a press of Send hands on
 // and asks of the backend, the typing notices, the length limit and the uploads.
+#include <algorithm>
+
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
@@ -17,6 +19,7 @@
 #include "features/channels/channel_cache.h"
 #include "features/messages/composer_commands.h"
 #include "features/messages/presentation/emoji_picker.h"
+#include "features/messages/presentation/command_suggestions.h"
 #include "features/messages/presentation/message_input.h"
 #include "messages_fixture.h"
 #include "core/a11y_check.h"
@@ -237,6 +240,57 @@ private Q_SLOTS:
         k.input->field()->setPlainText(QStringLiteral("hello"));
         k.press();
         QTRY_COMPARE(k.sent(), QStringList{"hello"});
+    }
+
+    // The suggestions read as a table: every description starts at the same place, after the
+    // longest command, whatever the length of its own.
+    void theSuggestionsDescriptionsFormAColumn()
+    {
+        Composer k;
+        k.input->field()->setFocus(Qt::TabFocusReason);
+        k.type(QStringLiteral("/"));
+        QVERIFY(k.input->showsCommands());
+        auto* list = k.input->findChild<ostrim::detail::CommandSuggestions*>();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible() && list->height() > ostrim::detail::CommandSuggestions::kRow);
+        const QImage shot = list->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        test::grabInBothThemes(k.window.window.get(), QStringLiteral("command-suggestions"));
+        QList<int> starts;
+        for (int i = 0; i < list->rowCount(); ++i) {
+            const QRect r = list->rowRect(i);
+            if (r.bottom() >= list->height()) {
+                break;
+            }
+            const int y = int(r.center().y() * ratio);
+            const QColor empty = shot.pixelColor(int((r.right() - 4) * ratio), y);
+            // Whether a column of the row's middle band has anything drawn in it.
+            const auto inked = [&](int x) {
+                for (int dy = int(-6 * ratio); dy <= int(6 * ratio); ++dy) {
+                    const QColor c = shot.pixelColor(x, y + dy);
+                    if (std::abs(c.red() - empty.red()) + std::abs(c.green() - empty.green()) + std::abs(c.blue() - empty.blue()) > 60) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            // Past the command's name and the gap after it (wider than any between letters or
+            // words), the description's first column.
+            int x = int(r.left() * ratio);
+            while (x < shot.width() && !inked(x)) {
+                ++x;
+            }
+            for (int gap = 0; x < shot.width() && gap < int(10 * ratio); ++x) {
+                gap = inked(x) ? 0 : gap + 1;
+            }
+            while (x < shot.width() && !inked(x)) {
+                ++x;
+            }
+            starts << x;
+        }
+        QVERIFY2(starts.size() > 2, qPrintable(QString::number(starts.size())));
+        const auto [low, high] = std::minmax_element(starts.cbegin(), starts.cend());
+        QVERIFY2(*high - *low <= 2 * ratio, qPrintable(QStringLiteral("descriptions start at %1..%2").arg(*low).arg(*high)));
     }
 
     // What Send hands on and which backend call follows, by the text's prefix and by whether

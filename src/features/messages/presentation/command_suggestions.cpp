@@ -1,5 +1,7 @@
 #include "features/messages/presentation/command_suggestions.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -43,6 +45,11 @@ void CommandSuggestions::paintEvent(QPaintEvent*)
     QFont chip = AppTypography::font(TextStyle::labelMedium);
     chip.setWeight(QFont::DemiBold);
     const QFont text = AppTypography::font(TextStyle::bodyMedium);
+    // The descriptions in one column, after the widest command.
+    qreal widest = 0;
+    for (const SlashCommand& cmd : _commands) {
+        widest = std::max(widest, QFontMetricsF(chip).horizontalAdvance(cmd.name) + 16);
+    }
     for (int i = 0; i < int(_commands.size()); ++i) {
         const QRect r = rowRect(i);
         if (i == _hover->index() || i == _current) {
@@ -63,7 +70,8 @@ void CommandSuggestions::paintEvent(QPaintEvent*)
         p.drawText(chipBox, Qt::AlignCenter, cmd.name);
         p.setFont(text);
         p.setPen(c.textSecondary);
-        const QRectF desc(chipBox.right() + 12, r.top(), r.right() - chipBox.right() - 20, r.height());
+        const qreal column = r.left() + 8 + widest + 12;
+        const QRectF desc(column, r.top(), r.right() - column - 8, r.height());
         p.drawText(desc, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(text).elidedText(cmd.description, Qt::ElideRight, desc.width()));
         if (i == _current) {
