@@ -240,7 +240,8 @@ private Q_SLOTS:
     }
 
     // A channel opened earlier in the run is deleted: the first return of the connection
-    // learns that it is gone, and no later one asks for it again; the live channel is
+    // learns that it is gone (unless the deletion's event has told the reader first, as it
+    // may on a loaded machine), and no later one asks for it again; the live channel is
     // caught up each time.
     void aDeletedChannelIsCaughtUpNoMore()
     {
@@ -257,6 +258,7 @@ private Q_SLOTS:
         syncWait(owner.c.read(apiClientProvider.ref()).value()->del(QStringLiteral("/channels/") + gone));
         const QString gonePages = QStringLiteral("/channels/") + gone + QStringLiteral("/messages");
         const int before = channel.backend.count(QStringLiteral("GET"), gonePages);
+        int afterFirstReturn = 0;
         for (int cut = 1; cut <= 2; ++cut) {
             const int livePages = channel.pageRequests();
             QObject scope;
@@ -267,8 +269,12 @@ private Q_SLOTS:
             QTRY_VERIFY(returned);
             QTRY_VERIFY(channel.pageRequests() > livePages && channel.allAnswered());
             QTest::qWait(100); // a second catch-up of the deleted channel would be asked for by now
+            if (cut == 1) {
+                afterFirstReturn = channel.backend.count(QStringLiteral("GET"), gonePages);
+            }
         }
-        QCOMPARE(channel.backend.count(QStringLiteral("GET"), gonePages), before + 1);
+        QVERIFY2(afterFirstReturn <= before + 1, qPrintable(QString::number(afterFirstReturn - before)));
+        QCOMPARE(channel.backend.count(QStringLiteral("GET"), gonePages), afterFirstReturn);
     }
 
     // The connection drops, messages are posted while it is down, and the catch-up after the
