@@ -42,6 +42,7 @@
 #include "features/messages/presentation/message_list_view.h"
 #include "features/notifications/presentation/notification_toast_overlay.h"
 #include "features/notifications/presentation/toast_item.h"
+#include "features/servers/presentation/members_panel.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"
 #include "features/servers/selected_server.h"
@@ -678,6 +679,45 @@ private Q_SLOTS:
         QTRY_VERIFY(!list->messages().isEmpty() && list->messages().first().content == text
                     && !list->messages().first().isSending);
         const QString sentId = list->messages().first().id;
+
+        // F6 and Shift+F6 go from region to region in the order they are seen, round the end:
+        // the rail, the channels, the messages, the composer, the members.
+        {
+            auto regionOf = [&]() -> QString {
+                QWidget* w = QApplication::focusWidget();
+                if (!w) {
+                    return {};
+                }
+                // The shell may have built its rail and pane afresh since they were looked up.
+                if (shell->rail() && shell->rail()->isAncestorOf(w)) {
+                    return QStringLiteral("rail");
+                }
+                if (auto* channels = shell->findChild<ChannelListPanel*>(); channels && channels->isAncestorOf(w)) {
+                    return QStringLiteral("channels");
+                }
+                if (w == list) {
+                    return QStringLiteral("messages");
+                }
+                if (screen->composer()->isAncestorOf(w)) {
+                    return QStringLiteral("composer");
+                }
+                if (auto* members = shell->findChild<MembersPanel*>(); members && members->isAncestorOf(w)) {
+                    return QStringLiteral("members");
+                }
+                return QString::fromLatin1(w->metaObject()->className());
+            };
+            QCOMPARE(regionOf(), QStringLiteral("composer"));
+            QStringList forward;
+            for (int i = 0; i < 5; ++i) {
+                press(Qt::Key_F6);
+                forward << regionOf();
+            }
+            QCOMPARE(forward, (QStringList{"members", "rail", "channels", "messages", "composer"}));
+            press(Qt::Key_F6, Qt::ShiftModifier);
+            QCOMPARE(regionOf(), QStringLiteral("messages"));
+            press(Qt::Key_F6);
+            QCOMPARE(regionOf(), QStringLiteral("composer"));
+        }
 
         // Reply to it: back to the list, End to the newest row, and its menu.
         QVERIFY(tabTo([list](QWidget* w) { return w == list; }, true));

@@ -1,6 +1,7 @@
 #include "shared/widgets/keyboard_list.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -476,6 +477,66 @@ void scrollRowIntoView(QAbstractScrollArea* area, const QRect& row)
     } else if (row.bottom() > area->viewport()->height()) {
         bar->setValue(bar->value() + row.bottom() - area->viewport()->height() + 1);
     }
+}
+
+namespace {
+constexpr char kRegion[] = "ostrimRegion";
+
+// The first control Tab reaches inside `region`.
+QWidget* firstControlIn(QWidget* region)
+{
+    QWidget* w = region;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == region) {
+            break;
+        }
+        if (region->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy()) {
+            return w;
+        }
+    }
+    return (region->focusPolicy() & Qt::TabFocus) ? region : nullptr;
+}
+} // namespace
+
+void markRegion(QWidget* region) { region->setProperty(kRegion, true); }
+
+bool focusNextRegion(QWidget* within, bool forward)
+{
+    if (!within) {
+        return false;
+    }
+    QWidget* window = within->window();
+    QList<QWidget*> regions;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->property(kRegion).toBool() && w->isVisible() && firstControlIn(w)) {
+            regions << w;
+        }
+    }
+    if (regions.isEmpty()) {
+        return false;
+    }
+    std::sort(regions.begin(), regions.end(), [window](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(window, QPoint(0, 0));
+        const QPoint pb = b->mapTo(window, QPoint(0, 0));
+        return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
+    });
+    QWidget* focused = QApplication::focusWidget();
+    int at = -1;
+    for (int i = 0; i < regions.size(); ++i) {
+        if (focused && (regions[i] == focused || regions[i]->isAncestorOf(focused))) {
+            at = i;
+        }
+    }
+    const int n = int(regions.size());
+    const int to = at < 0 ? (forward ? 0 : n - 1) : ((at + (forward ? 1 : -1)) % n + n) % n;
+    if (QWidget* first = firstControlIn(regions[to])) {
+        // As Tab brings it: a list lands on its row, the ring shows.
+        first->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 } // namespace ostrim

@@ -92,6 +92,14 @@ QColor focusMarkColor(const HalvoColors& c, const QColor& fill, const QColor& be
 // The focus mark of a row: a 2 px band just inside `shape`.
 void paintFocusMark(QPainter& p, const QRectF& shape, qreal radius, const QColor& color);
 
+// A part of a window that F6 and Shift+F6 move between, as desktop applications do (the
+// rail, a pane, the messages, the composer, the members): Tab walks inside it.
+void markRegion(QWidget* region);
+// Hands the focus to the first control of the next shown region of `within`'s window
+// (`forward`), or of the one before, in the order they are seen (left to right, then top to
+// bottom), going round; false when there is none to go to.
+bool focusNextRegion(QWidget* within, bool forward);
+
 // A list that paints its rows moves its keyboard row as the lists of widgets do: where `event`
 // takes the row from `current` among `count` rows, `page` of them to a screen (Up, Down, Home,
 // End and the page keys, without modifiers), nullopt for any other key.

@@ -18,6 +18,7 @@
 #include "features/messages/presentation/composer_parts.h"
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_document.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast.h"
@@ -45,6 +46,7 @@ MessageInput::MessageInput(state::Container& container, QString channelId, std::
                            QWidget* parent)
     : QWidget(parent), _container(container), _channelId(std::move(channelId)), _onTyping(std::move(onTyping))
 {
+    markRegion(this);
     setAcceptDrops(true);
     _typingTimer.setSingleShot(true);
     _typingTimer.setInterval(container.read(messagingTimingsProvider.ref()).value().typingThrottle);

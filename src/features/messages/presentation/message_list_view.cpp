@@ -18,6 +18,7 @@
 #include "features/messages/message_format.h"
 #include "features/messages/presentation/message_list_accessible.h"
 #include "features/messages/presentation/message_list_pictures.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/tween.h"
 
@@ -40,6 +41,7 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
 {
     // Before anything (a name set below) makes the toolkit build this view's interface.
     detail::installMessageListAccessibility();
+    markRegion(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

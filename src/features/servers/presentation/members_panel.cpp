@@ -107,6 +107,7 @@ void MembersSectionHeader::paintEvent(QPaintEvent*)
 MembersPanel::MembersPanel(state::Container& container, QString serverId, QWidget* parent)
     : QWidget(parent), _container(container), _serverId(std::move(serverId))
 {
+    markRegion(this);
     detail::repaintOnThemeChange(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

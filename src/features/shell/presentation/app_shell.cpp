@@ -1,5 +1,6 @@
 #include "features/shell/presentation/app_shell.h"
 
+#include <QShortcut>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include "features/shell/presentation/connection_banner.h"
 #include "features/shell/presentation/narrow_fallback.h"
 #include "features/shell/shell_views.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/focus_parking.h"
 #include "shared/widgets/pane_splitter.h"
 #include "shared/widgets/theme_change.h"
@@ -109,6 +111,15 @@ AppShell::AppShell(state::Container& container, QWidget* content, QWidget* paren
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(outermost);
+
+    // F6 and Shift+F6 move between the regions; not while a dialog over the shell has the keys.
+    markRegion(railBox);
+    markRegion(_paneBox);
+    for (const bool forward : {true, false}) {
+        auto* key = new QShortcut(QKeySequence(forward ? Qt::Key_F6 : (Qt::SHIFT | Qt::Key_F6)), this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, [this, forward] { focusNextRegion(this, forward); });
+    }
 
     _layoutWatch = container.watch(paneLayoutProvider.ref(), [this] { _applyLayout(); });
     _selectionWatch = container.watch(selectedServerIdProvider.ref(), [this] { _placeSelection(); });
