@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QAction;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace ostrim {
