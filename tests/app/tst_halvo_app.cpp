@@ -717,6 +717,8 @@ private Q_SLOTS:
             QCOMPARE(regionOf(), QStringLiteral("messages"));
             press(Qt::Key_F6);
             QCOMPARE(regionOf(), QStringLiteral("composer"));
+            // The composer is entered at its field, not at the button before it.
+            QCOMPARE(QApplication::focusWidget(), field);
         }
 
         // Reply to it: back to the list, End to the newest row, and its menu.

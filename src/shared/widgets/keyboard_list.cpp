@@ -531,7 +531,9 @@ bool focusNextRegion(QWidget* within, bool forward)
     }
     const int n = int(regions.size());
     const int to = at < 0 ? (forward ? 0 : n - 1) : ((at + (forward ? 1 : -1)) % n + n) % n;
-    if (QWidget* first = firstControlIn(regions[to])) {
+    // A region with a field to jump to (the composer) is entered there, else at its first control.
+    QWidget* jump = jumpTargetIn(regions[to]);
+    if (QWidget* first = jump && (jump->focusPolicy() & Qt::TabFocus) ? jump : firstControlIn(regions[to])) {
         // As Tab brings it: a list lands on its row, the ring shows.
         first->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
