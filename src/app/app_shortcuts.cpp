@@ -117,6 +117,13 @@ void performAppIntent(state::Container& container, const AppIntent& intent)
     std::visit(
         [&container](const auto& i) {
             using I = std::decay_t<decltype(i)>;
+            // Signed out the palette would hold only the pane toggles, whose change shows
+            // nowhere until after signing in: it does not open there.
+            if constexpr (std::is_same_v<I, OpenCommandPaletteIntent>) {
+                if (!settingsReachable(appRouter(container))) {
+                    return;
+                }
+            }
             if constexpr (std::is_same_v<I, OpenCommandPaletteIntent>) {
                 if (QWidget* context = navContext()) {
                     showCommandPalette(context, container);

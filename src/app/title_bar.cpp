@@ -163,6 +163,8 @@ void TitleBar::watchSelection()
 
 void TitleBar::refreshBreadcrumb()
 {
+    // On the sign-in screens the palette would hold nothing that can act there.
+    _search->setVisible(!_router || settingsReachable(*_router));
     std::optional<QString> path;
     if (_router) {
         const QString current = _currentPath(_router);

@@ -472,6 +472,10 @@ private Q_SLOTS:
         f.router->go(QStringLiteral("/auth/login"));
         QTest::keyClick(f.focus, Qt::Key_Comma, Qt::ControlModifier);
         QCOMPARE(f.router->history().size(), 1);
+        // Nor the palette: signed out it would offer only the pane toggles.
+        QTest::keyClick(f.focus, Qt::Key_K, Qt::ControlModifier);
+        QTest::qWait(30); // a palette would have come by now
+        QCOMPARE(f.dialogs(), 0);
     }
 
     void shortcutSheet_data()

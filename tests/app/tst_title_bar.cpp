@@ -201,6 +201,22 @@ private Q_SLOTS:
         QCOMPARE(f.palettes(), 1);
     }
 
+    // On the sign-in screen the search would open a palette with nothing that can act there:
+    // it is not offered until a session is open.
+    void theSearchIsOfferedOnlyWhereItCanAct()
+    {
+        FrameFixture f;
+        rootNavigatorKey.attach(f.router->navigator());
+        f.router->go(QStringLiteral("/auth/login"));
+        QTRY_VERIFY(!f.bar()->search()->isVisible());
+        f.grab(QStringLiteral("signed_out"));
+        test::grabInBothThemes(f.window.window.get(), QStringLiteral("title-bar-signed-out"));
+        f.router->go(QStringLiteral("/home"));
+        QTRY_VERIFY(f.bar()->search()->isVisible());
+        QTest::mouseClick(f.bar()->search(), Qt::LeftButton);
+        QCOMPARE(f.palettes(), 1);
+    }
+
     // The close button only asks; without a shell to intercept, the window closes.
     void closeAndMinimiseAskTheWindow()
     {
