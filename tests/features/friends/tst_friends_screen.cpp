@@ -1,6 +1,8 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
+#include "features/channels/presentation/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/friends/friends_fixture.h"
 #include "features/friends/presentation/friends_rows.h"
@@ -252,6 +254,29 @@ private Q_SLOTS:
         f.press(QStringLiteral("bo"), QStringLiteral("Message"));
         QTRY_VERIFY(f.location().startsWith(QStringLiteral("/dm/")));
         QCOMPARE(f.location().mid(4), f.c.read(dmsProvider.ref()).state().value().first().id);
+    }
+
+    // Accepted from the keyboard, the request's buttons go: the keyboard stays in the list,
+    // not thrown to the filter, and a reader hears that it worked.
+    void acceptingFromTheKeyboardStaysInTheListAndSaysSo()
+    {
+        ScreenFixture f;
+        f.open();
+        detail::RowAction* accept = nullptr;
+        for (detail::RowAction* a : f.row(QStringLiteral("cy"))->actions()) {
+            if (a->toolTipText() == QStringLiteral("Accept")) {
+                accept = a;
+            }
+        }
+        QVERIFY(accept);
+        f.screen->window()->activateWindow();
+        accept->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(accept->hasFocus());
+        test::AccessibleEventLog log;
+        test::press(Qt::Key_Space);
+        QTRY_VERIFY(f.row(QStringLiteral("cy")) && f.row(QStringLiteral("cy"))->actions().first()->toolTipText() == QStringLiteral("Message"));
+        QTRY_VERIFY(f.table()->list()->isAncestorOf(QApplication::focusWidget()));
+        QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("You and Cy are now friends.")});
     }
 
     void aFailedFirstLoadOffersARetryInItsSegmentOnly()

@@ -1,5 +1,6 @@
 #include "features/friends/presentation/friends_screen.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include "features/friends/presentation/friends_rows.h"
 #include "features/friends/presentation/search_field.h"
 #include "features/friends/presentation/user_search_dialog.h"
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/focus_ring.h"
@@ -328,11 +330,26 @@ QCoro::Task<> FriendsTable::_removeFriend(FriendInfo person)
 QCoro::Task<> FriendsTable::_accept(PendingRequest request)
 {
     QPointer<FriendsTable> self(this);
+    // The accepted row goes: the keyboard stays in the list, on the row that comes next.
+    const bool inList = _list->isAncestorOf(QApplication::focusWidget());
     try {
         co_await _container.read(pendingRequestsProvider.ref()).acceptRequest(request.friendshipId);
     } catch (...) {
         if (self) {
             showToast(self, QStringLiteral("Could not accept that request"));
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    announce(this, QStringLiteral("You and %1 are now friends").arg(request.name()));
+    if (inList && !_list->isAncestorOf(QApplication::focusWidget())) {
+        if (auto* keys = _list->findChild<KeyboardList*>(QString(), Qt::FindDirectChildrenOnly)) {
+            keys->refresh();
+            if (!keys->rows().isEmpty()) {
+                KeyboardList::focusRow(keys->tabStop() ? keys->tabStop() : keys->rows().first());
+            }
         }
     }
 }
