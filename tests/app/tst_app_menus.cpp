@@ -40,6 +40,7 @@
 #include "shared/widgets/profile_card_content.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "tools/devbackend/dev_servers.h"
 
 using namespace ostrim;
@@ -142,32 +143,14 @@ struct RunningClient : testing::SessionFixture {
         }
         return nullptr;
     }
-    // The dialog on top, whichever host it went to.
-    AppDialog* topDialog() const
-    {
-        for (DialogHost* host : window.findChildren<DialogHost*>()) {
-            if (DialogRoute* route = host->topRoute()) {
-                if (auto* dialog = qobject_cast<AppDialog*>(route->content())) {
-                    return dialog;
-                }
-            }
-        }
-        return nullptr;
-    }
+    AppDialog* topDialog() const { return test::topDialog(&window); }
     bool allAnswered() const
     {
         const QList<dev::RecordedRequest> requests = backend.requests();
         return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
     }
     detail::ProfileCardLoader* card() const { return window.findChild<detail::ProfileCardLoader*>(); }
-    QStringList toasts() const
-    {
-        QStringList texts;
-        for (auto* t : rootOverlay(root)->findChildren<detail::ToastHost*>()) {
-            texts << t->message();
-        }
-        return texts;
-    }
+    QStringList toasts() const { return test::toastTexts(root); }
 };
 
 // Opens `menu` as a user does and takes the entry `value` from it.

@@ -40,6 +40,7 @@
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_store.h"
 
@@ -168,16 +169,7 @@ struct ClientRig : SessionFixture {
         syncWait(client.send(request));
     }
 
-    QStringList toasts() const
-    {
-        QStringList shown;
-        for (const auto* toast : window.findChildren<detail::ToastHost*>()) {
-            if (!toast->isRemoved() && toast->kind() == ToastKind::info) {
-                shown << toast->message();
-            }
-        }
-        return shown;
-    }
+    QStringList toasts() { return test::toastTexts(&window, ToastKind::info); }
 
     bool allAnswered() const
     {

@@ -49,6 +49,7 @@
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/connection_banner.h"
 #include "core/a11y_check.h"
+#include "core/grab_check.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
@@ -216,11 +217,14 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
         const QColor expected = (dark ? HalvoColors::dark() : HalvoColors::light()).background;
         QTRY_COMPARE(HalvoColorsContext::colors(root).background, expected);
-        // The page fades in; the grab is taken once it is fully drawn.
+        // The page fades in; the grab is taken once it is drawn.
         QTRY_COMPARE(window.grab().toImage().pixelColor(10, 10), expected);
-        QTest::qWait(200); // the last repaints land before the picture, which nothing checks
-        const QImage shot = window.grab().toImage();
-        shot.save(QStringLiteral("%1/app_signin_%2.png").arg(QCoreApplication::applicationDirPath(), dark ? "dark" : "light"));
+        const auto drawn = [&window] {
+            const QImage shot = window.grab().toImage();
+            return test::blankness(shot, shot.rect()).isEmpty();
+        };
+        QTRY_VERIFY(drawn());
+        OSTRIM_VERIFY_GRAB(test::grabView(&window, QStringLiteral("app_signin_%1.png").arg(dark ? "dark" : "light")));
         window.setRoot(nullptr);
     }
 
@@ -352,9 +356,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->body(), ChannelScreen::Body::messages);
         QTRY_VERIFY(screen->serverId().has_value());
         OSTRIM_VERIFY_NAMED(&window);
-        QTest::qWait(200); // the last repaints land before the picture, which nothing checks
-        window.grab().toImage().save(
-            QStringLiteral("%1/app_shell_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
+        OSTRIM_VERIFY_GRAB(test::grabView(&window, QStringLiteral("app_shell_%1.png").arg(light ? "light" : "dark")));
 
         // The GitHub views move through the application's router to the real screen.
         const QString serverId = f.backend.store().servers.firstKey();
@@ -376,8 +378,8 @@ private Q_SLOTS:
                           {{"from", QJsonObject{{"display_name", "Bo"}}}});
         QTRY_COMPARE(toasts->items().size(), 1);
         QTRY_VERIFY(toasts->items().first()->opacity() == 1.0 && toasts->items().first()->slideOffset() == 0.0);
-        window.grab().toImage().save(
-            QStringLiteral("%1/app_shell_toast_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
+        OSTRIM_VERIFY_GRAB(
+            test::grabView(toasts->items().first(), QStringLiteral("app_shell_toast_%1.png").arg(light ? "light" : "dark"), &window));
 
         BannerLog log;
         shell->banner()->installEventFilter(&log);
@@ -451,10 +453,8 @@ private Q_SLOTS:
                     return any;
                 };
             QTRY_VERIFY2(inNewColours(), mode == ThemeMode::light ? "light" : "dark");
-            QTest::qWait(100); // the last repaints land before the picture, which nothing checks
-            window.grab().toImage().save(QStringLiteral("%1/theme_change_%2.png")
-                                             .arg(QCoreApplication::applicationDirPath(),
-                                                  mode == ThemeMode::light ? "light" : "dark"));
+            OSTRIM_VERIFY_GRAB(
+                test::grabView(&window, QStringLiteral("theme_change_%1.png").arg(mode == ThemeMode::light ? "light" : "dark")));
         }
         window.setRoot(nullptr);
     }
@@ -517,7 +517,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
-        window.grab().toImage().save(QCoreApplication::applicationDirPath() + QStringLiteral("/app_next_account.png"));
+        OSTRIM_VERIFY_GRAB(test::grabView(&window, QStringLiteral("app_next_account.png")));
         window.setRoot(nullptr);
     }
 
@@ -551,12 +551,12 @@ private Q_SLOTS:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        const QString shots = QStringLiteral("%1/walk_%2_").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark");
+        const QString shots = QStringLiteral("walk_%1_").arg(light ? "light" : "dark");
         // Each step grabbed, and checked for controls a screen reader cannot name or the
         // keyboard cannot reach.
         auto grab = [&](const QString& step) {
             QTest::qWait(150); // the hover and fade tweens settle
-            window.grab().toImage().save(shots + step + QStringLiteral(".png"));
+            OSTRIM_VERIFY_GRAB(test::grabView(&window, shots + step + QStringLiteral(".png")));
             OSTRIM_VERIFY_NAMED(&window);
         };
         // Tab (or Shift+Tab) until the focus is on what `wanted` accepts, as a user would.

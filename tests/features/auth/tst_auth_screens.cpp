@@ -21,7 +21,9 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "core/a11y_check.h"
+#include "core/grab_check.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -73,16 +75,7 @@ struct Forms : SessionFixture {
     {
         return qobject_cast<S*>(appRouter(c).navigator()->top());
     }
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (auto* t : w.window->findChildren<detail::ToastHost*>()) {
-            if (!t->isRemoved()) {
-                out << t->message();
-            }
-        }
-        return out;
-    }
+    QStringList toasts() const { return test::toastTexts(w.window.get()); }
     void type(AuthField* field, const QString& text)
     {
         field->edit()->clear();
@@ -91,7 +84,8 @@ struct Forms : SessionFixture {
     int posts(const QString& path) const { return backend.count(QStringLiteral("POST"), path); }
 };
 
-QString shot(const QString& name, bool light) { return QStringLiteral("%1/%2_%3.png").arg(QCoreApplication::applicationDirPath(), name, light ? "light" : "dark"); }
+// The file beside the test binary that a grab of the screen goes to.
+QString shot(const QString& name, bool light) { return QStringLiteral("%1_%2.png").arg(name, light ? "light" : "dark"); }
 
 } // namespace
 
@@ -469,18 +463,16 @@ private Q_SLOTS:
         auto* form = f.screen<RegisterScreen>();
         f.type(form->usernameField(), QStringLiteral("a b"));
         form->submit();
-        QTest::qWait(30); // the errors paint before the picture
+        QTRY_VERIFY(form->usernameField()->error().has_value());
         OSTRIM_VERIFY_NAMED(f.w.window.get());
-        QVERIFY(f.w.window->grab().save(shot(QStringLiteral("register"), light)));
+        OSTRIM_VERIFY_GRAB(test::grabView(f.w.window.get(), shot(QStringLiteral("register"), light)));
         appRouter(f.c).go(QStringLiteral("/auth/forgot-password"));
         auto* reset = f.screen<ForgotPasswordScreen>();
         f.type(reset->emailField(), QStringLiteral("ada@example.com"));
-        QTest::qWait(30); // the field paints before the picture
-        QVERIFY(f.w.window->grab().save(shot(QStringLiteral("reset"), light)));
+        OSTRIM_VERIFY_GRAB(test::grabView(f.w.window.get(), shot(QStringLiteral("reset"), light)));
         reset->submit();
         QTRY_VERIFY(reset->isSent());
-        QTest::qWait(30); // the sent view paints before the picture
-        QVERIFY(f.w.window->grab().save(shot(QStringLiteral("reset_sent"), light)));
+        OSTRIM_VERIFY_GRAB(test::grabView(f.w.window.get(), shot(QStringLiteral("reset_sent"), light)));
     }
 };
 

@@ -28,6 +28,7 @@
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/toast_host.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "tools/devbackend/dev_voice_state.h"
 
 using namespace ostrim;
@@ -84,29 +85,9 @@ struct PaneFixture : ViewFixture {
         }
         return nullptr;
     }
-    QStringList toasts()
-    {
-        QStringList texts;
-        for (auto* t : rootOverlay(window.window.get())->findChildren<detail::ToastHost*>()) {
-            texts << t->message();
-        }
-        return texts;
-    }
-    AppDialog* topDialog()
-    {
-        DialogHost* host = DialogHost::forContext(window.window.get());
-        DialogRoute* route = host ? host->topRoute() : nullptr;
-        return route ? qobject_cast<AppDialog*>(route->content()) : nullptr;
-    }
-    AppDialogAction* action(AppDialog* dialog, const QString& label)
-    {
-        for (auto* a : dialog->findChildren<AppDialogAction*>()) {
-            if (a->label() == label) {
-                return a;
-            }
-        }
-        return nullptr;
-    }
+    QStringList toasts() { return test::toastTexts(window.window.get()); }
+    AppDialog* topDialog() { return test::topDialog(window.window.get()); }
+    AppDialogAction* action(AppDialog* dialog, const QString& label) { return test::dialogAction(dialog, label); }
 };
 
 } // namespace

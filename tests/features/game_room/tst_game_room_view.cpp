@@ -442,7 +442,7 @@ private Q_SLOTS:
         f.linkPlayer(f.account.id, "76561198000000103", {{"presence", "online"}, {"premier", 4999}, {"sources", RoomFixture::okSources()}});
         GameRoomView* view = f.open(width);
         QTRY_COMPARE(RoomFixture::roster(view)->rows().size(), 3);
-        QTest::qWait(20); // the new rows lay out before their items are measured
+        test::settleLayouts();
         const QList<PlayerRow*> rows = RoomFixture::roster(view)->rows();
         for (qsizetype n = 0; n < rows.first()->numberItems().size(); ++n) {
             QSet<int> lefts;

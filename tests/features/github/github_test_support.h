@@ -15,6 +15,7 @@
 #include "shared/widgets/toast.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
+#include "shared/widgets/overlay_test_support.h"
 
 namespace ostrim::testing {
 
@@ -60,26 +61,8 @@ struct ViewFixture : SessionFixture {
     }
 
     // The toasts now in the window's overlay, oldest first.
-    QList<::ostrim::detail::ToastHost*> toasts() const
-    {
-        QList<::ostrim::detail::ToastHost*> all;
-        if (QWidget* overlay = rootOverlay(window.window.get())) {
-            for (auto* t : overlay->findChildren<::ostrim::detail::ToastHost*>()) {
-                if (!t->isRemoved()) {
-                    all << t;
-                }
-            }
-        }
-        return all;
-    }
-    QStringList toastTexts() const
-    {
-        QStringList texts;
-        for (auto* t : toasts()) {
-            texts << t->message();
-        }
-        return texts;
-    }
+    QList<::ostrim::detail::ToastHost*> toasts() const { return test::toastsOnShow(window.window.get()); }
+    QStringList toastTexts() const { return test::toastTexts(window.window.get()); }
 
     // Until every request of that kind has been answered and the client has taken the
     // answers in.
@@ -93,7 +76,7 @@ struct ViewFixture : SessionFixture {
         QTRY_VERIFY_WITH_TIMEOUT(answersTakenIn(), 5000);
     }
 
-    DialogRoute* topDialog() const { return DialogHost::of(window.window.get())->topRoute(); }
+    DialogRoute* topDialog() const { return test::topDialogRoute(window.window.get()); }
 
     // Requests of one method whose path contains `part`.
     QList<dev::RecordedRequest> sent(const QString& method, const QString& part) const

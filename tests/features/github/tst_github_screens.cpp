@@ -22,6 +22,7 @@
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_store.h"
 #include "core/a11y_check.h"
+#include "core/grab_check.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -48,12 +49,9 @@ struct Screens : ViewFixture {
             // As the application does: the whole application's theme, and the window's.
             AppTheme::applyToApplication(light ? HalvoColors::light() : HalvoColors::dark());
             AppTheme::attach(window.window.get(), light ? HalvoColors::light() : HalvoColors::dark());
-            QTest::qWait(30); // the restyle repaints before the picture, which nothing checks
             const QString file = QStringLiteral("github-screen-%1-%2.png").arg(name, light ? "light" : "dark");
-            const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
             OSTRIM_VERIFY_NAMED(window.window.get());
-            QVERIFY(window.window->grab().save(path));
-            qInfo("%s", qPrintable(path));
+            OSTRIM_VERIFY_GRAB(test::grabView(window.window.get(), file));
         }
         AppTheme::applyToApplication(HalvoColors::dark());
         AppTheme::attach(window.window.get(), HalvoColors::dark());
@@ -104,7 +102,7 @@ private Q_SLOTS:
         panel->setFixedWidth(520);
         QTRY_VERIFY(!panel->isLoading());
         s.backend.inject({"POST", "/resync", 1, 0, {}, {}, 2000});
-        QTest::qWait(20); // the loaded panel lays out before the click
+        test::settleLayouts();
         QTest::mouseClick(panel->findChildren<QAbstractButton*>("resyncButton").at(1), Qt::LeftButton);
         // The resync is on its way (its answer held back), its row busy.
         QTRY_COMPARE(s.sent("POST", "/resync").size(), 1);
@@ -117,7 +115,7 @@ private Q_SLOTS:
         s.backend.inject({"POST", "/propose", 1, 0, {}, {}, 3000});
         openDialog(s.window.window.get(), makeAiProposeDialog(s.c, "srv", s.window.window.get()));
         auto* body = s.topDialog()->content()->findChild<ostrim::detail::AiProposeBody*>();
-        QTest::qWait(30); // the dialog lays out before the picture
+        test::settleLayouts();
         s.grab("propose");
         body->pathField()->setText("src/core/network/api_client.cpp");
         body->instructionField()->setPlainText("Rename the timeout constant and document why it is 30s");

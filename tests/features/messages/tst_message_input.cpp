@@ -26,6 +26,7 @@
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
+#include "shared/widgets/overlay_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -75,14 +76,7 @@ struct Composer {
         input->field()->setFocus();
         QTest::keyClick(input->field(), Qt::Key_Return);
     }
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (auto* t : rootOverlay(input)->findChildren<ostrim::detail::ToastHost*>()) {
-            out << t->message();
-        }
-        return out;
-    }
+    QStringList toasts() const { return test::toastTexts(input); }
 };
 
 // Drags `data` from outside the window onto a point of `target` and lets go, as the

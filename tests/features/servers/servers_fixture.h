@@ -100,7 +100,9 @@ struct ServersFixture : SessionFixture {
         const QList<dev::RecordedRequest> requests = backend.requests();
         return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
     }
-    // Lets requests that a handled event started reach the backend before a count is read.
+    // A stretch in which nothing more may happen: a request that a handled event started
+    // would reach the backend within it. Only for what must NOT happen (a count that stays,
+    // a state that is not undone); what is to happen is waited for by its own condition.
     static void settle() { QTest::qWait(60); }
 
     // Drops the connection and waits for its return. The client may not have noticed the

@@ -10,6 +10,7 @@
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_members.h"
 
@@ -40,14 +41,7 @@ struct DialogFixture : ViewFixture {
     detail::JoinServerContent* join() { return dialog ? dialog->joinView() : nullptr; }
     void tap(const QString& key) { choice()->tapTemplate(key); }
     QString placeholder() { return choice()->nameField()->field()->placeholderText(); }
-    QStringList toasts()
-    {
-        QStringList texts;
-        for (auto* t : rootOverlay(window.window.get())->findChildren<detail::ToastHost*>()) {
-            texts << t->message();
-        }
-        return texts;
-    }
+    QStringList toasts() { return test::toastTexts(window.window.get()); }
 };
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "tools/devbackend/dev_friends.h"
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_members.h"
@@ -69,29 +70,9 @@ struct MembersViewFixture : ostrim::testing::ViewFixture {
         userIds << a.id;
         return a.id;
     }
-    AppDialog* topDialog()
-    {
-        DialogHost* host = DialogHost::forContext(window.window.get());
-        DialogRoute* route = host ? host->topRoute() : nullptr;
-        return route ? qobject_cast<AppDialog*>(route->content()) : nullptr;
-    }
-    AppDialogAction* action(AppDialog* dialog, const QString& label)
-    {
-        for (auto* a : dialog->findChildren<AppDialogAction*>()) {
-            if (a->label() == label) {
-                return a;
-            }
-        }
-        return nullptr;
-    }
-    QStringList toasts()
-    {
-        QStringList texts;
-        for (auto* t : rootOverlay(window.window.get())->findChildren<detail::ToastHost*>()) {
-            texts << t->message();
-        }
-        return texts;
-    }
+    AppDialog* topDialog() { return test::topDialog(window.window.get()); }
+    AppDialogAction* action(AppDialog* dialog, const QString& label) { return test::dialogAction(dialog, label); }
+    QStringList toasts() { return test::toastTexts(window.window.get()); }
     int count(const QString& method, const QString& path) const
     {
         const QList<dev::RecordedRequest> requests = backend.requests();
@@ -597,10 +578,10 @@ private Q_SLOTS:
             f.c.read(friendsProvider.ref()).refresh();
         }
         QTRY_VERIFY(!before);
-        f.settle();
+        // The new card takes the focus once it is built.
+        QTRY_VERIFY2(QApplication::focusWidget() && card->content()->isAncestorOf(QApplication::focusWidget()),
+                     QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
         QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused);
-        QVERIFY2(card->content()->isAncestorOf(focused), qPrintable(focused->metaObject()->className()));
         if (!after.isEmpty()) {
             QCOMPARE(focused->accessibleName(), after);
         }
@@ -637,7 +618,9 @@ private Q_SLOTS:
             detail::WebhookList* list = nullptr;
             QTRY_VERIFY((list = f.window.window->findChild<detail::WebhookList*>()) && list->shown() == u"rows");
             QTRY_VERIFY(f.c.read(channelsProvider(f.serverId)).state().isData());
-            f.settle(); // the rows are built anew as the channels arrive
+            // The rows are built anew as the channels arrive, and then name the channel.
+            QTRY_VERIFY(list->rowTexts().size() == 2 &&
+                        list->rowTexts().filter(QStringLiteral(" #general")).size() == 2);
             control = [list]() -> QWidget* {
                 QList<detail::IconButton*> bins;
                 for (auto* b : list->findChildren<detail::IconButton*>()) {
@@ -682,10 +665,9 @@ private Q_SLOTS:
             f.c.invalidate(channelsProvider(f.serverId));
             QTRY_VERIFY(!before);
         }
-        f.settle();
+        // The new area takes the focus once it is built.
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == control());
         QWidget* now = QApplication::focusWidget();
-        QVERIFY(now);
-        QCOMPARE(now, control());
         if (change != QLatin1String("load")) {
             QVERIFY(test::showsFocusRing(now));
         }
@@ -911,7 +893,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(captions, QStringList{caption});
-        f.settle();
+        test::settleLayouts();
         auto* name = f.topDialog()->findChild<QLineEdit*>();
         const int fieldRight = name->mapTo(f.topDialog(), QPoint(name->width(), 0)).x();
         QCOMPARE(panel->mapTo(f.topDialog(), QPoint(panel->width(), 0)).x(), fieldRight);

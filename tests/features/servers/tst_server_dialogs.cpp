@@ -21,6 +21,7 @@
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/overlay_test_support.h"
 
 using namespace ostrim;
 
@@ -42,12 +43,7 @@ struct DialogFixture : testing::ViewFixture {
         signIn();
         show(new QWidget, QSize(10, 10));
     }
-    AppDialog* topDialog()
-    {
-        DialogHost* host = DialogHost::forContext(window.window.get());
-        DialogRoute* route = host ? host->topRoute() : nullptr;
-        return route ? qobject_cast<AppDialog*>(route->content()) : nullptr;
-    }
+    AppDialog* topDialog() { return test::topDialog(window.window.get()); }
     void open(Dialog which)
     {
         QWidget* context = window.window.get();

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "core/settings/preference_store.h"
-#include "shared/widgets/toast_host.h"
+#include "shared/widgets/overlay_test_support.h"
 
 namespace ostrim::testing {
 
@@ -19,13 +19,6 @@ struct TempPrefs {
     ~TempPrefs() { PreferenceStore::setInstance(nullptr); }
 };
 
-inline QStringList toastsIn(QWidget* window)
-{
-    QStringList texts;
-    for (auto* t : window->findChildren<ostrim::detail::ToastHost*>()) {
-        texts << t->message();
-    }
-    return texts;
-}
+inline QStringList toastsIn(QWidget* window) { return test::toastTexts(window); }
 
 } // namespace ostrim::testing

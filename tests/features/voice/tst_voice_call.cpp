@@ -11,7 +11,7 @@
 #include "core/settings/prefs_controller.h"
 #include "core/voice_room/media_stack.h"
 #include "core/voice_room/voice_room_factory.h"
-#include "features/servers/servers_fixture.h"
+#include "features/voice/live_call_fixture.h"
 #include "features/voice/presentation/voice_channel_parts.h"
 #include "features/voice/presentation/voice_channel_view.h"
 #include "features/voice/voice_levels.h"
@@ -30,42 +30,14 @@ namespace {
 
 constexpr int kWait = 60000; // ms; a bound on waiting for the call under any load, not a speed target
 
-// A signed-in account in a server with the Lounge, whose rooms run on the engine with a
-// tone for a microphone and a recorder for a speaker.
-struct CallFixture : ServersFixture {
-    QTemporaryDir prefsDir;
-    PreferenceStore prefsStore{prefsDir.filePath(QStringLiteral("prefs.json"))};
-    QString serverId = servers().addServer(account.id, QStringLiteral("Home"));
-    QString lounge = servers().addChannel(serverId, servers().addCategory(serverId, QStringLiteral("Voice")),
-                                          QStringLiteral("Lounge"), QStringLiteral("voice"));
-    std::shared_ptr<ToneBackend> audio = std::make_shared<ToneBackend>();
-    test::ThemedWindow window{HalvoColors::dark(), QSize(900, 760)};
-
+// The call's rooms run on the engine with a tone for a microphone and a recorder for a
+// speaker, and the window has a dialog host.
+struct CallFixture : LiveCallFixture {
     explicit CallFixture(const VoiceServer& server)
+        : LiveCallFixture(server, QSize(900, 760), std::make_shared<ToneBackend>())
     {
-        PreferenceStore* store = &prefsStore;
-        c.overrideProvider(prefsProvider.ref(), [store] { return std::make_unique<PrefsController>(store); });
-        auto tones = audio;
-        c.overrideProvider(voice::voiceRoomFactoryProvider.ref(), [tones] {
-            return std::make_unique<state::StateHolder<voice::VoiceRoomFactory>>([tones](auto&) {
-                return voice::VoiceRoomFactory(
-                    [tones](const voice::RoomOptions& options) { return voice::mediaStack()->createRoom(options, tones); });
-            });
-        });
-        servers().addMember(serverId, other.id);
-        backend.module<dev::VoiceModule>().configure(server.url, server.apiKey, server.apiSecret);
         DialogHost::install(window.window.get());
-        signIn();
-        // A noise suppressor takes a steady tone for noise.
-        c.read(noiseSuppressionEnabledProvider.ref()).set(false);
-        c.read(echoCancellationEnabledProvider.ref()).set(false);
-        c.read(autoGainControlEnabledProvider.ref()).set(false);
-    }
-
-    VoiceSessionNotifier& session() { return c.read(voiceSessionProvider.ref()); }
-    QString peerToken() const
-    {
-        return backend.module<dev::VoiceModule>().mintToken(other.id, QStringLiteral("Bo"), lounge);
+        start();
     }
 };
 

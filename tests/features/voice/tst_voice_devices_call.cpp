@@ -13,7 +13,7 @@
 #include "core/voice_room/media_stack.h"
 #include "core/voice_room/pulse_test_server.h"
 #include "core/voice_room/voice_test_support.h"
-#include "features/servers/servers_fixture.h"
+#include "features/voice/live_call_fixture.h"
 #include "features/voice/presentation/voice_devices_panel.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
@@ -30,32 +30,8 @@ namespace {
 constexpr int kWait = 60000; // ms; a bound on waiting for the call under any load, not a speed target
 constexpr int kPeerTone = 440;
 
-struct DeviceCallFixture : ServersFixture {
-    QTemporaryDir prefsDir;
-    PreferenceStore prefsStore{prefsDir.filePath(QStringLiteral("prefs.json"))};
-    QString serverId = servers().addServer(account.id, QStringLiteral("Home"));
-    QString lounge = servers().addChannel(serverId, servers().addCategory(serverId, QStringLiteral("Voice")),
-                                          QStringLiteral("Lounge"), QStringLiteral("voice"));
-    test::ThemedWindow window{HalvoColors::dark(), QSize(720, 520)};
-
-    explicit DeviceCallFixture(const VoiceServer& server)
-    {
-        PreferenceStore* store = &prefsStore;
-        c.overrideProvider(prefsProvider.ref(), [store] { return std::make_unique<PrefsController>(store); });
-        servers().addMember(serverId, other.id);
-        backend.module<dev::VoiceModule>().configure(server.url, server.apiKey, server.apiSecret);
-        signIn();
-        // A noise suppressor takes a steady tone for noise.
-        c.read(noiseSuppressionEnabledProvider.ref()).set(false);
-        c.read(echoCancellationEnabledProvider.ref()).set(false);
-        c.read(autoGainControlEnabledProvider.ref()).set(false);
-    }
-
-    VoiceSessionNotifier& session() { return c.read(voiceSessionProvider.ref()); }
-    QString peerToken() const
-    {
-        return backend.module<dev::VoiceModule>().mintToken(other.id, QStringLiteral("Bo"), lounge);
-    }
+struct DeviceCallFixture : LiveCallFixture {
+    explicit DeviceCallFixture(const VoiceServer& server) : LiveCallFixture(server, QSize(720, 520)) { start(); }
 };
 
 // Opens the select's list and takes the entry shown as `label`, with the keyboard.

@@ -52,6 +52,11 @@ struct ThemedWindow {
     }
 };
 
+// Runs the layout passes already asked for, and those they ask for in turn, so that what is
+// measured or clicked next stands where the screen shows it. Layouts are posted events, not
+// timers: nothing is waited for.
+inline void settleLayouts() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
+
 // The file dialog opened under `root` (the toolkit's own: the offscreen platform has no
 // native one) once it shows, or nullptr when none does.
 inline QFileDialog* shownFileDialog(QWidget* root)
