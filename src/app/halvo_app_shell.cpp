@@ -15,7 +15,7 @@
 #include "core/platform/system_tray.h"
 #include "core/platform/window_bounds.h"
 #include "core/router/app_router.h"
-#include "core/settings/preference_store.h"
+#include "core/settings/window_behavior_provider.h"
 #include "core/startup/first_frame.h"
 #include "core/update/installer_launcher_io.h"
 #include "core/update/update_checker.h"
@@ -153,9 +153,9 @@ bool HalvoAppShell::onCloseRequested()
     if (_quitting() || !_trayReady) {
         return true;
     }
-    // Read at every close: the settings page writes the key while the client runs.
-    const std::optional<bool> toTray = PreferenceStore::instance().boolValue(QStringLiteral("close_to_tray"));
-    if (toTray.value_or(true)) {
+    // Read at every close from the holder the settings page writes through while the
+    // client runs; true while never set.
+    if (_container.read(closeToTrayProvider.ref()).current()) {
         // The session, the realtime connection and the notifications go on in the tray.
         _window->hide();
     } else {
