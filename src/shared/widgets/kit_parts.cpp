@@ -2,12 +2,23 @@
 
 #include <QFontDatabase>
 
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QToolTip>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/theme/icons.h"
@@ -157,6 +168,42 @@ QSize ElidedLabel::sizeHint() const
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void prepareFileDialog(QFileDialog* dialog)
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    dialog->setDirectory(!pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+    dialog->setViewMode(QFileDialog::Detail);
+    // Name, size, type and date side by side, within the screen.
+    QSize size(860, 520);
+    if (const QScreen* screen = dialog->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    }
+    dialog->resize(size.expandedTo(dialog->minimumSizeHint()));
+    // Size, type and date as wide as their headings at least; the name takes the rest.
+    if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        for (int i = 1; i < header->count(); ++i) {
+            header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i) + 8));
+        }
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // Open is the one button in the accent and the default; Cancel, outlined, would otherwise
+    // take over as the default while Open waits for a file name.
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+        for (QAbstractButton* button : buttons->buttons()) {
+            if (auto* push = qobject_cast<QPushButton*>(button); push && buttons->buttonRole(push) != QDialogButtonBox::AcceptRole) {
+                push->setAutoDefault(false);
+                push->setDefault(false);
+                push->setProperty("variant", QStringLiteral("outlined"));
+                // The style read the button's look when the dialog was built.
+                push->style()->unpolish(push);
+                push->style()->polish(push);
+            }
+        }
+    }
+}
 
 bool answerElidedToolTip(QWidget* widget, QEvent* event, const QString& text, bool elided)
 {

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+class QFileDialog;
+
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 
@@ -48,6 +50,11 @@ TextLabel* sizedLabel(const QString& text, int pixels, ColorSlot color, int weig
 // Answers a tooltip event for a text drawn cut short: the whole text while it is cut, no
 // tooltip while it shows whole. True when `event` was a tooltip event (then handled).
 bool answerElidedToolTip(QWidget* widget, QEvent* event, const QString& text, bool elided);
+
+// Readies one of Qt's own file dialogs before it opens: in the user's Pictures folder, else
+// their home (not the folder the client was started from), and large enough for its file
+// list to show every column whole.
+void prepareFileDialog(QFileDialog* dialog);
 
 // One line of plain text, cut with an ellipsis when it does not fit (titles, names); the
 // whole text shows as its tooltip while it is cut.

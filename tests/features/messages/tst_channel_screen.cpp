@@ -4,6 +4,13 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeView>
+#include <QScopeGuard>
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFragment>
@@ -277,6 +284,66 @@ private Q_SLOTS:
 
     // A picture sent from the composer ("+", the file dialog, Return) is drawn once, 400 wide
     // as the row allows, whatever characters its name holds.
+    void theFileDialogOpensWhereFilesAreAndShowsItsColumns_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("with a Pictures folder") << true;
+        QTest::newRow("without one") << false;
+    }
+    // Attach opens the file dialog in the user's Pictures folder (else their home), not in
+    // whatever folder the client was started from, and wide enough that its columns show whole.
+    void theFileDialogOpensWhereFilesAreAndShowsItsColumns()
+    {
+        QFETCH(bool, pictures);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+        if (pictures) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+        }
+        Screen s;
+        s.f.opened();
+        QTest::mouseClick(s.screen->composer()->attachButton(), Qt::LeftButton);
+        QFileDialog* dialog = test::shownFileDialog(s.screen);
+        QVERIFY(dialog);
+        const QString expected = pictures ? home.filePath(QStringLiteral("Pictures")) : home.path();
+        QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
+        auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(files);
+        QTRY_VERIFY(files->isVisible());
+        QHeaderView* header = files->header();
+        // (A screen narrower than the columns together, as the test screen is at a scale of
+        // 2, cannot show them whole.)
+        const bool room = dialog->screen()->availableGeometry().width() >= 720;
+        for (int i = 0; room && i < header->count(); ++i) {
+            if (header->isSectionHidden(i)) {
+                continue;
+            }
+            QVERIFY2(header->sectionViewportPosition(i) + header->sectionSize(i) <= files->viewport()->width() + 1,
+                     qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(i).arg(header->sectionViewportPosition(i) + header->sectionSize(i)).arg(files->viewport()->width())));
+            QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i),
+                     qPrintable(QStringLiteral("column %1 is %2 of %3").arg(i).arg(header->sectionSize(i)).arg(header->sectionSizeHint(i))));
+        }
+        // Cancel is not the default (the accent button) while no file is chosen.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+        QVERIFY(cancel);
+        QVERIFY(!cancel->isDefault() && !cancel->autoDefault());
+        QTRY_VERIFY(cancel->isVisible());
+        const QImage drawn = cancel->grab().toImage();
+        const QColor inside = drawn.pixelColor(drawn.width() / 8, drawn.height() / 2);
+        QVERIFY2(test::contrastRatio(inside, HalvoColors::dark().accent) > 1.5, qPrintable(inside.name()));
+        test::grabInBothThemes(dialog, QStringLiteral("file-dialog-%1").arg(pictures ? "pictures" : "home"));
+        dialog->reject();
+    }
+
     void aSentPictureIsDrawnOnce_data()
     {
         QTest::addColumn<QString>("name");

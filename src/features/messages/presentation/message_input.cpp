@@ -21,6 +21,7 @@
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
+#include "shared/widgets/kit_parts.h"
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
@@ -323,6 +324,7 @@ void MessageInput::pickFile()
 {
     auto* dialog = new QFileDialog(this, QStringLiteral("Upload a file"));
     dialog->setFileMode(QFileDialog::ExistingFile);
+    detail::prepareFileDialog(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<MessageInput> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {

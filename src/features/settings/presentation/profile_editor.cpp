@@ -191,6 +191,7 @@ ImagePicker systemImagePicker()
         QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Choose an image"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp)"));
+        detail::prepareFileDialog(dialog);
         dialog->open();
         DialogAnswer answer{dialog.data(), {}};
         const std::optional<int> result = co_await answer;
