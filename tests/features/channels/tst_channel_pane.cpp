@@ -203,6 +203,25 @@ private Q_SLOTS:
         QVERIFY(f.tile("general")->occupantRows().isEmpty());
     }
 
+    void anOccupantShowsInitialsAsEverywhereElse_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("two names") << QByteArray(R"({"user_id":"u9","display_name":"Bob Tanaka"})") << "BT";
+        QTest::newRow("one name") << QByteArray(R"({"user_id":"u9","username":"bob"})") << "BO";
+    }
+    // Someone in a voice channel has the two letters the member list and the messages give them.
+    void anOccupantShowsInitialsAsEverywhereElse()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QString, initials);
+        PaneFixture f;
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/voice/channel/"), 1, 200, R"({"users":[)" + user + "]}"});
+        f.showPane();
+        QTRY_COMPARE(f.tile("Lounge")->occupantCount(), 1);
+        QCOMPARE(f.tile("Lounge")->occupantRows().first()->initial(), initials);
+    }
+
     void anOccupantWithoutNamesShowsAQuestionMark()
     {
         PaneFixture f;

@@ -99,6 +99,22 @@ ostrim::detail::VoiceUserTile* tileOf(VoiceChannelView* view, const QString& use
 class VoiceViewsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aTileShowsInitialsAsEverywhereElse_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("two names") << "Bob Tanaka" << "BT";
+        QTest::newRow("one name") << "bob" << "BO";
+    }
+    // A person in the voice view has the two letters the member list and the messages give them.
+    void aTileShowsInitialsAsEverywhereElse()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        ostrim::detail::VoiceUserTile tile({.userId = QStringLiteral("u9"), .name = name});
+        QCOMPARE(tile.shownInitials(), initials);
+    }
+
     void openingJoinsWithASound()
     {
         ViewsFixture f;

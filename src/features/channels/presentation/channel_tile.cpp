@@ -99,7 +99,7 @@ void OccupantRow::watchSpeaking()
     _size->jumpTo(_speaking ? 22 : 20);
 }
 
-QString OccupantRow::initial() const { return initialsOf(_name, 1); }
+QString OccupantRow::initial() const { return initialsOf(_name); }
 
 bool OccupantRow::showsMuted() const { return _user.value(QStringLiteral("muted")) == QJsonValue(true); }
 

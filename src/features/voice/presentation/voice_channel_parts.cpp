@@ -327,6 +327,8 @@ void VoiceUserTile::rebuildChips()
     _chips->setVisible(_info.muted || _info.deafened || _info.streaming || _info.locallyMuted);
 }
 
+QString VoiceUserTile::shownInitials() const { return initialsOf(_info.name); }
+
 void VoiceUserTile::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
@@ -355,7 +357,7 @@ void VoiceUserTile::paintEvent(QPaintEvent*)
     f.setWeight(QFont::DemiBold);
     p.setFont(f);
     p.setPen(c.textPrimary);
-    p.drawText(QRectF(centre.x() - 18, centre.y() - 18, 36, 36), Qt::AlignCenter, initialsOf(_info.name, 1));
+    p.drawText(QRectF(centre.x() - 18, centre.y() - 18, 36, 36), Qt::AlignCenter, shownInitials());
     if (KeyboardList::showsFocusMark(this)) {
         paintFocusMark(p, QRectF(rect()).adjusted(4, 1, -4, -1), 6, focusMarkColor(c, QColor(Qt::transparent), c.background));
     }

@@ -131,6 +131,8 @@ public:
     explicit VoiceUserTile(const VoiceUserInfo& info, int longPressMs = 500, QWidget* parent = nullptr);
     void setInfo(const VoiceUserInfo& info);
     const VoiceUserInfo& info() const { return _info; }
+    // The letters in the circle, as the rest of the client gives them.
+    QString shownInitials() const;
     QStringList chipLabels() const;
     QSize sizeHint() const override { return QSize(240, 48); }
 
