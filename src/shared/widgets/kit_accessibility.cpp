@@ -24,6 +24,7 @@
 #include "shared/widgets/desktop_slider.h"
 #include "shared/widgets/number_stepper.h"
 #include "shared/widgets/pane_splitter.h"
+#include "shared/widgets/segmented_control.h"
 #include "shared/widgets/activation_keys.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_focus.h"
@@ -543,6 +544,28 @@ private:
     PaneSplitter* splitter() const { return static_cast<SplitterHandle*>(widget())->splitter(); }
 };
 
+// A segment is one choice of several, as a radio button is (the toolkit takes a checkable
+// button for a check box).
+class SegmentAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentAccessible(Segment* segment) : QAccessibleWidget(segment, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<Segment*>(widget())->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return widget()->isEnabled() ? QStringList{pressAction()} : QStringList(); }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && widget()->isEnabled()) {
+            static_cast<Segment*>(widget())->click();
+        }
+    }
+};
+
 QAccessibleInterface* kitFactory(const QString&, QObject* object)
 {
     if (auto* handle = qobject_cast<SplitterHandle*>(object)) {
@@ -556,6 +579,9 @@ QAccessibleInterface* kitFactory(const QString&, QObject* object)
     }
     if (auto* select = qobject_cast<SelectField*>(object)) {
         return new SelectAccessible(select);
+    }
+    if (auto* segment = qobject_cast<Segment*>(object)) {
+        return new SegmentAccessible(segment);
     }
     if (auto* tool = qobject_cast<QToolButton*>(object);
         tool && tool->defaultAction() && tool->defaultAction()->property(kDecorative).toBool()) {

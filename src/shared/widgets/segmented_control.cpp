@@ -1,3 +1,4 @@
+#include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/segmented_control.h"
 
 #include <QFontMetricsF>
@@ -31,6 +32,8 @@ Segment::Segment(const QString& label, std::optional<QColor> dotColor, bool sele
     : QAbstractButton(parent), _label(label), _dotColor(dotColor), _selected(selected), _hover(new Hover(this)),
       _focus(new KeyboardFocus(this)), _selection(new Tween(this, selected ? 1 : 0))
 {
+    // Announced as a radio button: the interface is made by the kit's factory.
+    installKitAccessibility();
     setCursor(Qt::PointingHandCursor);
     clickOnReturn(this);
     // Checkable so that accessibility reports whether it is selected.

@@ -320,6 +320,12 @@ void KitKeyboardTest::segmentsAreOneStopMovedByArrows()
     // The owner stores the choice: the row keeps its segments and the focus.
     row->setValue(QStringLiteral("dark"));
     QVERIFY(segments.at(1)->hasFocus());
+    // One choice of several: a reader meets radio buttons, the chosen one checked.
+    for (int i = 0; i < segments.size(); ++i) {
+        QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(segments.at(i));
+        QCOMPARE(segment->role(), QAccessible::RadioButton);
+        QCOMPARE(segment->state().checked, i == 0);
+    }
     QTest::keyClick(segments.at(1), Qt::Key_Tab);
     QVERIFY(after->hasFocus());
     QTest::keyClick(after, Qt::Key_Backtab);
