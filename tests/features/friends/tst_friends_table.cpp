@@ -133,7 +133,7 @@ private Q_SLOTS:
         QTest::newRow("pending failed") << "requests failed" << S::pending << "" << "error, retry Pending";
         QTest::newRow("all with failed requests shows the friends alone") << "requests failed" << S::all << ""
                                                                           << "header | " + friendRows;
-        QTest::newRow("blocked") << "" << S::blocked << "" << "blocked eve";
+        QTest::newRow("blocked, under the column headings") << "" << S::blocked << "" << "header | blocked eve";
         QTest::newRow("blocked, filtered away") << "" << S::blocked << "x" << "Nobody blocked";
         QTest::newRow("blocked failed") << "blocked failed" << S::blocked << "" << "error, retry Blocked";
     }

@@ -120,12 +120,14 @@ FriendsTableBody blockedList(const QString& query, const FriendsTableInput& inpu
         return errorBody(input.blocked.errorPtr(), FriendsSegment::blocked);
     }
     FriendsTableBody body;
+    // Under the same column headings as the friends, which the rows line up with.
+    body.items << FriendsTableItem{FriendsTableItem::Kind::header, {}, {}, {}};
     for (const FriendInfo& b : lastList(input.blocked)) {
         if (matchesFilter(b.displayName, b.username, query)) {
             body.items << FriendsTableItem{FriendsTableItem::Kind::blockedRow, {}, {}, b};
         }
     }
-    if (body.items.isEmpty()) {
+    if (body.items.size() == 1) {
         return emptyBody(QStringLiteral("block"), QStringLiteral("Nobody blocked"),
                          QStringLiteral("Blocked people cannot message you or see your activity."));
     }
