@@ -1,6 +1,8 @@
 // ostrim-devbackend [--host 127.0.0.1] [--port 4000] [--demo] [--test-controls] [--access-ttl-seconds N]
+//                   [--scale-members N] [--scale-servers N] [--scale-reactions N]
 
 #include "dev_backend.h"
+#include "scale_seed.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,7 +21,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption testControls("test-controls", "Enable the /__test control paths.");
   const QCommandLineOption accessTtl("access-ttl-seconds", "Lifetime of access tokens.", "seconds", "900");
   const QCommandLineOption sessionsFile("sessions-file", "Keep sessions in this file across restarts.", "path");
-  parser.addOptions({host, port, demo, testControls, accessTtl, sessionsFile});
+  const QCommandLineOption scaleMembers("scale-members",
+                                        "With --demo: a server of N members owned by the first demo account.", "N", "0");
+  const QCommandLineOption scaleServers("scale-servers", "With --demo: N more servers for the first demo account.",
+                                        "N", "0");
+  const QCommandLineOption scaleReactions(
+      "scale-reactions", "With --demo: a message of N distinct reactions in the server of --scale-members.", "N", "0");
+  parser.addOptions({host, port, demo, testControls, accessTtl, sessionsFile, scaleMembers, scaleServers, scaleReactions});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -44,12 +52,30 @@ int main(int argc, char** argv) {
   options.demoData = parser.isSet(demo);
   options.testControls = parser.isSet(testControls);
 
+  ostrim::dev::ScaleSeed scale;
+  const std::pair<const QCommandLineOption*, int*> counts[] = {
+      {&scaleMembers, &scale.members}, {&scaleServers, &scale.servers}, {&scaleReactions, &scale.reactions}};
+  for (const auto& [option, count] : counts) {
+    *count = parser.value(*option).toInt(&ok);
+    // Bounded so that a typing slip cannot fill the machine's memory.
+    if (!ok || *count < 0 || *count > 1000000) {
+      err << "Invalid --" << option->names().constFirst() << ": " << parser.value(*option) << Qt::endl;
+      return 2;
+    }
+  }
+  if ((scale.members || scale.servers || scale.reactions) && !options.demoData) {
+    err << "The --scale options seed around the demo data: add --demo" << Qt::endl;
+    return 2;
+  }
+
   ostrim::dev::DevBackend backend(options);
   if (!backend.start()) {
     err << "Cannot listen on " << parser.value(host) << ":" << options.port << Qt::endl;
     return 1;
   }
   if (parser.isSet(sessionsFile)) backend.keepSessionsIn(parser.value(sessionsFile));
+  if (scale.members || scale.servers || scale.reactions)
+    ostrim::dev::seedScale(backend, backend.demoAccounts().constFirst().id, scale);
   QTextStream out(stdout);
   out << "Ostrim dev backend on " << backend.apiBase().toString() << " and " << backend.websocketUrl().toString()
       << Qt::endl;
