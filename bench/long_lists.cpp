@@ -1,7 +1,10 @@
-// Long lists: a list of 200,000 items (the members pane of a large server) given a new set
-// of the same keys as a presence change does, scrolled a step at a time and flicked, with
-// the heap it holds; and a message of 10,000 reactions laid out and painted, and a row of an
-// ordinary message laid out after it. Each run prints the machine's load beside its figures.
+// Long lists: the members pane of a server of 60,000 and of 200,000 members from the local
+// backend (the time from opening to the list shown, the memory it costs, the longest stall of
+// the UI thread while five presence changes a second arrive, and the scroll steps and a
+// flick); a bare list of 200,000 items given a new set of the same keys as a presence change
+// does, scrolled a step at a time and flicked, with the heap it holds; and a message of
+// 10,000 reactions laid out and painted, and a row of an ordinary message laid out after it.
+// Each run prints the machine's load beside its figures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,12 +16,19 @@
 
 #include <malloc.h>
 
+#include <functional>
 #include <vector>
 
 #include "bench_support.h"
 #include "core/theme/app_theme.h"
+#include "core/network/api_client.h"
+#include "core/network/api_client_provider.h"
 #include "features/channels/presentation/lazy_list.h"
 #include "features/messages/presentation/message_row.h"
+#include "features/servers/members_notifier.h"
+#include "features/servers/presentation/members_panel.h"
+#include "tools/devbackend/dev_store.h"
+#include "tools/devbackend/scale_seed.h"
 
 using namespace ostrim;
 using bench::percentile;
@@ -113,6 +123,122 @@ void BM_LongList(benchmark::State& state)
     state.counters["load1"] = loadAverage();
 }
 BENCHMARK(BM_LongList)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The longest the event loop went without turning while `run` runs it for `ms`.
+double longestStall(int ms, const std::function<void()>& each = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer gap;
+    gap.start();
+    double worstGap = 0;
+    while (clock.elapsed() < ms) {
+        if (each) {
+            each();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        worstGap = std::max(worstGap, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+    }
+    return worstGap;
+}
+
+void BM_MembersPanel(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    bench::BackendThread backend;
+    QString serverId;
+    QStringList someMembers;
+    backend.with([&](dev::DevBackend& b) {
+        const auto owner = b.createUser(QStringLiteral("owner@ostrim.dev"), QStringLiteral("owner"),
+                                        QStringLiteral("owner-password"));
+        serverId = dev::seedScale(b, owner.id, {.members = count}).crowdServerId;
+        const QStringList ids = b.store().members.value(serverId).keys();
+        for (int i = 0; i < 200; ++i) {
+            someMembers << ids.at((i * 7919) % ids.size());
+        }
+    });
+    bench::SignedInClient client(backend, QStringLiteral("owner@ostrim.dev"), QStringLiteral("owner-password"));
+    // The answer alone, served, carried and parsed: what the pane adds is the rest.
+    QElapsedTimer answer;
+    answer.start();
+    bool answered = false;
+    auto fetch = [](std::shared_ptr<ApiClient> api, QString path, bool* done) -> QCoro::Task<> {
+        try {
+            co_await api->send({"GET", path, {}, {}, std::nullopt}, std::nullopt, MembersNotifier::kMaxMemberListBytes);
+        } catch (...) {
+        }
+        *done = true;
+    };
+    auto task = fetch(client.c.read(apiClientProvider.ref()).value(),
+                      QStringLiteral("/servers/") + serverId + QStringLiteral("/members"), &answered);
+    bench::SignedInClient::waitUntil([&] { return answered; }, 120000);
+    const double answerMs = answer.elapsed();
+    // The backend lets go of the answer it built once it is on the wire.
+    longestStall(1500);
+    double shownMs = 0, costMb = 0, presenceStall = 0, stepMax = 0, flickMax = 0;
+    bool loaded = false;
+    for (auto _ : state) {
+        const double before = heapMb();
+        QWidget window;
+        window.resize(240, 800);
+        QElapsedTimer t;
+        t.start();
+        auto* panel = new MembersPanel(client.c, serverId, &window);
+        panel->resize(240, 800);
+        window.show();
+        MembersNotifier& members = client.c.read(membersProvider(serverId));
+        bench::SignedInClient::waitUntil([&] { return !members.state().isLoading(); }, 120000);
+        loaded = members.state().isData();
+        bench::SignedInClient::waitUntil([&] { return !loaded || panel->shownArea() == panel->list(); }, 60000);
+        shownMs = t.elapsed();
+        QCoreApplication::processEvents();
+        // The heap the pane and its holder hold (the answer's text and document are gone by now).
+        costMb = heapMb() - before;
+        if (!loaded) {
+            continue;
+        }
+        // Five presence changes a second for two seconds.
+        int sent = 0;
+        QElapsedTimer pace;
+        pace.start();
+        presenceStall = longestStall(2000, [&] {
+            if (pace.elapsed() >= sent * 200) {
+                const QString user = someMembers.at(sent % someMembers.size());
+                const int status = sent % 2 ? 0 : 1;
+                backend.post([serverId, user, status](dev::DevBackend& b) {
+                    b.publish(QStringLiteral("server:") + serverId, QStringLiteral("presence_update"),
+                              {{"user_id", user}, {"status", status}});
+                });
+                ++sent;
+            }
+        });
+        QScrollBar* bar = panel->list()->verticalScrollBar();
+        for (int i = 0; i < 50; ++i) {
+            t.restart();
+            bar->setValue(bar->value() + 72);
+            QCoreApplication::processEvents();
+            stepMax = std::max(stepMax, t.nsecsElapsed() / 1e6);
+        }
+        for (int i = 0; i < 30; ++i) {
+            t.restart();
+            bar->setValue(bar->value() + 6000);
+            QCoreApplication::processEvents();
+            flickMax = std::max(flickMax, t.nsecsElapsed() / 1e6);
+        }
+    }
+    state.counters["loaded"] = loaded ? 1 : 0;
+    state.counters["answer_ms"] = answerMs;
+    state.counters["shown_ms"] = shownMs;
+    state.counters["shown_after_answer_ms"] = shownMs - answerMs;
+    state.counters["cost_MB"] = costMb;
+    state.counters["KB_per_member"] = costMb * 1024 / count;
+    state.counters["presence_stall_max_ms"] = presenceStall;
+    state.counters["step_max_ms"] = stepMax;
+    state.counters["flick_max_ms"] = flickMax;
+    state.counters["load1"] = loadAverage();
+}
+BENCHMARK(BM_MembersPanel)->Arg(60000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 struct NoPictures : detail::RowPictures {
     QPixmap picture(const QString&, QSize, bool, qreal) override { return {}; }

@@ -87,7 +87,8 @@ QCoro::Task<ApiResponse> ApiClient::patch(QString path, QJsonValue data)
 
 QCoro::Task<ApiResponse> ApiClient::del(QString path) { return send({"DELETE", std::move(path), {}, {}, std::nullopt}); }
 
-QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, std::optional<std::chrono::milliseconds> receiveTimeout)
+QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, std::optional<std::chrono::milliseconds> receiveTimeout,
+                                         std::optional<qint64> maxAnswerBytes)
 {
     QPointer<ApiClient> self(this);
     const std::shared_ptr<TokenStorage> storage = _storage;
@@ -104,7 +105,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, std::optional<std::
         std::exception_ptr failure;
         bool refreshWanted = false;
         try {
-            co_return co_await _client->send(std::move(sent), nullptr, receiveTimeout);
+            co_return co_await _client->send(std::move(sent), nullptr, receiveTimeout, maxAnswerBytes);
         } catch (const ApiFailure& f) {
             // The client may have gone while the request travelled (its user signed out).
             if (!self) {

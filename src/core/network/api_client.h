@@ -59,8 +59,11 @@ public:
     QCoro::Task<ApiResponse> patch(QString path, QJsonValue data);
     QCoro::Task<ApiResponse> del(QString path);
     // `receiveTimeout` replaces the client's own for this request: calls whose answer waits on
-    // slow work (a language model) would otherwise be cut off as failures.
-    QCoro::Task<ApiResponse> send(ApiRequest request, std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt);
+    // slow work (a language model) would otherwise be cut off as failures. `maxAnswerBytes`
+    // replaces maxAnswerBytes for this request: the one answer known to grow with a
+    // community (its member list) may be larger than any other.
+    QCoro::Task<ApiResponse> send(ApiRequest request, std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt,
+                                  std::optional<qint64> maxAnswerBytes = std::nullopt);
 
     // Renews the token pair through the refresh that every request waiting on a 401 shares:
     // true once a new pair is stored. A refused refresh ends the session.

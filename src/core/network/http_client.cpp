@@ -243,9 +243,10 @@ HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
 HttpClient::~HttpClient() = default;
 
 QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request, QIODevice* upload,
-                                          std::optional<std::chrono::milliseconds> receiveTimeout)
+                                          std::optional<std::chrono::milliseconds> receiveTimeout,
+                                          std::optional<qint64> answerBound)
 {
-    const qint64 maxAnswerBytes = _options.maxAnswerBytes;
+    const qint64 maxAnswerBytes = answerBound.value_or(_options.maxAnswerBytes);
     QNetworkRequest req(requestUrl(_options.baseUrl, request));
     for (const auto& [name, value] : _options.defaultHeaders) {
         req.setRawHeader(name, value);

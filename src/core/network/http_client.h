@@ -50,9 +50,11 @@ public:
 
     // Sends the request; `upload` (not owned, kept open by the caller until the call ends)
     // streams the body instead of request.body. `receiveTimeout` replaces the client's own
-    // for this request (calls whose answer waits on slow work).
+    // for this request (calls whose answer waits on slow work), `maxAnswerBytes` the client's
+    // bound on the answer.
     QCoro::Task<ApiResponse> send(ApiRequest request, QIODevice* upload = nullptr,
-                                  std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt);
+                                  std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt,
+                                  std::optional<qint64> maxAnswerBytes = std::nullopt);
 
 private:
     HttpClientOptions _options;

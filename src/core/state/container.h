@@ -133,8 +133,14 @@ public:
     // Run the disposal steps and build again, now.
     void invalidateSelf();
 
+    // Whether anything watches this holder now: a view on screen, or a holder that depends on it.
+    bool isWatched() const { return _watchers > 0; }
+
 Q_SIGNALS:
     void changed();
+    // The first watch after none began: what a view shows again may need a refetch that was
+    // left for later while nothing showed it.
+    void watchStarted();
 
 protected:
     // (Re)builds the holder's state. Dependencies and disposal steps registered here are
@@ -216,7 +222,12 @@ private:
     void adopt(std::unique_ptr<Holder> h, const ProviderKey& key, Lifetime lifetime);
     void refreshDependencies(Holder* h);
     void invalidateKey(const ProviderKey& key);
-    void addWatcher(Holder* h) { ++h->_watchers; }
+    void addWatcher(Holder* h)
+    {
+        if (h->_watchers++ == 0) {
+            Q_EMIT h->watchStarted();
+        }
+    }
     void removeWatcher(Holder* h);
     void scheduleReleaseCheck(Holder* h);
     void release(Holder* h);

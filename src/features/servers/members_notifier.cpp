@@ -1,9 +1,13 @@
 #include "features/servers/members_notifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "core/network/answer_list.h"
 #include "core/network/api_client.h"
@@ -44,6 +48,8 @@ MemberList withPresence(MemberList members, const QString& userId, qint64 status
 
 void MembersNotifier::build()
 {
+    ++_version;
+    _presenceChangedAt.clear();
     const std::optional<QString> user = watchSignedInUserId(*this);
     if (user != _userId || !_built) {
         _userId = user;
@@ -53,6 +59,7 @@ void MembersNotifier::build()
     _fetches.supersedeAll();
     _heard.clear();
     _running = 0;
+    _stale = false;
     if (!_userId) {
         _state = state::AsyncValue<MemberList>::data({});
         return;
@@ -77,21 +84,53 @@ void MembersNotifier::_listenForPresence()
     const QString id = serverId();
     const std::shared_ptr<const ServerTopicSet> topics =
         followServerTopics(*this, [this](const RealtimeMessage& m) { _onServerEvent(m); }, id);
-    // A server the user has left is asked for its members no more.
+    // A server the user has left is asked for its members no more. A list nobody shows, or
+    // one that failed, waits until it is shown again: a large server's list is megabytes.
     followReconnects(*this, [this, topics, id] {
-        if (topics->follows(id)) {
+        if (!topics->follows(id)) {
+            return;
+        }
+        if (isWatched() && !_state.hasError()) {
+            _reload();
+        } else {
+            _stale = true;
+        }
+    });
+    const QMetaObject::Connection shown = QObject::connect(this, &Holder::watchStarted, this, [this] {
+        if (std::exchange(_stale, false)) {
             _reload();
         }
     });
+    onDispose([shown] { QObject::disconnect(shown); });
 }
 
-QCoro::Task<MemberList> MembersNotifier::_fetch()
+QCoro::Task<MembersNotifier::Fetched> MembersNotifier::_fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer = co_await api->send(server_endpoints::listMembers(serverId()));
-    co_return answerList<ServerMemberInfo>(answer, "members", [](const QJsonValue& v) {
-        return ServerMemberInfo::fromJson(v.toObject());
+    const ApiResponse answer =
+        co_await api->send(server_endpoints::listMembers(serverId()), std::nullopt, kMaxMemberListBytes);
+    // Reading a hundred thousand records takes the UI thread longer than a frame: it happens
+    // beside it, on the decoded answer, which nothing else touches meanwhile.
+    // So is the index by user that lets a presence change find its member at once.
+    auto [fetched, failure] = co_await QtConcurrent::run([answer] {
+        std::pair<Fetched, std::exception_ptr> read;
+        try {
+            read.first.members = answerList<ServerMemberInfo>(answer, "members", [](const QJsonValue& v) {
+                return ServerMemberInfo::fromJson(v.toObject());
+            });
+            read.first.places.reserve(read.first.members.size());
+            for (qsizetype i = 0; i < read.first.members.size(); ++i) {
+                read.first.places.insert(read.first.members.at(i).userId, i);
+            }
+        } catch (...) {
+            read.second = std::current_exception();
+        }
+        return read;
     });
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(fetched);
 }
 
 QCoro::Task<> MembersNotifier::_load(bool reportFailure)
@@ -101,7 +140,7 @@ QCoro::Task<> MembersNotifier::_load(bool reportFailure)
     const quint64 ticket = _fetches.start();
     const quint64 since = _serial;
     ++_running;
-    std::optional<MemberList> answer;
+    std::optional<Fetched> answer;
     std::exception_ptr failure;
     try {
         answer = co_await _fetch();
@@ -113,7 +152,8 @@ QCoro::Task<> MembersNotifier::_load(bool reportFailure)
     }
     --self->_running;
     if (answer && self->_fetches.claim(ticket)) {
-        MemberList list = std::move(*answer);
+        MemberList list = std::move(answer->members);
+        self->_places = std::move(answer->places);
         for (const PresenceChange& change : std::as_const(self->_heard)) {
             if (change.serial > since) {
                 list = withPresence(std::move(list), change.userId, change.status);
@@ -163,14 +203,42 @@ void MembersNotifier::_onServerEvent(const RealtimeMessage& message)
     if (_running > 0) {
         _heard.append({++_serial, user.toString(), *status});
     }
-    if (const MemberList* list = _state.valueOrNull()) {
-        _publish(state::AsyncValue<MemberList>::data(withPresence(*list, user.toString(), *status)));
+    const MemberList* list = _state.valueOrNull();
+    if (!list) {
+        return;
     }
+    QList<qsizetype> changed;
+    const qsizetype place = _places.value(user.toString(), -1);
+    if (place >= 0 && place < list->size() && list->at(place).userId == user.toString()) {
+        if (list->at(place).status != *status) {
+            changed.append(place);
+        }
+    } else if (place >= 0 || _places.size() != list->size()) {
+        // The index is not of this list: the list is searched.
+        for (qsizetype i = 0; i < list->size(); ++i) {
+            if (const ServerMemberInfo& m = list->at(i); m.status != *status && m.userId == user.toString()) {
+                changed.append(i);
+            }
+        }
+    }
+    if (changed.isEmpty()) {
+        return; // nothing shown changes
+    }
+    // The list is taken out of the state before it changes, so the change is made in place:
+    // one presence change of a large server never copies every member.
+    MemberList members = *list;
+    _state = state::AsyncValue<MemberList>::loading();
+    for (qsizetype i : std::as_const(changed)) {
+        members[i].status = *status;
+    }
+    _publish(state::AsyncValue<MemberList>::data(std::move(members)), std::move(changed));
 }
 
-void MembersNotifier::_publish(state::AsyncValue<MemberList> next)
+void MembersNotifier::_publish(state::AsyncValue<MemberList> next, QList<qsizetype> presenceChangedAt)
 {
     _state = std::move(next);
+    ++_version;
+    _presenceChangedAt = std::move(presenceChangedAt);
     notifyChanged();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -20,8 +21,9 @@ namespace ostrim {
 using MemberList = QList<ServerMemberInfo>;
 
 // One server's members, in the backend's order, with live presence from the server's topic.
-// Loaded when first read, again on every return of the realtime connection (keeping the list
-// on screen), and afresh when the signed-in user changes (the list empties at once, so the
+// Loaded when first read, again on a return of the realtime connection while a view shows the
+// list (keeping the list on screen; a list not shown, or in error, loads again once a view
+// next watches it), and afresh when the signed-in user changes (the list empties at once, so the
 // next account never sees it; it loads once that account's list names the server). A server
 // that leaves the user's list is left and asked about no more, and shows no members.
 // Callers that change membership elsewhere invalidate it; its own commands do so themselves.
@@ -30,8 +32,18 @@ using MemberList = QList<ServerMemberInfo>;
 // arrives while a load runs is applied to that load's answer as well as to the list shown.
 class MembersNotifier : public state::Holder {
 public:
+    // The largest member list taken in: 200,000 members at about 260 bytes each, with room.
+    // Any other answer keeps the client's usual bound.
+    static constexpr qint64 kMaxMemberListBytes = 64LL * 1024 * 1024;
+
     const state::AsyncValue<MemberList>& state() const { return _state; }
     const MemberList* valueOrNull() const { return _state.valueOrNull(); }
+    // Counts every change of the state. When the last change only gave members a new presence,
+    // presenceChangedAt() names their places in the list (in the list's order); after any
+    // other change it is empty: a view that showed the change before can then follow this one
+    // by those places alone.
+    quint64 version() const { return _version; }
+    const QList<qsizetype>& presenceChangedAt() const { return _presenceChangedAt; }
 
     // Moderation: on success the list loads afresh; a refusal reaches the caller.
     QCoro::Task<> kick(QString userId);
@@ -48,8 +60,13 @@ private:
         qint64 status;
     };
 
+    struct Fetched {
+        MemberList members;
+        QHash<QString, qsizetype> places; // user id → place in `members`
+    };
+
     QString serverId() const { return arg(); }
-    QCoro::Task<MemberList> _fetch();
+    QCoro::Task<Fetched> _fetch();
     QCoro::Task<> _moderate(ApiRequest request);
     void _listenForPresence();
     void _onServerEvent(const RealtimeMessage& message);
@@ -57,7 +74,7 @@ private:
     // turns a failure into the holder's error (a build), else it is swallowed (a reload).
     QCoro::Task<> _load(bool reportFailure);
     void _reload() { _load(false); }
-    void _publish(state::AsyncValue<MemberList> next);
+    void _publish(state::AsyncValue<MemberList> next, QList<qsizetype> presenceChangedAt = {});
 
     state::AsyncValue<MemberList> _state;
     std::optional<QString> _userId;
@@ -69,6 +86,12 @@ private:
     QList<PresenceChange> _heard;
     quint64 _serial = 0;
     int _running = 0;
+    // A return of the connection came while nothing showed the list, or while it was in error.
+    bool _stale = false;
+    quint64 _version = 0;
+    QList<qsizetype> _presenceChangedAt;
+    // Each member's place in the list shown, by user id, as its answer gave it.
+    QHash<QString, qsizetype> _places;
 };
 
 // Keyed by the server id; kept for the whole run once created.

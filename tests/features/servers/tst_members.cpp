@@ -14,6 +14,7 @@
 #include "features/servers/roles_notifier.h"
 #include "features/servers/servers_fixture.h"
 #include "tools/devbackend/dev_members.h"
+#include "tools/devbackend/scale_seed.h"
 
 using namespace ostrim;
 using ostrim::testing::ServersFixture;
@@ -122,12 +123,66 @@ private Q_SLOTS:
     {
         MembersFixture f;
         f.signIn();
+        // A shown list loads again when the connection comes back.
+        const state::Watch shown = f.c.watch(membersProvider(f.serverId));
         f.loadedMembers();
         const int before = f.count("GET", f.membersPath());
         f.reconnect();
         QTRY_COMPARE(f.count("GET", f.membersPath()), before + 1);
         f.settle();
         QCOMPARE(f.count("GET", f.membersPath()), before + 1);
+    }
+
+    // A list nobody shows, or one in error, is not fetched when the connection comes back;
+    // it loads once a view shows it again.
+    void aListNotShownOrInErrorWaitsUntilShown_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("not shown") << false;
+        QTest::newRow("shown in error") << true;
+    }
+    void aListNotShownOrInErrorWaitsUntilShown()
+    {
+        QFETCH(bool, failed);
+        MembersFixture f;
+        f.signIn();
+        std::optional<state::Watch> shown;
+        if (failed) {
+            f.backend.inject({"GET", f.membersPath(), 1, 500});
+            shown = f.c.watch(membersProvider(f.serverId));
+            QTRY_VERIFY(f.members().state().hasError());
+        } else {
+            f.loadedMembers();
+        }
+        QTRY_VERIFY(f.allAnswered());
+        const int before = f.count("GET", f.membersPath());
+        f.reconnect();
+        f.reconnect();
+        QTRY_VERIFY(f.allAnswered());
+        f.settle();
+        QCOMPARE(f.count("GET", f.membersPath()), before);
+        // Shown again: loaded once, with what the backend holds now.
+        shown.reset();
+        f.servers().addMember(f.serverId, f.backend.createUser(QStringLiteral("cy@example.com"), QStringLiteral("cy"),
+                                                               QStringLiteral("battery staple")).id);
+        shown = f.c.watch(membersProvider(f.serverId));
+        QTRY_COMPARE(f.count("GET", f.membersPath()), before + 1);
+        QTRY_VERIFY(f.members().state().isData() && f.members().valueOrNull()->size() == 3);
+        f.settle();
+        QCOMPARE(f.count("GET", f.membersPath()), before + 1);
+    }
+
+    // A large server's list, of tens of megabytes, loads like any other.
+    void aListOfManyMegabytesLoads()
+    {
+        MembersFixture f;
+        const dev::ScaleSeeded crowd = dev::seedScale(f.backend, f.account.id, {.members = 80000});
+        f.signIn();
+        const state::Watch shown = f.c.watch(membersProvider(crowd.crowdServerId));
+        MembersNotifier& members = f.c.read(membersProvider(crowd.crowdServerId));
+        QTRY_VERIFY_WITH_TIMEOUT(!members.state().isLoading(), 60000);
+        QVERIFY2(members.state().isData(), members.state().hasError() ? "failed" : "no data");
+        QCOMPARE(members.valueOrNull()->size(), 80001);
     }
 
     // Two loads overlap and the older one is answered last, with what the backend held
@@ -148,6 +203,7 @@ private Q_SLOTS:
         std::function<void()> load;
         std::function<void()> change;
         std::function<int()> shown;
+        state::Watch shownList;
         if (holder == u"roles") {
             load = [&] { f.roles().refresh(); };
             change = [&] { f.rules().addRole(f.serverId, QStringLiteral("Late"), 0, 5); };
@@ -159,7 +215,8 @@ private Q_SLOTS:
             };
             shown = [&] { return f.webhooks().valueOrNull() ? int(f.webhooks().valueOrNull()->size()) : -1; };
         } else {
-            // The member list loads again whenever the connection comes back.
+            // The member list on screen loads again whenever the connection comes back.
+            shownList = f.c.watch(membersProvider(f.serverId));
             load = [&] { f.reconnect(); };
             change = [&] {
                 f.servers().addMember(f.serverId, f.backend.createUser(QStringLiteral("cy@example.com"), QStringLiteral("cy"),
@@ -198,6 +255,7 @@ private Q_SLOTS:
         f.c.read(userPresenceProvider.ref());
         f.c.read(gameActivityProvider.ref());
         f.c.read(notificationsProvider.ref());
+        const state::Watch shown = f.c.watch(membersProvider(f.serverId));
         f.loadedMembers();
         QTRY_VERIFY(f.c.read(membersProvider(theirs)).state().isData());
         QTRY_VERIFY(f.c.read(channelsProvider(theirs)).state().isData());

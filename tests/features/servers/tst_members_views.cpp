@@ -157,6 +157,67 @@ private Q_SLOTS:
         QTRY_VERIFY(!second->findChild<IconMenu*>() || !second->findChild<IconMenu*>()->isVisible());
     }
 
+    // A presence change moves the member to its place in the other section, and the counts
+    // follow; a section that empties or fills again shows or loses its title.
+    void presenceMovesAMemberBetweenTheSections_data()
+    {
+        QTest::addColumn<QList<int>>("who");
+        QTest::addColumn<QList<int>>("status");
+        // Members 0..4 start online, online, offline, online, offline.
+        QTest::newRow("one goes online") << QList<int>{2} << QList<int>{1};
+        QTest::newRow("one goes offline") << QList<int>{1} << QList<int>{0};
+        QTest::newRow("online to idle stays") << QList<int>{3} << QList<int>{2};
+        QTest::newRow("the first and the last move") << QList<int>{0, 4, 0} << QList<int>{0, 3, 1};
+        QTest::newRow("everyone offline, then back") << QList<int>{0, 1, 3, 1} << QList<int>{0, 0, 0, 1};
+        QTest::newRow("everyone online") << QList<int>{2, 4} << QList<int>{1, 1};
+    }
+    void presenceMovesAMemberBetweenTheSections()
+    {
+        QFETCH(QList<int>, who);
+        QFETCH(QList<int>, status);
+        MembersViewFixture f;
+        f.setStatus(f.account.id, 1);
+        f.setStatus(f.other.id, 1);
+        f.addUser(QStringLiteral("carla"), 0);
+        f.addUser(QStringLiteral("dmitri"), 1);
+        f.addUser(QStringLiteral("erin"), 0);
+        f.signIn();
+        MembersPanel* panel = f.showPanel();
+        const MemberList listed = *f.c.read(membersProvider(f.serverId)).valueOrNull();
+        QHash<QString, int> statuses;
+        for (const ServerMemberInfo& m : listed) {
+            statuses.insert(m.userId, int(m.status));
+        }
+        const QStringList joined{f.account.id, f.other.id, f.userIds.at(0), f.userIds.at(1), f.userIds.at(2)};
+        for (int step = 0; step < who.size(); ++step) {
+            const QString user = joined.at(who.at(step));
+            statuses[user] = status.at(step);
+            f.publishAndSettle(QStringLiteral("server:") + f.serverId, QStringLiteral("presence_update"),
+                               {{"user_id", user}, {"status", status.at(step)}});
+            QStringList online, offline;
+            for (const ServerMemberInfo& m : listed) {
+                (statuses.value(m.userId) > 0 ? online : offline) << m.userId;
+            }
+            QStringList titles;
+            if (!online.isEmpty()) {
+                titles << QStringLiteral("ONLINE — %1").arg(online.size());
+            }
+            if (!offline.isEmpty()) {
+                titles << QStringLiteral("OFFLINE — %1").arg(offline.size());
+            }
+            QTRY_COMPARE(panel->sectionTitles(), titles);
+            QStringList order;
+            int lastY = -1;
+            for (auto* t : panel->tiles()) {
+                order << t->member().userId;
+                QCOMPARE(t->member().status, statuses.value(t->member().userId));
+                QVERIFY(t->y() > lastY);
+                lastY = t->y();
+            }
+            QCOMPARE(order, online + offline);
+        }
+    }
+
     void paneSectionsAndGames()
     {
         MembersViewFixture f;

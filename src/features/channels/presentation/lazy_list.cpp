@@ -23,10 +23,34 @@ void LazyList::setItems(Items items)
     _items = std::move(items);
     // Widgets of keys that are gone go now; the others stay and take their new data. Only
     // the few built keys are looked for: the keys of a long list are never hashed whole.
+    // A change moves a built item by a few places at most (a member going online moves the
+    // rows below by one): each built key is looked for there first, and only the keys not
+    // found there are looked for in the whole list.
+    QList<QString> lost;
     for (auto it = _built.begin(); it != _built.end(); ++it) {
+        const int was = it->index;
         it->index = -1;
+        for (int d : {0, 1, -1, 2, -2}) {
+            if (const int i = was + d; i >= 0 && i < count() && _items.keys.at(i) == it.key()) {
+                it->index = i;
+                break;
+            }
+        }
+        if (it->index < 0) {
+            lost.append(it.key());
+        }
     }
-    if (!_built.isEmpty()) {
+    if (!lost.isEmpty() && lost.size() <= 8) {
+        for (int i = 0; i < count(); ++i) {
+            for (const QString& key : std::as_const(lost)) {
+                if (_items.keys.at(i) == key) {
+                    if (Slot& slot = _built[key]; slot.index < 0) {
+                        slot.index = i;
+                    }
+                }
+            }
+        }
+    } else if (!lost.isEmpty()) {
         for (int i = 0; i < count(); ++i) {
             if (auto found = _built.find(_items.keys.at(i)); found != _built.end() && found->index < 0) {
                 found->index = i;
@@ -50,6 +74,41 @@ void LazyList::setItems(Items items)
     }
     _heightsStale = true;
     relayout();
+}
+
+void LazyList::moveItem(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= count() || to >= count()) {
+        return;
+    }
+    _items.keys.move(from, to);
+    if (_heights.size() == count()) {
+        _heights.move(from, to);
+    }
+    for (auto it = _built.begin(); it != _built.end(); ++it) {
+        int& i = it->index;
+        if (i == from) {
+            i = to;
+        } else if (from < to && i > from && i <= to) {
+            --i;
+        } else if (to < from && i >= to && i < from) {
+            ++i;
+        }
+    }
+    _topsFrom = std::min({_topsFrom, from, to});
+    relayout();
+}
+
+void LazyList::updateBuilt()
+{
+    if (!_items.update) {
+        return;
+    }
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
+        if (it->widget) {
+            _items.update(it->widget.data(), it->index);
+        }
+    }
 }
 
 void LazyList::setPadding(int top, int bottom)
@@ -168,7 +227,11 @@ void LazyList::relayout()
                 ++it;
                 continue;
             }
-            if (it->widget) {
+            // Only a height the estimate does not give is remembered: a list whose estimate
+            // is right remembers nothing, and a new set of its items looks up no key.
+            if (it->widget && _items.estimate && _items.estimate(i) == _heights.at(i)) {
+                _knownHeights.remove(it.key());
+            } else if (it->widget) {
                 _knownHeights.insert(it.key(), _heights.at(i));
             }
             delete it->widget.data();

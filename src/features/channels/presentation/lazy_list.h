@@ -29,6 +29,12 @@ public:
     explicit LazyList(QWidget* parent = nullptr);
 
     void setItems(Items items);
+    // The item at `from` moves to `to` (its index once moved), with the widget it has; the
+    // caller's `build`, `update` and `estimate` read the moved order from now on. Costs the
+    // built widgets and a shift of the places between, never a walk of every item's data.
+    void moveItem(int from, int to);
+    // Hands every built widget its item's data again (a title that counts the items changed).
+    void updateBuilt();
     // Room above the first and below the last item.
     void setPadding(int top, int bottom);
     // How far beyond the visible part items are built, and how much further out a built

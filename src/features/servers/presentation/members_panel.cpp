@@ -1,6 +1,10 @@
 #include "features/servers/presentation/members_panel.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -23,42 +27,13 @@ namespace {
 const QString kSectionKey = QStringLiteral("section:");
 const QString kMemberKey = QStringLiteral("member:");
 
-// One line of the list: a section title or a member.
-struct Row {
-    QString key;
-    QString title;                     // a section
-    std::optional<ServerMemberInfo> member;
-};
-
-QList<Row> rowsOf(const MemberList& members)
+// The lines of the list: the online section, then the offline one, each a title and its
+// members by their place in the member list. A line costs an index and a shared key, so a
+// list of a hundred thousand members is laid out anew in a few milliseconds and holds no
+// second copy of a member.
+QString sectionTitle(bool online, qsizetype count)
 {
-    QList<Row> rows;
-    QSet<QString> keys;
-    auto section = [&](bool online, const QString& word) {
-        qsizetype count = 0;
-        for (const ServerMemberInfo& m : members) {
-            count += m.isOnline() == online ? 1 : 0;
-        }
-        if (count == 0) {
-            return;
-        }
-        rows.append({kSectionKey + word, word + QStringLiteral(" — ") + QString::number(count), std::nullopt});
-        for (const ServerMemberInfo& m : members) {
-            if (m.isOnline() != online) {
-                continue;
-            }
-            // One row per entry, even should the list name a user twice.
-            QString key = kMemberKey + m.userId;
-            for (int n = 2; keys.contains(key); ++n) {
-                key = kMemberKey + m.userId + QLatin1Char('#') + QString::number(n);
-            }
-            keys.insert(key);
-            rows.append({key, {}, m});
-        }
-    };
-    section(true, QStringLiteral("ONLINE"));
-    section(false, QStringLiteral("OFFLINE"));
-    return rows;
+    return (online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE")) + QStringLiteral(" — ") + QString::number(count);
 }
 
 QFont sectionFont()
@@ -103,6 +78,61 @@ void MembersSectionHeader::paintEvent(QPaintEvent*)
 }
 
 } // namespace detail
+
+// The lines of the list: the online section, then the offline one, each a title and its
+// members by their place in the member list. A line costs an index and a shared key, so a
+// list of a hundred thousand members is laid out anew in a few milliseconds and holds no
+// second copy of a member; a presence change moves one line.
+struct MembersPanel::Rows {
+    QList<int> members; // the member's place in the list, ascending in each section; -1 a title
+    qsizetype online = 0;
+    qsizetype offline = 0;
+
+    // The offline title stands after the online members (and their title, when any).
+    qsizetype offlineTitle() const { return online > 0 ? online + 1 : 0; }
+    QString titleAt(qsizetype line) const
+    {
+        return line == offlineTitle() && offline > 0 ? sectionTitle(false, offline) : sectionTitle(true, online);
+    }
+};
+
+namespace {
+
+std::pair<std::shared_ptr<MembersPanel::Rows>, QStringList> rowsOf(const MemberList& members)
+{
+    auto rows = std::make_shared<MembersPanel::Rows>();
+    QStringList keys;
+    for (const ServerMemberInfo& m : members) {
+        rows->online += m.isOnline() ? 1 : 0;
+    }
+    rows->offline = members.size() - rows->online;
+    const qsizetype lines = members.size() + (rows->online > 0) + (rows->offline > 0);
+    keys.reserve(lines);
+    rows->members.reserve(lines);
+    auto section = [&](bool wantOnline, const QString& word, qsizetype count) {
+        if (count == 0) {
+            return;
+        }
+        keys.append(kSectionKey + word);
+        rows->members.append(-1);
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const ServerMemberInfo& m = members.at(i);
+            if (m.isOnline() != wantOnline) {
+                continue;
+            }
+            // The member list holds each user once; a user id that reads like one of these
+            // keys is told apart from them.
+            const bool plain = !m.userId.startsWith(kSectionKey) && !m.userId.startsWith(kMemberKey);
+            keys.append(plain ? m.userId : kMemberKey + m.userId);
+            rows->members.append(int(i));
+        }
+    };
+    section(true, QStringLiteral("ONLINE"), rows->online);
+    section(false, QStringLiteral("OFFLINE"), rows->offline);
+    return {std::move(rows), std::move(keys)};
+}
+
+} // namespace
 
 MembersPanel::MembersPanel(state::Container& container, QString serverId, QWidget* parent)
     : QWidget(parent), _container(container), _serverId(std::move(serverId))
@@ -177,36 +207,94 @@ void MembersPanel::refresh()
         show(_spinner);
         return;
     }
-    MemberList shown = *members;
-    const OwnPicture own = signedInPicture(_container);
-    for (ServerMemberInfo& m : shown) {
-        m.avatarUrl = own.shownFor(m.userId, m.avatarUrl);
+    MembersNotifier& holder = _container.read(membersProvider(_serverId));
+    if (followPresence(holder, *members)) {
+        show(_list);
+        return;
     }
-    auto rows = std::make_shared<QList<Row>>(rowsOf(shown));
+    auto built = rowsOf(*members);
+    const std::shared_ptr<Rows> rows = built.first;
+    _rows = rows;
+    _shownVersion = holder.version();
     LazyList::Items items;
-    for (const Row& r : *rows) {
-        items.keys << r.key;
-    }
+    items.keys = std::move(built.second);
     state::Container* container = &_container;
     const QString serverId = _serverId;
-    items.build = [rows, container, serverId](int i) -> QWidget* {
-        const Row& r = rows->at(i);
-        if (r.member) {
-            return new detail::MemberTile(*container, *r.member, serverId);
-        }
-        return new detail::MembersSectionHeader(r.title);
+    // The rows are read from the holder's own list, never a copy of it: a copy held here would
+    // make every presence change copy the whole list.
+    QPointer<MembersNotifier> notifier(&holder);
+    auto memberAt = [notifier, rows](int i) -> const ServerMemberInfo* {
+        const int index = rows->members.at(i);
+        const MemberList* list = notifier ? notifier->valueOrNull() : nullptr;
+        return list && index >= 0 && index < list->size() ? &list->at(index) : nullptr;
     };
-    items.update = [rows](QWidget* w, int i) {
-        const Row& r = rows->at(i);
-        if (auto* tile = qobject_cast<detail::MemberTile*>(w); tile && r.member) {
-            tile->setMember(*r.member);
+    // The signed-in user's own row shows the picture just chosen, before the list says so.
+    const OwnPicture own = signedInPicture(_container);
+    auto shownMember = [own](const ServerMemberInfo& m) {
+        ServerMemberInfo shown = m;
+        shown.avatarUrl = own.shownFor(m.userId, m.avatarUrl);
+        return shown;
+    };
+    items.build = [rows, container, serverId, memberAt, shownMember](int i) -> QWidget* {
+        if (const ServerMemberInfo* m = memberAt(i)) {
+            return new detail::MemberTile(*container, shownMember(*m), serverId);
+        }
+        return new detail::MembersSectionHeader(rows->titleAt(i));
+    };
+    items.update = [rows, memberAt, shownMember](QWidget* w, int i) {
+        if (auto* tile = qobject_cast<detail::MemberTile*>(w)) {
+            if (const ServerMemberInfo* m = memberAt(i)) {
+                tile->setMember(shownMember(*m));
+            }
         } else if (auto* header = qobject_cast<detail::MembersSectionHeader*>(w)) {
-            header->setText(r.title);
+            header->setText(rows->titleAt(i));
         }
     };
-    items.estimate = [rows](int i) { return rows->at(i).member ? 44 : 36; };
+    items.estimate = [rows](int i) { return rows->members.at(i) >= 0 ? 44 : 36; };
     _list->setItems(std::move(items));
     show(_list);
+}
+
+bool MembersPanel::followPresence(const MembersNotifier& holder, const MemberList& members)
+{
+    // Only the change right after the one shown, of one member, both sections staying: the
+    // member's line moves from one section to its place in the other.
+    if (!_rows || holder.version() != _shownVersion + 1 || holder.presenceChangedAt().size() != 1
+        || _list->count() != _rows->members.size()) {
+        return false;
+    }
+    Rows& r = *_rows;
+    const qsizetype changed = holder.presenceChangedAt().first();
+    if (changed < 0 || changed >= members.size() || r.online == 0 || r.offline == 0) {
+        return false;
+    }
+    const bool online = members.at(changed).isOnline();
+    const qsizetype on = r.online;
+    auto placeIn = [&](qsizetype begin, qsizetype end) {
+        return qsizetype(std::lower_bound(r.members.cbegin() + begin, r.members.cbegin() + end, int(changed))
+                         - r.members.cbegin());
+    };
+    const qsizetype inOnline = placeIn(1, 1 + on);
+    const qsizetype inOffline = placeIn(on + 2, r.members.size());
+    const bool wasOnline = inOnline < 1 + on && r.members.at(inOnline) == changed;
+    const bool wasOffline = inOffline < r.members.size() && r.members.at(inOffline) == changed;
+    if (!wasOnline && !wasOffline) {
+        return false;
+    }
+    if (wasOnline != online) {
+        if ((online ? r.offline : r.online) == 1) {
+            return false; // a section empties: its title goes, which a full build handles
+        }
+        const qsizetype from = online ? inOffline : inOnline;
+        const qsizetype to = online ? 1 + (inOnline - 1) : on + 1 + (inOffline - (on + 2));
+        r.members.move(from, to);
+        r.online += online ? 1 : -1;
+        r.offline += online ? -1 : 1;
+        _list->moveItem(int(from), int(to));
+    }
+    _list->updateBuilt();
+    _shownVersion = holder.version();
+    return true;
 }
 
 QList<detail::MemberTile*> MembersPanel::tiles() const

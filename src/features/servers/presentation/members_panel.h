@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 #include "core/state/container.h"
 
@@ -11,6 +14,8 @@ class QVBoxLayout;
 namespace ostrim {
 
 class LazyList;
+class MembersNotifier;
+struct ServerMemberInfo;
 
 namespace detail {
 class MemberTile;
@@ -48,11 +53,17 @@ public:
     QList<detail::MemberTile*> tiles() const;
     QStringList sectionTitles() const;
 
+    // The lines of the list, shared with what builds its rows.
+    struct Rows;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    // Follows a presence change of one member by moving that member's line alone; false when
+    // the change needs the lines built anew.
+    bool followPresence(const MembersNotifier& holder, const QList<ServerMemberInfo>& members);
     void show(QWidget* area);
 
     state::Container& _container;
@@ -64,6 +75,8 @@ private:
     QPointer<QWidget> _error;
     QWidget* _shown = nullptr;
     QVBoxLayout* _area;
+    std::shared_ptr<Rows> _rows;
+    quint64 _shownVersion = 0;
 };
 
 } // namespace ostrim
