@@ -221,6 +221,52 @@ private Q_SLOTS:
         QCOMPARE(f.router->history().size(), 2);
     }
 
+    // A new list keeps the tiles of the servers it still names, in its own order on screen,
+    // and makes tiles only for the new ones.
+    void aNewListMovesOnlyWhatChanged()
+    {
+        RailFixture f;
+        QStringList ids;
+        QList<QJsonObject> records;
+        for (const char* name : {"A", "B", "C", "D", "E"}) {
+            ids << f.servers().addServer(f.account.id, QString::fromLatin1(name));
+            records << f.backend.store().serverFor(ids.last(), f.account.id);
+        }
+        auto answerOf = [&](const QList<int>& picks) {
+            QJsonArray list;
+            for (int i : picks) {
+                list.append(records.at(i));
+            }
+            return QJsonDocument(QJsonObject{{"servers", list}}).toJson(QJsonDocument::Compact);
+        };
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/servers"), 1, 200, answerOf({0, 1, 2, 3})});
+        f.signIn();
+        f.showRail(std::nullopt);
+        QTRY_COMPARE(f.rail->serverIcons().size(), 4);
+        QHash<QString, QWidget*> before;
+        for (auto* icon : f.rail->serverIcons()) {
+            before.insert(icon->accessibleName(), icon);
+        }
+        f.backend.inject({QStringLiteral("GET"), QStringLiteral("/servers"), 1, 200, answerOf({3, 0, 2, 4})});
+        f.reconnect();
+        QTRY_COMPARE(f.tileNamed(QStringLiteral("B")), nullptr);
+        QTRY_VERIFY(f.tileNamed(QStringLiteral("E")));
+        QWidget* column = f.tileNamed(QStringLiteral("A"))->parentWidget();
+        QVERIFY(column && column->layout());
+        column->layout()->activate();
+        QStringList onScreen;
+        int lastY = -1;
+        for (auto* icon : f.rail->serverIcons()) {
+            onScreen << icon->accessibleName();
+            QVERIFY2(icon->y() > lastY, qPrintable(icon->accessibleName()));
+            lastY = icon->y();
+        }
+        QCOMPARE(onScreen, (QStringList{"D", "A", "C", "E"}));
+        for (const char* kept : {"A", "C", "D"}) {
+            QCOMPARE(static_cast<QWidget*>(f.tileNamed(QString::fromLatin1(kept))), before.value(QString::fromLatin1(kept)));
+        }
+    }
+
     void joinedServerComesLastAndUnselected()
     {
         RailFixture f;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include "core/router/dialog_host.h"
@@ -181,11 +182,14 @@ void ServerListSidebar::refreshServers()
     const QList<Server>* list = _container.read(serversProvider.ref()).valueOrNull();
     const QList<Server> servers = list ? *list : QList<Server>{};
     QStringList order;
+    QSet<QString> listed;
+    listed.reserve(servers.size());
     for (const Server& server : servers) {
         // One tile per id: a repeat would be laid out twice.
-        if (order.contains(server.id)) {
+        if (listed.contains(server.id)) {
             continue;
         }
+        listed.insert(server.id);
         order << server.id;
         detail::ServerIcon* icon = _tiles.value(server.id);
         if (!icon) {
@@ -205,19 +209,29 @@ void ServerListSidebar::refreshServers()
         }
     }
     for (auto it = _tiles.begin(); it != _tiles.end();) {
-        if (!order.contains(it.key())) {
+        if (!listed.contains(it.key())) {
             delete it.value().data();
             it = _tiles.erase(it);
         } else {
             ++it;
         }
     }
-    // The list's own order, each tile followed by 8 px (the layout's spacing).
-    for (const QString& id : order) {
-        _list->removeWidget(_tiles.value(id));
-    }
-    for (int i = 0; i < order.size(); ++i) {
-        _list->insertWidget(i, _tiles.value(order.at(i)));
+    // The list's own order, each tile followed by 8 px (the layout's spacing). Only a tile not
+    // already in its place moves: a refresh of thousands of servers that changes one of them
+    // moves at most that one.
+    if (order != _order) {
+        for (int i = 0; i < order.size(); ++i) {
+            detail::ServerIcon* icon = _tiles.value(order.at(i));
+            const QLayoutItem* there = _list->itemAt(i);
+            if (there && there->widget() == icon) {
+                continue;
+            }
+            // A tile made by this refresh is in no layout yet.
+            if (icon->parentWidget()) {
+                _list->removeWidget(icon);
+            }
+            _list->insertWidget(i, icon);
+        }
     }
     _order = order;
     refreshUnread();
