@@ -3,7 +3,8 @@
 // the UI thread while five presence changes a second arrive, and the scroll steps and a
 // flick); a bare list of 200,000 items given a new set of the same keys as a presence change
 // does, scrolled a step at a time and flicked, with the heap it holds; and a message of
-// 10,000 reactions laid out and painted, and a row of an ordinary message laid out after it.
+// 10,000 reactions laid out and painted, and a row of an ordinary message laid out after it;
+// and the server rail of a user in 1,000 and in 5,000 servers.
 // Each run prints the machine's load beside its figures.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,9 @@
 #include "features/messages/presentation/message_row.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/presentation/members_panel.h"
+#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/notifications/notifications_notifier.h"
+#include "features/servers/servers_notifier.h"
 #include "tools/devbackend/dev_store.h"
 #include "tools/devbackend/scale_seed.h"
 
@@ -239,6 +243,72 @@ void BM_MembersPanel(benchmark::State& state)
     state.counters["load1"] = loadAverage();
 }
 BENCHMARK(BM_MembersPanel)->Arg(60000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The server rail of a user in thousands of servers: the time from the list's arrival to every
+// tile placed, the longest stall of the UI thread meanwhile, a refresh of the same list, and
+// a change of an unread count with four channels of every server known.
+void BM_ServerRail(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    bench::BackendThread backend;
+    backend.with([&](dev::DevBackend& b) {
+        const auto user = b.createUser(QStringLiteral("rail@ostrim.dev"), QStringLiteral("rail"), QStringLiteral("rail-password"));
+        dev::seedScale(b, user.id, {.servers = count});
+    });
+    bench::SignedInClient client(backend, QStringLiteral("rail@ostrim.dev"), QStringLiteral("rail-password"));
+    ServersNotifier& servers = client.c.read(serversProvider.ref());
+    bench::SignedInClient::waitUntil([&] { return servers.state().isData(); }, 120000);
+    double placedMs = 0, placeStall = 0, refreshMs = 0, refreshStall = 0, unreadChange = 0;
+    // Four channels of every server known to the counts, as after browsing them.
+    NotificationsNotifier& counts = client.c.read(notificationsProvider.ref());
+    for (const Server& server : *servers.valueOrNull()) {
+        QMap<QString, int> channels;
+        for (int i = 0; i < 4; ++i) {
+            channels.insert(server.id + QStringLiteral("-c%1").arg(i), 0);
+        }
+        counts.setServerChannelUnreads(channels, server.id);
+    }
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(ServerListSidebar::kWidth, 900);
+        QElapsedTimer t;
+        t.start();
+        auto* rail = new ServerListSidebar(client.c, std::nullopt, [](std::optional<QString>) {}, &window);
+        rail->resize(ServerListSidebar::kWidth, 900);
+        window.show();
+        placedMs = t.nsecsElapsed() / 1e6;
+        placeStall = std::max(placedMs, longestStall(300));
+        // The same list again, as after a return of the connection.
+        t.restart();
+        client.c.invalidate(serversProvider.ref());
+        double worstGap = 0;
+        QElapsedTimer gap;
+        gap.start();
+        bench::SignedInClient::waitUntil([&] {
+            worstGap = std::max(worstGap, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+            return servers.state().isData() && rail->serverIcons().size() == count + 0;
+        }, 120000);
+        refreshMs = t.nsecsElapsed() / 1e6;
+        refreshStall = worstGap;
+        // Counts that change, as messages arrive in channels not on screen.
+        const QList<Server> listed = *servers.valueOrNull();
+        for (int i = 0; i < 10; ++i) {
+            t.restart();
+            const QString server = listed.at((i * 997) % listed.size()).id;
+            counts.setServerChannelUnreads({{server + QStringLiteral("-new%1").arg(i), 1}}, server);
+            QCoreApplication::processEvents();
+            unreadChange = std::max(unreadChange, t.nsecsElapsed() / 1e6);
+        }
+    }
+    state.counters["unread_change_max_ms"] = unreadChange;
+    state.counters["placed_ms"] = placedMs;
+    state.counters["place_stall_max_ms"] = placeStall;
+    state.counters["refresh_ms"] = refreshMs;
+    state.counters["refresh_stall_max_ms"] = refreshStall;
+    state.counters["load1"] = loadAverage();
+}
+BENCHMARK(BM_ServerRail)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 struct NoPictures : detail::RowPictures {
     QPixmap picture(const QString&, QSize, bool, qreal) override { return {}; }

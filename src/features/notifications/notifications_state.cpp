@@ -30,4 +30,15 @@ bool NotificationsState::serverHasUnread(const QString& serverId) const
     return false;
 }
 
+QSet<QString> NotificationsState::serversWithUnread() const
+{
+    QSet<QString> servers;
+    for (auto it = channelServerMap.cbegin(); it != channelServerMap.cend(); ++it) {
+        if (unreadChannelCounts.value(it.key(), 0) > 0) {
+            servers.insert(it.value());
+        }
+    }
+    return servers;
+}
+
 } // namespace ostrim

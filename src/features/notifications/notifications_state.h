@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include "features/notifications/app_notification.h"
@@ -25,6 +26,9 @@ struct NotificationsState {
     int totalUnreadDms() const;
     // Whether some channel mapped to the server has an unread count above 0.
     bool serverHasUnread(const QString& serverId) const;
+    // Every server with a channel whose count is above 0, found in one walk of the channels:
+    // what a view asks for many servers at once.
+    QSet<QString> serversWithUnread() const;
 
     bool operator==(const NotificationsState&) const = default;
 };

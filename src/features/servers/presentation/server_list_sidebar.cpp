@@ -240,13 +240,17 @@ void ServerListSidebar::refreshServers()
 void ServerListSidebar::refreshUnread()
 {
     const NotificationsState& n = _container.read(notificationsProvider.ref()).value();
-    const QStringList muted = _container.read(prefsProvider.ref()).get(Prefs::mutedServers);
+    const QStringList mutedList = _container.read(prefsProvider.ref()).get(Prefs::mutedServers);
+    const QSet<QString> muted(mutedList.cbegin(), mutedList.cend());
+    // Asked once for every server: asking each server walks every channel, which for
+    // thousands of servers held the window for seconds at every change of a count.
+    const QSet<QString> unread = n.serversWithUnread();
     _dmButton->setSelected(!_selected);
     _dmButton->setHasUnread(_selected && n.totalUnreadDms() >= 1);
     for (const QString& id : _order) {
         detail::ServerIcon* icon = _tiles.value(id);
         icon->setSelected(_selected == id);
-        icon->setHasUnread(!muted.contains(id) && n.serverHasUnread(id));
+        icon->setHasUnread(!muted.contains(id) && unread.contains(id));
     }
 }
 
