@@ -177,11 +177,24 @@ private Q_SLOTS:
     {
         MembersFixture f;
         const dev::ScaleSeeded crowd = dev::seedScale(f.backend, f.account.id, {.members = 80000});
+        // The client's own waits: the backend, on this thread, takes seconds to write such an
+        // answer on a loaded machine.
+        NetworkTimings timings = f.c.read(networkTimingsProvider.ref()).value();
+        timings.receiveTimeout = NetworkTimings{}.receiveTimeout;
+        f.c.read(networkTimingsProvider.ref()).set(timings);
         f.signIn();
         const state::Watch shown = f.c.watch(membersProvider(crowd.crowdServerId));
         MembersNotifier& members = f.c.read(membersProvider(crowd.crowdServerId));
         QTRY_VERIFY_WITH_TIMEOUT(!members.state().isLoading(), 60000);
-        QVERIFY2(members.state().isData(), members.state().hasError() ? "failed" : "no data");
+        QString why;
+        if (members.state().hasError()) {
+            try {
+                std::rethrow_exception(members.state().errorPtr());
+            } catch (const std::exception& e) {
+                why = QString::fromUtf8(e.what());
+            }
+        }
+        QVERIFY2(members.state().isData(), qPrintable(why));
         QCOMPARE(members.valueOrNull()->size(), 80001);
     }
 

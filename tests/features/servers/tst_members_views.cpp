@@ -183,6 +183,7 @@ private Q_SLOTS:
         f.addUser(QStringLiteral("erin"), 0);
         f.signIn();
         MembersPanel* panel = f.showPanel();
+        f.awaitDelivery(QStringLiteral("server:") + f.serverId);
         const MemberList listed = *f.c.read(membersProvider(f.serverId)).valueOrNull();
         QHash<QString, int> statuses;
         for (const ServerMemberInfo& m : listed) {
