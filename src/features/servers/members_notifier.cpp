@@ -10,6 +10,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/network/answer_list.h"
+#include "core/network/api_failure.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/topic_follow.h"
@@ -85,12 +86,13 @@ void MembersNotifier::_listenForPresence()
     const std::shared_ptr<const ServerTopicSet> topics =
         followServerTopics(*this, [this](const RealtimeMessage& m) { _onServerEvent(m); }, id);
     // A server the user has left is asked for its members no more. A list nobody shows, or
-    // one that failed, waits until it is shown again: a large server's list is megabytes.
+    // one refused in a way a repeat cannot mend, waits until it is shown again: a large
+    // server's list is megabytes. One on screen that failed for the outage comes back.
     followReconnects(*this, [this, topics, id] {
         if (!topics->follows(id)) {
             return;
         }
-        if (isWatched() && !_state.hasError()) {
+        if (isWatched() && (!_state.hasError() || mayPassWhenRepeated(_state.errorPtr()))) {
             _reload();
         } else {
             _stale = true;

@@ -22,8 +22,8 @@ using MemberList = QList<ServerMemberInfo>;
 
 // One server's members, in the backend's order, with live presence from the server's topic.
 // Loaded when first read, again on a return of the realtime connection while a view shows the
-// list (keeping the list on screen; a list not shown, or in error, loads again once a view
-// next watches it), and afresh when the signed-in user changes (the list empties at once, so the
+// list (keeping the list on screen; a list not shown, or refused in a way a repeat cannot
+// mend, loads again once a view next watches it), and afresh when the signed-in user changes (the list empties at once, so the
 // next account never sees it; it loads once that account's list names the server). A server
 // that leaves the user's list is left and asked about no more, and shows no members.
 // Callers that change membership elsewhere invalidate it; its own commands do so themselves.

@@ -133,13 +133,13 @@ private Q_SLOTS:
         QCOMPARE(f.count("GET", f.membersPath()), before + 1);
     }
 
-    // A list nobody shows, or one in error, is not fetched when the connection comes back;
-    // it loads once a view shows it again.
+    // A list nobody shows, or one refused in a way a repeat cannot mend, is not fetched when
+    // the connection comes back; it loads once a view shows it again.
     void aListNotShownOrInErrorWaitsUntilShown_data()
     {
         QTest::addColumn<bool>("failed");
         QTest::newRow("not shown") << false;
-        QTest::newRow("shown in error") << true;
+        QTest::newRow("shown, refused") << true;
     }
     void aListNotShownOrInErrorWaitsUntilShown()
     {
@@ -148,7 +148,7 @@ private Q_SLOTS:
         f.signIn();
         std::optional<state::Watch> shown;
         if (failed) {
-            f.backend.inject({"GET", f.membersPath(), 1, 500});
+            f.backend.inject({"GET", f.membersPath(), 1, 403, R"({"error":"Forbidden"})"});
             shown = f.c.watch(membersProvider(f.serverId));
             QTRY_VERIFY(f.members().state().hasError());
         } else {
