@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QScopeGuard>
