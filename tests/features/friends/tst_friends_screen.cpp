@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -119,6 +121,37 @@ private Q_SLOTS:
         QTest::keyClicks(f.table()->filterField()->field(), QStringLiteral("zz"));
         QCOMPARE(f.table()->emptyState()->title(), QStringLiteral("Nothing pending"));
         QCOMPARE(f.table()->segmentButtons().at(2)->count(), 2);
+    }
+
+    // A row's action glyphs read before the pointer reaches the row: as large as the other
+    // glyphs of the client and in a colour that stands out from the row's background.
+    void theRowActionsAreLargeAndClear()
+    {
+        ScreenFixture f;
+        f.open();
+        QTRY_VERIFY(f.row(QStringLiteral("bo")));
+        QTest::mouseMove(f.table()->segmentButtons().first()); // away from the rows
+        for (detail::RowAction* action : f.row(QStringLiteral("bo"))->actions()) {
+            QTRY_VERIFY(action->isVisible());
+            const QImage shown = test::shownOver(action);
+            const QColor background = shown.pixelColor(1, 1);
+            QRect ink;
+            double strongest = 1;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const double contrast = test::contrastRatio(shown.pixelColor(x, y), background);
+                    if (contrast > 1.5) {
+                        ink |= QRect(x, y, 1, 1);
+                    }
+                    strongest = std::max(strongest, contrast);
+                }
+            }
+            const qreal ratio = shown.devicePixelRatio();
+            QVERIFY2(ink.width() >= 15 * ratio || ink.height() >= 15 * ratio,
+                     qPrintable(QStringLiteral("%1: %2x%3").arg(action->toolTipText()).arg(ink.width()).arg(ink.height())));
+            QVERIFY2(strongest >= 3, qPrintable(QStringLiteral("%1: %2").arg(action->toolTipText()).arg(strongest)));
+        }
+        test::grabInBothThemes(f.screen->window(), QStringLiteral("friends-actions"));
     }
 
     // The segments are tabs, one stop walked with Left and Right; the rows and their actions

@@ -65,7 +65,7 @@ RowAction::RowAction(const QString& glyph, const QString& toolTip, bool danger, 
                      QWidget* parent)
     : Pressable(QAccessible::PushButton, parent), _glyph(glyph), _tip(toolTip), _danger(danger)
 {
-    setFixedSize(24, 24);
+    setFixedSize(kActionSize, kActionSize);
     setFocusPolicy(Qt::TabFocus);
     setToolTip(detail::plainToolTip(toolTip));
     setAccessibleName(toolTip);
@@ -89,13 +89,15 @@ void RowAction::paintEvent(QPaintEvent*)
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(_dimmed && !hasFocus() ? 0.35 : 1.0);
+    // Away from the pointer the glyph steps back, but stays legible.
+    p.setOpacity(_dimmed && !hasFocus() ? 0.75 : 1.0);
     if (underMouse() || isDown()) {
         p.setPen(Qt::NoPen);
         p.setBrush(isDown() ? c.pressedOverlay : c.hoverOverlay);
         p.drawRoundedRect(QRectF(rect()), 4, 4);
     }
-    Icons::paint(p, QRectF(5, 5, 14, 14), _glyph, _danger ? c.danger : c.textSecondary);
+    const qreal inset = (kActionSize - kActionGlyph) / 2.0;
+    Icons::paint(p, QRectF(inset, inset, kActionGlyph, kActionGlyph), _glyph, _danger ? c.danger : c.textSecondary);
     if (KeyboardList::showsFocusMark(this)) {
         p.setOpacity(1.0);
         paintFocusMark(p, QRectF(rect()), 4, focusMarkColor(c, QColor(Qt::transparent), c.background));

@@ -24,6 +24,9 @@ inline constexpr int kMutualColumn = 120;
 inline constexpr int kLastSeenColumn = 110;
 inline constexpr int kActionsColumn = 72;
 inline constexpr int kRowHeight = 36;
+// A row action's button and its glyph, the size of the client's other glyphs.
+inline constexpr int kActionSize = 30;
+inline constexpr int kActionGlyph = 18;
 
 // The five column boxes of a row of `width` (12 px of room at either end).
 QList<QRect> tableColumns(int width, int height);
