@@ -8,7 +8,7 @@ packages=(
   fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji unicode-data
   clang lld libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   xvfb xauth dbus dbus-x11 gnome-keyring valgrind
-  protobuf-compiler libprotobuf-dev iproute2 pulseaudio pulseaudio-utils libxcb-shm0-dev
+  protobuf-compiler libprotobuf-dev iproute2 nftables pulseaudio pulseaudio-utils libxcb-shm0-dev
   at-spi2-core gir1.2-atspi-2.0 python3-gi xdg-desktop-portal shared-mime-info libxkbcommon-dev imagemagick
 )
 missing=()

@@ -8,9 +8,13 @@
 //             [--webhook URL]
 // --ice-host keeps media on one address (the test network); without it media uses the
 // machine's own interface addresses, since no WebRTC engine here offers loopback ones.
-// --webhook (or OSTRIM_VOICE_WEBHOOK_URL) is told of each participant whose connection ended,
-// however it ended ("participant_left"), in a POST signed as a media server signs its
-// webhooks: a JWT of the key pair in Authorization carrying the body's SHA-256.
+// --webhook (or OSTRIM_VOICE_WEBHOOK_URL) is told of each participant who has left ("participant_left"),
+// in a POST signed as a media server signs its webhooks: a JWT of the key pair in
+// Authorization carrying the body's SHA-256. A connection that ended without a leave has left
+// only once its identity has not come back within RESUME_WINDOW_MS (an engine that lost its
+// media path closes the old session before it opens the new one); one that stops pinging for
+// the ping timeout it was told is put out and has left at once. A join of an identity already
+// in the room (not a resume) puts the older session out with a leave that forbids reconnecting.
 // POST /twirp/livekit.RoomService/RemoveParticipant {"room", "identity"}, with a token that
 // grants roomAdmin for that room, puts a participant out; the tokens it was handed before
 // then no longer let it in.
@@ -46,6 +50,9 @@ const SPEAKER_INTERVAL_MS = 200;
 const SPEAKER_WINDOW_MS = 500;
 const SPEAKING_DBOV = 55; // louder than -55 dBov on average counts as speaking
 const LAYER_PREFERENCE = ['f', 'h', 'q'];
+const PING_INTERVAL_S = 5;
+const PING_TIMEOUT_S = 15;
+const RESUME_WINDOW_MS = 10000;
 
 const newSid = (prefix) => prefix + crypto.randomBytes(6).toString('hex');
 const base64Url = (buffer) => Buffer.from(buffer).toString('base64url');
@@ -270,6 +277,7 @@ class Participant {
     this.renegotiate = false;
     this.answerWaiter = null;
     this.closed = false;
+    this.lastHeardAt = Date.now();
 
     this.publisher = new werift.RTCPeerConnection(peerConfig(server.addresses));
     this.subscriber = new werift.RTCPeerConnection(peerConfig(server.addresses));
@@ -331,8 +339,8 @@ class Participant {
           otherParticipants: others,
           serverVersion: '1.9.0',
           subscriberPrimary: false,
-          pingTimeout: 15,
-          pingInterval: 5,
+          pingTimeout: PING_TIMEOUT_S,
+          pingInterval: PING_INTERVAL_S,
           serverInfo: new lk.ServerInfo({ edition: lk.ServerInfo_Edition.Standard, version: '1.9.0', protocol: 16 }),
         }),
       },
@@ -351,7 +359,7 @@ class Participant {
       case 'trickle': return this.onTrickle(value);
       case 'addTrack': return this.onAddTrack(value);
       case 'mute': return this.onMute(value);
-      case 'leave': return this.close();
+      case 'leave': return this.close({ left: true });
       case 'ping':
         return this.send(new lk.SignalResponse({ message: { case: 'pong', value: BigInt(Date.now()) } }));
       case 'pingReq':
@@ -519,8 +527,10 @@ class Participant {
     return this.negotiating;
   }
 
-  // `replaced`: the same identity joined again, so it has not left.
-  close({ replaced = false } = {}) {
+  // How it ended: `left` (it said goodbye, or was put out), `replaced` (the same identity is
+  // in the room on a newer session, so it has not left), or neither (the connection ended
+  // without a word: it has left unless it comes back soon).
+  close({ left = false, replaced = false } = {}) {
     if (this.closed) return;
     this.closed = true;
     this.answerWaiter?.({ sdp: '' });
@@ -543,7 +553,7 @@ class Participant {
     } catch (e) {
       // the socket has gone already
     }
-    this.server.participantLeft(this.room, replaced ? null : this);
+    this.server.participantLeft(this.room, this, replaced ? 'replaced' : left ? 'left' : 'unsaid');
     log('left', this.room.name, this.sid);
   }
 }
@@ -558,6 +568,8 @@ class VoiceServer {
     this.removedAt = new Map(); // "room\nidentity" -> seconds: tokens issued before or in that second are refused
     this.addresses = addresses;
     this.rooms = new Map();
+    this.unsaid = new Map(); // "room\nidentity" -> timer of a left not yet told
+    this.pings = setInterval(() => this.putOutSilent(), 1000);
     this.http = http.createServer((req, res) => this.onHttp(req, res));
     this.wss = new WebSocketServer({ noServer: true });
     this.http.on('upgrade', (req, socket, head) => this.onUpgrade(req, socket, head));
@@ -639,7 +651,7 @@ class VoiceServer {
       p.send(new lk.SignalResponse({
         message: { case: 'leave', value: new lk.LeaveRequest({ canReconnect: false, reason: lk.DisconnectReason.PARTICIPANT_REMOVED, action: lk.LeaveRequest_Action.DISCONNECT }) },
       }));
-      p.close();
+      p.close({ left: true });
     }
     res.writeHead(200, { 'Content-Type': 'application/json' }).end('{}');
   }
@@ -690,18 +702,31 @@ class VoiceServer {
       socket.end(`HTTP/1.1 ${e.status ?? 500} Unauthorized\r\n\r\n`);
       return;
     }
-    this.wss.handleUpgrade(req, socket, head, (ws) => this.onJoin(ws, claims));
+    const resuming = url.searchParams.get('reconnect') === '1';
+    this.wss.handleUpgrade(req, socket, head, (ws) => this.onJoin(ws, claims, resuming));
   }
 
-  onJoin(ws, claims) {
+  // `resuming`: the engine that had a session here comes back after losing its connection.
+  onJoin(ws, claims, resuming) {
     const roomName = claims.video.room;
     let room = this.rooms.get(roomName);
     if (!room) {
       room = new Room(roomName);
       this.rooms.set(roomName, room);
     }
+    const key = roomName + '\n' + claims.sub;
+    clearTimeout(this.unsaid.get(key));
+    this.unsaid.delete(key);
     for (const existing of [...room.participants.values()]) {
-      if (existing.identity === claims.sub) existing.close({ replaced: true }); // a second join replaces the first
+      if (existing.identity !== claims.sub) continue;
+      // Another client of the same user joined: it wins, and the older one is told not to
+      // come back, or the two would displace each other for good.
+      if (!resuming) {
+        existing.send(new lk.SignalResponse({
+          message: { case: 'leave', value: new lk.LeaveRequest({ canReconnect: false, reason: lk.DisconnectReason.DUPLICATE_IDENTITY, action: lk.LeaveRequest_Action.DISCONNECT }) },
+        }));
+      }
+      existing.close({ replaced: true });
     }
     // The one replaced may have been the last there, and its room closed with it: the
     // successor opens the room anew, where whoever joins next will be too.
@@ -714,6 +739,8 @@ class VoiceServer {
     log('joined', roomName, participant.sid);
     let queue = Promise.resolve();
     ws.on('message', (data) => {
+      // Heard from, whatever the signals before this one still wait for.
+      participant.lastHeardAt = Date.now();
       let request;
       try {
         request = lk.SignalRequest.fromBinary(new Uint8Array(data));
@@ -726,17 +753,41 @@ class VoiceServer {
     participant.join();
   }
 
-  participantLeft(room, participant) {
-    if (participant) this.notifyLeft(room, participant);
+  participantLeft(room, participant, how) {
+    const key = room.name + '\n' + participant.identity;
+    if (how === 'left') this.notifyLeft(room, participant);
+    if (how === 'unsaid' && !this.unsaid.has(key)) {
+      this.unsaid.set(key, setTimeout(() => {
+        this.unsaid.delete(key);
+        this.notifyLeft(room, participant);
+      }, RESUME_WINDOW_MS));
+    }
     if (room.participants.size === 0) {
       room.close();
       this.rooms.delete(room.name);
     }
   }
 
+  // A participant that stopped pinging (a frozen process, a link that went down without a
+  // reset) is put out once the timeout it was told has passed.
+  putOutSilent() {
+    const now = Date.now();
+    for (const room of [...this.rooms.values()]) {
+      for (const p of [...room.participants.values()]) {
+        if (now - p.lastHeardAt > PING_TIMEOUT_S * 1000) {
+          log('no ping from', p.sid, 'for', PING_TIMEOUT_S, 's');
+          p.close({ left: true });
+        }
+      }
+    }
+  }
+
   close() {
-    for (const room of this.rooms.values()) {
-      for (const p of [...room.participants.values()]) p.close();
+    clearInterval(this.pings);
+    for (const timer of this.unsaid.values()) clearTimeout(timer);
+    this.unsaid.clear();
+    for (const room of [...this.rooms.values()]) {
+      for (const p of [...room.participants.values()]) p.close({ left: true });
       room.close();
     }
     this.wss.close();

@@ -448,7 +448,23 @@ void EngineRoom::onRoomEvent(const proto::RoomEvent& event)
         _state = RoomConnectionState::connected;
         break;
     case proto::RoomEvent::kDisconnected:
+        switch (event.disconnected().reason()) {
+        case proto::CLIENT_INITIATED:
+            break;
+        case proto::PARTICIPANT_REMOVED:
+            _endReason = RoomEndReason::removed;
+            break;
+        case proto::DUPLICATE_IDENTITY:
+            _endReason = RoomEndReason::joinedElsewhere;
+            break;
+        default:
+            _endReason = RoomEndReason::lost;
+            break;
+        }
+        releaseCall();
+        return;
     case proto::RoomEvent::kEos:
+        _endReason = RoomEndReason::lost;
         releaseCall();
         return;
     default:

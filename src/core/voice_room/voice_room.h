@@ -29,6 +29,9 @@ public:
 };
 
 enum class RoomConnectionState { disconnected, connecting, connected, reconnecting };
+// Why a call ended that was not ended here: the connection was lost and could not be had
+// back, the member was put out of the room, or the same user joined it from another client.
+enum class RoomEndReason { none, lost, removed, joinedElsewhere };
 enum class TrackKind { audio, video };
 enum class TrackSource { unknown, camera, microphone, screenShare, screenShareAudio };
 
@@ -138,11 +141,16 @@ public:
 
     // Where remote audio plays; a device id that matches no output raises VoiceRoomError.
     virtual QCoro::Task<> selectAudioOutput(MediaDeviceInfo device) = 0;
+    // Once disconnected: why, when the end did not come from here (none otherwise).
+    RoomEndReason endReason() const { return _endReason; }
 
 Q_SIGNALS:
     // Anything about the room changed: connection, participants, publications, mute,
     // speakers.
     void changed();
+
+protected:
+    RoomEndReason _endReason = RoomEndReason::none;
 };
 
 } // namespace ostrim::voice

@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <QTemporaryFile>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,29 @@ QString enterTestNetwork()
         }
     }
     return {};
+}
+
+bool cutNetwork(Cut cut, int port)
+{
+    restoreNetwork();
+    QString rules = QStringLiteral("add table inet cut\n"
+                                   "add chain inet cut in { type filter hook input priority 0; }\n"
+                                   "add rule inet cut in meta l4proto udp drop\n");
+    if (cut == Cut::link) {
+        rules += QStringLiteral("add rule inet cut in tcp dport %1 drop\nadd rule inet cut in tcp sport %1 drop\n").arg(port);
+    }
+    QTemporaryFile file;
+    if (!file.open()) {
+        return false;
+    }
+    file.write(rules.toUtf8());
+    file.flush();
+    return std::system(qPrintable(QStringLiteral("nft -f %1").arg(file.fileName()))) == 0;
+}
+
+void restoreNetwork()
+{
+    std::system("nft delete table inet cut 2>/dev/null");
 }
 
 } // namespace ostrim::testing

@@ -62,6 +62,18 @@ private:
     std::unique_ptr<Call> join(int peerHz, double ourHz, RoomOptions options = plainCapture(), bool echo = false,
                                bool microphone = true)
     {
+        auto call = ourCall(ourHz, std::move(options), echo, microphone);
+        if (call) {
+            call->peer = std::make_unique<Peer>(_server->url,
+                                                voiceModule().mintToken(kPeer, QStringLiteral("Peer"), _channel), peerHz);
+        }
+        return call;
+    }
+
+    // Our room alone.
+    std::unique_ptr<Call> ourCall(double ourHz, RoomOptions options = plainCapture(), bool echo = false,
+                                  bool microphone = true)
+    {
         auto call = std::make_unique<Call>();
         call->audio->toneHz = ourHz;
         call->audio->echo = echo;
@@ -81,9 +93,12 @@ private:
         if (microphone) {
             syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
         }
-        call->peer = std::make_unique<Peer>(_server->url, voiceModule().mintToken(kPeer, QStringLiteral("Peer"), _channel),
-                                            peerHz);
         return call;
+    }
+
+    static bool hearEachOther(const Call& call, const QString& ourIdentity)
+    {
+        return call.peer->heardFrom(ourIdentity).rms > 0.05 && call.audio->heard().rms > 0.05;
     }
 
     dev::VoiceModule& voiceModule() { return _backend->backend.module<dev::VoiceModule>(); }
@@ -338,6 +353,71 @@ private Q_SLOTS:
         QCOMPARE(voiceState().channelOf(ourIdentity()), _channel);
         syncWait(call->room->disconnect());
         QTRY_VERIFY_WITH_TIMEOUT(voiceState().channelOf(ourIdentity()).isEmpty(), kWait);
+    }
+
+    // The media path drops until the engines give their sessions up and open new ones: once
+    // it is back both sides hear each other, and the backend never heard that we left.
+    void aSessionBackFromADroppedMediaPathHasNotLeft()
+    {
+        voiceState().join(ourIdentity(), _channel);
+        voiceState().join(kPeer, _channel);
+        auto call = join(440, 660);
+        QVERIFY(call);
+        VoiceRoom& room = *call->room;
+        QTRY_VERIFY_WITH_TIMEOUT(hearEachOther(*call, ourIdentity()), kWait);
+        bool reconnecting = false;
+        QObject::connect(&room, &VoiceRoom::changed, &room, [&] {
+            reconnecting |= room.connectionState() == RoomConnectionState::reconnecting;
+        });
+        QVERIFY(cutNetwork(Cut::media));
+        QTRY_VERIFY_WITH_TIMEOUT(reconnecting, kWait);
+        restoreNetwork();
+        QTRY_VERIFY_WITH_TIMEOUT(room.connectionState() == RoomConnectionState::connected &&
+                                     std::abs(call->peer->heardFrom(ourIdentity()).hz - 660) < 15 &&
+                                     std::abs(call->audio->heard().hz - 440) < 15,
+                                 kWait);
+        QCOMPARE(voiceState().channelOf(ourIdentity()), _channel);
+        // The peer goes without a word: by the time the backend hears of it, it has heard
+        // everything the server had to tell of our older session.
+        call->peer->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(voiceState().channelOf(kPeer).isEmpty(), kWait);
+        QCOMPARE(voiceState().channelOf(ourIdentity()), _channel);
+        syncWait(room.disconnect());
+        QTRY_VERIFY_WITH_TIMEOUT(voiceState().channelOf(ourIdentity()).isEmpty(), kWait);
+    }
+
+    // A peer frozen with its connection open stops pinging: the server puts it out and tells
+    // the backend.
+    void aParticipantThatStopsPingingIsPutOut()
+    {
+        voiceState().join(kPeer, _channel);
+        auto call = join(440, 660);
+        QVERIFY(call);
+        QTRY_VERIFY_WITH_TIMEOUT(call->room->remoteParticipant(kPeer), kWait);
+        call->peer->freeze(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!call->room->remoteParticipant(kPeer), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(voiceState().channelOf(kPeer).isEmpty(), kWait);
+        QCOMPARE(call->room->connectionState(), RoomConnectionState::connected);
+    }
+
+    // Our user joins the room from a second client: that one takes the call over, and the
+    // first is told why and stays out instead of taking it back.
+    void aSecondClientOfTheSameUserTakesOverOnce()
+    {
+        auto first = join(440, 660);
+        QVERIFY(first);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(first->peer->heardFrom(ourIdentity()).hz - 660) < 15, kWait);
+        auto second = ourCall(550);
+        QVERIFY(second);
+        QTRY_COMPARE_WITH_TIMEOUT(first->room->connectionState(), RoomConnectionState::disconnected, kWait);
+        QCOMPARE(first->room->endReason(), RoomEndReason::joinedElsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(first->peer->heardFrom(ourIdentity()).hz - 550) < 15 &&
+                                     first->peer->heardFrom(ourIdentity()).rms > 0.05,
+                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(second->audio->heard().hz - 440) < 15, kWait);
+        QCOMPARE(second->room->connectionState(), RoomConnectionState::connected);
+        QCOMPARE(second->room->endReason(), RoomEndReason::none);
+        syncWait(second->room->disconnect());
     }
 
     void aKickedOrBannedMemberIsPutOutOfTheCall_data()

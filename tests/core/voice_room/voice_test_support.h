@@ -4,6 +4,7 @@
 // participant and an audio backend that plays a tone and records what it is given.
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -28,6 +29,14 @@ inline const QString kServerHost = QStringLiteral("198.18.0.1");
 // Moves the process into a network namespace of its own, with loopback and the veth pair
 // up. Must run before any thread starts. Empty on success, else why not.
 QString enterTestNetwork();
+
+// What a cut of the test network drops: the media (UDP) only, or everything to and from the
+// voice server on `port` as well (a link that went down).
+enum class Cut { media, link };
+// Starts dropping what `cut` names inside the test's namespace; false if nftables refused.
+bool cutNetwork(Cut cut, int port = 0);
+// Lets everything through again.
+void restoreNetwork();
 
 struct Measure {
     double rms = 0;
@@ -250,6 +259,7 @@ public:
     ~Peer()
     {
         if (_process.state() != QProcess::NotRunning) {
+            freeze(false);
             _process.closeWriteChannel();
             if (!_process.waitForFinished(5000)) {
                 _process.kill();
@@ -259,6 +269,9 @@ public:
     }
 
     void command(const QByteArray& line) { _process.write(line + '\n'); }
+    // Frozen with its connection open (SIGSTOP), as a hung process or a suspended machine is;
+    // and thawed again.
+    void freeze(bool frozen) { ::kill(pid_t(_process.processId()), frozen ? SIGSTOP : SIGCONT); }
     // Gone without a goodbye, as a crash or a kill leaves it.
     void kill()
     {
