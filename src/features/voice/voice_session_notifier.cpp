@@ -251,6 +251,15 @@ void VoiceSessionNotifier::_onRoomChanged()
         return;
     }
     if (_room->connectionState() == voice::RoomConnectionState::disconnected) {
+        if (_room->endReason() == voice::RoomEndReason::joinedElsewhere) {
+            // The same user took the call over from another client, which holds the voice
+            // state now: this one leaves without a word to the backend.
+            qCInfo(lcVoice).noquote() << "[Voice] the call was taken over by another client of this user";
+            _lostNoticePending = true;
+            Q_EMIT callLost(QStringLiteral("You joined this channel elsewhere."));
+            endCall();
+            return;
+        }
         // The call ended on the server's side, or the engine gave up getting it back: leave
         // it here too (the backend is told), so nothing reads connected, and say so.
         qCWarning(lcVoice).noquote() << "[Voice] the call's connection ended and could not be restored";
@@ -264,6 +273,11 @@ void VoiceSessionNotifier::_onRoomChanged()
         VoiceSession next = value();
         next.reconnecting = reconnecting;
         set(next);
+        // The voice server may have taken the session that was lost for one that left, and
+        // told the backend so: the call that is back says again where it is.
+        if (!reconnecting) {
+            _reannounceVoiceState();
+        }
     }
     const QStringList speakers = _room->activeSpeakers();
     read(activeSpeakersProvider.ref()).set(QSet<QString>(speakers.cbegin(), speakers.cend()));

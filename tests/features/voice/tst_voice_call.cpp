@@ -21,6 +21,7 @@
 #include "shared/widgets/widget_test_support.h"
 #include "tools/devbackend/dev_voice.h"
 #include "tools/devbackend/dev_voice_state.h"
+#include "core/storage/sync_wait.h"
 #include "core/voice_room/voice_test_support.h"
 
 using namespace ostrim;
@@ -142,6 +143,57 @@ private Q_SLOTS:
                                       .contains(f.account.id),
                                  kWait);
         QCOMPARE(f.c.read(voiceAudioLevelProvider.ref()).value(), 0.0);
+    }
+
+    // The link to the voice server goes down for long enough that the server puts us out
+    // and tells the backend; once it is back the call is back, and the channel counts us in.
+    void aCallBackFromALinkCutIsInTheChannelAgain()
+    {
+        CallFixture f(*_server);
+        VoiceServer server;
+        server.webhook = f.backend.apiBase().toString() + QStringLiteral("/voice/webhook");
+        QVERIFY(server.start());
+        f.backend.module<dev::VoiceModule>().configure(server.url, server.apiKey, server.apiSecret);
+        auto* view = new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge"));
+        view->setFixedSize(760, 640);
+        f.window.add(view);
+        QVERIFY(f.window.show());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 1 person"), kWait);
+
+        QVERIFY(cutNetwork(Cut::link, QUrl(server.url).port()));
+        QTRY_VERIFY_WITH_TIMEOUT(f.backend.module<dev::VoiceStateModule>().channelOf(f.account.id).isEmpty(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Reconnecting…"), kWait);
+        restoreNetwork();
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.module<dev::VoiceStateModule>().channelOf(f.account.id), f.lounge, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 1 person"), kWait);
+        QVERIFY(f.session().value().connected);
+    }
+
+    // The same user joins the channel from another client: this one is told so and leaves
+    // the call to the other, which keeps it; the backend still has the user in the channel.
+    void aCallTakenOverByAnotherClientOfTheUserEndsHere()
+    {
+        CallFixture f(*_server);
+        auto* view = new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge"));
+        view->setFixedSize(760, 640);
+        f.window.add(view);
+        QVERIFY(f.window.show());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
+        auto& voiceState = f.backend.module<dev::VoiceStateModule>();
+        QCOMPARE(voiceState.channelOf(f.account.id), f.lounge);
+
+        auto elsewhere = voice::mediaStack()->createRoom({}, std::make_shared<ToneBackend>());
+        syncWait(elsewhere->connect(_server->url, f.backend.module<dev::VoiceModule>().mintToken(
+                                                      f.account.id, QStringLiteral("Me"), f.lounge)));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().connected, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>(), kWait);
+        QCOMPARE(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>()->message(),
+                 QStringLiteral("You joined this channel elsewhere."));
+        QVERIFY(!f.session().room());
+        QCOMPARE(voiceState.channelOf(f.account.id), f.lounge);
+        QCOMPARE(elsewhere->connectionState(), voice::RoomConnectionState::connected);
+        syncWait(elsewhere->disconnect());
     }
 
     // The voice server dies mid-call: while the engine tries to get back the view and the
