@@ -423,7 +423,8 @@ private Q_SLOTS:
         auto theirs = std::make_shared<ScriptedVideo>(demoScreen(QSize(320, 180), Qt::red), true);
         f.room()->addRemote(f.other.id, theirs);
         QTRY_VERIFY(view->shownShare());
-        QCOMPARE(view->shownShareLabel(), f.other.id);
+        // Named as the channel lists them, not by their id.
+        QCOMPARE(view->shownShareLabel(), QStringLiteral("Bo"));
         f.run(f.session().toggleScreenShare(QStringLiteral("screen:0")));
         QTRY_COMPARE(view->shownShareLabel(), QStringLiteral("You"));
         QCOMPARE(view->_screenShareTracks().size(), 2);

@@ -1,6 +1,9 @@
 #include "features/voice/presentation/voice_channel_view.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,6 +58,14 @@ QString joinFailureText(const std::exception_ptr& failure)
     } catch (...) {
         return failureText(failure);
     }
+}
+
+// A member of the channel's list as people know them: display name, else username.
+QString userName(const QJsonObject& user)
+{
+    const QString display = user.value(QStringLiteral("display_name")).toString();
+    const QString username = user.value(QStringLiteral("username")).toString();
+    return !display.isEmpty() ? display : !username.isEmpty() ? username : shortId(user.value(QStringLiteral("user_id")).toString());
 }
 
 } // namespace
@@ -396,9 +407,18 @@ QList<VoiceChannelView::Share> VoiceChannelView::_screenShareTracks() const
             shares.append({QStringLiteral("You"), track});
         }
     }
+    const QList<QJsonObject>& users = _container.read(voiceChannelUsersProvider(_channelId)).value();
     for (const voice::RemoteParticipant& p : room->remoteParticipants()) {
         if (auto track = videoOf(p.screenSharePublication)) {
-            shares.append({p.identity, track});
+            // Named as their row is; one the channel does not list yet by the name the voice
+            // server has for them.
+            const auto listed = std::find_if(users.cbegin(), users.cend(), [&](const QJsonObject& u) {
+                return u.value(QStringLiteral("user_id")).toString() == p.identity;
+            });
+            const QString name = listed != users.cend() ? userName(*listed)
+                                 : !p.name.isEmpty()   ? p.name
+                                                       : shortId(p.identity);
+            shares.append({name, track});
         }
     }
     return shares;
@@ -562,9 +582,7 @@ void VoiceChannelView::refreshUsers()
     for (const QJsonObject& u : users) {
         VoiceUserInfo info;
         info.userId = u.value(QStringLiteral("user_id")).toString();
-        const QString display = u.value(QStringLiteral("display_name")).toString();
-        const QString username = u.value(QStringLiteral("username")).toString();
-        info.name = !display.isEmpty() ? display : !username.isEmpty() ? username : shortId(info.userId);
+        info.name = userName(u);
         info.muted = u.value(QStringLiteral("muted")).toBool(false);
         info.deafened = u.value(QStringLiteral("deafened")).toBool(false);
         info.streaming = u.value(QStringLiteral("streaming")).toBool(false);
