@@ -8,11 +8,13 @@
 #include "app/channel_search_wiring.h"
 #include "app/halvo_app.h"
 #include "app/halvo_app_shell.h"
+#include "app/quit.h"
 #include "app/root_window.h"
 #include "app/shell_wiring.h"
 #include "app/startup_probe.h"
 #include "app/window_setup.h"
 #include "core/platform/frameless_window.h"
+#include "core/platform/process_exit.h"
 #include "core/platform/raise_watch.h"
 #include "core/platform/single_instance.h"
 #include "core/settings/preference_store.h"
@@ -65,6 +67,9 @@ int main(int argc, char** argv)
         ostrim::afterFirstFrame(guard, [guard] { guard->listen(); });
     }
     ostrim::watchForRaiseRequests([&window] { ostrim::raiseWindow(&window); });
+
+    // The desktop session's end leaves as the tray's Quit does (a call says goodbye first).
+    ostrim::quitOnTerminationSignals(&app, [] { ostrim::quitOstrim(); });
 
     // 5. The container. It outlives the views that watch it: they are destroyed first,
     // with the window's root.

@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <unistd.h>
+
 #include "core/settings/prefs_controller.h"
 
 #include "core/network/api_failure.h"
@@ -525,12 +528,15 @@ private Q_SLOTS:
     void quittingLeavesTheCall_data()
     {
         QTest::addColumn<bool>("answering");
-        QTest::newRow("backend answers") << true;
-        QTest::newRow("backend never answers") << false;
+        QTest::addColumn<bool>("terminated");
+        QTest::newRow("backend answers") << true << false;
+        QTest::newRow("backend never answers") << false << false;
+        QTest::newRow("the desktop session ends (SIGTERM)") << true << true;
     }
     void quittingLeavesTheCall()
     {
         QFETCH(bool, answering);
+        QFETCH(bool, terminated);
         VoiceCallFixture f;
         QPointer<ScriptedRoom> room = &f.joined();
         if (!answering) {
@@ -540,7 +546,14 @@ private Q_SLOTS:
         }
         std::optional<int> exitCode;
         setExitFunctionForTests([&](int code) { exitCode = code; });
-        hardExit();
+        if (terminated) {
+            QObject context;
+            quitOnTerminationSignals(&context, [] { hardExit(); });
+            ::kill(::getpid(), SIGTERM);
+            QTRY_VERIFY(exitCode);
+        } else {
+            hardExit();
+        }
         setExitFunctionForTests({});
         QCOMPARE(exitCode, std::optional<int>(0));
         QCOMPARE(f.posts("/voice/leave"), 1);
