@@ -251,6 +251,16 @@ void VoiceSessionNotifier::_onRoomChanged()
         return;
     }
     if (_room->connectionState() == voice::RoomConnectionState::disconnected) {
+        if (_room->endReason() == voice::RoomEndReason::removed) {
+            // Put out of the server (a kick or a ban): the backend has ended the voice state
+            // already, and would refuse this member's leave.
+            qCInfo(lcVoice).noquote() << "[Voice] put out of the call's server";
+            _lostNoticePending = true;
+            Q_EMIT callLost(_serverName.isEmpty() ? QStringLiteral("You were removed from this server.")
+                                                  : QStringLiteral("You were removed from %1.").arg(_serverName));
+            endCall();
+            return;
+        }
         if (_room->endReason() == voice::RoomEndReason::joinedElsewhere) {
             // The same user took the call over from another client, which holds the voice
             // state now: this one leaves without a word to the backend.
@@ -351,7 +361,8 @@ QCoro::Task<> VoiceSessionNotifier::pollLevel()
     level.set(decayLevel(level.value(), reading));
 }
 
-QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QString channelId, QString channelName)
+QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QString channelId, QString channelName,
+                                                                         QString serverName)
 {
     // Without an engine no call can start: nobody is told of a join that would be withdrawn.
     if (const QString problem = read(voiceEngineProblemProvider.ref()).value(); !problem.isEmpty()) {
@@ -431,6 +442,7 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
         throw joinError(failure, url, token);
     }
     onConnected(channelId, channelName, std::move(room));
+    _serverName = serverName;
     co_return JoinOutcome::joined;
 }
 

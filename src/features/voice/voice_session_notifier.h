@@ -55,7 +55,8 @@ public:
     // room, turns the microphone on and selects the stored speaker; then the session holds
     // the call. A failure throws (ApiFailure, VoiceJoinError) and leaves no room and no
     // announced presence behind. Superseded: nothing is held and nothing is thrown.
-    QCoro::Task<JoinOutcome> join(QString channelId, QString channelName);
+    // `serverName` names the channel's server to a member who is put out of it.
+    QCoro::Task<JoinOutcome> join(QString channelId, QString channelName, QString serverName = {});
     // Takes a connected room as the call (an older one is given back first).
     void onConnected(QString channelId, QString channelName, std::unique_ptr<voice::VoiceRoom> room);
     QCoro::Task<> disconnect();
@@ -120,6 +121,7 @@ private:
     std::unique_ptr<voice::VoiceRoom> _room;
     QMetaObject::Connection _roomConnection;
     std::optional<QString> _screenShareSourceId;
+    QString _serverName;
     std::optional<ScreenShareQuality> _publishedQuality;
     // Advances whenever a room is taken or given back: a command that waited checks it.
     quint64 _call = 0;

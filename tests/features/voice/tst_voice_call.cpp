@@ -196,6 +196,30 @@ private Q_SLOTS:
         syncWait(elsewhere->disconnect());
     }
 
+    // A member put out of the server mid-call (a kick or a ban) is told so, by the server's
+    // name, and is out of the call.
+    void aMemberPutOutOfTheServerIsToldSo()
+    {
+        CallFixture f(*_server);
+        const QString place = f.servers().addServer(f.other.id, QStringLiteral("Bo's place"));
+        const QString hangout = f.servers().addChannel(place, f.servers().addCategory(place, QStringLiteral("Voice")),
+                                                       QStringLiteral("Hangout"), QStringLiteral("voice"));
+        f.servers().addMember(place, f.account.id);
+        auto* view = new VoiceChannelView(f.c, hangout, QStringLiteral("Hangout"));
+        view->setServerName(QStringLiteral("Bo's place"));
+        view->setFixedSize(760, 640);
+        f.window.add(view);
+        QVERIFY(f.window.show());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
+
+        f.servers().removeMember(place, f.account.id);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().connected, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>(), kWait);
+        QCOMPARE(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>()->message(),
+                 QStringLiteral("You were removed from Bo's place."));
+        QVERIFY(!f.session().room());
+    }
+
     // The voice server dies mid-call: while the engine tries to get back the view and the
     // sidebar say it is reconnecting; when it gives up the user is told, and the backend
     // hears of the leave, so nobody sees a ghost.

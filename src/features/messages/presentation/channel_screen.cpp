@@ -28,6 +28,7 @@
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/presentation/members_panel.h"
 #include "features/servers/selected_server.h"
+#include "features/servers/servers_notifier.h"
 #include "features/voice/presentation/voice_channel_view.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/pane_splitter.h"
@@ -149,8 +150,19 @@ void ChannelScreen::rebuildBody()
     const Channel* channel = cachedChannel(_container, _channelId);
     switch (_body) {
     case Body::voice:
-        _bodyWidget = new VoiceChannelView(_container, _channelId, channel ? channel->name : QString(), this);
+    {
+        auto* voice = new VoiceChannelView(_container, _channelId, channel ? channel->name : QString(), this);
+        const std::optional<QString> server = serverId();
+        if (const QList<Server>* servers = _container.read(serversProvider.ref()).valueOrNull(); servers && server) {
+            for (const Server& s : *servers) {
+                if (s.id == *server) {
+                    voice->setServerName(s.name);
+                }
+            }
+        }
+        _bodyWidget = voice;
         break;
+    }
     case Body::game: {
         const std::optional<QString> selected = _container.read(selectedServerIdProvider.ref()).value();
         const QString server = selected ? *selected : channel && channel->serverId ? *channel->serverId : QString();

@@ -329,7 +329,7 @@ QCoro::Task<> VoiceChannelView::_joinVoice()
     VoiceSessionNotifier::JoinOutcome outcome = VoiceSessionNotifier::JoinOutcome::superseded;
     std::exception_ptr failure;
     try {
-        outcome = co_await _container.read(voiceSessionProvider.ref()).join(_channelId, _channelName);
+        outcome = co_await _container.read(voiceSessionProvider.ref()).join(_channelId, _channelName, _serverName);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -43,6 +43,8 @@ class VoiceChannelView : public QWidget {
 public:
     VoiceChannelView(state::Container& container, QString channelId, QString channelName, QWidget* parent = nullptr);
     ~VoiceChannelView() override;
+    // The channel's server, named to the member if they are put out of it during the call.
+    void setServerName(QString name) { _serverName = std::move(name); }
 
     struct Share {
         QString label;
@@ -99,6 +101,7 @@ private:
     state::Container& _container;
     QString _channelId;
     QString _channelName;
+    QString _serverName;
     bool _joining = false;
     bool _initialised = false;
     QSet<QString> _knownRemote;
