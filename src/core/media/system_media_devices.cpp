@@ -108,11 +108,13 @@ public:
     QCoro::Task<QList<MediaDevice>> enumerateDevices() override
     {
         QList<MediaDevice> devices;
+        const QAudioDevice defaultInput = QMediaDevices::defaultAudioInput();
+        const QAudioDevice defaultOutput = QMediaDevices::defaultAudioOutput();
         for (const QAudioDevice& d : QMediaDevices::audioInputs()) {
-            devices.append({QStringLiteral("audioinput"), idOf(d), d.description()});
+            devices.append({QStringLiteral("audioinput"), idOf(d), d.description(), d == defaultInput});
         }
         for (const QAudioDevice& d : QMediaDevices::audioOutputs()) {
-            devices.append({QStringLiteral("audiooutput"), idOf(d), d.description()});
+            devices.append({QStringLiteral("audiooutput"), idOf(d), d.description(), d == defaultOutput});
         }
         co_return devices;
     }

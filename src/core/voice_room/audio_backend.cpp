@@ -45,7 +45,7 @@ QAudioDevice findDevice(const QList<QAudioDevice>& devices, const QAudioDevice& 
             return device;
         }
     }
-    throw VoiceRoomError(QStringLiteral("The chosen %1 is not available.").arg(what));
+    throw DeviceMissingError(QStringLiteral("The chosen %1 is not available.").arg(what));
 }
 
 class QtInput : public AudioDevice {

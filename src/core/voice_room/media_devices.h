@@ -22,6 +22,7 @@ struct MediaDevice {
     QString kind; // "audioinput", "audiooutput"
     QString deviceId;
     QString label; // empty when the platform withholds it
+    bool isDefault = false; // the system's default of its kind
     bool operator==(const MediaDevice&) const = default;
 };
 

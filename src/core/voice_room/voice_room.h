@@ -28,6 +28,12 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// A device that was asked for by its id is not there (unplugged, or gone since it was chosen).
+class DeviceMissingError : public VoiceRoomError {
+public:
+    using VoiceRoomError::VoiceRoomError;
+};
+
 enum class RoomConnectionState { disconnected, connecting, connected, reconnecting };
 // Why a call ended that was not ended here: the connection was lost and could not be had
 // back, the member was put out of the room, or the same user joined it from another client.

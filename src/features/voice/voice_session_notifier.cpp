@@ -19,6 +19,7 @@
 #include "features/auth/auth_notifier.h"
 #include "features/auth/sign_out_steps.h"
 #include "features/auth/signed_in_user.h"
+#include "features/voice/media_devices.h"
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_settings.h"
 #include "shared/utils/failure_text.h"
@@ -219,6 +220,7 @@ void VoiceSessionNotifier::_resetCall()
 void VoiceSessionNotifier::_releaseRoom()
 {
     _levelTimer.stop();
+    _inputFallback = false;
     _screenShareSourceId.reset();
     _publishedQuality.reset();
     if (!_room) {
@@ -316,7 +318,37 @@ void VoiceSessionNotifier::_applyGains()
     }
 }
 
-voice::AudioCaptureOptions VoiceSessionNotifier::_currentCaptureOptions() { return currentCaptureOptions(container()); }
+voice::AudioCaptureOptions VoiceSessionNotifier::_currentCaptureOptions()
+{
+    voice::AudioCaptureOptions options = currentCaptureOptions(container());
+    if (_inputFallback) {
+        options.deviceId.reset();
+    }
+    return options;
+}
+
+QCoro::Task<> VoiceSessionNotifier::_tellInputFallback()
+{
+    QPointer<VoiceSessionNotifier> self(this);
+    const quint64 call = _call;
+    QString name;
+    try {
+        const auto devices = co_await read(mediaDevicesProvider.ref()).value()->enumerateDevices();
+        for (const MediaDevice& device : devices) {
+            if (device.kind == QLatin1String("audioinput") && device.isDefault) {
+                name = device.label;
+            }
+        }
+    } catch (...) {
+        // named in general words below
+    }
+    if (!self || self->_call != call) {
+        co_return;
+    }
+    Q_EMIT self->callNotice(name.isEmpty()
+                                ? QStringLiteral("Your microphone is not connected. Using the default microphone instead.")
+                                : QStringLiteral("Your microphone is not connected. Using %1 instead.").arg(name));
+}
 
 double VoiceSessionNotifier::decayLevel(double previous, std::optional<double> reading)
 {
@@ -402,13 +434,26 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
 
     std::unique_ptr<voice::VoiceRoom> room = read(voice::voiceRoomFactoryProvider.ref()).value()(buildRoomOptions(container()));
     std::exception_ptr failure;
+    bool inputMissing = false;
     try {
         co_await room->connect(url, token);
         if (current()) {
             if (!room->localParticipant()) {
                 throw voice::VoiceRoomError(QStringLiteral("The call ended while joining."));
             }
-            co_await room->localParticipant()->setMicrophoneEnabled(true);
+            try {
+                co_await room->localParticipant()->setMicrophoneEnabled(true);
+            } catch (const voice::DeviceMissingError& e) {
+                qCWarning(lcVoice).noquote() << "[Voice] the saved microphone is not available:" << e.what();
+                inputMissing = true;
+            }
+        }
+        // A saved microphone that is gone keeps nobody out of the call: the system's default
+        // takes its place for this call, and the choice stays for when it comes back.
+        if (inputMissing && current()) {
+            voice::AudioCaptureOptions fallback = currentCaptureOptions(container());
+            fallback.deviceId.reset();
+            co_await room->localParticipant()->setMicrophoneEnabled(true, fallback);
         }
         const std::optional<QString> output =
             current() ? read(selectedOutputDeviceProvider.ref()).value() : std::optional<QString>();
@@ -443,6 +488,10 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
     }
     onConnected(channelId, channelName, std::move(room));
     _serverName = serverName;
+    if (inputMissing) {
+        _inputFallback = true;
+        _tellInputFallback();
+    }
     co_return JoinOutcome::joined;
 }
 
@@ -758,6 +807,7 @@ QCoro::Task<> VoiceSessionNotifier::reapplyAudioProcessing()
 
 QCoro::Task<> VoiceSessionNotifier::switchAudioInput(QString deviceId)
 {
+    _inputFallback = false;
     read(selectedInputDeviceProvider.ref()).set(deviceId);
     saveAudioSetting(container(), voicekeys::inputDevice, deviceId);
     QPointer<VoiceSessionNotifier> self(this);

@@ -93,6 +93,9 @@ Q_SIGNALS:
     // The call ended without anyone here asking: its connection was lost and could not be
     // had back. `message` tells the user so. Shown once, by whoever claims it first.
     void callLost(const QString& message);
+    // Something the user should know about the call that began, said once (a saved
+    // microphone that is gone, replaced by the default one).
+    void callNotice(const QString& message);
 
 public:
     // True for the first caller after callLost(): that one shows the message.
@@ -116,12 +119,15 @@ private:
     void _leaveBeforeExit();
     QCoro::Task<> _publishScreenShare(std::optional<QString> sourceId);
     QCoro::Task<> _reannounceVoiceState();
+    QCoro::Task<> _tellInputFallback();
     voice::AudioCaptureOptions _currentCaptureOptions();
 
     std::unique_ptr<voice::VoiceRoom> _room;
     QMetaObject::Connection _roomConnection;
     std::optional<QString> _screenShareSourceId;
     QString _serverName;
+    // The saved microphone was missing at the join: this call uses the default one.
+    bool _inputFallback = false;
     std::optional<ScreenShareQuality> _publishedQuality;
     // Advances whenever a room is taken or given back: a command that waited checks it.
     quint64 _call = 0;

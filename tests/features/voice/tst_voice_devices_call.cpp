@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +33,7 @@ constexpr int kPeerTone = 440;
 
 struct DeviceCallFixture : LiveCallFixture {
     explicit DeviceCallFixture(const VoiceServer& server) : LiveCallFixture(server, QSize(720, 520)) { start(); }
+    void run(QCoro::Task<> task) { syncWait(std::move(task)); }
 };
 
 // Opens the select's list and takes the entry shown as `label`, with the keyboard.
@@ -137,6 +139,32 @@ private Q_SLOTS:
 
         syncWait(f.session().disconnect());
         QTRY_VERIFY_WITH_TIMEOUT(headset.heard().rms < 0.01, kWait);
+    }
+
+    // The microphone saved in Voice & audio has been unplugged: the call starts on the
+    // system's default one, says which, and keeps the saved choice for its return.
+    void aSavedMicrophoneThatIsGoneFallsBackToTheDefault()
+    {
+        DeviceCallFixture f(*_server);
+        PulseServer::pactl({QStringLiteral("set-default-source"), PulseServer::kMicA.name});
+        f.run(f.session().switchAudioInput(QStringLiteral("usb_mic")));
+        QSignalSpy notices(&f.session(), &VoiceSessionNotifier::callNotice);
+        QCOMPARE(syncWait(f.session().join(f.lounge, QStringLiteral("Lounge"))),
+                 VoiceSessionNotifier::JoinOutcome::joined);
+        Peer bo(_server->url, f.peerToken(), kPeerTone);
+        QTRY_VERIFY_WITH_TIMEOUT(hearsTone(bo.heardFrom(f.account.id), PulseServer::kToneA), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, kWait);
+        QCOMPARE(notices.first().first().toString(),
+                 QStringLiteral("Your microphone is not connected. Using %1 instead.").arg(PulseServer::kMicA.label));
+        QCOMPARE(f.c.read(selectedInputDeviceProvider.ref()).value(), std::optional<QString>(QStringLiteral("usb_mic")));
+
+        // Muted and back: still the default one, the call goes on.
+        f.run(f.session().toggleMute());
+        QTRY_VERIFY_WITH_TIMEOUT(bo.heardFrom(f.account.id).rms < 0.01, kWait);
+        f.run(f.session().toggleMute());
+        QTRY_VERIFY_WITH_TIMEOUT(hearsTone(bo.heardFrom(f.account.id), PulseServer::kToneA), kWait);
+        QVERIFY(f.session().value().connected && !f.session().value().muted);
+        syncWait(f.session().disconnect());
     }
 
     void aDevicePluggedInOrOutShowsWhileTheListsAreOpen()

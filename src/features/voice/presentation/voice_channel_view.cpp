@@ -94,6 +94,11 @@ VoiceChannelView::VoiceChannelView(state::Container& container, QString channelI
             showToast(this, message, {std::chrono::seconds(8), ToastKind::error});
         }
     });
+    connect(&session, &VoiceSessionNotifier::callNotice, this, [this](const QString& message) {
+        if (isVisible()) {
+            showToast(this, message, {std::chrono::seconds(6), ToastKind::info});
+        }
+    });
     _usersWatch = container.watch(voiceChannelUsersProvider(_channelId), [this] { refresh(); });
     _levelWatch = container.watch(voiceAudioLevelProvider.ref(), [this] { refresh(); });
     _speakersWatch = container.watch(activeSpeakersProvider.ref(), [this] { refreshUsers(); });
