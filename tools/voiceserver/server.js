@@ -277,6 +277,7 @@ class Participant {
     this.renegotiate = false;
     this.answerWaiter = null;
     this.closed = false;
+    this.resumed = false; // opened by an engine resuming a session it lost
     this.lastHeardAt = Date.now();
 
     this.publisher = new werift.RTCPeerConnection(peerConfig(server.addresses));
@@ -720,8 +721,10 @@ class VoiceServer {
     for (const existing of [...room.participants.values()]) {
       if (existing.identity !== claims.sub) continue;
       // Another client of the same user joined: it wins, and the older one is told not to
-      // come back, or the two would displace each other for good.
-      if (!resuming) {
+      // come back, or the two would displace each other for good. A session opened by a
+      // resume is not answered as a resume is (this server has no ICE restart), so its
+      // engine gives it up and joins afresh: that join is the same client's.
+      if (!resuming && !existing.resumed) {
         existing.send(new lk.SignalResponse({
           message: { case: 'leave', value: new lk.LeaveRequest({ canReconnect: false, reason: lk.DisconnectReason.DUPLICATE_IDENTITY, action: lk.LeaveRequest_Action.DISCONNECT }) },
         }));
@@ -735,6 +738,7 @@ class VoiceServer {
       this.rooms.set(roomName, room);
     }
     const participant = new Participant(this, room, ws, claims);
+    participant.resumed = resuming;
     room.participants.set(participant.sid, participant);
     log('joined', roomName, participant.sid);
     let queue = Promise.resolve();
