@@ -75,6 +75,14 @@ VoiceSessionNotifier::VoiceSessionNotifier(std::chrono::milliseconds levelInterv
 {
     _levelTimer.setInterval(levelInterval);
     connect(&_levelTimer, &QTimer::timeout, this, [this] { pollLevel(); });
+    _reconnectBound.setSingleShot(true);
+    _reconnectBound.setInterval(kReconnectBound);
+    connect(&_reconnectBound, &QTimer::timeout, this, [this] {
+        if (_room && _room->connectionState() == voice::RoomConnectionState::reconnecting) {
+            qCWarning(lcVoice).noquote() << "[Voice] the call did not come back in" << kReconnectBound.count() << "s";
+            _callLost();
+        }
+    });
 }
 
 VoiceSessionNotifier::~VoiceSessionNotifier()
@@ -220,6 +228,7 @@ void VoiceSessionNotifier::_resetCall()
 void VoiceSessionNotifier::_releaseRoom()
 {
     _levelTimer.stop();
+    _reconnectBound.stop();
     _inputFallback = false;
     _screenShareSourceId.reset();
     _publishedQuality.reset();
@@ -272,12 +281,8 @@ void VoiceSessionNotifier::_onRoomChanged()
             endCall();
             return;
         }
-        // The call ended on the server's side, or the engine gave up getting it back: leave
-        // it here too (the backend is told), so nothing reads connected, and say so.
         qCWarning(lcVoice).noquote() << "[Voice] the call's connection ended and could not be restored";
-        _lostNoticePending = true;
-        Q_EMIT callLost(QStringLiteral("Lost the connection to voice and could not get it back. You have left the call."));
-        disconnect();
+        _callLost();
         return;
     }
     const bool reconnecting = _room->connectionState() == voice::RoomConnectionState::reconnecting;
@@ -285,6 +290,11 @@ void VoiceSessionNotifier::_onRoomChanged()
         VoiceSession next = value();
         next.reconnecting = reconnecting;
         set(next);
+        if (reconnecting) {
+            _reconnectBound.start();
+        } else {
+            _reconnectBound.stop();
+        }
         // The voice server may have taken the session that was lost for one that left, and
         // told the backend so: the call that is back says again where it is.
         if (!reconnecting) {
@@ -295,6 +305,16 @@ void VoiceSessionNotifier::_onRoomChanged()
     read(activeSpeakersProvider.ref()).set(QSet<QString>(speakers.cbegin(), speakers.cend()));
     _applyGains();
     Q_EMIT callChanged();
+}
+
+void VoiceSessionNotifier::_callLost()
+{
+    // The call ended on the server's side, or could not be had back: leave it here too (the
+    // backend is told), so nothing reads connected, and say so.
+    _reconnectBound.stop();
+    _lostNoticePending = true;
+    Q_EMIT callLost(QStringLiteral("Lost the connection to voice and could not get it back. You have left the call."));
+    disconnect();
 }
 
 void VoiceSessionNotifier::_applyGains()

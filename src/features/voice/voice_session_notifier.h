@@ -107,6 +107,8 @@ protected:
 private:
     bool _hasRoom() const { return _room != nullptr; }
     void _onRoomChanged();
+    // The call's connection is gone for good: the user is told, and the call is left.
+    void _callLost();
     void _applyGains();
     void _releaseRoom();
     void _resetCall();
@@ -135,6 +137,8 @@ private:
     quint64 _epoch = 0;
     detail::CommandTurns _turns;
     QTimer _levelTimer;
+    // Started when the connection drops: a call that has not come back by then is over.
+    QTimer _reconnectBound;
     bool _polling = false;
     std::optional<QString> _userId;
     // The backend was told of a join and not yet of its leave.
@@ -144,6 +148,10 @@ private:
 public:
     // How long a quit waits for the backend to hear of the leave.
     static constexpr std::chrono::milliseconds kLeaveOnExitWait{1500};
+    // How long a dropped call may try to come back. A server that refuses connections is
+    // given up in 20-24 s; a path that just went quiet gets about twice that, which covers a
+    // short outage without leaving anyone in a call that cannot hear them for minutes.
+    static constexpr std::chrono::seconds kReconnectBound{45};
 };
 
 inline const state::Provider<VoiceSessionNotifier> voiceSessionProvider{

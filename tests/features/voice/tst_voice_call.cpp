@@ -17,6 +17,7 @@
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 #include "tools/devbackend/dev_voice.h"
@@ -39,6 +40,23 @@ struct CallFixture : LiveCallFixture {
     {
         DialogHost::install(window.window.get());
         start();
+    }
+
+    // The channel's view on screen, which joins its call; `serverName` as the channel screen
+    // hands it over.
+    VoiceChannelView* show(const QString& channel, const QString& name, const QString& serverName = {})
+    {
+        auto* view = new VoiceChannelView(c, channel, name);
+        view->setServerName(serverName);
+        view->setFixedSize(760, 640);
+        window.add(view);
+        return window.show() ? view : nullptr;
+    }
+    // The newest toast on show, or nothing.
+    QString toast() const
+    {
+        const QStringList texts = test::toastTexts(window.window.get());
+        return texts.isEmpty() ? QString() : texts.last();
     }
 };
 
@@ -74,6 +92,9 @@ private Q_SLOTS:
         _server = std::make_unique<VoiceServer>();
         QVERIFY(_server->start());
     }
+
+    // A case that failed while the network was cut leaves it whole for the next.
+    void cleanup() { restoreNetwork(); }
 
     void aCallFromTheChannelView()
     {
@@ -154,10 +175,8 @@ private Q_SLOTS:
         server.webhook = f.backend.apiBase().toString() + QStringLiteral("/voice/webhook");
         QVERIFY(server.start());
         f.backend.module<dev::VoiceModule>().configure(server.url, server.apiKey, server.apiSecret);
-        auto* view = new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge"));
-        view->setFixedSize(760, 640);
-        f.window.add(view);
-        QVERIFY(f.window.show());
+        VoiceChannelView* view = f.show(f.lounge, QStringLiteral("Lounge"));
+        QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 1 person"), kWait);
 
@@ -175,10 +194,8 @@ private Q_SLOTS:
     void aCallTakenOverByAnotherClientOfTheUserEndsHere()
     {
         CallFixture f(*_server);
-        auto* view = new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge"));
-        view->setFixedSize(760, 640);
-        f.window.add(view);
-        QVERIFY(f.window.show());
+        VoiceChannelView* view = f.show(f.lounge, QStringLiteral("Lounge"));
+        QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
         auto& voiceState = f.backend.module<dev::VoiceStateModule>();
         QCOMPARE(voiceState.channelOf(f.account.id), f.lounge);
@@ -187,13 +204,31 @@ private Q_SLOTS:
         syncWait(elsewhere->connect(_server->url, f.backend.module<dev::VoiceModule>().mintToken(
                                                       f.account.id, QStringLiteral("Me"), f.lounge)));
         QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().connected, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>(), kWait);
-        QCOMPARE(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>()->message(),
-                 QStringLiteral("You joined this channel elsewhere."));
+        QTRY_COMPARE_WITH_TIMEOUT(f.toast(), QStringLiteral("You joined this channel elsewhere."), kWait);
         QVERIFY(!f.session().room());
         QCOMPARE(voiceState.channelOf(f.account.id), f.lounge);
         QCOMPARE(elsewhere->connectionState(), voice::RoomConnectionState::connected);
         syncWait(elsewhere->disconnect());
+    }
+
+    // The link stays down: the call does not read "Reconnecting…" for ever; it ends in a
+    // bounded time with the error toast, and the backend hears of the leave.
+    void aLinkThatStaysDownEndsTheCall()
+    {
+        CallFixture f(*_server);
+        VoiceChannelView* view = f.show(f.lounge, QStringLiteral("Lounge"));
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
+
+        QVERIFY(cutNetwork(Cut::link, QUrl(_server->url).port()));
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Reconnecting…"), kWait);
+        constexpr int kGivingUp = 180000; // well past the bound, which the engine alone never reaches
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().connected, kGivingUp);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.toast(), QStringLiteral("Lost the connection to voice and could not get it back. You have left the call."),
+            kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->joinBar()->isVisible(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.backend.module<dev::VoiceStateModule>().channelOf(f.account.id).isEmpty(), kWait);
     }
 
     // A member put out of the server mid-call (a kick or a ban) is told so, by the server's
@@ -205,18 +240,13 @@ private Q_SLOTS:
         const QString hangout = f.servers().addChannel(place, f.servers().addCategory(place, QStringLiteral("Voice")),
                                                        QStringLiteral("Hangout"), QStringLiteral("voice"));
         f.servers().addMember(place, f.account.id);
-        auto* view = new VoiceChannelView(f.c, hangout, QStringLiteral("Hangout"));
-        view->setServerName(QStringLiteral("Bo's place"));
-        view->setFixedSize(760, 640);
-        f.window.add(view);
-        QVERIFY(f.window.show());
+        VoiceChannelView* view = f.show(hangout, QStringLiteral("Hangout"), QStringLiteral("Bo's place"));
+        QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
 
         f.servers().removeMember(place, f.account.id);
         QTRY_VERIFY_WITH_TIMEOUT(!f.session().value().connected, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>(), kWait);
-        QCOMPARE(rootOverlay(f.window.window.get())->findChild<ostrim::detail::ToastHost*>()->message(),
-                 QStringLiteral("You were removed from Bo's place."));
+        QTRY_COMPARE_WITH_TIMEOUT(f.toast(), QStringLiteral("You were removed from Bo's place."), kWait);
         QVERIFY(!f.session().room());
     }
 
