@@ -141,6 +141,9 @@ private Q_SLOTS:
         voiceModule().configure(_server->url, _server->apiKey, _server->apiSecret);
     }
 
+    // A case that failed while the network was cut leaves it whole for the next.
+    void cleanup() { restoreNetwork(); }
+
     void bothSidesHearEachOtherAndSeeWhoSpeaks()
     {
         auto call = join(440, 660);
