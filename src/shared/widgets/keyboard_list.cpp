@@ -485,6 +485,10 @@ constexpr char kRegion[] = "ostrimRegion";
 // The first control Tab reaches inside `region`.
 QWidget* firstControlIn(QWidget* region)
 {
+    // A region that takes focus itself (a list) is the stop; what it holds is walked from there.
+    if (region->focusPolicy() & Qt::TabFocus) {
+        return region;
+    }
     QWidget* w = region;
     for (int guard = 0; guard < 10000; ++guard) {
         w = w->nextInFocusChain();
@@ -496,7 +500,7 @@ QWidget* firstControlIn(QWidget* region)
             return w;
         }
     }
-    return (region->focusPolicy() & Qt::TabFocus) ? region : nullptr;
+    return nullptr;
 }
 } // namespace
 
