@@ -757,13 +757,20 @@ class VoiceServer {
     participant.join();
   }
 
+  // Whether the identity is in the room on another session: one that ends beside it (an
+  // engine's old session, put out for silence once its restart has joined) has not left.
+  stillThere(roomName, identity) {
+    const room = this.rooms.get(roomName);
+    return !!room && [...room.participants.values()].some((p) => p.identity === identity && !p.closed);
+  }
+
   participantLeft(room, participant, how) {
     const key = room.name + '\n' + participant.identity;
-    if (how === 'left') this.notifyLeft(room, participant);
+    if (how === 'left' && !this.stillThere(room.name, participant.identity)) this.notifyLeft(room, participant);
     if (how === 'unsaid' && !this.unsaid.has(key)) {
       this.unsaid.set(key, setTimeout(() => {
         this.unsaid.delete(key);
-        this.notifyLeft(room, participant);
+        if (!this.stillThere(room.name, participant.identity)) this.notifyLeft(room, participant);
       }, RESUME_WINDOW_MS));
     }
     if (room.participants.size === 0) {

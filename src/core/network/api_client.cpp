@@ -232,6 +232,12 @@ QCoro::Task<> ApiClient::_endSession(quint64 session)
     if (storage->session() != session) {
         co_return; // signed out or in anew meanwhile: that session is not this one to end
     }
+    // A renewal that starts after the refused one (the socket's, a request's repeat) finds
+    // no refresh token and comes here again: the session ends, and is said to end, once.
+    if (_endedSession == session) {
+        co_return;
+    }
+    _endedSession = session;
     try {
         co_await storage->clearTokensOf(session);
     } catch (...) {

@@ -80,6 +80,7 @@ private:
     ApiClientOptions _options;
     HttpClient* _client;
     std::shared_ptr<detail::RefreshFlight> _refreshInFlight;
+    std::optional<quint64> _endedSession;
 };
 
 } // namespace ostrim
