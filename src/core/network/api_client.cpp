@@ -233,14 +233,17 @@ QCoro::Task<> ApiClient::_endSession(quint64 session)
         co_return; // signed out or in anew meanwhile: that session is not this one to end
     }
     // A renewal that starts after the refused one (the socket's, a request's repeat) finds
-    // no refresh token and comes here again: the session ends, and is said to end, once.
+    // no refresh token and comes here again, in the signed-out state the end left behind:
+    // the session ends, and is said to end, once.
     if (_endedSession == session) {
         co_return;
     }
-    _endedSession = session;
     try {
         co_await storage->clearTokensOf(session);
     } catch (...) {
+    }
+    if (self) {
+        self->_endedSession = storage->session();
     }
     if (self && self->_onSessionExpired) {
         self->_onSessionExpired();

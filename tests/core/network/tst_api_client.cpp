@@ -154,6 +154,10 @@ private Q_SLOTS:
             QCOMPARE(f.accessToken(), std::nullopt);
             QCOMPARE(f.refreshToken(), std::nullopt);
             QCOMPARE(friendlyApiError(failure), QStringLiteral("Your session has expired — please log out and back in."));
+            // A renewal that starts once the refused one is over (the socket's, late on a
+            // loaded machine) finds the session ended and does not end it again.
+            QVERIFY(!syncWait(f.client.renewTokens()));
+            QCOMPARE(f.expiredSignals, 1);
         } else {
             QCOMPARE(std::make_pair(f.accessToken(), f.refreshToken()), tokensBefore);
             QCOMPARE(friendlyApiError(failure), QStringLiteral("Could not reach the server — please try again."));
