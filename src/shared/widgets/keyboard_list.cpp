@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/activation_keys.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_focus.h"
@@ -467,6 +468,22 @@ std::optional<int> paintedRowStep(const QKeyEvent* event, int current, int count
     default: return std::nullopt;
     }
     return std::clamp(to, 0, count - 1);
+}
+
+bool paintedListKey(QKeyEvent* event, int current, int count, int page, const std::function<void(int)>& moveTo,
+                    const std::function<void(int)>& choose)
+{
+    if (const std::optional<int> to = paintedRowStep(event, current, count, page)) {
+        moveTo(*to);
+        return true;
+    }
+    if (count <= 0 || !detail::isActivationPress(event)) {
+        return false;
+    }
+    if (!event->isAutoRepeat()) {
+        choose(current);
+    }
+    return true;
 }
 
 void scrollRowIntoView(QAbstractScrollArea* area, const QRect& row)

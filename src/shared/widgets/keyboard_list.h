@@ -104,6 +104,11 @@ bool focusNextRegion(QWidget* within, bool forward);
 // takes the row from `current` among `count` rows, `page` of them to a screen (Up, Down, Home,
 // End and the page keys, without modifiers), nullopt for any other key.
 std::optional<int> paintedRowStep(const QKeyEvent* event, int current, int count, int page);
+// The whole key of such a list: a step moves the row (`moveTo`), Space, Return or Enter
+// chooses it (`choose`, once per press, not on repeats); false for a key the list leaves to
+// its base class.
+bool paintedListKey(QKeyEvent* event, int current, int count, int page, const std::function<void(int)>& moveTo,
+                    const std::function<void(int)>& choose);
 // Scrolls `area` so that `row`, in its viewport's coordinates, is seen whole.
 void scrollRowIntoView(QAbstractScrollArea* area, const QRect& row);
 

@@ -201,25 +201,11 @@ void PrList::moveCurrent(int index)
 
 void PrList::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || _pulls.isEmpty()) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
     // About a page of tiles.
-    const int page = std::max(1, viewport()->height() / std::max(1, tileRect(_current).height()));
-    if (const std::optional<int> to = paintedRowStep(event, _current, int(_pulls.size()), page)) {
-        moveCurrent(*to);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!event->isAutoRepeat()) {
-            select(_current);
-        }
-        return;
-    default: QAbstractScrollArea::keyPressEvent(event);
+    const int page = _pulls.isEmpty() ? 1 : std::max(1, viewport()->height() / std::max(1, tileRect(_current).height()));
+    if (!paintedListKey(event, _current, int(_pulls.size()), page, [this](int to) { moveCurrent(to); },
+                        [this](int row) { select(row); })) {
+        QAbstractScrollArea::keyPressEvent(event);
     }
 }
 

@@ -138,23 +138,9 @@ void SearchResultList::moveCurrent(int index)
 
 void SearchResultList::keyPressEvent(QKeyEvent* event)
 {
-    if (const std::optional<int> to = paintedRowStep(event, _current, rowCount(), viewport()->height() / kRowHeight)) {
-        moveCurrent(*to);
-        return;
-    }
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || _results.isEmpty()) {
+    if (!paintedListKey(event, _current, rowCount(), viewport()->height() / kRowHeight, [this](int to) { moveCurrent(to); },
+                        [this](int row) { choose(row); })) {
         QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!event->isAutoRepeat()) {
-            choose(_current);
-        }
-        return;
-    default: QAbstractScrollArea::keyPressEvent(event);
     }
 }
 
