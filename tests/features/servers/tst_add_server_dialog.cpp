@@ -34,7 +34,7 @@ struct DialogFixture : ViewFixture {
         loadedServers();
         window.show();
         dialog = new detail::AddServerDialog(c);
-        route = openDialog(window.window.get(), dialog, DialogOptions{true, true});
+        route = openDialog(window.window.get(), dialog, DialogOptions{});
     }
     bool isOpen() const { return route && route->isOpen(); }
     detail::AddServerChoiceContent* choice() { return dialog ? dialog->choiceView() : nullptr; }

@@ -291,7 +291,7 @@ void ServerListSidebar::openOwnSettings()
 
 void ServerListSidebar::_showCreateServerDialog()
 {
-    openDialog(this, new detail::AddServerDialog(_container), DialogOptions{true, true});
+    openDialog(this, new detail::AddServerDialog(_container), DialogOptions{});
 }
 
 void ServerListSidebar::paintEvent(QPaintEvent*)
