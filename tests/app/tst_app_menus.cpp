@@ -2,6 +2,7 @@
 // Down and Return), each closing itself before its choice is carried out: what the choice
 // does must still happen.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include "features/channels/presentation/channel_list_panel.h"
 #include "features/channels/presentation/channel_tile.h"
 #include "features/channels/presentation/server_header.h"
+#include "features/github/presentation/pr_list.h"
 #include "features/github/presentation/pr_review_screen.h"
 #include "features/messages/messages_notifier.h"
 #include "features/messages/presentation/message_input.h"
@@ -41,6 +43,7 @@
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 #include "shared/widgets/overlay_test_support.h"
+#include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_servers.h"
 
 using namespace ostrim;
@@ -251,6 +254,41 @@ private Q_SLOTS:
             QTRY_COMPARE(QGuiApplication::clipboard()->text(), f.bo.id);
             QTRY_VERIFY(f.toasts().contains(QStringLiteral("User ID copied")));
         }
+    }
+
+    // Pull Requests chosen from the keyboard hands the keyboard to the screen it opens, at its
+    // list, as a user reading on the server's name would expect to go on reading there.
+    void pullRequestsChosenByKeysTakeTheKeyboard()
+    {
+        RunningClient f;
+        auto& github = f.backend.module<dev::GitHubReposModule>();
+        github.link(f.account.id, QStringLiteral("ada-gh"));
+        github.addRepository(QStringLiteral("o/r"));
+        github.bind(f.serverId, QStringLiteral("o/r"), f.channelId, {QStringLiteral("push")});
+        github.addPull(QStringLiteral("o/r"),
+                       {{"number", 7}, {"title", "Retry uploads"}, {"user", QJsonObject{{"login", "bo"}}},
+                        {"head", QJsonObject{{"ref", "retry"}}}, {"base", QJsonObject{{"ref", "main"}}}},
+                       {});
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QTRY_VERIFY(f.header());
+        f.header()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.header(), Qt::Key_Return);
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = f.menuWith(QStringLiteral("pulls"))) != nullptr);
+        QVERIFY(test::keyToMenuEntry(menu, menu->actionFor(QStringLiteral("pulls"))));
+        QTRY_VERIFY(!f.menuWith(QStringLiteral("pulls")));
+        PrReviewScreen* screen = nullptr;
+        QTRY_VERIFY((screen = qobject_cast<PrReviewScreen*>(f.root->router()->shellNavigator()->top())) != nullptr);
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        PrList* list = nullptr;
+        QTRY_VERIFY((list = screen->findChild<PrList*>()) && list->isVisible());
+        QTRY_VERIFY2(QApplication::focusWidget() == list,
+                     QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(a->focusChild());
+        QCOMPARE(a->focusChild()->text(QAccessible::Name), QStringLiteral("#7 Retry uploads"));
     }
 
     void openingAConversationPutsTheCaretInItsComposer_data()

@@ -54,16 +54,17 @@ void RouterLink::go(const QString& location)
     }
 }
 
-void RouterLink::open(const QString& location)
+void openScreen(Router* router, const QString& location)
 {
-    Router* r = router();
-    if (!r) {
+    if (!router) {
         return;
     }
-    r->go(location);
-    if (Navigator* shell = r->shellNavigator()) {
+    router->go(location);
+    if (Navigator* shell = router->shellNavigator()) {
         shell->focusTopPage();
     }
 }
+
+void RouterLink::open(const QString& location) { openScreen(router(), location); }
 
 } // namespace ostrim

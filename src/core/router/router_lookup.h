@@ -16,6 +16,11 @@ class Router;
 // outside any router, as in the gallery).
 Router* routerFor(const QWidget* view);
 
+// Goes to `location` and hands the screen shown there the keyboard, at its landing control
+// (else its first named control, once one shows): the user chose that screen from a list or
+// a menu beside it and means to go on there. Nothing without a router.
+void openScreen(Router* router, const QString& location);
+
 // A view's tie to its router, found when first needed (a view is often built before it is
 // placed in a page). Once found, every location change of that router is signalled.
 class RouterLink : public QObject {

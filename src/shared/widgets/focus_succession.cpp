@@ -332,4 +332,37 @@ bool hasKeyboardFocus(const QWidget* w)
 
 void handFocus(QWidget* to, bool ring) { to->setFocus(ring ? Qt::TabFocusReason : Qt::OtherFocusReason); }
 
+QWidget* lastTabStopBefore(QWidget* region)
+{
+    QWidget* before = region->previousInFocusChain();
+    while (before && before != region && (before->focusPolicy() == Qt::NoFocus || region->isAncestorOf(before))) {
+        before = before->previousInFocusChain();
+    }
+    return before == region ? nullptr : before;
+}
+
+void keepTabOrderAsBuilt(QWidget* region)
+{
+    QList<QWidget*> stops;
+    auto isStop = [region](QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !w->isWindow() && w->window() == region->window();
+    };
+    if (isStop(region)) {
+        stops << region;
+    }
+    // Depth first, each widget's children in their order.
+    for (QWidget* w : region->findChildren<QWidget*>()) {
+        if (isStop(w)) {
+            stops << w;
+        }
+    }
+    QWidget* before = lastTabStopBefore(region);
+    for (QWidget* stop : std::as_const(stops)) {
+        if (before) {
+            QWidget::setTabOrder(before, stop);
+        }
+        before = stop;
+    }
+}
+
 } // namespace ostrim::detail

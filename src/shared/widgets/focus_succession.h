@@ -26,4 +26,15 @@ bool hasKeyboardFocus(const QWidget* w);
 // Gives the focus to `to` on behalf of the control that had it: with the ring when `ring`.
 void handFocus(QWidget* to, bool ring);
 
+// The last control before `region` in the window's Tab chain that takes the focus, outside
+// the region (the toolkit orders only those); nullptr when there is none.
+QWidget* lastTabStopBefore(QWidget* region);
+
+// Orders the Tab stops of `region` (itself and the controls inside it) as the region holds
+// them: a widget before its children, children in the order they were added. The toolkit
+// puts a widget placed in a layout at the end of the window's Tab chain, so content that
+// comes with its data, built after the controls that follow it on screen, would otherwise be
+// reached last. For a region built from its layouts top to bottom, as it is seen.
+void keepTabOrderAsBuilt(QWidget* region);
+
 } // namespace ostrim::detail

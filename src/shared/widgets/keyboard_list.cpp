@@ -21,6 +21,7 @@
 #include "shared/widgets/activation_keys.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/focus_ring.h"
+#include "shared/widgets/focus_succession.h"
 #include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
 
@@ -345,11 +346,8 @@ void KeyboardList::refresh()
     // data): the stop takes the list's own place in the Tab chain, after the last control
     // before the list (the toolkit orders only widgets that take the focus).
     if (stop) {
-        QWidget* before = _region->previousInFocusChain();
-        while (before && before != _region && (before->focusPolicy() == Qt::NoFocus || _region->isAncestorOf(before))) {
-            before = before->previousInFocusChain();
-        }
-        if (before && before != _region && before->nextInFocusChain() != stop) {
+        QWidget* before = detail::lastTabStopBefore(_region);
+        if (before && before->nextInFocusChain() != stop) {
             QWidget::setTabOrder(before, stop);
         }
     }

@@ -205,6 +205,51 @@ private Q_SLOTS:
         QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#3"));
     }
 
+    // Tab walks the screen as it is seen: the header's Refresh, the list, the chosen pull
+    // request's changed files, then its review panel from the comment down; also once another
+    // pull request is chosen, whose files arrive after its panel is built.
+    void tabFollowsTheScreen()
+    {
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        for (int n : {2, 1}) {
+            _f->github.addPull("o/r", pull(n), QJsonArray{file(QStringLiteral("f%1.cpp").arg(n), "modified", "@@ -1 +1 @@\n-a\n+b")});
+        }
+        auto* s = _f->screen();
+        const QStringList seen{"Refresh", "Pull requests", "Changed files",
+                               "Leave a review comment (required to request changes)", "Approve", "Request changes",
+                               "Comment", "AI summary"};
+        auto walk = [s] {
+            QStringList names;
+            auto* refresh = s->findChild<QWidget*>("refreshButton");
+            refresh->setFocus(Qt::TabFocusReason);
+            for (QWidget* w = refresh; w && names.size() < 12; w = QApplication::focusWidget()) {
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                names << (a ? a->text(QAccessible::Name) : QString::fromLatin1(w->metaObject()->className()));
+                QTest::keyClick(w, Qt::Key_Tab);
+                if (QApplication::focusWidget() == refresh) {
+                    break;
+                }
+            }
+            return names;
+        };
+        auto shownDiff = [s]() -> DiffViewer* {
+            for (auto* d : s->findChildren<DiffViewer*>()) {
+                if (d->isVisible()) {
+                    return d;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(shownDiff() && shownDiff()->file(0).filename == QLatin1String("f2.cpp"));
+        QCOMPARE(walk().mid(0, seen.size()), seen);
+        auto* list = s->findChild<PrList*>();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(shownDiff() && shownDiff()->file(0).filename == QLatin1String("f1.cpp"));
+        QCOMPARE(walk().mid(0, seen.size()), seen);
+    }
+
     // A pressed review button keeps the keyboard: the panel waits with the focus and gives it
     // back to the same button once the answer is in.
     void reviewButtonKeepsTheFocus()
@@ -359,9 +404,9 @@ private Q_SLOTS:
         QCOMPARE((QList<bool>{viewer->isExpanded(1), viewer->isExpanded(2), viewer->isExpanded(4)}), (QList<bool>{true, true, false}));
     }
 
-    // Read as a tree from the keyboard: Down walks the headers and the lines shown, Left and
-    // Right fold, unfold and step in and out, Return folds; a screen reader hears the files
-    // and, under an unfolded one, its lines.
+    // From the keyboard: Down walks the headers and the lines shown, Left and Right fold,
+    // unfold and step in and out, Return folds; a screen reader hears the files and the lines
+    // of the unfolded ones.
     void diffFromTheKeyboard()
     {
         QList<PullRequestFile> files;
@@ -405,27 +450,37 @@ private Q_SLOTS:
         QTest::keyClick(viewer, Qt::Key_Left);
         QVERIFY(!viewer->isExpanded(0));
 
-        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(viewer);
-        QCOMPARE(tree->role(), QAccessible::Tree);
-        QCOMPARE(tree->childCount(), 4);
-        QAccessibleInterface* folded = tree->child(0);
-        QCOMPARE(folded->role(), QAccessible::TreeItem);
-        QCOMPARE(folded->text(QAccessible::Name), QStringLiteral("f0.cpp"));
-        QCOMPARE(folded->text(QAccessible::Description), QStringLiteral("modified, 1 added, 1 removed"));
-        QVERIFY(folded->state().collapsed && folded->state().expandable);
-        QCOMPARE(folded->childCount(), 0);
-        QCOMPARE(tree->focusChild(), folded);
-        QAccessibleInterface* open = tree->child(1);
-        QVERIFY(open->state().expanded);
-        QStringList lines;
-        for (int i = 0; i < open->childCount(); ++i) {
-            QCOMPARE(open->child(i)->parent(), open);
-            lines << open->child(i)->text(QAccessible::Name) + QStringLiteral(" | ") + open->child(i)->text(QAccessible::Description);
+        // A reader is given one list of what is drawn, top to bottom: each file's header, then
+        // the lines of an unfolded one, each named by its text and told apart by its kind.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(viewer);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Changed files"));
+        QStringList items;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            QCOMPARE(item->role(), QAccessible::ListItem);
+            QCOMPARE(item->parent(), list);
+            QCOMPARE(item->childCount(), 0);
+            QCOMPARE(list->indexOfChild(item), i);
+            QCOMPARE(list->childAt(item->rect().center().x(), item->rect().center().y()), item);
+            items << item->text(QAccessible::Name) + QStringLiteral(" | ") + item->text(QAccessible::Description);
         }
-        QCOMPARE(lines, (QStringList{"@@ -1 +1 @@ | hunk", "-a | removed line", "+b | added line"}));
+        const QStringList unfolded{"@@ -1 +1 @@ | hunk", "-a | removed line", "+b | added line"};
+        QCOMPARE(items, QStringList{"f0.cpp | modified, 1 added, 1 removed"}
+                            + QStringList{"f1.cpp | modified, 1 added, 1 removed"} + unfolded
+                            + QStringList{"f2.cpp | modified, 1 added, 1 removed"} + unfolded
+                            + QStringList{"f3.cpp | modified, 1 added, 1 removed"} + unfolded);
+        QAccessibleInterface* folded = list->child(0);
+        QVERIFY(folded->state().collapsed && folded->state().expandable);
+        QVERIFY(list->child(1)->state().expanded && !list->child(2)->state().expandable);
+        QCOMPARE(list->focusChild(), folded);
+        QTest::keyClick(viewer, Qt::Key_Down);
+        QCOMPARE(list->focusChild(), list->child(1));
         folded->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(viewer->isExpanded(0));
-        QCOMPARE(folded->childCount(), 3);
+        QCOMPARE(list->childCount(), 16);
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("@@ -1 +1 @@"));
+        QCOMPARE(list->indexOfChild(list->child(4)), 4);
     }
 
     void statusChip_data()

@@ -61,28 +61,19 @@ QString kindWord(DiffLineKind kind)
     return {};
 }
 
-// A file's header (line -1), or one of its lines: the items of the tree.
+// A file's header (line -1), or one of its lines: the items of the list, in the order they
+// are drawn.
 class DiffItem : public detail::PaintedItemAccessible {
 public:
     DiffItem(DiffViewer* viewer, int file, int line) : PaintedItemAccessible(viewer), _file(file), _line(line) {}
 
+    int file() const { return _file; }
+    int line() const { return _line; }
     bool isValid() const override
     {
         return viewer() && _file < viewer()->fileCount() && (_line < 0 || _line < viewer()->shownLineCount(_file));
     }
-    QAccessibleInterface* parent() const override
-    {
-        if (!viewer()) {
-            return nullptr;
-        }
-        return _line < 0 ? QAccessible::queryAccessibleInterface(viewer()) : viewer()->fileItem(_file);
-    }
-    int childCount() const override { return _line < 0 && isValid() ? viewer()->shownLineCount(_file) : 0; }
-    QAccessibleInterface* child(int index) const override
-    {
-        return index >= 0 && index < childCount() ? viewer()->lineItem(_file, index) : nullptr;
-    }
-    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid()) {
@@ -139,8 +130,40 @@ private:
     int _line;
 };
 
-using ViewerAccessible = detail::PaintedListOf<DiffViewer, QAccessible::Tree, &DiffViewer::fileCount,
-                                               &DiffViewer::fileItem, &DiffViewer::currentItem>;
+// One flat list, not a tree of files and lines: a reader speaks a list's items by their
+// names, where the tree's items reach it as table cells of a table it cannot read.
+class ViewerAccessible : public detail::PaintedListAccessible {
+public:
+    explicit ViewerAccessible(DiffViewer* viewer) : PaintedListAccessible(viewer, QAccessible::List) {}
+
+    int childCount() const override { return viewer()->itemCount(); }
+    QAccessibleInterface* item(int index) const override { return viewer()->item(index); }
+    QAccessibleInterface* currentItem() const override { return viewer()->currentItem(); }
+    // Found from the item itself: a long patch is thousands of items.
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto* item = dynamic_cast<const DiffItem*>(child);
+        if (!item || !item->isValid()) {
+            return -1;
+        }
+        const int index = viewer()->itemIndex(item->file(), item->line());
+        return viewer()->item(index) == child ? index : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const std::optional<std::pair<int, int>> at = viewer()->rowAt(viewer()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return at ? (at->second < 0 ? viewer()->fileItem(at->first) : viewer()->lineItem(at->first, at->second)) : nullptr;
+    }
+
+    static QAccessibleInterface* factory(const QString&, QObject* object)
+    {
+        auto* w = qobject_cast<DiffViewer*>(object);
+        return w ? new ViewerAccessible(w) : nullptr;
+    }
+
+private:
+    DiffViewer* viewer() const { return static_cast<DiffViewer*>(widget()); }
+};
 
 quint64 itemKey(int file, int line) { return (quint64(quint32(file)) << 32) | quint32(line + 1); }
 
@@ -239,6 +262,58 @@ QAccessibleInterface* DiffViewer::lineItem(int index, int line) const
 {
     auto* self = const_cast<DiffViewer*>(this);
     return _items->item(itemKey(index, line), [self, index, line] { return new DiffItem(self, index, line); });
+}
+
+int DiffViewer::itemCount() const
+{
+    int count = 0;
+    for (int i = 0; i < _files.size(); ++i) {
+        count += 1 + shownLineCount(i);
+    }
+    return count;
+}
+
+QAccessibleInterface* DiffViewer::item(int index) const
+{
+    for (int i = 0; i < _files.size() && index >= 0; ++i) {
+        if (index == 0) {
+            return fileItem(i);
+        }
+        index -= 1;
+        if (index < shownLineCount(i)) {
+            return lineItem(i, index);
+        }
+        index -= shownLineCount(i);
+    }
+    return nullptr;
+}
+
+int DiffViewer::itemIndex(int index, int line) const
+{
+    int before = 0;
+    for (int i = 0; i < index; ++i) {
+        before += 1 + shownLineCount(i);
+    }
+    return before + 1 + line;
+}
+
+std::optional<std::pair<int, int>> DiffViewer::rowAt(const QPoint& pos) const
+{
+    if (!viewport()->rect().contains(pos)) {
+        return std::nullopt;
+    }
+    const int index = fileAt(pos.y() + verticalScrollBar()->value());
+    if (index < 0) {
+        return std::nullopt;
+    }
+    if (headerRect(index).contains(pos)) {
+        return std::pair{index, -1};
+    }
+    const int line = (pos.y() - headerRect(index).bottom() - 2) / _rowHeight;
+    if (line >= 0 && line < shownLineCount(index) && lineRect(index, line).contains(pos)) {
+        return std::pair{index, line};
+    }
+    return std::nullopt;
 }
 
 QAccessibleInterface* DiffViewer::currentItem() const

@@ -5,6 +5,8 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/theme/halvo_colors.h"
 #include "features/github/pull_request_data.h"
@@ -24,8 +26,8 @@ class PaintedItems;
 // three files start unfolded. The horizontal scroll bar moves the patch lines of every card
 // sideways (lines never wrap); headers stay in place.
 //
-// It is one stop of the Tab chain, read as a tree: each file's header is an item whose
-// children are its patch lines while it is unfolded. Up and Down move through the headers
+// It is one stop of the Tab chain, read as one list of what it draws: each file's header
+// (folded or not), followed by its patch lines while it is unfolded. Up and Down move through the headers
 // and the lines shown (Home, End, Page Up, Page Down too); Space or Return on a header folds
 // or unfolds it; Left folds a header, or goes from a line to its header; Right unfolds a
 // header, or goes into its first line. A screen reader hears the item the keyboard is on.
@@ -62,6 +64,13 @@ public:
     // The accessible items of a file's header and of its lines.
     QAccessibleInterface* fileItem(int index) const;
     QAccessibleInterface* lineItem(int index, int line) const;
+    // The items in the order they are drawn: every header, each followed by the lines shown;
+    // the place of a file's header (line -1) or line among them.
+    int itemCount() const;
+    QAccessibleInterface* item(int index) const;
+    int itemIndex(int index, int line) const;
+    // The file and line (-1: its header) drawn at a point of the viewport.
+    std::optional<std::pair<int, int>> rowAt(const QPoint& pos) const;
     // The item the keyboard is on (nothing without files).
     QAccessibleInterface* currentItem() const;
 

@@ -10,6 +10,7 @@
 #include "features/github/presentation/pr_empty_state.h"
 #include "features/github/presentation/pr_list.h"
 #include "features/github/presentation/pr_review_actions.h"
+#include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/theme_change.h"
 
@@ -30,7 +31,9 @@ protected:
     }
 };
 
-// Swaps the one child of a host widget; the old one may be mid-click, so it goes later.
+// Swaps the one child of a host widget; the old one may be mid-click, so it goes later. Tab
+// reaches the new one where the host stands on screen (the changed files above the review
+// panel built before them).
 void replaceChild(QWidget* host, QPointer<QWidget>& current, QWidget* next)
 {
     if (current) {
@@ -40,6 +43,12 @@ void replaceChild(QWidget* host, QPointer<QWidget>& current, QWidget* next)
     }
     current = next;
     host->layout()->addWidget(next);
+    for (QWidget* w = host; w; w = w->parentWidget()) {
+        if (auto* screen = qobject_cast<PrReviewScreen*>(w)) {
+            detail::keepTabOrderAsBuilt(screen);
+            break;
+        }
+    }
 }
 
 QWidget* fillingHost()
@@ -142,6 +151,8 @@ public:
         auto* refresh = new detail::IconButton(QStringLiteral("refresh"), 18, &HalvoColors::textSecondary, QSize(28, 28),
                                                QStringLiteral("Refresh"));
         refresh->setObjectName(QStringLiteral("refreshButton"));
+        // Who opens the screen starts at the list, also when the list is still on its way.
+        refresh->setProperty("ostrimNoLandingFocus", true);
         QObject::connect(refresh, &QAbstractButton::clicked, this,
                          [this] { _container.invalidate(pullRequestsProvider(_key)); });
         bar->addWidget(refresh);
@@ -194,6 +205,7 @@ private:
                 }
             });
             _list->setObjectName(QStringLiteral("prList"));
+            _list->setProperty("ostrimLandingFocus", true);
             _list->setFixedWidth(240);
             rowLayout->addWidget(_list);
             rowLayout->addWidget(new detail::Divider(Qt::Vertical));

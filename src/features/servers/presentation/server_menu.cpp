@@ -108,8 +108,8 @@ QCoro::Task<> showServerMenu(QWidget* headerWidget, state::Container& container,
         co_await showInviteDialog(header, server->inviteCode.value_or(QString()));
     } else if (value == QLatin1String("pulls")) {
         const std::optional<QString> location = pullRequestsLocation(server->id);
-        if (Router* router = routerFor(header); router && location) {
-            router->go(*location);
+        if (location) {
+            openScreen(routerFor(header), *location);
         }
     } else if (value == QLatin1String("roles")) {
         co_await showRolesDialog(header, container, server->id);
