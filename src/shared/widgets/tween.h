@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QtGlobal>
 
@@ -38,9 +40,35 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void setHovered(bool hovered);
 
 private:
     bool _hovered = false;
+};
+
+// A hover that lets go when a menu or a dialog takes the pointer from its owner. Qt tells a
+// widget that the pointer left only as the pointer moves, and not at all while a menu holds
+// it: a menu popped up from the owner, or a dialog's backdrop shown above it, would leave it
+// lit until the pointer passed again. While the owner reads as hovered (or Qt still has the
+// pointer on it), any widget shown or hidden and the window losing focus make it look where
+// the pointer really is; the pointer moving on the owner lights it again. `onChanged` runs
+// after each change of the flag.
+class PointerHover : public Hover {
+public:
+    explicit PointerHover(QWidget* owner, std::function<void()> onChanged = {});
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void set(bool hovered);
+    void lookAgain();
+    void followApplication();
+
+    QWidget* _owner;
+    std::function<void()> _onChanged;
+    bool _following = false;
+    bool _lookQueued = false;
 };
 
 } // namespace ostrim::detail

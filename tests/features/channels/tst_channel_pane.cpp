@@ -1,6 +1,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QJsonDocument>
@@ -118,6 +120,70 @@ private Q_SLOTS:
         QTRY_VERIFY(row->isVisible());
         row->repaint();
         QCOMPARE(test::shownToolTip(row), tooltip ? name : QString());
+    }
+
+    void aHoveredTileLetsGoWhenSomethingTakesThePointer_data()
+    {
+        QTest::addColumn<QString>("taker");
+        QTest::newRow("its menu, left by Escape") << "tile menu";
+        QTest::newRow("its menu by the keys, left by Escape") << "tile menu keys";
+        QTest::newRow("the server menu, left by Escape") << "server menu";
+        QTest::newRow("a dialog's backdrop") << "dialog";
+    }
+    // The tile under the pointer lights up; once a menu or a dialog has taken the pointer the
+    // tile no longer shows it, though Qt told it nothing (where the window system holds the
+    // pointer for a menu, as X11 does, no Leave comes at all), and lights up again when the
+    // pointer is back on it with nothing above.
+    void aHoveredTileLetsGoWhenSomethingTakesThePointer()
+    {
+        QFETCH(QString, taker);
+        PaneFixture f;
+        f.showPane();
+        QTRY_VERIFY(f.tile("random") && f.tile("random")->row()->isVisible());
+        QWidget* row = f.tile("random")->row();
+        QTest::mouseMove(row, QPoint(40, row->height() / 2));
+        QTRY_VERIFY(f.tile("random")->isHovered());
+
+        QWindow* window = row->window()->windowHandle();
+        if (taker == QLatin1String("dialog")) {
+            // Chosen from the tile's own menu with a click on the entry that lies over the
+            // tile: the pointer is then over the tile, under the dialog's backdrop.
+            QTest::mouseClick(window, Qt::RightButton, {}, row->mapTo(row->window(), QPoint(12, 2)));
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            const QPoint entry = menu->mapFromGlobal(row->mapToGlobal(QPoint(40, row->height() / 2)));
+            QVERIFY(menu->actionAt(entry));
+            QTest::mouseMove(menu, entry);
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, entry);
+            QTRY_VERIFY(f.topDialog());
+            QVERIFY(row->rect().contains(row->mapFromGlobal(QCursor::pos())));
+            QTRY_VERIFY(!f.tile("random")->isHovered());
+            QTest::keyClick(f.topDialog(), Qt::Key_Escape);
+            QTRY_VERIFY(!f.topDialog());
+            QTRY_VERIFY(f.tile("random")->isHovered()); // the pointer never left it
+        } else {
+            if (taker == QLatin1String("tile menu keys")) {
+                f.tile("random")->setFocus(Qt::TabFocusReason);
+                press(Qt::Key_Menu);
+            } else if (taker == QLatin1String("tile menu")) {
+                const QPoint at = row->mapTo(row->window(), QPoint(40, row->height() / 2));
+                QTest::mouseClick(window, Qt::RightButton, {}, at);
+            } else {
+                QTest::mouseClick(f.panel->header(), Qt::LeftButton);
+            }
+            QPointer<QMenu> menu;
+            QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            QTRY_VERIFY(!f.tile("random")->isHovered());
+            // The pointer goes down the menu and it is left with Escape, a little later.
+            QTest::mouseMove(menu, QPoint(menu->width() / 2, menu->height() - 8));
+            QTimer::singleShot(20, menu, [menu] { QTest::keyClick(menu, Qt::Key_Escape); });
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QTRY_VERIFY(!menu || !menu->isVisible());
+            QVERIFY(!row->rect().contains(row->mapFromGlobal(QCursor::pos())));
+            QVERIFY(!f.tile("random")->isHovered());
+        }
+        QTest::mouseMove(row, QPoint(60, row->height() / 2));
+        QTRY_VERIFY(f.tile("random")->isHovered());
     }
 
     void badge_data()

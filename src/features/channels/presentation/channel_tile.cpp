@@ -1,7 +1,6 @@
 #include "features/channels/presentation/channel_tile.h"
 
 #include <QContextMenuEvent>
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,29 +156,18 @@ void OccupantRow::paintEvent(QPaintEvent*)
 
 class TileRow : public QWidget {
 public:
-    explicit TileRow(ChannelTile* tile) : QWidget(tile), _tile(tile), _background(new Tween(this, 0, kBackgroundMs))
+    explicit TileRow(ChannelTile* tile)
+        : QWidget(tile), _tile(tile), _background(new Tween(this, 0, kBackgroundMs)),
+          _hover(new PointerHover(this, [this] { refresh(); }))
     {
         repaintOnThemeChange(this);
         setFixedHeight(kRowHeight + 2);
         setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
     }
-    bool hovered() const { return _hovered; }
-    void refresh() { _background->animateTo(_tile->isSelected() ? 1 : _hovered ? 0.5 : 0); update(); }
+    bool hovered() const { return _hover->hovered(); }
+    void refresh() { _background->animateTo(_tile->isSelected() ? 1 : hovered() ? 0.5 : 0); update(); }
 
 protected:
-    void enterEvent(QEnterEvent* event) override
-    {
-        _hovered = true;
-        refresh();
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        _hovered = false;
-        refresh();
-        QWidget::leaveEvent(event);
-    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
@@ -248,7 +236,8 @@ protected:
 private:
     ChannelTile* _tile;
     Tween* _background;
-    bool _hovered = false;
+    // Lets go when the tile's menu, the server menu or a dialog takes the pointer.
+    PointerHover* _hover;
     // Whether the name was last drawn cut short.
     bool _nameElided = false;
 };
