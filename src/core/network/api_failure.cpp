@@ -4,6 +4,15 @@
 
 namespace ostrim {
 
+ApiRequest::ApiRequest() = default;
+
+ApiRequest::ApiRequest(QByteArray method, QString path, QVariantMap queryParameters, QList<QPair<QByteArray, QByteArray>> headers,
+                       std::optional<QJsonValue> body)
+    : method(std::move(method)), path(std::move(path)), queryParameters(std::move(queryParameters)), headers(std::move(headers)),
+      body(std::move(body))
+{
+}
+
 QString apiFailureKindName(ApiFailureKind kind)
 {
     switch (kind) {

@@ -31,7 +31,15 @@ QString apiFailureKindName(ApiFailureKind kind);
 
 // What was sent: enough to send it again. The bearer header is added at sending and is
 // never kept here.
+//
+// Built out of line, so an object file that builds one says so in its symbols: the
+// endpoints check (scripts/test.d/endpoints.sh) reads them to find REST requests made
+// outside a feature's endpoints file.
 struct ApiRequest {
+    ApiRequest();
+    ApiRequest(QByteArray method, QString path, QVariantMap queryParameters = {},
+               QList<QPair<QByteArray, QByteArray>> headers = {}, std::optional<QJsonValue> body = std::nullopt);
+
     QByteArray method;
     // Relative to the client's base address ("/users/me"), or absolute for a client
     // without one (a presigned upload address).

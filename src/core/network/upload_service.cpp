@@ -9,6 +9,7 @@
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/http_client.h"
+#include "core/network/upload_endpoints.h"
 #include "core/network/web_address.h"
 
 namespace ostrim {
@@ -19,8 +20,7 @@ UploadService::UploadService(std::shared_ptr<ApiClient> api, QObject* parent) : 
 QCoro::Task<UploadResult> UploadService::uploadFile(QString contentType, QString filePath, QString filename)
 {
     const std::shared_ptr<ApiClient> api = _api;
-    const QJsonObject request{{QStringLiteral("filename"), filename}, {QStringLiteral("content_type"), contentType}};
-    const ApiResponse presign = co_await api->post(QStringLiteral("/uploads/presign"), request);
+    const ApiResponse presign = co_await api->send(upload_endpoints::presign(filename, contentType));
     const QJsonValue uploadUrl = presign.object().value(QStringLiteral("upload_url"));
     const QJsonValue publicUrl = presign.object().value(QStringLiteral("public_url"));
     if (!uploadUrl.isString() || !publicUrl.isString()) {
@@ -40,10 +40,7 @@ QCoro::Task<UploadResult> UploadService::uploadFile(QString contentType, QString
     HttpClientOptions unbounded;
     unbounded.redirectPolicy = QNetworkRequest::NoLessSafeRedirectPolicy;
     HttpClient plain(unbounded);
-    ApiRequest put;
-    put.method = "PUT";
-    put.path = uploadUrl.toString();
-    put.headers = {{"Content-Type", contentType.toUtf8()}, {"Content-Length", QByteArray::number(file.size())}};
+    ApiRequest put = upload_endpoints::presignedPut(uploadUrl.toString(), contentType, file.size());
     try {
         co_await plain.send(std::move(put), &file);
     } catch (const ApiFailure& failure) {

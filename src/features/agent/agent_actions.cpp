@@ -1,11 +1,10 @@
 #include "features/agent/agent_actions.h"
 
-#include <QJsonObject>
 #include <QStringList>
 
 #include "core/network/api_access.h"
 #include "core/network/api_client.h"
-#include "core/network/api_path.h"
+#include "features/agent/agent_endpoints.h"
 
 namespace ostrim {
 
@@ -36,23 +35,14 @@ QString agentActionNonce(const QString& sessionId, const QString& action, const 
 
 QCoro::Task<> AgentActions::start(QString channelId, QString prompt)
 {
-    const QJsonObject body{{QStringLiteral("channel_id"), channelId}, {QStringLiteral("prompt"), prompt}};
-    co_await apiClientOf(_container)->post(QStringLiteral("/agent/sessions"), body);
+    co_await apiClientOf(_container)->send(agent_endpoints::startSession(channelId, prompt));
 }
 
 QCoro::Task<> AgentActions::act(QString sessionId, QString action, std::optional<QString> comment, QString nonceKey,
                                 std::optional<QString> changeId)
 {
-    const QString path = QStringLiteral("/agent/sessions/") + pathSegment(sessionId) + QStringLiteral("/actions");
-    QJsonObject body{{QStringLiteral("action"), action},
-                     {QStringLiteral("nonce"), agentActionNonce(sessionId, action, changeId, nonceKey, comment)}};
-    if (changeId) {
-        body.insert(QStringLiteral("change_id"), *changeId);
-    }
-    if (comment && !comment->isEmpty()) {
-        body.insert(QStringLiteral("comment"), *comment);
-    }
-    co_await apiClientOf(_container)->post(path, body);
+    const QString nonce = agentActionNonce(sessionId, action, changeId, nonceKey, comment);
+    co_await apiClientOf(_container)->send(agent_endpoints::act(sessionId, action, nonce, changeId, comment));
 }
 
 } // namespace ostrim

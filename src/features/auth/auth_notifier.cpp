@@ -12,24 +12,13 @@
 #include "core/network/realtime_providers.h"
 #include "core/storage/token_storage.h"
 #include "core/storage/token_storage_provider.h"
+#include "features/auth/auth_endpoints.h"
 #include "features/auth/presence_event.h"
 #include "features/auth/sign_out_steps.h"
 
 namespace ostrim {
 
 namespace {
-
-const QString usersMePath = QStringLiteral("/users/me");
-const QString logoutPath = QStringLiteral("/auth/logout");
-
-QString requireTokenText(const QJsonObject& answer, const QString& key)
-{
-    const QJsonValue v = answer.value(key);
-    if (!v.isString()) {
-        throw std::runtime_error(("the sign-in answer has no text \"" + key + "\"").toStdString());
-    }
-    return v.toString();
-}
 
 } // namespace
 
@@ -60,7 +49,7 @@ QCoro::Task<AuthState> AuthNotifier::buildAsync()
     Outcome outcome = Outcome::rejected;
     std::optional<User> user;
     try {
-        const ApiResponse answer = co_await api->get(usersMePath);
+        const ApiResponse answer = co_await api->send(auth_endpoints::ownUser());
         user = User::fromJson(answer.object());
         outcome = Outcome::signedIn;
     } catch (const ApiFailure& failure) {
@@ -92,25 +81,20 @@ QCoro::Task<AuthState> AuthNotifier::buildAsync()
 
 QCoro::Task<> AuthNotifier::login(QString email, QString password)
 {
-    const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
-    co_await guard(_signIn(QStringLiteral("/auth/login"), body));
+    co_await guard(_signIn(auth_endpoints::login(email, password)));
 }
 
 QCoro::Task<> AuthNotifier::registerAccount(QString email, QString password, QString username)
 {
-    const QJsonObject body{{QStringLiteral("email"), email},
-                           {QStringLiteral("username"), username},
-                           {QStringLiteral("password"), password}};
-    co_await guard(_signIn(QStringLiteral("/auth/register"), body));
+    co_await guard(_signIn(auth_endpoints::registerAccount(email, password, username)));
 }
 
 QCoro::Task<> AuthNotifier::requestPasswordReset(QString email)
 {
-    const QJsonObject body{{QStringLiteral("email"), email}};
-    co_await _api()->post(QStringLiteral("/auth/forgot-password"), body);
+    co_await _api()->send(auth_endpoints::forgotPassword(email));
 }
 
-QCoro::Task<AuthState> AuthNotifier::_signIn(QString path, QJsonObject body)
+QCoro::Task<AuthState> AuthNotifier::_signIn(ApiRequest request)
 {
     QPointer<AuthNotifier> self(this);
     const quint64 gen = generation();
@@ -118,17 +102,15 @@ QCoro::Task<AuthState> AuthNotifier::_signIn(QString path, QJsonObject body)
     const auto storage = _storage();
     const auto api = _api();
     const auto realtime = _realtime();
-    const ApiResponse answer = co_await api->post(path, body);
+    const ApiResponse answer = co_await api->send(std::move(request));
     if (!current()) {
         throw std::runtime_error("the session was reset while signing in");
     }
-    const QJsonObject object = answer.object();
     // The tokens are stored before the user is read: an unreadable user leaves the error
     // state with the tokens kept, and the next start restores the session from them.
-    const QString accessToken = requireTokenText(object, QStringLiteral("access_token"));
-    const QString refreshToken = requireTokenText(object, QStringLiteral("refresh_token"));
-    co_await storage->saveTokens(accessToken, refreshToken);
-    const User user = User::fromJson(object.value(QStringLiteral("user")).toObject());
+    const auth_endpoints::SignedIn signedIn = auth_endpoints::readSignedIn(answer);
+    co_await storage->saveTokens(signedIn.accessToken, signedIn.refreshToken);
+    const User user = User::fromJson(signedIn.user);
     if (current()) {
         ++self->_session;
         self->_listenForPresence(user.id);
@@ -148,7 +130,7 @@ QCoro::Task<> AuthNotifier::logout()
     co_await read(signOutStepsProvider.ref()).run();
     try {
         // While the tokens are still stored, so the request carries the bearer.
-        co_await api->post(logoutPath);
+        co_await api->send(auth_endpoints::logout());
     } catch (...) {
     }
     if (self) {
@@ -203,7 +185,7 @@ QCoro::Task<> AuthNotifier::_readProfileAgain(QPointer<QTimer> retry)
     std::optional<User> user;
     bool refused = false;
     try {
-        const ApiResponse answer = co_await api->get(usersMePath);
+        const ApiResponse answer = co_await api->send(auth_endpoints::ownUser());
         user = User::fromJson(answer.object());
     } catch (const ApiFailure& failure) {
         // A refused refresh has ended the session already.
@@ -241,7 +223,7 @@ QCoro::Task<> AuthNotifier::refreshUser()
     const quint64 gen = generation();
     const quint64 session = _session;
     const auto api = _api();
-    const ApiResponse answer = co_await api->get(usersMePath);
+    const ApiResponse answer = co_await api->send(auth_endpoints::ownUser());
     const User user = User::fromJson(answer.object());
     // Signed out (or in as someone else, or reset) meanwhile: this profile belongs to no
     // current session.

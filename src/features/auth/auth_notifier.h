@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/network/api_failure.h"
 #include "core/network/realtime_frame.h"
 #include "core/state/async_holder.h"
 #include "features/auth/auth_state.h"
@@ -48,7 +49,7 @@ protected:
     QCoro::Task<AuthState> buildAsync() override;
 
 private:
-    QCoro::Task<AuthState> _signIn(QString path, QJsonObject body);
+    QCoro::Task<AuthState> _signIn(ApiRequest request);
     void _listenForPresence(const QString& userId);
     void _awaitProfile();
     bool _awaitsProfile() const;

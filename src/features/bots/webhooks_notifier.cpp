@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/network/api_path.h"
+#include "features/bots/bot_endpoints.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/decode_error.h"
 
@@ -24,8 +24,7 @@ WebhookInfo WebhookInfo::fromJson(const QJsonObject& json)
 QCoro::Task<QList<WebhookInfo>> WebhooksNotifier::fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer =
-        co_await api->get(QStringLiteral("/servers/") + pathSegment(serverId()) + QStringLiteral("/webhooks"));
+    const ApiResponse answer = co_await api->send(bot_endpoints::webhooks(serverId()));
     QList<WebhookInfo> list;
     for (const QJsonValueConstRef v : json::listOrEmpty(answer.object(), json::Key("webhooks"))) {
         WebhookInfo w = WebhookInfo::fromJson(v.toObject());
@@ -38,10 +37,9 @@ QCoro::Task<QList<WebhookInfo>> WebhooksNotifier::fetch()
 
 QCoro::Task<WebhookInfo> WebhooksNotifier::create(QString channelId, QString name)
 {
-    const QString path = QStringLiteral("/servers/") + pathSegment(serverId()) + QStringLiteral("/webhooks");
-    const QJsonObject body{{QStringLiteral("channel_id"), channelId}, {QStringLiteral("name"), name}};
-    const WebhookInfo created = co_await command([path, body](ApiClient& api) -> QCoro::Task<WebhookInfo> {
-        const ApiResponse answer = co_await api.post(path, body);
+    const ApiRequest request = bot_endpoints::createWebhook(serverId(), channelId, name);
+    const WebhookInfo created = co_await command([request](ApiClient& api) -> QCoro::Task<WebhookInfo> {
+        const ApiResponse answer = co_await api.send(request);
         co_return WebhookInfo::fromJson(answer.object().value(QLatin1String("webhook")).toObject());
     });
     // Checked after the list was refreshed: the webhook exists either way.
@@ -53,8 +51,8 @@ QCoro::Task<WebhookInfo> WebhooksNotifier::create(QString channelId, QString nam
 
 QCoro::Task<> WebhooksNotifier::remove(QString webhookId)
 {
-    const QString path = QStringLiteral("/webhooks/") + pathSegment(webhookId);
-    co_await command([path](ApiClient& api) -> QCoro::Task<> { co_await api.del(path); });
+    const ApiRequest request = bot_endpoints::removeWebhook(webhookId);
+    co_await command([request](ApiClient& api) -> QCoro::Task<> { co_await api.send(request); });
 }
 
 } // namespace ostrim

@@ -8,16 +8,14 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include "core/network/answer_list.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/topic_follow.h"
+#include "features/direct_messages/dm_endpoints.h"
 
 namespace ostrim {
 
 namespace {
-const QString dmsPath = QStringLiteral("/dms");
-
 bool holds(const QList<DmInfo>& list, const QString& id)
 {
     return std::any_of(list.cbegin(), list.cend(), [&](const DmInfo& d) { return d.id == id; });
@@ -41,8 +39,8 @@ QCoro::Task<QList<DmInfo>> DmsNotifier::buildSignedIn()
 QCoro::Task<QList<DmInfo>> DmsNotifier::_fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer = co_await api->get(dmsPath);
-    co_return answerList<DmInfo>(answer, "dms", [](const QJsonValue& v) { return DmInfo::fromJson(v.toObject()); });
+    const ApiResponse answer = co_await api->send(dm_endpoints::list());
+    co_return dm_endpoints::readList(answer);
 }
 
 QCoro::Task<> DmsNotifier::_reload()
@@ -71,13 +69,8 @@ QCoro::Task<DmInfo> DmsNotifier::openDm(QString userId)
     QPointer<DmsNotifier> self(this);
     const quint64 generation = this->generation();
     const auto api = read(apiClientProvider.ref()).value();
-    const QJsonObject body{{QStringLiteral("user_id"), userId}};
-    const ApiResponse answer = co_await api->post(dmsPath, body);
-    const QJsonValue dm = answer.object().value(QStringLiteral("dm"));
-    if (!dm.isObject()) {
-        throw std::runtime_error("the answer has no \"dm\" object");
-    }
-    const DmInfo opened = DmInfo::fromJson(dm.toObject());
+    const ApiResponse answer = co_await api->send(dm_endpoints::open(userId));
+    const DmInfo opened = dm_endpoints::readOpened(answer);
     if (!self || self->generation() != generation) {
         co_return opened;
     }

@@ -5,17 +5,18 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
-#include "core/network/api_path.h"
+#include "features/game_room/game_room_endpoints.h"
 #include "features/game_room/lenient_json.h"
+#include "features/steam/steam_endpoints.h"
 
 namespace ostrim {
 
 namespace {
 
-QCoro::Task<QJsonObject> fetch(state::Holder& holder, QString path)
+QCoro::Task<QJsonObject> fetch(state::Holder& holder, ApiRequest request)
 {
     const auto api = holder.read(apiClientProvider.ref()).value();
-    co_return (co_await api->get(path)).requireObject();
+    co_return (co_await api->send(std::move(request))).requireObject();
 }
 
 } // namespace
@@ -27,24 +28,21 @@ QString detail::gameRoomPlayerKey(const QString& serverId, const QString& userId
 
 QCoro::Task<GameRoomRoster> GameRoomNotifier::buildSignedIn()
 {
-    // pathSegment throws for an id that cannot stand in a path: the holder fails, nothing is sent.
-    const QString path = QStringLiteral("/servers/") + pathSegment(arg()) + QStringLiteral("/game-room");
-    co_return GameRoomRoster::fromJson(co_await fetch(*this, path));
+    // An id that cannot stand in a path throws here: the holder fails, nothing is sent.
+    co_return GameRoomRoster::fromJson(co_await fetch(*this, game_room_endpoints::roster(arg())));
 }
 
 QCoro::Task<GameRoomPlayerDetail> GameRoomPlayerNotifier::buildSignedIn()
 {
     const QJsonArray ids = QJsonDocument::fromJson(arg().toUtf8()).array();
-    const QString path = QStringLiteral("/servers/") + pathSegment(ids.at(0).toString())
-                         + QStringLiteral("/game-room/players/") + pathSegment(ids.at(1).toString());
-    co_return GameRoomPlayerDetail::fromJson(co_await fetch(*this, path));
+    ApiRequest request = game_room_endpoints::player(ids.at(0).toString(), ids.at(1).toString());
+    co_return GameRoomPlayerDetail::fromJson(co_await fetch(*this, std::move(request)));
 }
 
 QCoro::Task<GsiSetup> requestGsiSetup(state::Container& container, QString channelId)
 {
     const auto api = container.read(apiClientProvider.ref()).value();
-    const QJsonObject setup{{QStringLiteral("channel_id"), channelId}};
-    const QJsonObject body = (co_await api->post(QStringLiteral("/steam/gsi/setup"), setup)).object();
+    const QJsonObject body = (co_await api->send(steam_endpoints::gameStateSetup(channelId))).object();
     co_return GsiSetup{asString(body.value(QLatin1String("filename"))), asString(body.value(QLatin1String("config")))};
 }
 

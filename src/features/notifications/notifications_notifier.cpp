@@ -17,6 +17,7 @@
 #include "features/direct_messages/dms_notifier.h"
 #include "features/friends/friends_notifier.h"
 #include "features/notifications/native_notification_service.h"
+#include "features/notifications/notification_endpoints.h"
 #include "features/notifications/notification_sound_service.h"
 #include "features/notifications/toast_queue.h"
 #include "features/servers/server_topics.h"
@@ -184,8 +185,7 @@ QCoro::Task<> NotificationsNotifier::_reconcileUnreadCounts()
     }
     try {
         const std::shared_ptr<ApiClient> api = read(apiClientProvider.ref()).value();
-        const QVariantMap parameters{{QStringLiteral("channel_ids"), ids.join(u',')}};
-        const ApiResponse answer = co_await api->get(QStringLiteral("/channels/unread"), parameters);
+        const ApiResponse answer = co_await api->send(notification_endpoints::unreadCounts(ids));
         // Dropped when the user changed meanwhile: the counts belong to the previous one.
         if (!self || self->generation() != generation) {
             co_return;

@@ -7,6 +7,7 @@
 #include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
 #include "core/platform/url_launcher.h"
+#include "features/steam/steam_endpoints.h"
 #include "shared/utils/metadata_values.h"
 
 namespace ostrim {
@@ -45,7 +46,7 @@ QCoro::Task<> SteamLinkFlow::loadStatus(bool background)
     const quint64 ticket = _checks.start();
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        const QJsonObject status = (co_await api->get(QStringLiteral("/steam/status"))).requireObject();
+        const QJsonObject status = (co_await api->send(steam_endpoints::status())).requireObject();
         if (!self || _closed || !_checks.claim(ticket)) {
             co_return;
         }
@@ -136,7 +137,7 @@ QCoro::Task<> SteamLinkFlow::startSteamSignIn()
     std::optional<QString> address;
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        address = nonEmptyText((co_await api->get(QStringLiteral("/steam/auth-url"))).requireObject(), QStringLiteral("url"));
+        address = nonEmptyText((co_await api->send(steam_endpoints::signInUrl())).requireObject(), QStringLiteral("url"));
     } catch (...) {
         if (self && !_closed) {
             _error = friendlyApiError(std::current_exception(), QStringLiteral("Could not start Steam sign-in."));
@@ -180,8 +181,7 @@ QCoro::Task<> SteamLinkFlow::linkProfile(QString profile)
     Q_EMIT changed();
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        const QJsonObject body{{QStringLiteral("profile"), trimmed}};
-        co_await api->post(QStringLiteral("/steam/link"), body);
+        co_await api->send(steam_endpoints::linkProfile(trimmed));
     } catch (...) {
         if (self && !_closed) {
             _error = friendlyApiError(std::current_exception(), QStringLiteral("Could not link that profile. Please try again."));
@@ -212,7 +212,7 @@ QCoro::Task<> SteamLinkFlow::disconnect()
     bool unlinked = false;
     try {
         const auto api = _container.read(apiClientProvider.ref()).value();
-        co_await api->del(QStringLiteral("/steam/disconnect"));
+        co_await api->send(steam_endpoints::disconnect());
         unlinked = true;
     } catch (...) {
         if (self && !_closed) {

@@ -7,10 +7,9 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
-#include "core/network/answer_list.h"
-#include "core/network/api_path.h"
 #include "core/network/topic_follow.h"
 #include "features/auth/signed_in_user.h"
+#include "features/voice/voice_endpoints.h"
 
 namespace ostrim {
 
@@ -38,14 +37,8 @@ void VoiceChannelUsersNotifier::_onEvent(const RealtimeMessage& message)
 QCoro::Task<QList<QJsonObject>> VoiceChannelUsersNotifier::_fetch()
 {
     const auto api = read(apiClientProvider.ref()).value();
-    const QString path = QStringLiteral("/voice/channel/") + pathSegment(arg()) + QStringLiteral("/users");
-    const ApiResponse answer = co_await api->get(path);
-    co_return answerList<QJsonObject>(answer, "users", [](const QJsonValue& user) {
-        if (!user.isObject()) {
-            throw std::runtime_error("a voice channel user is not an object");
-        }
-        return user.toObject();
-    });
+    const ApiResponse answer = co_await api->send(voice_endpoints::channelUsers(arg()));
+    co_return voice_endpoints::readChannelUsers(answer);
 }
 
 QCoro::Task<> VoiceChannelUsersNotifier::_refresh()

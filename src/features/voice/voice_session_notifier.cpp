@@ -20,6 +20,7 @@
 #include "features/auth/sign_out_steps.h"
 #include "features/auth/signed_in_user.h"
 #include "features/voice/media_devices.h"
+#include "features/voice/voice_endpoints.h"
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_settings.h"
 #include "shared/utils/failure_text.h"
@@ -27,13 +28,6 @@
 namespace ostrim {
 
 namespace {
-const QString voiceStatePath = QStringLiteral("/voice/state");
-const QString voiceLeavePath = QStringLiteral("/voice/leave");
-const QString voiceJoinPath = QStringLiteral("/voice/join");
-const QString voiceTokenPath = QStringLiteral("/voice/token");
-
-QJsonObject channelBody(const QString& channelId) { return {{QStringLiteral("channel_id"), channelId}}; }
-
 bool isCaptureFailure(const std::exception_ptr& failure)
 {
     try {
@@ -134,7 +128,7 @@ struct ExitWait {
 QCoro::Task<> postLeave(std::shared_ptr<ApiClient> api, std::shared_ptr<ExitWait> wait)
 {
     try {
-        co_await api->post(voiceLeavePath);
+        co_await api->send(voice_endpoints::leave());
     } catch (...) {
         // the voice server's webhook ends the voice state all the same
     }
@@ -185,7 +179,7 @@ QCoro::Task<> VoiceSessionNotifier::_leaveBeforeSignOut()
     if (held || _announced) {
         const auto api = read(apiClientProvider.ref()).value();
         try {
-            co_await api->post(voiceLeavePath);
+            co_await api->send(voice_endpoints::leave());
         } catch (...) {
         }
         if (!self) {
@@ -434,16 +428,17 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
         }
     }
     const auto api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer = co_await api->post(voiceTokenPath, channelBody(channelId));
+    const ApiResponse answer = co_await api->send(voice_endpoints::roomGrant(channelId));
     if (!current()) {
         co_return JoinOutcome::superseded;
     }
-    const QString token = answer.object().value(QStringLiteral("token")).toString();
-    const QString url = answer.object().value(QStringLiteral("url")).toString();
+    const voice_endpoints::RoomGrant grant = voice_endpoints::readRoomGrant(answer);
+    const QString token = grant.token;
+    const QString url = grant.url;
     if (token.isEmpty() || !isRoomAddress(url)) {
         throw VoiceJoinError(QStringLiteral("the server gave no usable voice address."));
     }
-    co_await api->post(voiceJoinPath, channelBody(channelId));
+    co_await api->send(voice_endpoints::join(channelId));
     if (!self) {
         co_return JoinOutcome::superseded;
     }
@@ -498,7 +493,7 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
         room.release()->deleteLater();
         // Announced above: withdrawn, so nobody sees a ghost in the channel.
         try {
-            co_await api->post(voiceLeavePath);
+            co_await api->send(voice_endpoints::leave());
         } catch (...) {
         }
         if (self) {
@@ -542,7 +537,7 @@ QCoro::Task<> VoiceSessionNotifier::_leave()
     }
     _releaseRoom();
     try {
-        co_await api->post(voiceLeavePath);
+        co_await api->send(voice_endpoints::leave());
     } catch (...) {
     }
     if (!self) {
@@ -575,8 +570,7 @@ QCoro::Task<> VoiceSessionNotifier::toggleMute()
         if (!same()) {
             co_return;
         }
-        const QJsonObject body{{QStringLiteral("muted"), newMuted}};
-        co_await api->patch(voiceStatePath, body);
+        co_await api->send(voice_endpoints::setMuted(newMuted));
         if (!same()) {
             co_return;
         }
@@ -633,8 +627,7 @@ QCoro::Task<> VoiceSessionNotifier::toggleDeafen()
             now.muted = muteNow;
             set(now);
         }
-        const QJsonObject body{{QStringLiteral("deafened"), newDeafened}, {QStringLiteral("muted"), value().muted}};
-        co_await api->patch(voiceStatePath, body);
+        co_await api->send(voice_endpoints::setDeafened(newDeafened, value().muted));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -688,8 +681,7 @@ QCoro::Task<> VoiceSessionNotifier::toggleScreenShare(std::optional<QString> sou
         if (!same()) {
             co_return;
         }
-        const QJsonObject body{{QStringLiteral("streaming"), start}};
-        co_await api->patch(voiceStatePath, body);
+        co_await api->send(voice_endpoints::setStreaming(start));
         if (!same()) {
             co_return;
         }
@@ -805,8 +797,7 @@ QCoro::Task<> VoiceSessionNotifier::reapplyScreenShareQuality()
     next.streaming = false;
     set(next);
     try {
-        const QJsonObject body{{QStringLiteral("streaming"), false}};
-        co_await api->patch(voiceStatePath, body);
+        co_await api->send(voice_endpoints::setStreaming(false));
     } catch (...) {
     }
 }
@@ -886,16 +877,13 @@ QCoro::Task<> VoiceSessionNotifier::_reannounceVoiceState()
     const quint64 call = _call;
     const auto api = read(apiClientProvider.ref()).value();
     try {
-        co_await api->post(voiceJoinPath, channelBody(*value().channelId));
+        co_await api->send(voice_endpoints::join(*value().channelId));
         if (!self || self->_call != call) {
             co_return;
         }
         const VoiceSession s = self->value();
         if (s.muted || s.deafened || s.streaming) {
-            const QJsonObject body{{QStringLiteral("muted"), s.muted},
-                                   {QStringLiteral("deafened"), s.deafened},
-                                   {QStringLiteral("streaming"), s.streaming}};
-            co_await api->patch(voiceStatePath, body);
+            co_await api->send(voice_endpoints::setState(s.muted, s.deafened, s.streaming));
         }
     } catch (...) {
     }

@@ -4,13 +4,12 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
+#include "features/status/status_endpoints.h"
 #include "shared/models/json_read.h"
 
 namespace ostrim {
 
 namespace {
-const QString statusPath = QStringLiteral("/status");
-
 int truncatedInt(double d)
 {
     const double t = std::trunc(d);
@@ -75,7 +74,7 @@ QString ServerStatus::uptimeLabel() const
 QCoro::Task<ServerStatus> ServerStatusNotifier::_fetch()
 {
     const std::shared_ptr<ApiClient> api = read(apiClientProvider.ref()).value();
-    const ApiResponse answer = co_await api->get(statusPath);
+    const ApiResponse answer = co_await api->send(status_endpoints::serviceStatus());
     co_return ServerStatus::fromJson(answer.data);
 }
 
