@@ -9,8 +9,6 @@
 
 #include "app/title_bar_metrics.h"
 #include "core/theme/icons.h"
-#include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 
@@ -22,12 +20,10 @@ constexpr int kTooltipDelayMs = 600;
 
 CaptionButton::CaptionButton(const QString& icon, const QString& label, ColorSlot hoverBackground, ColorSlot hoverIcon,
                              QWidget* parent)
-    : QAbstractButton(parent), _hoverBackground(hoverBackground), _hoverIcon(hoverIcon), _hover(new Hover(this)),
+    : Pressable(QAccessible::PushButton, parent), _hoverBackground(hoverBackground), _hoverIcon(hoverIcon),
       _tooltip(new QTimer(this))
 {
-    repaintOnThemeChange(this);
     setFixedSize(46, kTitleBarHeight);
-    setCursor(Qt::PointingHandCursor);
     // No stop of the Tab chain on every screen: the system's keys minimise, maximise and
     // close (Win+arrows, Alt+F4), as for any window.
     setFocusPolicy(Qt::NoFocus);
@@ -36,7 +32,7 @@ CaptionButton::CaptionButton(const QString& icon, const QString& label, ColorSlo
     _tooltip->setSingleShot(true);
     _tooltip->setInterval(kTooltipDelayMs);
     connect(_tooltip, &QTimer::timeout, this, [this] {
-        if (hovered()) {
+        if (isHovered()) {
             QToolTip::showText(mapToGlobal(QPoint(0, height())), _label.toHtmlEscaped(), this);
         }
     });
@@ -50,19 +46,17 @@ void CaptionButton::setIcon(const QString& icon, const QString& label)
     update();
 }
 
-bool CaptionButton::hovered() const { return _hover->hovered(); }
-
 void CaptionButton::enterEvent(QEnterEvent* event)
 {
     _tooltip->start();
-    QAbstractButton::enterEvent(event);
+    Pressable::enterEvent(event);
 }
 
 void CaptionButton::leaveEvent(QEvent* event)
 {
     _tooltip->stop();
     QToolTip::hideText();
-    QAbstractButton::leaveEvent(event);
+    Pressable::leaveEvent(event);
 }
 
 void CaptionButton::paintEvent(QPaintEvent*)
@@ -70,11 +64,11 @@ void CaptionButton::paintEvent(QPaintEvent*)
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (hovered()) {
+    if (isHovered()) {
         p.fillRect(rect(), c.*_hoverBackground);
     }
     Icons::paint(p, QRectF((width() - 16) / 2.0, (height() - 16) / 2.0, 16, 16), _icon,
-                 hovered() ? c.*_hoverIcon : c.textSecondary);
+                 isHovered() ? c.*_hoverIcon : c.textSecondary);
 }
 
 } // namespace ostrim::detail

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QSize>
 #include <QString>
 
 #include "core/theme/halvo_colors.h"
+#include "shared/widgets/pressable.h"
 
 class QEnterEvent;
 class QTimer;
 
 namespace ostrim::detail {
 
-class Hover;
-
 // Minimise, maximise or restore, close: 46 × 36 with a 16 px glyph, the label as a
-// tooltip after the pointer rests 600 ms.
-class CaptionButton : public QAbstractButton {
+// tooltip after the pointer rests 600 ms. A kit button kept out of the Tab chain.
+class CaptionButton : public Pressable {
     Q_OBJECT
 public:
     using ColorSlot = QColor HalvoColors::*;
@@ -25,7 +23,6 @@ public:
     QString icon() const { return _icon; }
     QString label() const { return _label; }
     void setIcon(const QString& icon, const QString& label);
-    bool hovered() const;
     QSize sizeHint() const override { return QSize(46, 36); }
 
 protected:
@@ -38,7 +35,6 @@ private:
     QString _label;
     ColorSlot _hoverBackground;
     ColorSlot _hoverIcon;
-    Hover* _hover;
     QTimer* _tooltip;
 };
 

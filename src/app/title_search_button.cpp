@@ -14,23 +14,17 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "shared/widgets/key_cap.h"
-#include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 
-SearchAffordance::SearchAffordance(QWidget* parent) : QAbstractButton(parent), _hover(new Hover(this))
+SearchAffordance::SearchAffordance(QWidget* parent) : Pressable(QAccessible::PushButton, parent)
 {
-    repaintOnThemeChange(this);
     setFixedSize(260, 24);
-    setCursor(Qt::PointingHandCursor);
     // Ctrl+K opens the same palette from anywhere; the bar stays out of the Tab chain.
     setFocusPolicy(Qt::NoFocus);
     setProperty("ostrimPointerOnly", true);
     setAccessibleName(QStringLiteral("Search or jump to"));
 }
-
-bool SearchAffordance::hovered() const { return _hover->hovered(); }
 
 void SearchAffordance::paintEvent(QPaintEvent*)
 {
@@ -38,7 +32,7 @@ void SearchAffordance::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(c.border, 1));
-    p.setBrush(hovered() ? c.surfaceHigh : c.surfaceRaised);
+    p.setBrush(isHovered() ? c.surfaceHigh : c.surfaceRaised);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 
     const KeyCap::Look look = KeyCap::shortcutLook(9);

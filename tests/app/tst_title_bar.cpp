@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(f.bar()->breadcrumb()->width() <= Breadcrumb::maxWidth);
         f.grab(theme + QStringLiteral("_long"));
         f.hover(f.bar()->closeButton());
-        QVERIFY(f.bar()->closeButton()->hovered());
+        QVERIFY(f.bar()->closeButton()->isHovered());
         f.grab(theme + QStringLiteral("_close_hover"));
         f.unhover(f.bar()->closeButton());
         f.hover(f.bar()->search());

@@ -54,11 +54,11 @@ void DesktopCheckbox::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     const qreal on = onProgress();
-    const qreal hover = hoverProgress();
+    const qreal hover = hoverLevel();
     const QRectF box = boxRect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (isFocused()) {
+    if (showsFocusRing()) {
         detail::paintFocusRing(p, box, kRadius, detail::focusMarkColor(c));
     }
     const QColor offFill = detail::withAlphaScaled(c.hoverOverlay, hover);
@@ -71,7 +71,7 @@ void DesktopCheckbox::paintEvent(QPaintEvent*)
         p.setPen(QPen(detail::withAlphaScaled(offBorder, 1 - on), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
     }
-    if (isFocused()) {
+    if (showsFocusRing()) {
         detail::paintFocusGap(p, box, kRadius, c.surface);
     }
     if (on > 0) {

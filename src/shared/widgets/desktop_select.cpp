@@ -35,15 +35,18 @@ constexpr qreal kRadius = 6;
 QFont textFont() { return AppTypography::font(TextStyle::bodySmall); }
 } // namespace
 
-SelectField::SelectField(QWidget* parent)
-    : QAbstractButton(parent), _hover(new Hover(this)), _focus(new KeyboardFocus(this))
+SelectField::SelectField(QWidget* parent) : Pressable(QAccessible::ComboBox, parent)
 {
+    // A combo box with the shown option as its value: the interface is made by the kit's factory.
     installKitAccessibility();
-    repaintOnThemeChange(this);
-    setFocusPolicy(Qt::StrongFocus);
+    setKitDescribesAccessibility(true);
+    // Return and Enter reach it as the base's click; Space, Down and F4 as keys.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!optionMenu()) {
+            openMenu();
+        }
+    });
 }
-
-bool SelectField::showsFocusRing() const { return _focus->shown(); }
 
 void SelectField::setEntries(const QStringList& labels, int selected, std::optional<double> width,
                              const QString& placeholder)
@@ -99,7 +102,7 @@ void SelectField::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(c.border, 1));
-    p.setBrush(detail::mix(c.surfaceRaised, c.hoverOverlay, enabled ? _hover->value() : 0));
+    p.setBrush(detail::mix(c.surfaceRaised, c.hoverOverlay, enabled ? hoverLevel() : 0));
     p.drawRoundedRect(frame, kRadius, kRadius);
 
     const QRectF chevron(width() - kInset - kChevron, (height() - kChevron) / 2, kChevron, kChevron);
@@ -109,9 +112,7 @@ void SelectField::paintEvent(QPaintEvent*)
     p.setPen(enabled && _selected >= 0 ? c.textPrimary : c.textMuted);
     const QString shown = QFontMetricsF(textFont()).elidedText(shownText(), Qt::ElideRight, text.width());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    if (_focus->shown()) {
-        paintInnerFocusRing(p, QRectF(rect()), kRadius, focusMarkColor(c));
-    }
+    paintFocusMark(p, QRectF(rect()), kRadius);
 }
 
 void SelectField::openMenu()
@@ -174,7 +175,7 @@ bool SelectField::event(QEvent* event)
         event->accept();
         return true;
     }
-    return QAbstractButton::event(event);
+    return Pressable::event(event);
 }
 
 void SelectField::keyPressEvent(QKeyEvent* event)
@@ -188,7 +189,5 @@ void SelectField::keyPressEvent(QKeyEvent* event)
     }
     QAbstractButton::keyPressEvent(event);
 }
-
-bool SelectField::isHovered() const { return _hover->hovered(); }
 
 } // namespace ostrim::detail

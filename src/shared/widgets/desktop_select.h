@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "shared/widgets/pressable.h"
 #include <QList>
 #include <QPointer>
 
@@ -18,20 +18,18 @@ struct SelectOption {
 namespace detail {
 
 class SelectMenu;
-class Hover;
-class KeyboardFocus;
 
-// The field of a select, working on option indexes; DesktopSelect maps them to values.
-class SelectField : public QAbstractButton {
+// The field of a select, working on option indexes; DesktopSelect maps them to values. A kit
+// button (hover, focus ring, the keys) that opens its option list on a press rather than on
+// a click.
+class SelectField : public Pressable {
     Q_OBJECT
 public:
     // The option list while it is open, else nullptr.
     QMenu* optionMenu() const;
-    bool isHovered() const;
     // The text the field shows: the selected option's label, or the placeholder.
     QString shownText() const;
     bool showsPlaceholder() const { return _selected < 0; }
-    bool showsFocusRing() const;
     // Opens the option list with the selected option current, as a click or a key does.
     void openMenu();
 
@@ -57,8 +55,6 @@ private:
     std::optional<double> _width;
     QString _placeholder;
     bool _closingPress = false;
-    Hover* _hover;
-    KeyboardFocus* _focus;
     QPointer<SelectMenu> _menu;
 };
 

@@ -34,11 +34,11 @@ void DesktopToggle::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     const qreal on = onProgress();
-    const qreal hover = hoverProgress();
+    const qreal hover = hoverLevel();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal radius = kTrack.height() / 2;
-    if (isFocused()) {
+    if (showsFocusRing()) {
         detail::paintFocusRing(p, kTrack, radius, detail::focusMarkColor(c));
     }
     const QColor offTrack = detail::mix(c.surfaceHigh, c.hoverOverlay, hover);
@@ -51,7 +51,7 @@ void DesktopToggle::paintEvent(QPaintEvent*)
         p.setPen(QPen(detail::withAlphaScaled(c.border, 1 - on), 1));
         p.drawRoundedRect(kTrack.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     }
-    if (isFocused()) {
+    if (showsFocusRing()) {
         detail::paintFocusGap(p, kTrack, radius, c.surface);
     }
     p.setPen(Qt::NoPen);

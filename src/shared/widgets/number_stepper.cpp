@@ -10,15 +10,12 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
-#include "shared/widgets/activation_keys.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/focus_succession.h"
-#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/rounded_shapes.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 
@@ -36,18 +33,14 @@ QFont textFont() { return AppTypography::font(TextStyle::bodySmall); }
 namespace detail {
 
 StepButton::StepButton(const QString& icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), _icon(icon), _hover(new Hover(this)), _focus(new KeyboardFocus(this))
+    : Pressable(QAccessible::PushButton, parent), _icon(icon)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    clickOnReturn(this);
+    setDrawsOwnFocusRing(true);
     setAccessibleName(label);
     setFixedSize(kButton, kButton);
 }
 
-bool StepButton::isHovered() const { return _hover->hovered(); }
-bool StepButton::showsFocusRing() const { return _focus->shown(); }
-
-qreal StepButton::hoverProgress() const { return isEnabled() ? _hover->value() : 0; }
+qreal StepButton::hoverProgress() const { return isEnabled() ? hoverLevel() : 0; }
 
 void StepButton::setStepEnabled(bool enabled)
 {

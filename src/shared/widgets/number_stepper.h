@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
+
+#include "shared/widgets/pressable.h"
 
 namespace ostrim {
 
 namespace detail {
 
-class Hover;
-class KeyboardFocus;
-
-// One end of a stepper: it takes hover, clicks and the keyboard focus; the stepper draws it.
-class StepButton : public QAbstractButton {
+// One end of a stepper: a kit button (hover, clicks, the keyboard focus) that the stepper
+// draws, its focus ring with it.
+class StepButton : public Pressable {
     Q_OBJECT
 public:
     StepButton(const QString& icon, const QString& label, QWidget* parent);
     QString icon() const { return _icon; }
-    bool isHovered() const;
-    bool showsFocusRing() const;
+    // The hover fill, none while disabled.
     qreal hoverProgress() const;
     void setStepEnabled(bool enabled);
 
@@ -28,8 +26,6 @@ protected:
 
 private:
     QString _icon;
-    Hover* _hover;
-    KeyboardFocus* _focus;
 };
 
 } // namespace detail

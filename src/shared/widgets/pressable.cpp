@@ -99,7 +99,7 @@ private:
 
 QAccessibleInterface* pressableFactory(const QString&, QObject* object)
 {
-    if (auto* p = qobject_cast<Pressable*>(object)) {
+    if (auto* p = qobject_cast<Pressable*>(object); p && !p->kitDescribesAccessibility()) {
         return new PressableAccessible(p);
     }
     return nullptr;

@@ -39,6 +39,11 @@ public:
     // Whether a press flips the checked state (a chip the user turns on and off), rather
     // than the owner setting it.
     void setTogglesOnPress(bool toggles) { _togglesOnPress = toggles; }
+    // For a control that the kit's accessibility describes more closely (a select as a combo
+    // box with its value, a segment as one radio button of its row): the base's own reader
+    // interface stands aside for it, whichever was installed first.
+    void setKitDescribesAccessibility(bool kit) { _kitDescribes = kit; }
+    bool kitDescribesAccessibility() const { return _kitDescribes; }
 
 protected:
     // The ring just inside `shape`, in the theme's focus colour or in `color`.
@@ -58,6 +63,7 @@ private:
     qreal _ringRadius = 4;
     bool _togglesOnPress = false;
     bool _ownRing = false;
+    bool _kitDescribes = false;
     mutable bool _ringPainted = false;
 };
 

@@ -29,23 +29,21 @@ constexpr qreal kRadius = 6;
 } // namespace
 
 Segment::Segment(const QString& label, std::optional<QColor> dotColor, bool selected, QWidget* parent)
-    : QAbstractButton(parent), _label(label), _dotColor(dotColor), _selected(selected), _hover(new Hover(this)),
-      _focus(new KeyboardFocus(this)), _selection(new Tween(this, selected ? 1 : 0))
+    : Pressable(QAccessible::RadioButton, parent), _label(label), _dotColor(dotColor), _selected(selected),
+      _selection(new Tween(this, selected ? 1 : 0))
 {
     // Announced as a radio button: the interface is made by the kit's factory.
     installKitAccessibility();
-    setCursor(Qt::PointingHandCursor);
-    clickOnReturn(this);
-    // Checkable so that accessibility reports whether it is selected.
+    setKitDescribesAccessibility(true);
+    setDrawsOwnFocusRing(true);
+    // Checkable so that accessibility reports whether it is selected; a press does not flip
+    // it, the row sets it.
     setCheckable(true);
     setChecked(selected);
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-bool Segment::isHovered() const { return _hover->hovered(); }
-bool Segment::showsFocusRing() const { return _focus->shown(); }
-qreal Segment::hoverProgress() const { return _hover->value(); }
 qreal Segment::selectedProgress() const { return _selection->value(); }
 
 void Segment::setSelected(bool selected)
@@ -74,8 +72,6 @@ QSize Segment::sizeHint() const
     }
     return QSize(int(std::ceil(w)), kHeight);
 }
-
-void Segment::nextCheckState() {}
 
 // The row draws its segments inside its rounded box.
 void Segment::paintEvent(QPaintEvent*) {}

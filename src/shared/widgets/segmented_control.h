@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "shared/widgets/pressable.h"
 #include <QColor>
 #include <QList>
 #include <QWidget>
@@ -21,13 +21,12 @@ struct SegmentOption {
 
 namespace detail {
 
-class Hover;
-class KeyboardFocus;
 class RovingFocus;
 class Tween;
 
-// One choice of a segmented control: it takes hover and clicks; the row draws it.
-class Segment : public QAbstractButton {
+// One choice of a segmented control: a kit button (hover, clicks, the keys) that the row
+// draws, its focus ring with it.
+class Segment : public Pressable {
     Q_OBJECT
 public:
     Segment(const QString& label, std::optional<QColor> dotColor, bool selected, QWidget* parent);
@@ -35,9 +34,7 @@ public:
     QString label() const { return _label; }
     std::optional<QColor> dotColor() const { return _dotColor; }
     bool isSelected() const { return _selected; }
-    bool isHovered() const;
-    bool showsFocusRing() const;
-    qreal hoverProgress() const;
+    qreal hoverProgress() const { return hoverLevel(); }
     qreal selectedProgress() const;
     void setSelected(bool selected);
     QFont labelFont() const;
@@ -45,15 +42,12 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void nextCheckState() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString _label;
     std::optional<QColor> _dotColor;
     bool _selected;
-    Hover* _hover;
-    KeyboardFocus* _focus;
     Tween* _selection;
 };
 

@@ -135,7 +135,7 @@ void DesktopControlsTest::focusRingOnlyForKeyboardFocus()
         }
         b->setFocus(Qt::FocusReason(reason));
         QTRY_VERIFY(b->hasFocus());
-        QCOMPARE(b->isFocused(), ring);
+        QCOMPARE(b->showsFocusRing(), ring);
         // The ring is drawn in the focus mark's colour (the focus ring's, opaque) just outside
         // the track or box.
         const QPoint edge = b == toggle ? QPoint(18, 4) : QPoint(1, 14);
@@ -144,7 +144,7 @@ void DesktopControlsTest::focusRingOnlyForKeyboardFocus()
         QVERIFY2(near(seen, detail::focusMarkColor(c), 12) == ring, qPrintable(seen.name(QColor::HexArgb)));
     }
     toggle->setFocus(Qt::TabFocusReason);
-    QVERIFY(!box->isFocused());
+    QVERIFY(!box->showsFocusRing());
 }
 
 void DesktopControlsTest::toggleKnobFollowsMotionSetting_data()
