@@ -1,8 +1,9 @@
 #include "features/notifications/notification_sound_service.h"
 
+#include <string_view>
+
 #include <QUrl>
 
-#include "core/settings/preference_store.h"
 #include "core/settings/sound_prefs_provider.h"
 #include "core/voice_room/media_stack.h"
 
@@ -20,7 +21,15 @@ const QString kVoiceLeave = QStringLiteral("qrc:/sounds/voice_leave.wav");
 
 } // namespace
 
-NotificationSoundService::NotificationSoundService() { initSoundResources(); }
+NotificationSoundService::NotificationSoundService(Toggle enabled) : _toggle(std::move(enabled)) { initSoundResources(); }
+
+NotificationSoundHolder::NotificationSoundHolder()
+    : _service(std::make_shared<NotificationSoundService>([this](const char* key) {
+          return key == std::string_view(detail::voiceSoundsKey) ? read(voiceSoundsProvider.ref()).current()
+                                                                 : read(notificationSoundsProvider.ref()).current();
+      }))
+{
+}
 
 NotificationSoundService::~NotificationSoundService() { dispose(); }
 
@@ -28,17 +37,12 @@ void NotificationSoundService::dispose()
 {
     _notification.reset();
     _voice.reset();
+    // The holder that answers the toggles is going.
+    _toggle = {};
     _disposed = true;
 }
 
-bool NotificationSoundService::_enabled(const char* key)
-{
-    try {
-        return PreferenceStore::instance().boolValue(QString::fromLatin1(key)).value_or(true);
-    } catch (...) {
-        return true;
-    }
-}
+bool NotificationSoundService::_enabled(const char* key) const { return _toggle && _toggle(key); }
 
 void NotificationSoundService::_play(std::unique_ptr<voice::SoundPlayer>& player, const QString& source, QString& last)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -17,7 +18,10 @@ namespace ostrim {
 // sound each plays, not before.
 class NotificationSoundService {
 public:
-    NotificationSoundService();
+    // Whether the toggle of one kind of sound (notificationSoundsKey, voiceSoundsKey) is on,
+    // read at each sound.
+    using Toggle = std::function<bool(const char* key)>;
+    explicit NotificationSoundService(Toggle enabled);
     ~NotificationSoundService();
     NotificationSoundService(const NotificationSoundService&) = delete;
     NotificationSoundService& operator=(const NotificationSoundService&) = delete;
@@ -35,9 +39,10 @@ public:
     QStringList voiceSounds() const { return _voiceSounds; }
 
 private:
-    static bool _enabled(const char* key);
+    bool _enabled(const char* key) const;
     void _play(std::unique_ptr<voice::SoundPlayer>& player, const QString& source, QString& last);
 
+    Toggle _toggle;
     std::unique_ptr<voice::SoundPlayer> _notification;
     std::unique_ptr<voice::SoundPlayer> _voice;
     bool _disposed = false;
@@ -46,9 +51,11 @@ private:
     QStringList _voiceSounds;
 };
 
+// The toggles are the settings' own holders of the container, so what the settings show is
+// what the sounds obey.
 class NotificationSoundHolder : public state::Holder {
 public:
-    NotificationSoundHolder() : _service(std::make_shared<NotificationSoundService>()) {}
+    NotificationSoundHolder();
     ~NotificationSoundHolder() override { _service->dispose(); }
     const std::shared_ptr<NotificationSoundService>& value() const { return _service; }
 

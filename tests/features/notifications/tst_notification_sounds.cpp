@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 
 #include "core/settings/preference_store.h"
+#include "core/settings/sound_prefs_provider.h"
+#include "core/state/container.h"
 #include "features/notifications/notification_sound_service.h"
 
 using namespace ostrim;
@@ -16,7 +18,7 @@ class NotificationSoundsTest : public QObject {
 private Q_SLOTS:
     void soundsAreBuiltIn()
     {
-        NotificationSoundService service;
+        NotificationSoundService service([](const char*) { return true; });
         for (const char* name : {"notification", "voice_join", "voice_leave"}) {
             QFile file(QStringLiteral(":/sounds/%1.wav").arg(QLatin1String(name)));
             QVERIFY2(file.open(QIODevice::ReadOnly), name);
@@ -53,19 +55,33 @@ private Q_SLOTS:
         put("notification_sounds", notificationSounds);
         put("voice_sounds", voiceSounds);
         PreferenceStore::setInstance(&store);
-        NotificationSoundService service;
-        service.playNotification();
-        service.playVoiceJoin();
-        QCOMPARE(service.lastNotificationSound().isEmpty(), !notificationPlays);
-        QCOMPARE(service.lastVoiceSound().isEmpty(), !voicePlays);
-        if (voicePlays) {
-            QCOMPARE(service.lastVoiceSound(), QStringLiteral("qrc:/sounds/voice_join.wav"));
+        {
+            state::Container container;
+            NotificationSoundService& service = *container.read(notificationSoundServiceProvider.ref()).value();
+            service.playNotification();
+            service.playVoiceJoin();
+            QCOMPARE(service.lastNotificationSound().isEmpty(), !notificationPlays);
+            QCOMPARE(service.lastVoiceSound().isEmpty(), !voicePlays);
+            if (voicePlays) {
+                QCOMPARE(service.lastVoiceSound(), QStringLiteral("qrc:/sounds/voice_join.wav"));
+                service.playVoiceLeave();
+                QCOMPARE(service.lastVoiceSound(), QStringLiteral("qrc:/sounds/voice_leave.wav"));
+            }
+            // A voice sound never takes the notification player.
+            if (notificationPlays) {
+                QCOMPARE(service.lastNotificationSound(), QStringLiteral("qrc:/sounds/notification.wav"));
+            }
+            // The settings' toggle, switched, decides the next sound.
+            container.read(notificationSoundsProvider.ref()).set(!notificationPlays);
+            container.read(voiceSoundsProvider.ref()).set(!voicePlays);
+            const QStringList voiceBefore = service.voiceSounds();
+            service.playNotification();
             service.playVoiceLeave();
-            QCOMPARE(service.lastVoiceSound(), QStringLiteral("qrc:/sounds/voice_leave.wav"));
-        }
-        // A voice sound never takes the notification player.
-        if (notificationPlays) {
-            QCOMPARE(service.lastNotificationSound(), QStringLiteral("qrc:/sounds/notification.wav"));
+            // (The notification player tells only its last sound: a sound turned on shows.)
+            if (!notificationPlays) {
+                QCOMPARE(service.lastNotificationSound(), QStringLiteral("qrc:/sounds/notification.wav"));
+            }
+            QCOMPARE(service.voiceSounds().size(), voiceBefore.size() + (voicePlays ? 0 : 1));
         }
         PreferenceStore::setInstance(nullptr);
     }
