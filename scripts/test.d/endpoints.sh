@@ -11,16 +11,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="${OSTRIM_BUILD_DIR:-$root/build-check}"
-[ -d "$build/src" ] || { echo "endpoints check: no $build/src (build first)" >&2; exit 1; }
-found=$(find "$build/src" -path '*/CMakeFiles/*.dir/*' -name '*.cpp.o' ! -name 'mocs_compilation*' | sort)
-[ -n "$found" ] || { echo "endpoints check: no object files under $build/src (build first)" >&2; exit 1; }
+# shellcheck source=lib/compiled_objects.sh
+. "$root/scripts/test.d/lib/compiled_objects.sh"
+objects=$(compiled_objects "$build") || { echo "endpoints check: cannot read the build" >&2; exit 1; }
 bad=""
 checked=0
-while read -r object; do
-  # build/src/features/auth/CMakeFiles/x.dir/sub/file.cpp.o -> src/features/auth/sub/file.cpp
-  rel=${object#"$build"/}
-  source="${rel%%/CMakeFiles/*}/${rel#*/CMakeFiles/*.dir/}"
-  source=${source%.o}
+while read -r object source; do
   undefined=$(nm -C --undefined-only "$object" 2>/dev/null || true)
   checked=$((checked + 1))
   if [ "$source" != src/core/network/api_client.cpp ] &&
@@ -37,7 +33,7 @@ while read -r object; do
       *) bad+="$source: builds a REST request outside an *_endpoints file; move it into its feature's *_endpoints file"$'\n' ;;
     esac
   fi
-done <<<"$found"
+done <<<"$objects"
 if [ -n "$bad" ]; then
   echo "REST requests outside the endpoints files (each feature's requests are built in its one *_endpoints file):" >&2
   printf '%s' "$bad" >&2

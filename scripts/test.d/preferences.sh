@@ -8,23 +8,19 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="${OSTRIM_BUILD_DIR:-$root/build-check}"
-[ -d "$build/src" ] || { echo "preferences check: no $build/src (build first)" >&2; exit 1; }
 allowed='^src/(core/settings/(preference_store|prefs_controller|bool_pref_notifier)|core/theme/theme_provider|core/storage/(session_marker|token_storage_provider)|main)\.cpp$'
+# shellcheck source=lib/compiled_objects.sh
+. "$root/scripts/test.d/lib/compiled_objects.sh"
+objects=$(compiled_objects "$build") || { echo "preferences check: cannot read the build" >&2; exit 1; }
 bad=""
 checked=0
-while read -r object; do
-  rel=${object#"$build"/}
-  source="${rel%%/CMakeFiles/*}/${rel#*/CMakeFiles/*.dir/}"
-  source=${source%.o}
-  # The executable's own sources sit in src/app's folder of the build.
-  [ "$(basename "$source")" = main.cpp ] && source=src/main.cpp
+while read -r object source; do
   checked=$((checked + 1))
   if nm -C --undefined-only "$object" 2>/dev/null | grep -q 'ostrim::PreferenceStore::instance()' &&
      ! grep -qE "$allowed" <<<"$source"; then
     bad+="$source"$'\n'
   fi
-done < <(find "$build/src" -path '*/CMakeFiles/*.dir/*' -name '*.cpp.o' ! -name 'mocs_compilation*' | sort)
-[ "$checked" -gt 0 ] || { echo "preferences check: no object files under $build/src (build first)" >&2; exit 1; }
+done <<<"$objects"
 if [ -n "$bad" ]; then
   echo "preferences read or written past the container's holders (read prefsProvider or the setting's own holder):" >&2
   printf '%s' "$bad" >&2
