@@ -12,8 +12,12 @@ class Router;
 class ThemeTransition;
 class WindowFrame;
 
-// The root view: the routed application under the window's theme and motion settings,
-// inside the global keys and the title-bar frame.
+// The window's four layers, outside in: HalvoAppWindow (the top-level window), HalvoAppShell
+// (what belongs to the desktop window), HalvoApp (the root view) and AppShell (the frame of
+// the signed-in screens).
+//
+// HalvoApp is the root view: the routed application under the window's theme and motion
+// settings, inside the global keys and the title-bar frame.
 class HalvoApp : public QWidget {
     Q_OBJECT
 public:

@@ -30,7 +30,11 @@ struct AppShellOptions {
     std::function<std::unique_ptr<AppTray>()> makeTray;
 };
 
-// Owns what belongs to the desktop window rather than to a screen: the tray icon and what
+// The window's four layers, outside in: HalvoAppWindow (the top-level window), HalvoAppShell
+// (what belongs to the desktop window), HalvoApp (the root view) and AppShell (the frame of
+// the signed-in screens).
+//
+// HalvoAppShell owns what belongs to the desktop window rather than to a screen: the tray icon and what
 // the close button does (hide to the tray, or quit), the update checks (after the first
 // frame, every hour, and when the window regains focus more than half an hour after the
 // last one) and the saving of the window's size. It draws nothing: its child fills it.

@@ -7,8 +7,12 @@ namespace ostrim {
 
 class FramelessWindow;
 
-// The top-level window, without the system title bar (the application draws its own). The
-// root view is set once start-up has built the container.
+// The window's four layers, outside in: HalvoAppWindow (the top-level window), HalvoAppShell
+// (what belongs to the desktop window), HalvoApp (the root view) and AppShell (the frame of
+// the signed-in screens).
+//
+// HalvoAppWindow is the top-level window, without the system title bar (the application
+// draws its own). The root view is set once start-up has built the container.
 class HalvoAppWindow : public QWidget {
     Q_OBJECT
 public:

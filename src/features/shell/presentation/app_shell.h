@@ -21,9 +21,13 @@ class FocusParking;
 class ConnectionBanner;
 class PaneSplitter;
 
-// The frame of every signed-in screen: the connection banner over the row of the server
-// rail, the channel pane with its splitter and the routed content; below 720 px only a
-// notice that the window is too narrow. The toast overlay wraps it all.
+// The window's four layers, outside in: HalvoAppWindow (the top-level window), HalvoAppShell
+// (what belongs to the desktop window), HalvoApp (the root view) and AppShell (the frame of
+// the signed-in screens).
+//
+// AppShell is the frame of every signed-in screen: the connection banner over the row of
+// the server rail, the channel pane with its splitter and the routed content; below 720 px
+// only a notice that the window is too narrow. The toast overlay wraps it all.
 class AppShell : public QWidget {
     Q_OBJECT
 public:
