@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include "shared/utils/shown_text.h"
+#include "shared/widgets/kit_parts.h"
 #include "shared/widgets/tabular_text.h"
 #include "shared/widgets/theme_change.h"
 
@@ -85,6 +87,15 @@ QSize LineText::sizeHint() const
 QSize LineText::minimumSizeHint() const
 {
     return _elide == Qt::ElideNone ? sizeHint() : QSize(0, sizeHint().height());
+}
+
+bool LineText::event(QEvent* event)
+{
+    // A tooltip of its own, set by the view, is kept.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        return answerElidedToolTip(this, event, _shown, textWidth() > width() + 0.5);
+    }
+    return QWidget::event(event);
 }
 
 void LineText::paintEvent(QPaintEvent*)

@@ -12,7 +12,8 @@ namespace ostrim::detail {
 
 // One line of plain text in a face of its own and a tint read at paint time (so a palette
 // slot follows the theme), cut with an ellipsis where it does not fit: on the right, or on
-// the left so that a long path keeps its end. Optionally with figures of equal width.
+// the left so that a long path keeps its end; while cut, the whole text is its tooltip.
+// Optionally with figures of equal width.
 class LineText : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     qreal textWidth() const;

@@ -16,6 +16,7 @@
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/kit_button.h"
+#include "shared/widgets/widget_test_support.h"
 
 using namespace ostrim;
 using ostrim::testing::FriendsViewFixture;
@@ -125,6 +126,28 @@ private Q_SLOTS:
 
     // A row's action glyphs read before the pointer reaches the row: as large as the other
     // glyphs of the client and in a colour that stands out from the row's background.
+    void aStatusLineCutShortShowsWholeAsItsTooltip_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("tooltip");
+        QTest::newRow("a status that fits") << "Reading" << false;
+        QTest::newRow("a status cut short") << "Away until the release is out, then on holiday for a fortnight" << true;
+    }
+    // A friend's status line too long for its column is cut with an ellipsis, and pointing at
+    // it shows it whole; a line shown whole brings up no tooltip.
+    void aStatusLineCutShortShowsWholeAsItsTooltip()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, tooltip);
+        ScreenFixture f;
+        f.backend.store().users[f.other.id].insert("status_text", status);
+        f.open();
+        QTRY_VERIFY(f.row(QStringLiteral("bo")));
+        auto* cell = qobject_cast<detail::StatusCell*>(f.row(QStringLiteral("bo"))->cell(1));
+        QCOMPARE(cell->text(), status);
+        QCOMPARE(test::shownToolTip(cell), tooltip ? status : QString());
+    }
+
     void theRowActionsAreLargeAndClear()
     {
         ScreenFixture f;

@@ -13,6 +13,7 @@
 #include "features/github/presentation/pr_review_actions.h"
 #include "features/github/presentation/pr_review_screen.h"
 #include "shared/widgets/kit_button.h"
+#include "shared/widgets/line_text.h"
 #include "shared/widgets/color_math.h"
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_store.h"
@@ -155,6 +156,43 @@ private Q_SLOTS:
         QTRY_COMPARE(s->findChild<PrList*>()->pulls().size(), 2);
         QCOMPARE(s->findChild<PrList*>()->highlighted(), std::optional<qint64>(3));
         QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#3"));
+    }
+
+    void titlesAndBranchesCutShortShowWholeAsTooltips_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<bool>("titleCut");
+        QTest::addColumn<bool>("branchCut");
+        const QString longTitle = QStringLiteral("Make the reconnect loop back off on every failure ").repeated(4).trimmed();
+        const QString longBranch = QStringLiteral("feature/reconnect-loop-backs-off-on-every-failure-of-the-socket-and-keeps-the-drafts-of-every-open-channel-for-later");
+        QTest::newRow("both whole") << "Change 1" << "feature" << false << false;
+        QTest::newRow("a long title") << longTitle << "feature" << true << false;
+        QTest::newRow("a long branch") << "Change 1" << longBranch << false << true;
+    }
+    // A pull request's title or branches cut short, in its tile or in the header above its
+    // files, show whole when pointed at; shown whole, they bring up no tooltip.
+    void titlesAndBranchesCutShortShowWholeAsTooltips()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, head);
+        QFETCH(bool, titleCut);
+        QFETCH(bool, branchCut);
+        _f->github.bind("srv", "o/r", "c1", {"push"});
+        QJsonObject p = pull(1);
+        p["title"] = title;
+        p["head"] = QJsonObject{{"ref", head}};
+        _f->github.addPull("o/r", p, {});
+        auto* s = _f->screen();
+        QTRY_VERIFY(s->findChild<PrList*>() && s->findChild<ostrim::detail::LineText*>("prTitle"));
+        auto* list = s->findChild<PrList*>();
+        const QString meta = QStringLiteral("bob · ") + head + QStringLiteral(" → main");
+        QCOMPARE(test::shownToolTip(list->viewport(), list->tileRect(0).center()),
+                 titleCut || branchCut ? title + QLatin1Char('\n') + meta : QString());
+        QCOMPARE(test::shownToolTip(s->findChild<ostrim::detail::LineText*>("prTitle")), titleCut ? title : QString());
+        auto* header = s->findChild<ostrim::detail::LineText*>("prMeta");
+        QCOMPARE(test::shownToolTip(header), branchCut ? header->text() : QString());
+        QVERIFY(header->text().contains(head));
     }
 
     // The list is one stop: Down moves the keyboard to the next tile, Return shows it; a

@@ -11,6 +11,7 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/overlay_test_support.h"
+#include "shared/widgets/widget_test_support.h"
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_members.h"
 
@@ -49,6 +50,35 @@ struct DialogFixture : ViewFixture {
 class AddServerDialogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aTemplateDescriptionCutShortShowsWholeAsItsTooltip_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("past two lines") << "dev" << "GitHub integration, CI/CD, code review channels" << true;
+        QTest::newRow("within two lines") << "community" << "Moderation tools, events, engagement" << false;
+    }
+    // A template's description past its two lines ends in an ellipsis, and pointing at the
+    // card shows it whole; one shown whole brings up no tooltip.
+    void aTemplateDescriptionCutShortShowsWholeAsItsTooltip()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, description);
+        QFETCH(bool, cut);
+        DialogFixture f;
+        f.open();
+        QTRY_VERIFY(f.choice() && f.choice()->isVisible());
+        detail::TemplateChip* chip = nullptr;
+        for (detail::TemplateChip* c : f.choice()->chips()) {
+            if (c->key() == key) {
+                chip = c;
+            }
+        }
+        QVERIFY(chip);
+        QTRY_VERIFY(chip->isVisible());
+        QCOMPARE(test::shownToolTip(chip, chip->rect().center()), cut ? description : QString());
+    }
+
     void templateAndRepositoryRules_data()
     {
         QTest::addColumn<bool>("linked");

@@ -193,9 +193,22 @@ inline bool keyToMenuEntry(QMenu* menu, QAction* entry)
 
 // The text the tooltip of `widget` shows when the pointer rests on it, as its label reads
 // it (rich text when it looks like markup); empty when no tooltip comes up.
-inline QString shownToolTip(QWidget* widget)
+inline QString shownToolTip(QWidget* widget, QPoint at = QPoint(4, 4))
 {
-    QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+    // The tip of an earlier call fades out a moment after it is hidden: it must not be read
+    // as this one's.
+    const auto tipShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("QTipLabel") && w->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!QTest::qWaitFor([&tipShown] { return !tipShown(); }, 5000)) {
+        qWarning("an earlier tooltip stayed on screen");
+    }
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QCoreApplication::sendEvent(widget, &event);
     QString shown;
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -1,6 +1,7 @@
 #include "features/friends/presentation/friends_rows.h"
 
 #include <QEnterEvent>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -163,9 +164,21 @@ void StatusCell::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(c.*presenceSlot(_status));
     p.drawEllipse(QRectF(0, height() / 2.0 - 3, 6, 6));
-    p.setFont(scaledFont(TextStyle::bodySmall, 12, QFont::Normal));
+    p.setFont(textFont());
     p.setPen(_status < 1 ? c.textMuted : c.textSecondary);
-    drawElided(p, QRectF(14, 0, std::max(0, width() - 22), height()), _text);
+    drawElided(p, textBox(), _text);
+}
+
+QFont StatusCell::textFont() { return scaledFont(TextStyle::bodySmall, 12, QFont::Normal); }
+
+QRectF StatusCell::textBox() const { return QRectF(14, 0, std::max(0, width() - 22), height()); }
+
+bool StatusCell::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        return answerElidedToolTip(this, event, _text, QFontMetricsF(textFont()).horizontalAdvance(_text) > textBox().width());
+    }
+    return QWidget::event(event);
 }
 
 TableRow::TableRow(QWidget* person, QWidget* status, const QString& mutual, const QString& lastSeen,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -85,8 +87,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    static QFont textFont();
+    QRectF textBox() const;
+
     int _status;
     QString _text;
 };

@@ -1,6 +1,7 @@
 #include "features/github/presentation/pr_list.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -18,6 +19,7 @@
 #include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
+#include "shared/widgets/kit_parts.h"
 #include "shared/widgets/theme_change.h"
 
 namespace ostrim {
@@ -38,9 +40,11 @@ QFont titleFont(bool bold)
     return f;
 }
 
-// The first two lines of `text` wrapped at `width`, the second cut with an ellipsis when more follows.
-QStringList twoLines(const QString& text, const QFont& font, qreal width)
+// The first two lines of `text` wrapped at `width`, the second cut with an ellipsis when more
+// follows; `cut` says whether it was.
+QStringList twoLines(const QString& text, const QFont& font, qreal width, bool& cut)
 {
+    cut = false;
     QTextLayout layout(text, font);
     layout.beginLayout();
     QStringList lines;
@@ -60,7 +64,9 @@ QStringList twoLines(const QString& text, const QFont& font, qreal width)
     }
     layout.endLayout();
     if (secondStart >= 0) {
-        lines << QFontMetricsF(font).elidedText(text.mid(secondStart).trimmed(), Qt::ElideRight, width);
+        const QString rest = text.mid(secondStart).trimmed();
+        lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+        cut = lines.last() != rest;
     }
     return lines;
 }
@@ -226,7 +232,9 @@ void PrList::relayout()
     int y = 0;
     for (const PullRequest& pr : _pulls) {
         Tile t;
-        t.title = twoLines(pr.title, titleFont(_highlighted == pr.number), width);
+        bool titleCut = false;
+        t.title = twoLines(pr.title, titleFont(_highlighted == pr.number), width, titleCut);
+        t.cut = titleCut || QFontMetricsF(AppTypography::font(TextStyle::bodySmall)).horizontalAdvance(tileMeta(pr)) > width;
         t.top = y;
         t.height = 2 * kPadY + kFirstLine + kGap + int(t.title.size()) * lineHeight + kGap + metaHeight;
         y += t.height;
@@ -249,6 +257,19 @@ QRect PrList::tileRect(int index) const
 }
 
 QStringList PrList::titleLines(int index) const { return _tiles[index].title; }
+
+bool PrList::viewportEvent(QEvent* event)
+{
+    // A tile cut short (its title past two lines, its branches past the width) shows whole
+    // where it is pointed at.
+    if (event->type() == QEvent::ToolTip) {
+        const int i = tileAt(static_cast<QHelpEvent*>(event)->pos());
+        const bool cut = i >= 0 && _tiles[i].cut;
+        return detail::answerElidedToolTip(viewport(), event,
+                                           cut ? _pulls[i].title + QLatin1Char('\n') + tileMeta(_pulls[i]) : QString(), cut);
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
 
 int PrList::tileAt(QPoint pos) const
 {

@@ -55,12 +55,15 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Tile {
         int top = 0;
         int height = 0;
         QStringList title;
+        // Whether the title or the branches line is cut short.
+        bool cut = false;
     };
     void relayout();
     int tileAt(QPoint viewportPos) const;

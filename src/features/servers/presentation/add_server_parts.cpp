@@ -1,5 +1,6 @@
 #include "features/servers/presentation/add_server_parts.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -8,6 +9,7 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "shared/widgets/color_math.h"
+#include "shared/widgets/kit_parts.h"
 #include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
@@ -35,16 +37,24 @@ QFont weighted(TextStyle style, int weight, int pixelSize = 0)
     return f;
 }
 
-// Up to `maxLines` lines of `text` wrapped to `width`, the last cut with an ellipsis.
-QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines)
+// Up to `maxLines` lines of `text` wrapped to `width`, the last cut with an ellipsis; `cut`
+// says whether it was.
+QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines, bool* cut = nullptr)
 {
+    if (cut) {
+        *cut = false;
+    }
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
-            lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            const QString rest = text.mid(line.textStart());
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            if (cut) {
+                *cut = lines.last() != rest;
+            }
             break;
         }
         lines << text.mid(line.textStart(), line.textLength()).trimmed();
@@ -138,10 +148,22 @@ void TemplateChip::setSelected(bool selected)
     update();
 }
 
+QFont TemplateChip::descriptionFont() { return weighted(TextStyle::bodySmall, 400, 10); }
+
+bool TemplateChip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        bool cut = false;
+        wrapped(_description, descriptionFont(), width() - 2 * kChipInset, 2, &cut);
+        return answerElidedToolTip(this, event, _description, cut);
+    }
+    return Pressable::event(event);
+}
+
 QSize TemplateChip::sizeHint() const
 {
     const int label = AppTypography::lineHeight(TextStyle::bodySmall);
-    const int description = 2 * QFontMetrics(weighted(TextStyle::bodySmall, 400, 10)).lineSpacing();
+    const int description = 2 * QFontMetrics(descriptionFont()).lineSpacing();
     return QSize(kWidth, kChipInset + kChipGlyph + 6 + label + 2 + description + kChipInset);
 }
 
@@ -168,7 +190,7 @@ void TemplateChip::paintEvent(QPaintEvent*)
     p.setPen(_selected ? c.accent : c.textPrimary);
     p.drawText(QRectF(kChipInset, y, width() - 2 * kChipInset, labelH), Qt::AlignCenter, _label);
     y += labelH + 2;
-    const QFont small = weighted(TextStyle::bodySmall, 400, 10);
+    const QFont small = descriptionFont();
     p.setFont(small);
     p.setPen(c.textSecondary);
     const qreal lineH = QFontMetricsF(small).lineSpacing();

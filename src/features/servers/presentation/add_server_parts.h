@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 
 #include "shared/widgets/pressable.h"
 
@@ -45,8 +46,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    static QFont descriptionFont();
+
     QString _key;
     QString _label;
     QString _glyph;
