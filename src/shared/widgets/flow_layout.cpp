@@ -31,6 +31,12 @@ void FlowLayout::setItemAlignment(Qt::Alignment alignment)
     invalidate();
 }
 
+void FlowLayout::setItemsFillLine(bool fill)
+{
+    _fillLine = fill;
+    invalidate();
+}
+
 void FlowLayout::addItem(QLayoutItem* item) { _items.append(item); }
 
 QLayoutItem* FlowLayout::takeAt(int index)
@@ -117,7 +123,10 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
                 x = rect.x() + (rect.width() - line.width) / 2;
             }
             for (QLayoutItem* item : line.items) {
-                const QSize hint = item->sizeHint().boundedTo(QSize(rect.width(), QWIDGETSIZE_MAX));
+                QSize hint = item->sizeHint().boundedTo(QSize(rect.width(), QWIDGETSIZE_MAX));
+                if (_fillLine) {
+                    hint.setHeight(std::min(line.height, item->maximumSize().height()));
+                }
                 int top = y;
                 if (_itemAlignment & Qt::AlignBottom) {
                     top = y + line.height - hint.height();

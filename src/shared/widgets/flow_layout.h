@@ -18,6 +18,9 @@ public:
     void setLineAlignment(Qt::Alignment alignment);
     // Qt::AlignTop (the default), Qt::AlignVCenter or Qt::AlignBottom.
     void setItemAlignment(Qt::Alignment alignment);
+    // Each item as tall as the tallest of its line (up to its own maximum), so that cards
+    // side by side end at one line.
+    void setItemsFillLine(bool fill);
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(_items.size()); }
@@ -38,6 +41,7 @@ private:
     int _lineGap;
     Qt::Alignment _lineAlignment = Qt::AlignLeft;
     Qt::Alignment _itemAlignment = Qt::AlignTop;
+    bool _fillLine = false;
 };
 
 } // namespace ostrim

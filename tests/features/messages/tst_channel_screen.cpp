@@ -2,6 +2,7 @@
 // kind of channel and for a direct message, what its send does with the reply and edit
 // holders, and the active channel while it is open.
 #include <QApplication>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QDialogButtonBox>
@@ -16,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextFragment>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -436,8 +438,10 @@ private Q_SLOTS:
             dev::updateBotMessage(store, nullptr, id, meta);
             s.f.backend.publish(s.f.topic(), QStringLiteral("message_updated"), store.messages.value(id));
         };
+        // The finished card says more (the player, the rounds) than the live one.
         const QJsonObject finished{{"kind", "cs2_match"}, {"status", "over"}, {"result", "win"}, {"map", "de_nuke"},
-                                   {"score_ct", 13}, {"score_t", 9}};
+                                   {"score_ct", 13}, {"score_t", 9}, {"player_name", "bo"},
+                                   {"round_wins", QJsonArray{"ct_win", "t_win", "ct_win"}}};
         post(finished);
         QJsonObject live{{"kind", "cs2_match"}, {"status", "live"}, {"map", "de_mirage"}, {"team", "CT"},
                          {"round", 4}, {"score_ct", 3}, {"score_t", 1}};
@@ -450,6 +454,34 @@ private Q_SLOTS:
         QCOMPARE(card->model().scoreCt, 3);
         QVERIFY(!matches->cards().last()->model().live);
         QVERIFY(card->isVisible());
+        // Side by side, the cards are of one height; the colon between the scores sits on
+        // the figures' middle.
+        Cs2MatchCard* other = matches->cards().last();
+        QTRY_COMPARE(card->y(), other->y());
+        QTRY_COMPARE(card->height(), other->height());
+        for (Cs2MatchCard* shown : {card.data(), other}) {
+            const QImage picture = shown->grab().toImage();
+            auto inkMiddle = [&](const char* name, QColor ink) {
+                auto* part = shown->findChild<QWidget*>(QLatin1String(name));
+                const QRect box(part->mapTo(shown, QPoint()), part->size());
+                double sum = 0;
+                int count = 0;
+                for (int y = box.top(); y <= box.bottom(); ++y) {
+                    for (int x = box.left(); x <= box.right(); ++x) {
+                        const QColor c = picture.pixelColor(x, y);
+                        if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green())
+                                + std::abs(c.blue() - ink.blue()) < 90) {
+                            sum += y;
+                            ++count;
+                        }
+                    }
+                }
+                return count ? sum / count : -100.0;
+            };
+            const double figures = inkMiddle("teamScoreCT", QColor(0x5B9BD5));
+            const double colon = inkMiddle("scoreColon", HalvoColors::dark().textMuted);
+            QVERIFY2(std::abs(figures - colon) <= 1.5, qPrintable(QStringLiteral("figures %1, colon %2").arg(figures).arg(colon)));
+        }
         test::grabInBothThemes(s.window.window.get(), QStringLiteral("game-room-matches"));
 
         live.insert("round", 5);

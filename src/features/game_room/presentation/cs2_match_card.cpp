@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,20 +21,55 @@ constexpr QRgb kTOrange = 0xFFD9A24A;
 constexpr int kEdge = 3;
 constexpr int kRadius = 8;
 
+QFont scoreFont() { return game::font(26, 800); }
+QFont scoreCaptionFont() { return game::font(10, 700); }
+
 // A side's score over its label, starred for the player's own side.
 QWidget* teamScore(const QString& label, qint64 score, QRgb color, bool mine)
 {
-    auto* value = new detail::LineText(QString::number(score), game::font(26, 800), Tint::rgb(color));
+    auto* value = new detail::LineText(QString::number(score), scoreFont(), Tint::rgb(color));
     value->setTabular(true);
     value->setElideMode(Qt::ElideNone);
     value->setObjectName(QStringLiteral("teamScore") + label);
-    auto* caption = new detail::LineText(mine ? label + QStringLiteral(" ★") : label, game::font(10, 700), Tint::of(&HalvoColors::textMuted));
+    auto* caption = new detail::LineText(mine ? label + QStringLiteral(" ★") : label, scoreCaptionFont(), Tint::of(&HalvoColors::textMuted));
     caption->setElideMode(Qt::ElideNone);
     caption->setObjectName(QStringLiteral("teamLabel") + label);
     QWidget* column = game::column({value, caption}, 0);
     column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return column;
 }
+
+// The colon between the scores, its dots on the middle of the figures beside it: a face's
+// own colon sits at the middle of small letters, low beside figures. As tall as a score's
+// column (figures over a caption), the figures' line at its top.
+class ScoreColon : public QWidget {
+public:
+    ScoreColon()
+    {
+        setObjectName(QStringLiteral("scoreColon"));
+        detail::repaintOnThemeChange(this);
+        _line = int(std::ceil(QFontMetricsF(scoreFont()).height()));
+        setFixedSize(int(std::ceil(QFontMetricsF(_font).horizontalAdvance(QLatin1Char(':')))) + 2,
+                     _line + int(std::ceil(QFontMetricsF(scoreCaptionFont()).height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QFontMetricsF figures(scoreFont());
+        // Where the figures' line, centred in its height, has the middle of its figures.
+        const qreal middle = (_line - figures.height()) / 2 + figures.ascent() - figures.capHeight() / 2;
+        const QRectF dots = QFontMetricsF(_font).tightBoundingRect(QStringLiteral(":"));
+        QPainter p(this);
+        p.setFont(_font);
+        p.setPen(HalvoColorsContext::colors(this).textMuted);
+        p.drawText(QPointF((width() - dots.width()) / 2 - dots.left(), middle - dots.center().y()), QStringLiteral(":"));
+    }
+
+private:
+    QFont _font = game::font(22, 700);
+    int _line = 0;
+};
 
 class RoundSquare : public QWidget {
 public:
@@ -82,7 +118,9 @@ void Cs2MatchCard::rebuild()
     auto* column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    _layout->addWidget(_content);
+    // Made taller than it needs (beside a card that says more), the card keeps its lines at
+    // the top.
+    _layout->addWidget(_content, 0, Qt::AlignTop);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
@@ -111,9 +149,7 @@ void Cs2MatchCard::rebuild()
     auto* scores = new QHBoxLayout;
     scores->setSpacing(10);
     scores->addWidget(teamScore(QStringLiteral("CT"), _model.scoreCt, kCtBlue, _model.ctMine), 0, Qt::AlignBottom);
-    auto* colon = new detail::LineText(QStringLiteral(":"), game::font(22, 700), Tint::of(&HalvoColors::textMuted));
-    colon->setElideMode(Qt::ElideNone);
-    scores->addWidget(colon, 0, Qt::AlignBottom);
+    scores->addWidget(new ScoreColon, 0, Qt::AlignBottom);
     scores->addWidget(teamScore(QStringLiteral("T"), _model.scoreT, kTOrange, _model.tMine), 0, Qt::AlignBottom);
     scores->addStretch(1);
     auto* kda = new detail::LineText(_model.kda, game::font(15, 700), Tint::of(&HalvoColors::textPrimary));

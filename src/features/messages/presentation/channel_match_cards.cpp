@@ -25,6 +25,7 @@ ChannelMatchCards::ChannelMatchCards(state::Container& container, QString channe
     column->addWidget(caption);
     auto* cards = new QWidget;
     _flow = new FlowLayout(cards, 12, 12);
+    _flow->setItemsFillLine(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     cards->setSizePolicy(policy);
@@ -67,6 +68,8 @@ void ChannelMatchCards::refresh()
         if (!card) {
             card = new Cs2MatchCard(_container, *m);
             card->setFixedWidth(kCardWidth);
+            // As tall as the tallest card beside it.
+            card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         } else {
             card->setMessage(*m);
         }
