@@ -11,6 +11,7 @@
 #include "app/halvo_app.h"
 #include "app/root_window.h"
 #include "app/shell_wiring.h"
+#include "core/grab_check.h"
 #include "core/network/fault_proxy.h"
 #include "core/network/http_client.h"
 #include "core/network/realtime_providers.h"
@@ -194,6 +195,9 @@ struct BannerLog : QObject {
     }
 };
 
+// The running case's name as it may stand in a file name.
+QString shotTag() { return QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')); }
+
 } // namespace
 
 class ClientRecoveryTest : public QObject {
@@ -257,9 +261,7 @@ private Q_SLOTS:
             QTRY_VERIFY(qobject_cast<DmListPanel*>(rig.shell()->channelPane()));
         }
         QTRY_COMPARE(rig.connection(), ConnectionState::connected);
-        rig.window.grab().toImage().save(QStringLiteral("%1/recovery_%2.png")
-                                             .arg(QCoreApplication::applicationDirPath(),
-                                                  QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        OSTRIM_VERIFY_GRAB(test::grabView(&rig.window, QStringLiteral("recovery_%1.png").arg(shotTag())));
 
         // Nothing asks after what has gone across later returns of the connection. A channel
         // page kept from before may learn once that its channel is gone (its first catch-up is
@@ -311,9 +313,7 @@ private Q_SLOTS:
         QVERIFY(rig.c.read(authStateProvider.ref()).valueOrNull()->isLoggedIn);
         QVERIFY(!rig.c.read(serversProvider.ref()).state().isData());
         QVERIFY(!rig.c.read(dmsProvider.ref()).state().isData());
-        rig.window.grab().toImage().save(QStringLiteral("%1/recovery_start_down_%2.png")
-                                             .arg(QCoreApplication::applicationDirPath(),
-                                                  QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        OSTRIM_VERIFY_GRAB(test::grabView(&rig.window, QStringLiteral("recovery_start_down_%1.png").arg(shotTag())));
 
         rig.proxy.setRule({});
         QTRY_VERIFY_WITH_TIMEOUT(rig.c.read(authStateProvider.ref()).valueOrNull()->currentUser, 5000);
@@ -410,8 +410,7 @@ private Q_SLOTS:
                  QStringLiteral("Could not reach the server \u2014 please try again."));
         QVERIFY(rig.c.read(authStateProvider.ref()).valueOrNull()->isLoggedIn);
         QVERIFY(rig.refreshToken());
-        panel.grab().save(QStringLiteral("%1/recovery_members_%2.png")
-                              .arg(QCoreApplication::applicationDirPath(), QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        OSTRIM_VERIFY_GRAB(test::grabView(&panel, QStringLiteral("recovery_members_%1.png").arg(shotTag())));
 
         rig.proxy.setRule({});
         rig.proxy.cutAll();

@@ -302,7 +302,7 @@ private Q_SLOTS:
         QTRY_VERIFY(first->error().has_value());
         QTest::qWait(30); // the layout settles
         QCOMPARE(first->edit()->mapTo(window, QPoint(0, 0)), before);
-        QVERIFY(window->grab().save(shot(QStringLiteral("errors-") + form.section(QLatin1Char('/'), -1), false)));
+        OSTRIM_VERIFY_GRAB(test::grabView(window, shot(QStringLiteral("errors-") + form.section(QLatin1Char('/'), -1), false)));
     }
 
     // Enter in the last field follows the button's busy rule: one POST while one runs.

@@ -288,8 +288,10 @@ private Q_SLOTS:
         ViewsFixture f;
         f.joined();
         f.backend.inject({QStringLiteral("GET"), QStringLiteral("/users"), 100, 200, R"({"users":[]})"});
+        const int asked = f.backend.count(QStringLiteral("GET"), QStringLiteral("/users"));
         auto* view = f.show(new VoiceChannelView(f.c, f.lounge, QStringLiteral("Lounge")));
-        ServersFixture::settle();
+        // Once the shown channel's empty list has come.
+        QTRY_VERIFY(f.backend.count(QStringLiteral("GET"), QStringLiteral("/users")) > asked && f.allAnswered());
         QCOMPARE(view->badgeText(), QStringLiteral("Connected"));
     }
 
