@@ -5,7 +5,11 @@
 // runs over the system's real device path. Start it before anything opens Qt Multimedia:
 // the process's sound server is chosen then.
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,6 +26,20 @@
 
 namespace ostrim::testing {
 
+// The process goes when the test does, however the test ends (a crash or an exception no
+// case caught included): a sound server or a player left behind holds the test runner's
+// output open, and the runner waits for it.
+inline void diesWithTest(QProcess& process)
+{
+    const pid_t test = getpid();
+    process.setChildProcessModifier([test] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != test) {
+            _exit(1); // the test ended before it could be asked
+        }
+    });
+}
+
 // What a null sink plays, as the last 200 ms of it, read through its monitor.
 class SinkRecorder {
 public:
@@ -29,6 +47,7 @@ public:
     {
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] { read(); });
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        diesWithTest(_process);
         _process.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
                                                  QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                                                  QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
@@ -40,6 +59,7 @@ public:
         _process.waitForFinished(2000);
     }
     Measure heard() const { return measure(std::vector<std::int16_t>(_samples.begin(), _samples.end())); }
+    qint64 processId() const { return _process.processId(); }
 
 private:
     void read()
@@ -90,6 +110,7 @@ public:
         env.insert(QStringLiteral("HOME"), _dir.path());
         _daemon.setProcessEnvironment(env);
         _daemon.setProcessChannelMode(QProcess::MergedChannels);
+        diesWithTest(_daemon);
         QStringList args{QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                          QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
                          QStringLiteral("-L"),
@@ -127,6 +148,16 @@ public:
         run.start(QStringLiteral("pactl"), args);
         run.waitForFinished(10000);
         return run.exitCode() == 0 ? run.readAllStandardOutput() : QByteArray();
+    }
+
+    // The daemon's and the tone players'.
+    QList<qint64> processIds() const
+    {
+        QList<qint64> ids{_daemon.processId()};
+        for (const auto& feed : _feeds) {
+            ids.append(feed->processId());
+        }
+        return ids;
     }
 
     ~PulseServer()
@@ -173,6 +204,7 @@ private:
         out.close();
         auto feed = std::make_unique<QProcess>();
         feed->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        diesWithTest(*feed);
         feed->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=") + feedOf(mic),
                                               QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                                               QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"), file});

@@ -3,10 +3,16 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
 
 #include "core/voice_room/audio_backend.h"
 #include "core/voice_room/pulse_test_server.h"
@@ -36,6 +42,39 @@ QByteArray tone(int hz, int seconds)
     return bytes;
 }
 
+// Whether the process is still running (one that ended but was not reaped yet is not).
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
+}
+
+const char* const kDieWithSoundServer = "OSTRIM_TEST_DIE_WITH_SOUND_SERVER";
+
+// The test process started by the case below: starts a sound server and a recorder, says
+// which processes they are, and throws what nothing catches.
+int dieWithSoundServer(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    PulseServer server;
+    if (!server.start().isEmpty()) {
+        return 2;
+    }
+    SinkRecorder recorder(PulseServer::kSpeakerA.name);
+    QList<qint64> ids = server.processIds();
+    ids.append(recorder.processId());
+    for (const qint64 id : ids) {
+        std::printf("%lld\n", static_cast<long long>(id));
+    }
+    std::fflush(stdout);
+    throw std::runtime_error("a test that failed as no case expected");
+}
+
 } // namespace
 
 class VoiceDevicesTest : public QObject {
@@ -52,6 +91,40 @@ private Q_SLOTS:
             QSKIP(qPrintable(problem));
         }
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A test that dies (here of an exception nothing caught) takes its sound server, tone
+    // players and recorders with it: left behind, they would hold the test runner's output
+    // open, and the runner would wait for them for ever.
+    void theSoundServerDiesWithItsTest()
+    {
+        QProcess test;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kDieWithSoundServer), QStringLiteral("1"));
+        test.setProcessEnvironment(env);
+        test.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        test.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(test.waitForFinished(kWait));
+        QCOMPARE(test.exitStatus(), QProcess::CrashExit);
+        QList<qint64> ids;
+        for (const QByteArray& line : test.readAllStandardOutput().split('\n')) {
+            if (!line.trimmed().isEmpty()) {
+                ids.append(line.trimmed().toLongLong());
+            }
+        }
+        // Whatever this case finds, nothing it caused outlives it.
+        const auto cleanUp = qScopeGuard([&] {
+            for (const qint64 id : ids) {
+                if (running(id)) {
+                    ::kill(pid_t(id), SIGKILL);
+                }
+            }
+        });
+        QCOMPARE(ids.size(), 4); // the daemon, two tone players, the recorder
+        for (const qint64 id : ids) {
+            QTRY_VERIFY2_WITH_TIMEOUT(!running(id), qPrintable(QStringLiteral("process %1 outlived its test").arg(id)),
+                                      kWait);
+        }
     }
 
     // Closing a device is what a switch of microphone or speaker in a call does, deep inside
@@ -103,5 +176,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(VoiceDevicesTest)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kDieWithSoundServer)) {
+        return dieWithSoundServer(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    VoiceDevicesTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_voice_devices.moc"
