@@ -69,6 +69,8 @@ std::uint64_t completionId(const proto::FfiEvent& event)
         return event.unpublish_track().async_id();
     case proto::FfiEvent::kCaptureAudioFrame:
         return event.capture_audio_frame().async_id();
+    case proto::FfiEvent::kGetSessionStats:
+        return event.get_session_stats().async_id();
     default:
         return 0;
     }
@@ -87,6 +89,8 @@ std::uint64_t requestAsyncId(const proto::FfiRequest& request)
         return request.unpublish_track().request_async_id();
     case proto::FfiRequest::kCaptureAudioFrame:
         return request.capture_audio_frame().request_async_id();
+    case proto::FfiRequest::kGetSessionStats:
+        return request.get_session_stats().request_async_id();
     default:
         return 0;
     }

@@ -130,6 +130,8 @@ QCoro::Task<> EngineRoom::connect(QString url, QString token)
         ready.mutable_ready_for_room_event()->set_room_handle(_roomHandle.id());
         _client->request(ready);
         openOutput();
+        _flow.restart(_clock.elapsed());
+        _flowProbe.start();
         setState(RoomConnectionState::connected);
         co_return;
     }
@@ -197,6 +199,8 @@ void EngineRoom::dispose()
 void EngineRoom::releaseCall()
 {
     QObject::disconnect(_events);
+    _flowProbe.stop();
+    _flow.reset();
     _microphoneInput.reset();
     _output.reset();
     setEchoReference(nullptr);
@@ -258,6 +262,64 @@ void EngineRoom::openOutput()
     } catch (const VoiceRoomError& error) {
         // Others still hear us; the speaker can be chosen again later.
         qCWarning(lcVoice).noquote() << "[Voice] no audio output:" << error.message();
+    }
+}
+
+namespace {
+
+void countReceived(const proto::GetSessionStatsCallback::Result& result, MediaFlowWatch::Counts& counts)
+{
+    for (const auto* side : {&result.publisher_stats(), &result.subscriber_stats()}) {
+        for (const proto::RtcStats& stats : *side) {
+            if (stats.has_candidate_pair()) {
+                const auto& pair = stats.candidate_pair().candidate_pair();
+                counts.heard += pair.bytes_received() + pair.requests_received() + pair.responses_received();
+            } else if (stats.has_inbound_rtp() && stats.inbound_rtp().stream().kind() == "audio") {
+                counts.media += stats.inbound_rtp().received().packets_received();
+            }
+        }
+    }
+}
+
+} // namespace
+
+QCoro::Task<> EngineRoom::probeMediaFlow()
+{
+    if (_probing || !_roomHandle) {
+        co_return;
+    }
+    const std::uint64_t id = _client->nextAsyncId();
+    proto::FfiRequest request;
+    request.mutable_get_session_stats()->set_room_handle(_roomHandle.id());
+    request.mutable_get_session_stats()->set_request_async_id(id);
+    auto completion = _client->completion(id, this);
+    try {
+        _client->request(request);
+    } catch (const VoiceRoomError&) {
+        co_return;
+    }
+    _probing = true;
+    QPointer<EngineRoom> self(this);
+    const proto::FfiEvent event = co_await std::move(completion);
+    if (!self) {
+        co_return;
+    }
+    _probing = false;
+    // No answer (the call closed) or no statistics (connections being made anew): no verdict.
+    if (!_roomHandle || !event.has_get_session_stats() || !event.get_session_stats().has_result()) {
+        co_return;
+    }
+    MediaFlowWatch::Counts counts;
+    countReceived(event.get_session_stats().result(), counts);
+    for (const Remote& remote : _remotes) {
+        for (const RemotePublication& pub : remote.publications) {
+            counts.mediaExpected |= pub.publication.kind == TrackKind::audio && !pub.publication.muted && pub.publication.track;
+        }
+    }
+    if (_flow.sample(counts, _clock.elapsed())) {
+        qCInfo(lcVoice).noquote() << (_flow.stalled() ? "[Voice] nothing arrives from the voice server"
+                                                       : "[Voice] the voice server is heard again");
+        Q_EMIT changed();
     }
 }
 
@@ -446,6 +508,7 @@ void EngineRoom::onRoomEvent(const proto::RoomEvent& event)
         break;
     case proto::RoomEvent::kReconnected:
         _state = RoomConnectionState::connected;
+        _flow.restart(_clock.elapsed());
         break;
     case proto::RoomEvent::kDisconnected:
         switch (event.disconnected().reason()) {

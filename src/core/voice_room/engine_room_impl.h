@@ -6,11 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -46,21 +49,89 @@ struct LocalPublication {
     TrackPublication publication;
 };
 
+// Whether the call still carries anything, told from the engine's counts of what its
+// connections received. The engine goes on saying "connected" for several seconds of a cut
+// (and renders silence meanwhile, so its frames cannot tell): here a call reads stalled
+// once nothing at all has come from the media server for a while, connectivity checks
+// included, or once no media has come while someone in the room sends audio.
+class MediaFlowWatch {
+public:
+    // The engine checks each connection every 2.5 s at most, and the server answers.
+    static constexpr qint64 kPathQuietLimitMs = 5000;
+    // Audio comes at least every 400 ms, even as silence.
+    static constexpr qint64 kMediaQuietLimitMs = 2500;
+
+    struct Counts {
+        std::uint64_t heard = 0; // everything received, checks and their answers included
+        std::uint64_t media = 0; // audio packets received
+        bool mediaExpected = false; // someone else's audio is published, unmuted and received
+    };
+
+    // New counts at `nowMs`; true when the verdict changed.
+    bool sample(const Counts& counts, qint64 nowMs)
+    {
+        if (!_last || _last->heard != counts.heard) {
+            _heardAt = nowMs;
+        }
+        // Media that has not begun yet (a track just received) is not media that stopped.
+        const bool mediaCame = _last && _last->media != counts.media;
+        _mediaFlowing = counts.mediaExpected && (_mediaFlowing || mediaCame);
+        if (mediaCame || !_mediaFlowing) {
+            _mediaAt = nowMs;
+        }
+        _last = counts;
+        const bool stalled = nowMs - _heardAt >= kPathQuietLimitMs || nowMs - _mediaAt >= kMediaQuietLimitMs;
+        return std::exchange(_stalled, stalled) != stalled;
+    }
+    // The connections were made anew: their counts start again, and so does the wait.
+    void restart(qint64 nowMs)
+    {
+        _last.reset();
+        _mediaFlowing = false;
+        _heardAt = _mediaAt = nowMs;
+    }
+    bool stalled() const { return _stalled; }
+    void reset()
+    {
+        _last.reset();
+        _mediaFlowing = false;
+        _stalled = false;
+    }
+
+private:
+    std::optional<Counts> _last;
+    qint64 _heardAt = 0;
+    qint64 _mediaAt = 0;
+    bool _mediaFlowing = false;
+    bool _stalled = false;
+};
+
 class EngineRoom : public VoiceRoom {
 public:
     EngineRoom(RoomOptions options, std::shared_ptr<AudioBackend> audio)
         : _options(std::move(options)), _audio(std::move(audio)), _mixer(std::make_shared<AudioMixer>()), _local(*this)
     {
+        _flowProbe.setInterval(kFlowProbeMs);
+        QObject::connect(&_flowProbe, &QTimer::timeout, this, [this] { probeMediaFlow(); });
+        _clock.start();
     }
     ~EngineRoom() override { dispose(); }
 
-    RoomConnectionState connectionState() const override { return _state; }
+    // Connected with nothing arriving reads as reconnecting: what the user hears is a cut.
+    RoomConnectionState connectionState() const override
+    {
+        return _state == RoomConnectionState::connected && _flow.stalled() ? RoomConnectionState::reconnecting : _state;
+    }
     QCoro::Task<> connect(QString url, QString token) override;
     QCoro::Task<> disconnect() override;
     void dispose() override;
     LocalParticipant* localParticipant() override { return _roomHandle ? &_local : nullptr; }
     QList<RemoteParticipant> remoteParticipants() const override;
-    QStringList activeSpeakers() const override { return _speakers; }
+    // Nobody is heard speaking while nothing of theirs arrives.
+    QStringList activeSpeakers() const override
+    {
+        return connectionState() == RoomConnectionState::connected ? _speakers : QStringList();
+    }
     QCoro::Task<> selectAudioOutput(MediaDeviceInfo device) override;
 
     // for EngineLocal
@@ -109,6 +180,7 @@ private:
     void subscribed(const proto::TrackSubscribed& event);
     void setMuted(const std::string& identity, const std::string& sid, bool muted);
     void openOutput();
+    QCoro::Task<> probeMediaFlow();
     // Everything of the call given back; the room reads disconnected afterwards.
     void releaseCall();
 
@@ -130,6 +202,11 @@ private:
     std::optional<QString> _outputDevice;
     QStringList _speakers;
     QMetaObject::Connection _events;
+    static constexpr int kFlowProbeMs = 500;
+    QTimer _flowProbe;
+    QElapsedTimer _clock;
+    MediaFlowWatch _flow;
+    bool _probing = false;
     bool _disposed = false;
 };
 

@@ -34,15 +34,10 @@ QString enterTestNetwork()
     return {};
 }
 
-bool cutNetwork(Cut cut, int port)
+namespace {
+
+bool nftables(const QString& rules)
 {
-    restoreNetwork();
-    QString rules = QStringLiteral("add table inet cut\n"
-                                   "add chain inet cut in { type filter hook input priority 0; }\n"
-                                   "add rule inet cut in meta l4proto udp drop\n");
-    if (cut == Cut::link) {
-        rules += QStringLiteral("add rule inet cut in tcp dport %1 drop\nadd rule inet cut in tcp sport %1 drop\n").arg(port);
-    }
     QTemporaryFile file;
     if (!file.open()) {
         return false;
@@ -50,6 +45,25 @@ bool cutNetwork(Cut cut, int port)
     file.write(rules.toUtf8());
     file.flush();
     return std::system(qPrintable(QStringLiteral("nft -f %1").arg(file.fileName()))) == 0;
+}
+
+} // namespace
+
+bool cutNetwork(Cut cut, int port)
+{
+    restoreNetwork();
+    QString rules = QStringLiteral("add table inet cut\n"
+                                   "add chain inet cut in { type filter hook input priority 0; }\n"
+                                   "add rule inet cut in meta l4proto udp drop\n");
+    if (cut == Cut::mediaButChecks) {
+        // A connectivity check carries the fixed cookie four bytes into the payload.
+        rules.insert(rules.lastIndexOf(QStringLiteral("add rule")),
+                     QStringLiteral("add rule inet cut in meta l4proto udp @th,96,32 0x2112a442 accept\n"));
+    }
+    if (cut == Cut::link) {
+        rules += QStringLiteral("add rule inet cut in tcp dport %1 drop\nadd rule inet cut in tcp sport %1 drop\n").arg(port);
+    }
+    return nftables(rules);
 }
 
 void restoreNetwork()

@@ -2,6 +2,7 @@
 // local voice server, on a private network.
 
 #include <QDir>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -9,6 +10,8 @@
 #include <QWebSocket>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 #include "backend_fixture.h"
 #include "core/voice_room/media_stack.h"
@@ -372,8 +375,17 @@ private Q_SLOTS:
         QObject::connect(&room, &VoiceRoom::changed, &room, [&] {
             reconnecting |= room.connectionState() == RoomConnectionState::reconnecting;
         });
+        const qsizetype before = call->peer->events.size();
         QVERIFY(cutNetwork(Cut::media));
         QTRY_VERIFY_WITH_TIMEOUT(reconnecting, kWait);
+        // The room reads reconnecting as soon as nothing arrives; the engines give their
+        // sessions up later, and the peer then sees ours go.
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(call->peer->events.cbegin() + before, call->peer->events.cend(),
+                                             [&](const QJsonObject& event) {
+                                                 return event.value(QStringLiteral("event")) == QStringLiteral("participants") &&
+                                                        !event.value(QStringLiteral("identities")).toVariant().toStringList().contains(ourIdentity());
+                                             }),
+                                 kWait);
         restoreNetwork();
         QTRY_VERIFY_WITH_TIMEOUT(room.connectionState() == RoomConnectionState::connected &&
                                      std::abs(call->peer->heardFrom(ourIdentity()).hz - 660) < 15 &&

@@ -31,8 +31,9 @@ inline const QString kServerHost = QStringLiteral("198.18.0.1");
 QString enterTestNetwork();
 
 // What a cut of the test network drops: the media (UDP) only, or everything to and from the
-// voice server on `port` as well (a link that went down).
-enum class Cut { media, link };
+// voice server on `port` as well (a link that went down), or the media but the connectivity
+// checks (a path that stays up to the engines and carries nothing).
+enum class Cut { media, link, mediaButChecks };
 // Starts dropping what `cut` names inside the test's namespace; false if nftables refused.
 bool cutNetwork(Cut cut, int port = 0);
 // Lets everything through again.

@@ -166,6 +166,33 @@ private Q_SLOTS:
         QCOMPARE(f.c.read(voiceAudioLevelProvider.ref()).value(), 0.0);
     }
 
+    // The path to the voice server stays up but carries nothing (its connectivity checks
+    // still pass, so the engine goes on calling it connected and renders silence): the call
+    // says it is reconnecting and nobody is shown speaking; once media flows again it reads
+    // connected, and both sides hear each other.
+    void aPathThatCarriesNothingIsShownAsReconnecting()
+    {
+        CallFixture f(*_server);
+        VoiceChannelView* view = f.show(f.lounge, QStringLiteral("Lounge"));
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
+        f.backend.module<dev::VoiceStateModule>().join(f.other.id, f.lounge);
+        Peer bo(_server->url, f.peerToken(), 440);
+        QTRY_VERIFY_WITH_TIMEOUT(tileOf(view, f.other.id) && tileOf(view, f.other.id)->info().speaking, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(f.audio->heard().hz - 440) < 15, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 2 people"), kWait);
+
+        QVERIFY(cutNetwork(Cut::mediaButChecks));
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Reconnecting…"), kWait);
+        QVERIFY(!tileOf(view, f.other.id)->info().speaking);
+        QVERIFY(f.session().value().reconnecting);
+        restoreNetwork();
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 2 people"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(tileOf(view, f.other.id)->info().speaking, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(bo.heardFrom(f.account.id).hz - 660) < 15, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(f.audio->heard().hz - 440) < 15, kWait);
+    }
+
     // The link to the voice server goes down for long enough that the server puts us out
     // and tells the backend; once it is back the call is back, and the channel counts us in.
     void aCallBackFromALinkCutIsInTheChannelAgain()
