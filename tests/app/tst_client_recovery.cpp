@@ -24,6 +24,7 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/session_fixture.h"
 #include "features/channels/channels_notifier.h"
+#include "features/channels/presentation/channel_tile.h"
 #include "features/channels/presentation/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_list_panel.h"
@@ -287,6 +288,117 @@ private Q_SLOTS:
         }
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral(", "))));
         QCOMPARE(rig.path(), QStringLiteral("/home"));
+    }
+
+    // After channels of two servers were browsed, a return of the connection asks again for
+    // what is on screen only; what was left earlier is asked for once it is shown again, and
+    // a message posted meanwhile in a channel not shown still raises its badge.
+    void aReturnOfTheConnectionAsksOnlyForWhatIsShown()
+    {
+        ClientRig rig;
+        auto& servers = rig.backend.module<dev::ServersModule>();
+        const QString more = servers.addCategory(rig.serverId, QStringLiteral("More"));
+        QStringList hidden;
+        for (int i = 0; i < 8; ++i) {
+            hidden << servers.addChannel(rig.serverId, more, QStringLiteral("room-%1").arg(i));
+        }
+        const QString otherServer = servers.addServer(rig.owner.id, QStringLiteral("Other"));
+        servers.addMember(otherServer, rig.account.id);
+        const QString otherChannel =
+            servers.addChannel(otherServer, servers.addCategory(otherServer, QStringLiteral("Text")), QStringLiteral("lobby"));
+        QVERIFY(rig.start());
+        const auto rail = [&] { return qobject_cast<ServerListSidebar*>(rig.shell()->rail()); };
+        QTRY_VERIFY(rail() && rail()->serverIcons().size() == 2);
+        const auto pick = [&](const QString& name, const QString& id) {
+            for (auto* icon : rail()->serverIcons()) {
+                if (icon->toolTip() == name) {
+                    QTest::mouseClick(icon, Qt::LeftButton);
+                }
+            }
+            return QTest::qWaitFor([&] { return rig.selected() == id; }, 5000);
+        };
+        const auto open = [&](const QString& channel) {
+            rig.router().go(*channelLocation(channel));
+            return QTest::qWaitFor([&] {
+                auto* screen = qobject_cast<ChannelScreen*>(rig.page());
+                return screen && screen->listState() == QLatin1String("empty");
+            }, 10000);
+        };
+        QVERIFY(pick(QStringLiteral("Other"), otherServer));
+        QVERIFY(open(otherChannel));
+        QVERIFY(pick(QStringLiteral("Team"), rig.serverId));
+        for (const QString& channel : std::as_const(hidden)) {
+            QVERIFY(open(channel));
+        }
+        QVERIFY(open(rig.channelId));
+        QTRY_VERIFY(rig.connection() == ConnectionState::connected && rig.allAnswered());
+        QTest::qWait(100); // the catch-up that follows each channel's first join
+        QTRY_VERIFY(rig.allAnswered());
+
+        // Cut off while a message is posted in a channel not shown: it reaches the client
+        // through no event, only through a page of that channel.
+        rig.proxy.setRule([](const FaultProxy::Request&) -> std::optional<FaultProxy::Answer> {
+            return FaultProxy::answer(503, "Service Unavailable", R"({"error":"down"})");
+        });
+        rig.proxy.cutAll();
+        QTRY_COMPARE(rig.connection(), ConnectionState::reconnecting);
+        const QString postedWhileCut = QStringLiteral("posted while cut off");
+        rig.send(rig.owner, "POST", QStringLiteral("/channels/") + hidden.last() + QStringLiteral("/messages"),
+                 QJsonObject{{QStringLiteral("content"), postedWhileCut}});
+        rig.backend.clearRequests();
+        rig.proxy.setRule({});
+        QTRY_COMPARE(rig.connection(), ConnectionState::connected);
+        const QString shownPage = QStringLiteral("/channels/") + rig.channelId + QStringLiteral("/messages");
+        QTRY_VERIFY(rig.backend.count(QStringLiteral("GET"), shownPage) > 0 && rig.allAnswered());
+        QTest::qWait(200); // what anything else would ask for on the turns that follow
+        QTRY_VERIFY(rig.allAnswered());
+        QStringList asked;
+        for (const dev::RecordedRequest& request : rig.backend.requests()) {
+            asked << request.method + QLatin1Char(' ') + request.path;
+        }
+        qInfo().noquote() << asked.size() << "requests after the return:" << asked.join(QStringLiteral(", "));
+        const auto askedFor = [&](const QString& part) {
+            return int(std::count_if(asked.cbegin(), asked.cend(), [&](const QString& r) { return r.contains(part); }));
+        };
+        QCOMPARE(askedFor(otherServer), 0);
+        QCOMPARE(askedFor(otherChannel), 0);
+        for (const QString& channel : std::as_const(hidden)) {
+            QCOMPARE(askedFor(channel), 0);
+        }
+        QCOMPARE(askedFor(shownPage), 1);
+        QCOMPARE(askedFor(QStringLiteral("/servers/") + rig.serverId + QStringLiteral("/channels")), 1);
+
+        const auto tileOf = [&](const QString& channel) -> detail::ChannelTile* {
+            for (auto* tile : rig.shell()->findChildren<detail::ChannelTile*>()) {
+                if (tile->isVisible() && tile->channel().id == channel) {
+                    return tile;
+                }
+            }
+            return nullptr;
+        };
+        // The counts read at the return cover what was posted while cut off; what is posted
+        // now arrives by the topic. Neither asks for a page of its channel.
+        QTRY_VERIFY(tileOf(hidden.last()) && tileOf(hidden.last())->unreadCount() == 1);
+        rig.send(rig.owner, "POST", QStringLiteral("/channels/") + hidden.first() + QStringLiteral("/messages"),
+                 QJsonObject{{QStringLiteral("content"), QStringLiteral("while away")}});
+        QTRY_VERIFY(tileOf(hidden.first()) && tileOf(hidden.first())->unreadCount() == 1);
+        QCOMPARE(rig.backend.count(QStringLiteral("GET"), hidden.first()), 0);
+        QCOMPARE(rig.backend.count(QStringLiteral("GET"), hidden.last()), 0);
+
+        // Shown again: asked for once, with what was posted while the connection was away.
+        QVERIFY(open(hidden.last()));
+        QTRY_COMPARE(rig.backend.count(QStringLiteral("GET"), hidden.last()), 1);
+        const auto lists = [&](const QString& channel, const QString& content) {
+            const MessageList* list = rig.c.read(messagesProvider(channel)).valueOrNull();
+            return list && std::any_of(list->cbegin(), list->cend(), [&](const Message& m) { return m.content == content; });
+        };
+        QTRY_VERIFY(lists(hidden.last(), postedWhileCut));
+        QVERIFY(pick(QStringLiteral("Other"), otherServer));
+        const QString otherChannels = QStringLiteral("/servers/") + otherServer + QStringLiteral("/channels");
+        QTRY_COMPARE(rig.backend.count(QStringLiteral("GET"), otherChannels), 1);
+        QTRY_VERIFY(rig.allAnswered());
+        QCOMPARE(rig.backend.count(QStringLiteral("GET"), otherChannels), 1);
+        QCOMPARE(rig.backend.count(QStringLiteral("GET"), hidden.first()), 0);
     }
 
     // The client starts on a stored session while the backend cannot be reached, fails or is

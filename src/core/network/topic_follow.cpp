@@ -16,8 +16,13 @@ void followReconnects(state::Holder& holder, std::function<void()> onReconnect)
     holder.onDispose([connection] { QObject::disconnect(connection); });
 }
 
+void refetchOnReconnect(state::Holder& holder, std::function<void()> refetch)
+{
+    followReconnects(holder, [&holder, refetch = std::move(refetch)] { holder.refetchWhenWatched(refetch); });
+}
+
 void followTopic(state::Holder& holder, const QString& topic, RealtimeManager::Listener onEvent,
-                 std::function<void()> onReconnect)
+                 std::function<void()> refetch)
 {
     const std::shared_ptr<RealtimeManager> realtime = holder.read(realtimeManagerProvider.ref()).value();
     realtime->joinTopic(topic);
@@ -26,8 +31,8 @@ void followTopic(state::Holder& holder, const QString& topic, RealtimeManager::L
         unsubscribe();
         realtime->leaveTopic(topic);
     });
-    if (onReconnect) {
-        followReconnects(holder, std::move(onReconnect));
+    if (refetch) {
+        refetchOnReconnect(holder, std::move(refetch));
     }
 }
 

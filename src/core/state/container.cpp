@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include <QTimer>
 
@@ -65,9 +66,22 @@ void Holder::notifyChanged()
     Q_EMIT changed();
 }
 
+void Holder::refetchWhenWatched(std::function<void()> refetch)
+{
+    if (isWatched()) {
+        _staleRefetch = nullptr;
+        refetch();
+    } else {
+        refetchAtNextWatch(std::move(refetch));
+    }
+}
+
+void Holder::refetchAtNextWatch(std::function<void()> refetch) { _staleRefetch = std::move(refetch); }
+
 void Holder::runDisposal()
 {
     ++_generation;
+    _staleRefetch = nullptr;
     // Steps may register new steps (rare) or touch other holders; take them out first.
     auto steps = std::move(_disposers);
     _disposers.clear();
@@ -226,6 +240,16 @@ void Container::invalidateKey(const ProviderKey& key)
         return;
     }
     h->rebuildNow();
+}
+
+void Container::addWatcher(Holder* h)
+{
+    if (h->_watchers++ > 0) {
+        return;
+    }
+    if (const std::function<void()> refetch = std::exchange(h->_staleRefetch, nullptr)) {
+        refetch();
+    }
 }
 
 void Container::removeWatcher(Holder* h)

@@ -136,11 +136,20 @@ public:
     // Whether anything watches this holder now: a view on screen, or a holder that depends on it.
     bool isWatched() const { return _watchers > 0; }
 
+    // A refetch of what the holder shows, asked for by a change heard elsewhere (the realtime
+    // connection came back): it runs now while anything watches the holder; otherwise the
+    // holder is stale and it runs when the next watch begins, so what no view shows costs no
+    // request until one does. One refetch waits at a time, the one asked last. The next
+    // disposal forgets it: the new build loads afresh anyway.
+    void refetchWhenWatched(std::function<void()> refetch);
+    // The same, left for the next watch even while one runs: asking again now cannot mend
+    // what is shown (a refusal).
+    void refetchAtNextWatch(std::function<void()> refetch);
+    // A refetch waits for the next watch.
+    bool isStale() const { return static_cast<bool>(_staleRefetch); }
+
 Q_SIGNALS:
     void changed();
-    // The first watch after none began: what a view shows again may need a refetch that was
-    // left for later while nothing showed it.
-    void watchStarted();
 
 protected:
     // (Re)builds the holder's state. Dependencies and disposal steps registered here are
@@ -163,6 +172,7 @@ private:
     Lifetime _lifetime = Lifetime::KeepAlive;
     std::vector<std::function<void()>> _disposers;
     std::vector<Watch> _deps;
+    std::function<void()> _staleRefetch;
     std::exception_ptr _buildError;
     int _watchers = 0;
     quint64 _generation = 0;
@@ -222,12 +232,7 @@ private:
     void adopt(std::unique_ptr<Holder> h, const ProviderKey& key, Lifetime lifetime);
     void refreshDependencies(Holder* h);
     void invalidateKey(const ProviderKey& key);
-    void addWatcher(Holder* h)
-    {
-        if (h->_watchers++ == 0) {
-            Q_EMIT h->watchStarted();
-        }
-    }
+    void addWatcher(Holder* h);
     void removeWatcher(Holder* h);
     void scheduleReleaseCheck(Holder* h);
     void release(Holder* h);

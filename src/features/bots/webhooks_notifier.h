@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/servers/refreshing_holder.h"
+#include "features/auth/refreshable_holder.h"
 
 namespace ostrim {
 
@@ -28,7 +28,7 @@ struct WebhookInfo {
 
 // One server's webhooks, in the backend's order. It follows no topic: it changes through
 // refresh, which create and delete run after their request.
-class WebhooksNotifier : public detail::RefreshingHolder<QList<WebhookInfo>> {
+class WebhooksNotifier : public detail::RefreshableHolder<QList<WebhookInfo>> {
 public:
     // Creates the webhook and gives it with its address, which the caller shows once; an
     // answer without an address fails, as the webhook could never be used.

@@ -19,7 +19,8 @@ namespace ostrim {
 // One server's categories with their channels, in the backend's order. Kept current
 // through the server's topic (any channel change reloads the whole list; changes and
 // returns of the connection close together share one reload) and after every return of
-// the realtime connection. A server that leaves the list leaves its topic and
+// the realtime connection, at once while a view shows the list, else when one next does.
+// A server that leaves the list leaves its topic and
 // shows no channels; a change of the signed-in user loads afresh once that user's list
 // names the server.
 class ChannelsNotifier : public SignedInAsyncHolder<QList<ChannelCategory>> {

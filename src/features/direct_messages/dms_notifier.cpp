@@ -24,8 +24,8 @@ bool holds(const QList<DmInfo>& list, const QString& id)
 
 QCoro::Task<QList<DmInfo>> DmsNotifier::buildSignedIn()
 {
-    // A failed list comes back by itself once the connection does.
-    followReconnects(*this, [this] {
+    // A failed list comes back by itself once the connection does (when shown).
+    refetchOnReconnect(*this, [this] {
         if (state().hasError()) {
             _reload();
         }

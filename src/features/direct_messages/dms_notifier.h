@@ -16,7 +16,8 @@ namespace ostrim {
 // The signed-in user's direct-message conversations in the backend's order. Emptied and
 // loaded again when the user changes, so one account's conversations never show for the
 // next; loaded again when invalidated, and on the next return of the realtime connection
-// after a load failed (also the load that follows a conversation opened meanwhile).
+// after a load failed (also the load that follows a conversation opened meanwhile), once a
+// view shows the list.
 class DmsNotifier : public SignedInAsyncHolder<QList<DmInfo>> {
 public:
     // Opens (or has the backend create) the conversation with one user and puts it at the

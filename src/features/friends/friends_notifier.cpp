@@ -29,7 +29,7 @@ QCoro::Task<QList<PendingRequest>> PendingRequestsNotifier::fetch()
 
 QCoro::Task<> PendingRequestsNotifier::sendRequest(QString username)
 {
-    co_await command(friend_endpoints::sendRequest(username), [this] { return refresh(); });
+    co_await command(friend_endpoints::sendRequest(username));
 }
 
 QCoro::Task<> PendingRequestsNotifier::acceptRequest(QString friendshipId)

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/friends/friend_list_holder.h"
+#include "features/auth/refreshable_holder.h"
 #include "features/friends/friend_records.h"
 
 namespace ostrim {
@@ -16,7 +16,7 @@ namespace ostrim {
 // is done; a failed request reaches the caller and leaves every list as it was.
 
 // The friends, loaded by GET "/friends".
-class FriendsNotifier : public detail::FriendListHolder<FriendInfo> {
+class FriendsNotifier : public detail::RefreshableHolder<QList<FriendInfo>> {
 public:
     // Ends the friendship with the other person's user id; the friend leaves the list.
     QCoro::Task<> removeFriend(QString userId);
@@ -26,7 +26,7 @@ protected:
 };
 
 // The friend requests received and sent, loaded by GET "/friends/pending".
-class PendingRequestsNotifier : public detail::FriendListHolder<PendingRequest> {
+class PendingRequestsNotifier : public detail::RefreshableHolder<QList<PendingRequest>> {
 public:
     // Asks a user, by user name, to be friends; the request list is then loaded again.
     QCoro::Task<> sendRequest(QString username);
@@ -40,7 +40,7 @@ protected:
 };
 
 // The users the signed-in user has blocked, loaded by GET "/friends/blocked".
-class BlockedUsersNotifier : public detail::FriendListHolder<FriendInfo> {
+class BlockedUsersNotifier : public detail::RefreshableHolder<QList<FriendInfo>> {
 public:
     // Blocking also ends a friendship and requests, so the friends and request lists load
     // again; the blocked list is loaded again before the call completes.

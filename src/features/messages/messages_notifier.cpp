@@ -293,14 +293,26 @@ void MessagesNotifier::_follow()
     // That holds for the first join, made once the first page is shown (a message posted
     // between that page and the join), and for every join sent again after a reconnect (the
     // messages of the outage). Refetching as soon as the socket opens could read the page
-    // before the join took effect and lose one.
-    auto refetch = [this, topic, build](const QString& joined) {
-        if (joined == topic && _currency.sameBuild(build)) {
+    // before the join took effect and lose one. After a reconnect, a channel no screen shows
+    // waits for the next screen that does: the topic keeps its list growing meanwhile and the
+    // user's topic its unread count.
+    auto catchUp = [this, build] {
+        if (_currency.sameBuild(build)) {
             _loadFirstPage(FirstPage::catchUp);
         }
     };
-    const auto joinedFirst = connect(realtime.get(), &RealtimeManager::topicJoined, this, refetch);
-    const auto joinedAgain = connect(realtime.get(), &RealtimeManager::topicRejoined, this, refetch);
+    const auto joinedFirst = connect(realtime.get(), &RealtimeManager::topicJoined, this,
+                                     [topic, catchUp](const QString& joined) {
+                                         if (joined == topic) {
+                                             catchUp();
+                                         }
+                                     });
+    const auto joinedAgain = connect(realtime.get(), &RealtimeManager::topicRejoined, this,
+                                     [this, topic, catchUp](const QString& joined) {
+                                         if (joined == topic) {
+                                             refetchWhenWatched(catchUp);
+                                         }
+                                     });
     const auto heard = connect(realtime.get(), &RealtimeManager::framesHeard, this, [this, build] {
         if (_currency.sameBuild(build)) {
             _applyArrivals();

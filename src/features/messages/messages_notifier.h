@@ -36,7 +36,8 @@ class NotificationsNotifier;
 // first, and every command that changes them: the first page and older pages, sending with
 // a nonce (optimistic until the backend's copy replaces it), retry and dismissal, edits,
 // deletions and reactions (whose results arrive by realtime), typing, the read
-// acknowledgement and the refetch after each reconnect. Built again, from nothing, when the
+// acknowledgement and the refetch after each reconnect (at once while a screen shows the
+// channel, else when one next does). Built again, from nothing, when the
 // signed-in user changes; every answer that arrives for an earlier build is dropped.
 class MessagesNotifier : public state::Holder {
     Q_OBJECT

@@ -80,19 +80,20 @@ void NotificationsNotifier::build()
 void NotificationsNotifier::_setupListeners(const QString& userId)
 {
     QPointer<NotificationsNotifier> self(this);
-    // The join, the listener and the reconnect watch of the user's topic, undone at disposal.
-    followTopic(
-        *this, QStringLiteral("user:") + userId,
-        [self](const RealtimeMessage& m) {
-            if (self) {
-                self->_onUserEvent(m);
-            }
-        },
-        [self] {
-            if (self) {
-                self->_reconcileUnreadCounts();
-            }
-        });
+    // The join and the listener of the user's topic, undone at disposal.
+    followTopic(*this, QStringLiteral("user:") + userId, [self](const RealtimeMessage& m) {
+        if (self) {
+            self->_onUserEvent(m);
+        }
+    });
+    // Every channel's count is set right after each return of the connection, whether or not
+    // a view shows the channel: the lists nothing shows are not fetched again until shown,
+    // and the badges are all that tells the user something happened in them meanwhile.
+    followReconnects(*this, [self] {
+        if (self) {
+            self->_reconcileUnreadCounts();
+        }
+    });
 }
 
 void NotificationsNotifier::_setupServerActivityListeners(const QString& userId)

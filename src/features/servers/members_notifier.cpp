@@ -60,7 +60,6 @@ void MembersNotifier::build()
     _fetches.supersedeAll();
     _heard.clear();
     _running = 0;
-    _stale = false;
     if (!_userId) {
         _state = state::AsyncValue<MemberList>::data({});
         return;
@@ -92,18 +91,12 @@ void MembersNotifier::_listenForPresence()
         if (!topics->follows(id)) {
             return;
         }
-        if (isWatched() && (!_state.hasError() || mayPassWhenRepeated(_state.errorPtr()))) {
-            _reload();
+        if (!_state.hasError() || mayPassWhenRepeated(_state.errorPtr())) {
+            refetchWhenWatched([this] { _reload(); });
         } else {
-            _stale = true;
+            refetchAtNextWatch([this] { _reload(); });
         }
     });
-    const QMetaObject::Connection shown = QObject::connect(this, &Holder::watchStarted, this, [this] {
-        if (std::exchange(_stale, false)) {
-            _reload();
-        }
-    });
-    onDispose([shown] { QObject::disconnect(shown); });
 }
 
 QCoro::Task<MembersNotifier::Fetched> MembersNotifier::_fetch()

@@ -86,8 +86,6 @@ private:
     QList<PresenceChange> _heard;
     quint64 _serial = 0;
     int _running = 0;
-    // A return of the connection came while nothing showed the list, or while it was in error.
-    bool _stale = false;
     quint64 _version = 0;
     QList<qsizetype> _presenceChangedAt;
     // Each member's place in the list shown, by user id, as its answer gave it.

@@ -8,14 +8,14 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/servers/member_records.h"
-#include "features/servers/refreshing_holder.h"
+#include "features/auth/refreshable_holder.h"
 
 namespace ostrim {
 
 // One server's roles (highest position first) with the permissions it offers. It follows no
 // topic: it changes through refresh, which its own commands run after their request, and is
 // loaded afresh when the signed-in user changes.
-class RolesNotifier : public detail::RefreshingHolder<RolesPayload> {
+class RolesNotifier : public detail::RefreshableHolder<RolesPayload> {
 public:
     QCoro::Task<> createRole(QString name);
     // Renames the role and, when `permissions` is given, replaces its bits.

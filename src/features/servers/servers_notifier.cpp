@@ -35,7 +35,7 @@ Server decodeServer(const ApiResponse& answer)
 
 QCoro::Task<QList<Server>> ServersNotifier::buildSignedIn()
 {
-    followReconnects(*this, [this] { _reload(); });
+    refetchOnReconnect(*this, [this] { _reload(); });
     _followListedTopics();
     // Fetches of the previous build belong to another session or an older list.
     _fetches.supersedeAll();

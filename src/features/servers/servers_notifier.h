@@ -19,7 +19,8 @@ namespace ostrim {
 // The signed-in user's servers in the backend's order, with servers created or joined here
 // appended. Loaded at first read, emptied and loaded again when the user changes, and
 // loaded again (keeping the list on screen) whenever the realtime connection comes back,
-// so a failed load recovers and servers left while offline go away. It follows the topic
+// so a failed load recovers and servers left while offline go away (at once while a view
+// shows the list, as the rail always does; else when one next does). It follows the topic
 // of every listed server: the backend closes a server's topic when the user's right to it
 // ends (a kick, a ban, a leave elsewhere, the server deleted), and the server leaves the
 // list at once.

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
 #include <stdexcept>
 
 #include <qcoro/qcorosignal.h>
@@ -67,6 +68,7 @@ inline const Provider<Logged> diamondD{[] {
 
 inline const Provider<Logged> autoLogged{[] { return std::make_unique<Logged>(QStringLiteral("auto")); }, Lifetime::AutoDispose};
 inline const Provider<Logged> keptLogged{[] { return std::make_unique<Logged>(QStringLiteral("kept")); }};
+inline const StateProvider<int> dependsOnKept{[](StateHolder<int>& self) { return self.watch(keptLogged.ref()).value(); }};
 // An auto-dispose holder that only another auto-dispose holder watches.
 inline const Provider<Logged> autoDependent{[] {
     return std::make_unique<Logged>(QStringLiteral("dependent"), [](StateHolder<int>& self) { return self.watch(autoLogged.ref()).value(); });
@@ -353,6 +355,46 @@ private Q_SLOTS:
         // Never built: nothing happens.
         c.invalidate(chainA.ref());
         QVERIFY(!c.exists(chainA.ref()));
+    }
+
+    // A refetch asked for while nothing shows the holder waits for the next watch, once, the
+    // latest asked; a rebuild forgets it; a watching holder counts as a view.
+    void aRefetchWaitsForTheNextWatch()
+    {
+        Container c;
+        auto& kept = c.read(keptLogged.ref());
+        QStringList asked;
+        const auto refetch = [&asked](const QString& what) { return [&asked, what] { asked << what; }; };
+        kept.refetchWhenWatched(refetch(QStringLiteral("first")));
+        kept.refetchWhenWatched(refetch(QStringLiteral("second")));
+        QVERIFY(kept.isStale());
+        QVERIFY(asked.isEmpty());
+        std::optional<Watch> shown = c.watch(keptLogged.ref());
+        QCOMPARE(asked, QStringList{"second"});
+        QVERIFY(!kept.isStale());
+        kept.refetchWhenWatched(refetch(QStringLiteral("while shown")));
+        QCOMPARE(asked.last(), QStringLiteral("while shown"));
+        // Left for the next watch though one runs; a second watch at once is not the next one.
+        kept.refetchAtNextWatch(refetch(QStringLiteral("refused")));
+        Watch second = c.watch(keptLogged.ref());
+        QCOMPARE(asked.size(), 2);
+        second.reset();
+        shown.reset();
+        shown = c.watch(keptLogged.ref());
+        QCOMPARE(asked.last(), QStringLiteral("refused"));
+        shown.reset();
+        // Asked for before a rebuild: the new build has loaded afresh, nothing waits.
+        kept.refetchWhenWatched(refetch(QStringLiteral("before the rebuild")));
+        c.invalidate(keptLogged.ref());
+        QVERIFY(!kept.isStale());
+        asked.clear();
+        shown = c.watch(keptLogged.ref());
+        QVERIFY(asked.isEmpty());
+        shown.reset();
+        // Watched by another holder: asked for at once.
+        Watch dependent = c.watch(dependsOnKept.ref());
+        kept.refetchWhenWatched(refetch(QStringLiteral("for a dependent")));
+        QCOMPARE(asked, QStringList{"for a dependent"});
     }
 
     void commandStepsRunAtRelease()

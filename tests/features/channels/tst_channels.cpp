@@ -109,19 +109,27 @@ private Q_SLOTS:
         QCOMPARE(f.backend.count("GET", f.path(f.serverId)), 2);
     }
 
-    void everyHolderReloadsOnceWhenTheConnectionReturns()
+    // The list shown reloads once when the connection returns; one browsed before and shown
+    // no more reloads once it is shown again.
+    void aShownListReloadsOnceWhenTheConnectionReturns()
     {
         ChannelsFixture f;
         const QString second = f.servers().addServer(f.account.id, QStringLiteral("Second"));
         f.signIn();
-        f.namesIn(f.serverId);
         f.namesIn(second);
+        const state::Watch shown = f.c.watch(channelsProvider(f.serverId));
+        f.namesIn(f.serverId);
         f.backend.clearRequests();
         f.reconnect();
         QTRY_COMPARE(f.backend.count("GET", f.path(f.serverId)), 1);
-        QTRY_COMPARE(f.backend.count("GET", f.path(second)), 1);
         ServersFixture::settle();
-        QCOMPARE(f.backend.count("GET", "/channels"), 2);
+        QCOMPARE(f.backend.count("GET", "/channels"), 1);
+        QCOMPARE(f.backend.count("GET", f.path(second)), 0);
+        f.servers().addChannel(second, f.servers().addCategory(second, QStringLiteral("Text")), QStringLiteral("missed"));
+        const state::Watch shownNow = f.c.watch(channelsProvider(second));
+        QTRY_VERIFY(f.namesIn(second).contains(QStringLiteral("missed")));
+        ServersFixture::settle();
+        QCOMPARE(f.backend.count("GET", f.path(second)), 1);
     }
 
     void createSendsTheTypeNumberAndBuildsAgain_data()
@@ -216,6 +224,7 @@ private Q_SLOTS:
         QCOMPARE(f.c.read(channelCacheProvider.ref()).value().ids(), QStringList{f.general});
         QVERIFY(!f.c.read(channelCacheProvider.ref()).value().contains(lounge));
         f.backend.clearRequests();
+        const state::Watch shown = f.c.watch(channelsProvider(f.serverId));
         f.reconnect();
         QTRY_COMPARE(f.backend.count("GET", f.path(f.serverId)), 1);
         QCOMPARE(f.backend.count("GET", f.path(theirs)), 0);

@@ -54,7 +54,7 @@ struct Side {
     QStringList friendIds()
     {
         QStringList ids;
-        for (const FriendInfo& f : c.read(friendsProvider.ref()).lastList()) {
+        for (const FriendInfo& f : c.read(friendsProvider.ref()).lastValue()) {
             ids << f.userId;
         }
         return ids;
@@ -106,8 +106,8 @@ private Q_SLOTS:
         syncWait(ada.requests().sendRequest(bea.username));
         QTRY_COMPARE(b.count(QStringLiteral("friend_request")), 1);
         auto& beaRequests = b.c.read(pendingRequestsProvider.ref());
-        QTRY_VERIFY(beaRequests.state().isData() && beaRequests.lastList().size() == 1);
-        const PendingRequest asked = beaRequests.lastList().first();
+        QTRY_VERIFY(beaRequests.state().isData() && beaRequests.lastValue().size() == 1);
+        const PendingRequest asked = beaRequests.lastValue().first();
         QVERIFY(asked.isIncoming());
         QCOMPARE(asked.userId, ada.account.id);
 
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTRY_COMPARE(a.count(QStringLiteral("friend_accepted")), 1);
         QTRY_VERIFY(a.friendIds().contains(bea.id));
         QTRY_VERIFY(ada.requests().state().isData());
-        QVERIFY(std::none_of(ada.requests().lastList().cbegin(), ada.requests().lastList().cend(),
+        QVERIFY(std::none_of(ada.requests().lastValue().cbegin(), ada.requests().lastValue().cend(),
                              [&](const PendingRequest& r) { return r.userId == bea.id; }));
 
         const DmInfo dm = syncWait(ada.c.read(dmsProvider.ref()).openDm(bea.id));

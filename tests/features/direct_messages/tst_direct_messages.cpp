@@ -136,8 +136,17 @@ private Q_SLOTS:
         QVERIFY(idsOf(*dms.valueOrNull()).contains(earlier));
     }
 
+    // A failed list loads again when the connection returns while it is shown, else once it
+    // is shown again.
+    void aFailedLoadComesBackWithTheConnection_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("shown later") << false;
+    }
     void aFailedLoadComesBackWithTheConnection()
     {
+        QFETCH(bool, shown);
         ServersFixture f;
         const auto third = f.backend.createUser("cy@example.com", "cy", "correct horse", "Cy");
         existingConversation(f.backend.store(), {f.account.id, third.id});
@@ -146,11 +155,22 @@ private Q_SLOTS:
         failure.pathContains = QStringLiteral("/dms");
         f.backend.inject(failure);
         f.signIn();
+        std::optional<state::Watch> view;
+        if (shown) {
+            view = f.c.watch(dmsProvider.ref());
+        }
         auto& dms = f.c.read(dmsProvider.ref());
         QTRY_VERIFY(dms.state().hasError());
         f.reconnect();
+        if (!shown) {
+            QTRY_VERIFY(f.allAnswered());
+            QCOMPARE(f.backend.count("GET", "/dms"), 1);
+            QVERIFY(dms.state().hasError());
+            view = f.c.watch(dmsProvider.ref());
+        }
         QTRY_VERIFY(dms.state().isData());
         QCOMPARE(dms.valueOrNull()->size(), 1);
+        QCOMPARE(f.backend.count("GET", "/dms"), 2);
     }
 
     // A conversation opened while the list loads or after its load failed: when the fetch
@@ -172,6 +192,7 @@ private Q_SLOTS:
         f.backend.inject(first);
         f.backend.inject({QStringLiteral("GET"), QStringLiteral("/dms"), 1, 502});
         f.signIn();
+        const state::Watch shown = f.c.watch(dmsProvider.ref());
         auto& dms = f.c.read(dmsProvider.ref());
         if (firstLoadFails) {
             QTRY_VERIFY(dms.state().hasError());

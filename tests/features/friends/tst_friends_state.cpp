@@ -271,7 +271,7 @@ private Q_SLOTS:
         f.injectFailure(QStringLiteral("GET"), QStringLiteral("/friends/blocked"));
         syncWait(f.blocked().refresh());
         QVERIFY(f.blocked().state().hasError());
-        QCOMPARE(usernames(f.blocked().lastList()), QStringList{"eve"});
+        QCOMPARE(usernames(f.blocked().lastValue()), QStringList{"eve"});
         // The next refresh brings it back.
         syncWait(f.blocked().refresh());
         QVERIFY(f.blocked().state().isData());
@@ -300,13 +300,13 @@ private Q_SLOTS:
         f.signInAndLoad();
         QStringList seen;
         const auto record = [&] {
-            for (const FriendInfo& friendOfTheShown : f.friends().lastList()) {
+            for (const FriendInfo& friendOfTheShown : f.friends().lastValue()) {
                 seen << friendOfTheShown.username;
             }
-            for (const PendingRequest& r : f.requests().lastList()) {
+            for (const PendingRequest& r : f.requests().lastValue()) {
                 seen << r.username;
             }
-            for (const FriendInfo& b : f.blocked().lastList()) {
+            for (const FriendInfo& b : f.blocked().lastValue()) {
                 seen << b.username;
             }
         };
@@ -314,7 +314,7 @@ private Q_SLOTS:
                                   f.c.watch(blockedUsersProvider.ref(), record)};
         f.switchTo(f.other);
         QTRY_VERIFY(f.friends().state().isData() && f.requests().state().isData() && f.blocked().state().isData());
-        QCOMPARE(usernames(f.friends().lastList()), (QStringList{"ada", "fay"}));
+        QCOMPARE(usernames(f.friends().lastValue()), (QStringList{"ada", "fay"}));
         for (const char* hers : {"bo", "cy", "dee", "eve"}) {
             QVERIFY2(!seen.contains(QLatin1String(hers)), hers);
         }
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QVERIFY2(!f.allAnswered(), "the answer must arrive after the switch");
         QTRY_VERIFY(f.allAnswered());
         FriendsFixture::settle();
-        QCOMPARE(usernames(f.friends().lastList()), (QStringList{"ada", "cy"}));
+        QCOMPARE(usernames(f.friends().lastValue()), (QStringList{"ada", "cy"}));
         // Whether the old session's request succeeds is the REST client's business.
         try {
             syncWait(std::move(removal));

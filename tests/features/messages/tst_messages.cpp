@@ -339,11 +339,12 @@ private Q_SLOTS:
         }));
     }
 
-    // After a reconnect the first page is fetched again; what arrived meanwhile and what is still
-    // this client's own stays on top, older pages go.
+    // After a reconnect the first page of the channel shown is fetched again; what arrived
+    // meanwhile and what is still this client's own stays on top, older pages go.
     void reconnectMerge()
     {
         MessagesFixture f;
+        const state::Watch screen = f.c.watch(messagesProvider(f.channelId)); // the channel on screen
         f.messages().addHistory(f.channelId, f.other.id, 120);
         f.opened();
         syncWait(f.list().loadMore());
@@ -370,6 +371,7 @@ private Q_SLOTS:
     void anOlderPageAnsweredAfterARefetchIsDropped()
     {
         MessagesFixture f;
+        const state::Watch screen = f.c.watch(messagesProvider(f.channelId)); // the channel on screen
         f.messages().addHistory(f.channelId, f.other.id, 120);
         f.opened();
         f.backend.inject(delayed("GET", 400));

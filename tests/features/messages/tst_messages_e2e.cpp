@@ -2,6 +2,7 @@
 // both, also when the backend drops every connection in the middle of a burst.
 
 #include <algorithm>
+#include <map>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -64,7 +65,16 @@ struct Client {
     }
 
     RealtimeManager& realtime() { return *c.read(realtimeManagerProvider.ref()).value(); }
-    MessagesNotifier& list(const QString& channelId) { return c.read(messagesProvider(channelId)); }
+    // The channel's list, on this client's screen from its first look on (a channel not
+    // shown is caught up only once it is shown again).
+    MessagesNotifier& list(const QString& channelId)
+    {
+        if (!screens.contains(channelId)) {
+            screens.emplace(channelId, c.watch(messagesProvider(channelId)));
+        }
+        return c.read(messagesProvider(channelId));
+    }
+    std::map<QString, state::Watch> screens;
     MessageList messages(const QString& channelId)
     {
         const MessageList* l = list(channelId).valueOrNull();

@@ -152,6 +152,7 @@ private Q_SLOTS:
             f.servers().addMember(id, f.account.id);
         }
         f.signIn();
+        const state::Watch rail = f.c.watch(serversProvider.ref()); // the rail shows the list
         QCOMPARE(f.loadedServers().size(), 2);
         f.c.read(selectedServerIdProvider.ref()).set(a);
         syncWait(f.serverList().leaveServer(a));
@@ -172,6 +173,7 @@ private Q_SLOTS:
         f.servers().addServer(f.account.id, QStringLiteral("Mine"));
         f.backend.inject({QStringLiteral("GET"), QStringLiteral("/servers"), 1, 503});
         f.signIn();
+        const state::Watch rail = f.c.watch(serversProvider.ref()); // the rail shows the list
         f.loadedServers();
         QVERIFY(f.serverList().state().hasError());
         f.reconnect();
@@ -185,6 +187,7 @@ private Q_SLOTS:
         const QString gone = f.servers().addServer(f.other.id, QStringLiteral("Gone"));
         f.servers().addMember(gone, f.account.id);
         f.signIn();
+        const state::Watch rail = f.c.watch(serversProvider.ref()); // the rail shows the list
         QCOMPARE(f.loadedServers().size(), 1);
         // The reload after the reconnect is answered late, with the list as it was before.
         const QJsonObject stale{{"servers", QJsonArray{f.backend.store().serverFor(gone, f.account.id)}}};

@@ -21,7 +21,7 @@ namespace {
 
 bool isBlocked(state::Container& container, const QString& userId)
 {
-    const QList<FriendInfo> blocked = container.read(blockedUsersProvider.ref()).lastList();
+    const QList<FriendInfo> blocked = container.read(blockedUsersProvider.ref()).lastValue();
     return std::any_of(blocked.cbegin(), blocked.cend(), [&](const FriendInfo& f) { return f.userId == userId; });
 }
 

@@ -155,9 +155,9 @@ ProfileCardFacts ProfileCardLoader::facts() const
         facts.roles = _container.exists(rolesProvider(*_serverId)) ? _container.read(rolesProvider(*_serverId)).valueOrNull()
                                                                     : nullptr;
     }
-    facts.friendIds = idsOf(_container.read(friendsProvider.ref()).lastList());
-    facts.pendingIds = idsOf(_container.read(pendingRequestsProvider.ref()).lastList());
-    facts.blockedIds = idsOf(_container.read(blockedUsersProvider.ref()).lastList());
+    facts.friendIds = idsOf(_container.read(friendsProvider.ref()).lastValue());
+    facts.pendingIds = idsOf(_container.read(pendingRequestsProvider.ref()).lastValue());
+    facts.blockedIds = idsOf(_container.read(blockedUsersProvider.ref()).lastValue());
     return facts;
 }
 
@@ -261,7 +261,7 @@ QCoro::Task<> ProfileCardLoader::_showOverflow(QWidget* buttonWidget, bool isSel
         co_return;
     }
     BlockedUsersNotifier& blockedList = _container.read(blockedUsersProvider.ref());
-    const bool blocked = !isSelf && idsOf(blockedList.lastList()).contains(_userId);
+    const bool blocked = !isSelf && idsOf(blockedList.lastValue()).contains(_userId);
     QPointer<BlockedUsersNotifier> blockedNow(&blockedList);
     const QString name = shownName();
     const QString userId = _userId;
