@@ -126,6 +126,56 @@ private Q_SLOTS:
         f.grab(view, QStringLiteral("voice-view-connected.png"));
     }
 
+    // In a call the view's one strip above the people tells the call's state beside the
+    // microphone's level; out of it no strip shows at all (none holding a lone glyph), and the
+    // audio settings are at hand in both, beside the call's buttons or beside Join Voice.
+    void oneStripTellsTheCallAndNoneShowsOutOfIt()
+    {
+        ViewsFixture f;
+        VoiceChannelView* view = f.openLounge();
+        auto settingsShown = [view] {
+            for (QAbstractButton* b : view->findChildren<QAbstractButton*>()) {
+                if (b->accessibleName() == QLatin1String("Audio Settings") && b->isVisible()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        auto* state = view->findChild<QWidget*>(QStringLiteral("voiceCallState"));
+        auto* level = view->findChild<QWidget*>(QStringLiteral("voiceLevelStrip"));
+        QVERIFY(state && level);
+        QTRY_VERIFY(state->isVisible() && level->isVisible());
+        const QRect strip(level->mapTo(view, QPoint()), level->size());
+        QVERIFY(strip.contains(state->mapTo(view, state->rect().center())));
+        QCOMPARE(strip.top(), 0); // nothing above it
+        QVERIFY(settingsShown());
+        f.grab(view, QStringLiteral("voice-view-strip.png"));
+
+        QAbstractButton* leave = nullptr;
+        for (QAbstractButton* b : view->controlBar()->findChildren<QAbstractButton*>()) {
+            if (b->accessibleName() == QLatin1String("Disconnect")) {
+                leave = b;
+            }
+        }
+        QVERIFY(leave);
+        QTest::mouseClick(leave, Qt::LeftButton);
+        QTRY_VERIFY(view->joinBar()->isVisible());
+        QVERIFY(!level->isVisible());
+        // Whatever shows first sits where the view starts: the main area, not a strip.
+        int top = view->height();
+        for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && child->height() > 1) {
+                top = std::min(top, child->y());
+                if (child->y() == 0) {
+                    QVERIFY2(child->height() > view->height() / 2, qPrintable(child->objectName()));
+                }
+            }
+        }
+        QCOMPARE(top, 0);
+        QVERIFY(settingsShown());
+        f.grab(view, QStringLiteral("voice-view-left.png"));
+    }
+
     void theCallItIsInIsAttachedToNotJoinedAgain()
     {
         ViewsFixture f;

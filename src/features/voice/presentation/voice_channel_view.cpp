@@ -78,10 +78,8 @@ VoiceChannelView::VoiceChannelView(state::Container& container, QString channelI
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildHeader());
-    column->addWidget(new Divider(Qt::Horizontal, this));
-    column->addWidget(buildBanner());
     column->addWidget(buildLevelRow());
+    column->addWidget(buildBanner());
     column->addWidget(buildMain(), 1);
     column->addWidget(buildJoinBar());
     column->addWidget(buildControls());
@@ -149,30 +147,6 @@ QString VoiceChannelView::mainText() const
 
 QString VoiceChannelView::shownShareLabel() const { return _video && _shareBox->isVisible() ? _videoLabel : QString(); }
 
-QWidget* VoiceChannelView::buildHeader()
-{
-    auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 12, 12, 12);
-    row->setSpacing(10);
-    // The channel screen's bar above names the channel; this line tells the call's state.
-    _badgeBox = tintBox(&HalvoColors::statusOnline, 0.15, 11);
-    auto* badge = new QHBoxLayout(_badgeBox);
-    badge->setContentsMargins(8, 3, 10, 3);
-    badge->setSpacing(6);
-    _badgeDot = new TintDot(&HalvoColors::statusOnline, 8);
-    badge->addWidget(_badgeDot, 0, Qt::AlignVCenter);
-    _badge = new TextLabel(TextStyle::labelSmall, &HalvoColors::statusOnline);
-    badge->addWidget(_badge);
-    row->addWidget(_badgeBox);
-    row->addStretch(1);
-    auto* settings = new IconButton(QStringLiteral("settings_voice"), 20, &HalvoColors::textSecondary, QSize(32, 32),
-                                    QStringLiteral("Audio Settings"));
-    connect(settings, &QAbstractButton::clicked, this, [this] { showAudioSettingsDialog(this, _container); });
-    row->addWidget(settings);
-    return header;
-}
-
 QWidget* VoiceChannelView::buildBanner()
 {
     _banner = tintBox(&HalvoColors::accent, 0.12, 0, this);
@@ -190,10 +164,24 @@ QWidget* VoiceChannelView::buildBanner()
 
 QWidget* VoiceChannelView::buildLevelRow()
 {
+    // The call's one strip: the channel screen's bar above names the channel, this tells the
+    // call's state and what the microphone hears. Out of a call it does not show.
     _levelRow = tintBox(&HalvoColors::surface, 1.0, 0, this);
+    _levelRow->setObjectName(QStringLiteral("voiceLevelStrip"));
     auto* row = new QHBoxLayout(_levelRow);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(10);
+    _badgeBox = tintBox(&HalvoColors::statusOnline, 0.15, 11);
+    _badgeBox->setObjectName(QStringLiteral("voiceCallState"));
+    auto* badge = new QHBoxLayout(_badgeBox);
+    badge->setContentsMargins(8, 3, 10, 3);
+    badge->setSpacing(6);
+    _badgeDot = new TintDot(&HalvoColors::statusOnline, 8);
+    badge->addWidget(_badgeDot, 0, Qt::AlignVCenter);
+    _badge = new TextLabel(TextStyle::labelSmall, &HalvoColors::statusOnline);
+    badge->addWidget(_badge);
+    row->addWidget(_badgeBox);
+    row->addSpacing(6);
     _levelIcon = new GlyphView(QStringLiteral("mic"), 16, nullptr, QSize(18, 18));
     _levelIconOff = new GlyphView(QStringLiteral("mic_off"), 16, nullptr, QSize(18, 18));
     row->addWidget(_levelIcon);
@@ -262,9 +250,17 @@ QWidget* VoiceChannelView::buildJoinBar()
     auto* row = new QHBoxLayout(_joinBar);
     row->setContentsMargins(16, 12, 16, 20);
     row->addStretch(1);
+    // As wide as the settings button after it, so that Join Voice stays in the middle.
+    row->addSpacing(8 + 36);
     _joinButton = new PillButton(QStringLiteral("call"), QStringLiteral("Join Voice"));
     connect(_joinButton, &QAbstractButton::clicked, this, [this] { _rejoinVoice(); });
     row->addWidget(_joinButton);
+    // The devices can be set before joining, as during a call from the call's own buttons.
+    row->addSpacing(8);
+    auto* settings = new IconButton(QStringLiteral("settings"), 20, &HalvoColors::textSecondary, QSize(36, 36),
+                                    QStringLiteral("Audio Settings"));
+    connect(settings, &QAbstractButton::clicked, this, [this] { showAudioSettingsDialog(this, _container); });
+    row->addWidget(settings, 0, Qt::AlignVCenter);
     row->addStretch(1);
     return _joinBar;
 }

@@ -91,7 +91,6 @@ private:
     void refresh();
     void refreshUsers();
     void refreshShare();
-    QWidget* buildHeader();
     QWidget* buildBanner();
     QWidget* buildLevelRow();
     QWidget* buildMain();
