@@ -70,8 +70,12 @@ QList<T> answerList(const ApiResponse& answer, const char* key, Read read)
     if (!list.isArray()) {
         throw std::runtime_error(std::string("the answer has no \"") + key + "\" list");
     }
+    const QJsonArray elements = list.toArray();
     QList<T> out;
-    for (const QJsonValue& element : list.toArray()) {
+    // Of the exact size: a list grown by appending keeps up to as much room again unused,
+    // which for a large server's members is a hundred bytes a member.
+    out.reserve(elements.size());
+    for (const QJsonValue& element : elements) {
         out.append(read(element));
     }
     return uniqueById(std::move(out));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #include <QPointer>
@@ -113,10 +114,11 @@ QCoro::Task<MembersNotifier::Fetched> MembersNotifier::_fetch()
             read.first.members = answerList<ServerMemberInfo>(answer, "members", [](const QJsonValue& v) {
                 return ServerMemberInfo::fromJson(v.toObject());
             });
-            read.first.places.reserve(read.first.members.size());
-            for (qsizetype i = 0; i < read.first.members.size(); ++i) {
-                read.first.places.insert(read.first.members.at(i).userId, i);
-            }
+            const MemberList& members = read.first.members;
+            read.first.byUser.resize(members.size());
+            std::iota(read.first.byUser.begin(), read.first.byUser.end(), 0);
+            std::sort(read.first.byUser.begin(), read.first.byUser.end(),
+                      [&members](qint32 a, qint32 b) { return members.at(a).userId < members.at(b).userId; });
         } catch (...) {
             read.second = std::current_exception();
         }
@@ -148,7 +150,7 @@ QCoro::Task<> MembersNotifier::_load(bool reportFailure)
     --self->_running;
     if (answer && self->_fetches.claim(ticket)) {
         MemberList list = std::move(answer->members);
-        self->_places = std::move(answer->places);
+        self->_byUser = std::move(answer->byUser);
         for (const PresenceChange& change : std::as_const(self->_heard)) {
             if (change.serial > since) {
                 list = withPresence(std::move(list), change.userId, change.status);
@@ -203,15 +205,18 @@ void MembersNotifier::_onServerEvent(const RealtimeMessage& message)
         return;
     }
     QList<qsizetype> changed;
-    const qsizetype place = _places.value(user.toString(), -1);
-    if (place >= 0 && place < list->size() && list->at(place).userId == user.toString()) {
-        if (list->at(place).status != *status) {
-            changed.append(place);
+    const QString id = user.toString();
+    if (_byUser.size() == list->size()) {
+        const auto at = std::lower_bound(_byUser.cbegin(), _byUser.cend(), id, [list](qint32 place, const QString& wanted) {
+            return list->at(place).userId < wanted;
+        });
+        if (at != _byUser.cend() && list->at(*at).userId == id && list->at(*at).status != *status) {
+            changed.append(*at);
         }
-    } else if (place >= 0 || _places.size() != list->size()) {
+    } else {
         // The index is not of this list: the list is searched.
         for (qsizetype i = 0; i < list->size(); ++i) {
-            if (const ServerMemberInfo& m = list->at(i); m.status != *status && m.userId == user.toString()) {
+            if (const ServerMemberInfo& m = list->at(i); m.status != *status && m.userId == id) {
                 changed.append(i);
             }
         }

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -62,7 +61,7 @@ private:
 
     struct Fetched {
         MemberList members;
-        QHash<QString, qsizetype> places; // user id → place in `members`
+        QList<qint32> byUser; // the places in `members`, in the order of their user ids
     };
 
     QString serverId() const { return arg(); }
@@ -88,8 +87,10 @@ private:
     int _running = 0;
     quint64 _version = 0;
     QList<qsizetype> _presenceChangedAt;
-    // Each member's place in the list shown, by user id, as its answer gave it.
-    QHash<QString, qsizetype> _places;
+    // The places in the list shown, in the order of their user ids: a presence change finds
+    // its member in a few comparisons, for four bytes a member (a hash by user id took ten
+    // times that).
+    QList<qint32> _byUser;
 };
 
 // Keyed by the server id; kept for the whole run once created.
