@@ -51,6 +51,7 @@
 #include "core/a11y_check.h"
 #include "core/grab_check.h"
 #include "shared/keyboard_test_support.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
 #include "tools/devbackend/dev_store.h"
@@ -618,9 +619,12 @@ private Q_SLOTS:
         QTRY_COMPARE(rail->serverIcons().size(), 2);
         // Tiles that arrive with the list are shown a moment later, as the layout gets to them.
         QTRY_VERIFY(rail->serverIcons().first()->isVisible() && rail->serverIcons().last()->isVisible());
-        // The new screen has the focus on its first control, not on a pane's edge.
+        // The new screen has the focus on its first control, not on a pane's edge, and shows
+        // it with the ring, as the keyboard that signed in goes on from there.
         QTRY_VERIFY(focusOnNamedControl());
         QVERIFY(shell->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(KeyboardList::showsFocusMark(QApplication::focusWidget()));
+        grab(QStringLiteral("2_signed_in"));
 
         // A text channel with messages on one of the demo user's servers.
         QString channelId;

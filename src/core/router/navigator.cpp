@@ -11,6 +11,7 @@
 
 #include "core/router/dialog_host.h"
 #include "core/router/focus_region.h"
+#include "core/router/input_source.h"
 #include "core/theme/tokens.h"
 
 namespace ostrim {
@@ -193,8 +194,10 @@ void Navigator::settleFocus(QWidget* page, QPointer<QWidget> pick, QPointer<QWid
         to = firstNamedControl(page);
     }
     if (to) {
+        // After a key (a sign-in by Return, a menu entry chosen by keys) the control shows the
+        // ring the keyboard would give it; after a click it shows none.
         if (to != fw) {
-            to->setFocus(Qt::OtherFocusReason);
+            to->setFocus(lastInputWasKeyboard() ? Qt::TabFocusReason : Qt::OtherFocusReason);
         }
         return;
     }

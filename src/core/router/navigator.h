@@ -36,7 +36,8 @@ struct PageSpec {
 // property "ostrimLandingFocus" (where its keys go, as a conversation's composer), else to
 // the page's first named control in reading order (panes left to right, each from the top). Controls marked with the property
 // "ostrimNoLandingFocus" (the splitters between panes) never take it so. While the page has
-// no such control yet (it is loading), the focus follows once it has one.
+// no such control yet (it is loading), the focus follows once it has one. It comes with the
+// focus ring when the user's last press was a key.
 
 class Navigator : public QWidget {
     Q_OBJECT

@@ -209,6 +209,20 @@ private Q_SLOTS:
         QCOMPARE(f.table()->segment(), FriendsSegment::all);
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.table()->filterField()->field());
+        // The filter's box rings the field, not only its caret; a click shows no ring.
+        detail::SearchField* filter = f.table()->filterField();
+        const QPoint onEdge(1, filter->height() / 2);
+        const QPoint inside(4, filter->height() / 2);
+        QVERIFY(test::markContrast(filter, onEdge, inside) >= 3.0);
+        test::grabInBothThemes(f.screen->window(), QStringLiteral("focus-friends-filter"));
+        filter->field()->clearFocus();
+        QVERIFY(test::markContrast(filter, onEdge, inside) < 1.2);
+        QTest::mouseClick(filter->field(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), filter->field());
+        QVERIFY(test::markContrast(filter, onEdge, inside) < 1.2);
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), filter->field());
         press(Qt::Key_Tab);
         detail::TableRow* cy = f.row(QStringLiteral("cy"));
         QCOMPARE(QApplication::focusWidget(), cy);

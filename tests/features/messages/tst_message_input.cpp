@@ -289,6 +289,37 @@ private Q_SLOTS:
 
     // What Send hands on and which backend call follows, by the text's prefix and by whether
     // the composer is editing (an edit is saved as written, never run as a command).
+    void theBoxRingsTheFieldReachedByTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("Tab from the upload button") << true;
+        QTest::newRow("a click in the field") << false;
+    }
+    // Reached by the keyboard, the box around the field shows the focus ring, not only a caret
+    // a user has to look for; a click shows no ring.
+    void theBoxRingsTheFieldReachedByTheKeyboard()
+    {
+        QFETCH(bool, byKeyboard);
+        Composer c;
+        QWidget* box = c.input->field()->parentWidget();
+        const QPoint onEdge(2, box->height() / 2);
+        const QPoint inside(5, box->height() / 2);
+        QVERIFY(test::markContrast(box, onEdge, inside) < 1.2);
+        if (byKeyboard) {
+            c.input->attachButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(c.input->attachButton(), Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(c.input->field()->viewport(), Qt::LeftButton);
+        }
+        QCOMPARE(QApplication::focusWidget(), c.input->field());
+        if (byKeyboard) {
+            QVERIFY(test::markContrast(box, onEdge, inside) >= 3.0);
+            test::grabInBothThemes(c.window.window.get(), QStringLiteral("focus-composer"));
+        } else {
+            QVERIFY(test::markContrast(box, onEdge, inside) < 1.2);
+        }
+    }
+
     void sendByPrefix_data()
     {
         QTest::addColumn<QString>("text");

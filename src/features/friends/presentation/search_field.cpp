@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/theme_change.h"
 
@@ -31,6 +33,7 @@ SearchField::SearchField(const QString& placeholder, ColorSlot fill, qreal radiu
     _spinner->hide();
     row->addWidget(_spinner);
     setFocusProxy(_field);
+    _focus = new KeyboardFocus(_field, this);
 }
 
 void SearchField::setBusy(bool busy) { _spinner->setVisible(busy); }
@@ -42,8 +45,12 @@ void SearchField::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(HalvoColorsContext::colors(this).*_fill);
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    p.setBrush(c.*_fill);
     p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+    if (_focus->shown()) {
+        paintInnerFocusRing(p, QRectF(rect()), _radius, focusMarkColor(c));
+    }
 }
 
 } // namespace ostrim::detail

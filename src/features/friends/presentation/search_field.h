@@ -12,8 +12,11 @@ class ProgressSpinner;
 
 namespace detail {
 
+class KeyboardFocus;
+
 // A borderless text field on a rounded fill with a search glyph in front and, while
-// something is being looked up, a small spinner at its end.
+// something is being looked up, a small spinner at its end. The fill shows the focus ring
+// while the field has the focus from the keyboard.
 class SearchField : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,7 @@ private:
     qreal _radius;
     QLineEdit* _field;
     ProgressSpinner* _spinner;
+    KeyboardFocus* _focus;
 };
 
 } // namespace detail

@@ -9,6 +9,8 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "shared/widgets/focus_ring.h"
+#include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/theme_change.h"
@@ -83,7 +85,13 @@ void ComposerBox::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(_dragging() ? QPen(c.accent, 1.5) : Qt::NoPen);
     p.setBrush(c.surfaceRaised);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.drawRoundedRect(shape, 10, 10);
+    if (_focus && _focus->shown() && !_dragging()) {
+        paintInnerFocusRing(p, shape, 10, focusMarkColor(c));
+    }
 }
+
+void ComposerBox::ringFor(QWidget* field) { _focus = new KeyboardFocus(field, this); }
 
 } // namespace ostrim::detail

@@ -24,16 +24,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The box around the field and its buttons: an accent outline while files are dragged over it.
+class KeyboardFocus;
+
+// The box around the field and its buttons: an accent outline while files are dragged over it,
+// the focus ring while the field has the focus from the keyboard.
 class ComposerBox : public QWidget {
 public:
     ComposerBox(std::function<bool()> dragging, QWidget* parent);
+    void ringFor(QWidget* field);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<bool()> _dragging;
+    KeyboardFocus* _focus = nullptr;
 };
 
 } // namespace ostrim::detail

@@ -64,7 +64,8 @@ MessageInput::MessageInput(state::Container& container, QString channelId, std::
     _dropZone = new detail::DropZone(this);
     column->addWidget(_dropZone);
 
-    _box = new detail::ComposerBox([this] { return _dragging; }, this);
+    auto* box = new detail::ComposerBox([this] { return _dragging; }, this);
+    _box = box;
     _box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(_box);
     row->setContentsMargins(6, 4, 6, 4);
@@ -83,6 +84,7 @@ MessageInput::MessageInput(state::Container& container, QString channelId, std::
         }
     });
     row->addWidget(_field, 1, Qt::AlignBottom);
+    box->ringFor(_field);
     auto* emoji = new detail::IconButton(QStringLiteral("emoji_emotions"), 22, &HalvoColors::textSecondary,
                                          QSize(32, 32), QStringLiteral("Emoji"), _box);
     connect(emoji, &QAbstractButton::clicked, this, &MessageInput::showEmojiPicker);
