@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "core/a11y_check.h"
 #include "core/network/log_capture.h"
 #include "features/game_room/game_room_providers.h"
 #include "features/game_room/presentation/cs2_match_card.h"
@@ -666,6 +667,7 @@ private Q_SLOTS:
         QVERIFY(!token.isEmpty());
         const QString config = dialog->findChild<QPlainTextEdit*>("configText")->toPlainText();
         QVERIFY(config.contains(token));
+        OSTRIM_VERIFY_NAMED(dialog);
         auto* copy = dialog->findChild<ostrim::detail::KitButton*>("copyConfigButton");
         copy->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), config);

@@ -598,6 +598,9 @@ private Q_SLOTS:
         QCOMPARE(control->button()->toolTip(), QStringLiteral("Screen share brightness"));
         control->button()->click();
         QCOMPARE(control->button()->toolTip(), QStringLiteral("Hide brightness"));
+        // Opened, the slider is a control a reader names too.
+        control->show();
+        OSTRIM_VERIFY_NAMED(control);
         control->slider()->slider()->moveTo(brightness);
         QVERIFY(qFuzzyCompare(video->dimOpacity() + 1, dim + 1));
         QCOMPARE(control->percentText(), percent);

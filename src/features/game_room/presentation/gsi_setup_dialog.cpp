@@ -70,6 +70,7 @@ GsiSetupDialog::GsiSetupDialog(state::Container& container, QString channelId, Q
     _saveStep = new detail::TextLabel(QString(), TextStyle::bodySmall);
     _configText = new QPlainTextEdit;
     _configText->setObjectName(QStringLiteral("configText"));
+    _configText->setAccessibleName(QStringLiteral("Config"));
     _configText->setReadOnly(true);
     _configText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _configText->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -208,6 +208,7 @@ ScreenShareBrightnessSlider::ScreenShareBrightnessSlider(double value, std::func
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _slider = new detail::ThinSlider(0.5, 1.0, value, std::move(onChanged), this);
+    _slider->setAccessibleName(QStringLiteral("Screen share brightness"));
     layout->addWidget(_slider);
 }
 
