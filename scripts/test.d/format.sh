@@ -24,7 +24,7 @@ case "$out" in
   "" | *"no modified files to format"* | *"clang-format did not modify any files"*)
     echo "format: the lines changed since $(git rev-parse --short "$base") follow .clang-format" ;;
   *)
-    echo "format: lines changed since $(git rev-parse --short "$base") that .clang-format would write otherwise (git-clang-format-14 $(git rev-parse --short "$base") applies it):" >&2
+    echo "format: lines changed since $(git rev-parse --short "$base") that .clang-format would write otherwise (git-clang-format-14 -f $(git rev-parse --short "$base") applies it):" >&2
     echo "$out" >&2
     exit 1 ;;
 esac

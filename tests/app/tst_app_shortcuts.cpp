@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "core/grab_check.h"
 #include "app/app_shortcuts.h"
 #include "app/shortcut_sheet.h"
 #include "core/a11y_check.h"
@@ -512,8 +513,8 @@ private Q_SLOTS:
         QCOMPARE(caps.at(5), QStringLiteral("Ctrl \u21E7 M"));
         QTest::qWait(50); // the sheet paints before the picture
         OSTRIM_VERIFY_NAMED(f.window.window.get());
-        f.window.window->grab().save(
-            QStringLiteral("%1/shortcut_sheet_%2.png").arg(QCoreApplication::applicationDirPath(), light ? "light" : "dark"));
+        OSTRIM_VERIFY_GRAB(
+            test::grabView(f.window.window.get(), QStringLiteral("shortcut_sheet_%1.png").arg(light ? "light" : "dark")));
         // A click outside dismisses it.
         QTest::mouseClick(sheet->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4));
         QTRY_COMPARE(f.dialogs(), 0);

@@ -3,6 +3,7 @@
 
 #include <QEnterEvent>
 
+#include "core/grab_check.h"
 #include "app/breadcrumb.h"
 #include "app/caption_button.h"
 #include "app/title_bar.h"
@@ -67,7 +68,7 @@ struct FrameFixture : WindowFixture {
     {
         QTest::qWait(30); // the hover tweens settle before the picture
         OSTRIM_VERIFY_NAMED(bar());
-        bar()->grab().save(QStringLiteral("%1/title_bar_%2.png").arg(QCoreApplication::applicationDirPath(), name));
+        OSTRIM_VERIFY_GRAB(test::grabView(bar(), QStringLiteral("title_bar_%1.png").arg(name)));
     }
 };
 

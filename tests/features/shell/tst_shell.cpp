@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "core/grab_check.h"
 #include "core/layout/pane_layout_provider.h"
 #include "core/network/network_config.h"
 #include "core/network/realtime_providers.h"
@@ -174,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(log.told(QAccessible::Alert, QAccessible::AlertMessage, banner->text()));
         QVERIFY(banner->height() > 0);
         QTest::qWait(20); // the banner paints before the picture
-        f.w.window->grab(QRect(0, 0, 900, 120)).save(QStringLiteral("%1/shell_banner.png").arg(QCoreApplication::applicationDirPath()));
+        OSTRIM_VERIFY_GRAB(test::grabView(banner, QStringLiteral("shell_banner.png"), f.w.window.get(), 12));
         QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
         QTRY_VERIFY(banner->isHidden());

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include "core/grab_check.h"
 #include "core/router/dialog_host.h"
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
@@ -458,7 +459,6 @@ void UpdateDialogTest::twoChecksOneRequestOneDialog()
 
 void UpdateDialogTest::grabStates()
 {
-    const QString dir = QCoreApplication::applicationDirPath();
     for (const bool light : {false, true}) {
         const QString theme = light ? QStringLiteral("light") : QStringLiteral("dark");
         {
@@ -468,12 +468,12 @@ void UpdateDialogTest::grabStates()
             UpdateDialog* d = f.open(std::make_shared<bool>(false), info);
             QVERIFY(d);
             OSTRIM_VERIFY_NAMED(&*f.window);
-            QVERIFY(f.window->grab().save(dir + QStringLiteral("/update-dialog-idle-%1.png").arg(theme)));
+            OSTRIM_VERIFY_GRAB(test::grabView(&*f.window, QStringLiteral("update-dialog-idle-%1.png").arg(theme)));
             f.updates().setDownload(Download::stalled);
             QTest::mouseClick(d->startButton(), Qt::LeftButton);
             QTRY_COMPARE(d->percentText(), QStringLiteral("40%"));
             QCoreApplication::processEvents();
-            QVERIFY(f.window->grab().save(dir + QStringLiteral("/update-dialog-downloading-%1.png").arg(theme)));
+            OSTRIM_VERIFY_GRAB(test::grabView(&*f.window, QStringLiteral("update-dialog-downloading-%1.png").arg(theme)));
             QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
         }
         {
@@ -483,7 +483,7 @@ void UpdateDialogTest::grabStates()
             QTest::mouseClick(d->startButton(), Qt::LeftButton);
             QTRY_VERIFY(d->state().error.has_value());
             QCoreApplication::processEvents();
-            QVERIFY(f.window->grab().save(dir + QStringLiteral("/update-dialog-failed-%1.png").arg(theme)));
+            OSTRIM_VERIFY_GRAB(test::grabView(&*f.window, QStringLiteral("update-dialog-failed-%1.png").arg(theme)));
         }
     }
 }

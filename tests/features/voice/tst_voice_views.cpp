@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "core/grab_check.h"
 #include "core/router/dialog_host.h"
 #include "features/notifications/notification_sound_service.h"
 #include "features/voice/presentation/screen_share_views.h"
@@ -80,7 +81,7 @@ struct ViewsFixture : VoiceCallFixture {
     void grab(QWidget* w, const QString& name)
     {
         OSTRIM_VERIFY_NAMED(w);
-        w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+        OSTRIM_VERIFY_GRAB(test::grabView(w, name));
     }
 };
 
