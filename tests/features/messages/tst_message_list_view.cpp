@@ -355,6 +355,57 @@ private Q_SLOTS:
         QVERIFY(!paint(r, 1).isNull());
     }
 
+    // A message of many reactions shows the first ones as chips and counts the rest in one
+    // more chip, which presses nothing: its size no longer grows with the reactions past them.
+    void manyReactionsShowTheFirstAndCountTheRest_data()
+    {
+        QTest::addColumn<int>("reactions");
+        QTest::newRow("as many as are shown") << MessageRow::kShownReactions;
+        QTest::newRow("one more") << MessageRow::kShownReactions + 1;
+        QTest::newRow("ten thousand") << 10000;
+    }
+    void manyReactionsShowTheFirstAndCountTheRest()
+    {
+        QFETCH(int, reactions);
+        const auto withReactions = [](int count) {
+            Message m = message("1", "u", "hi");
+            for (int i = 0; i < count; ++i) {
+                m.reactions.append({QStringLiteral("r%1").arg(i), 1, false, {}});
+            }
+            return m;
+        };
+        const auto chipsOf = [](const MessageRow& r, QRect* lastChip, QRect* add) {
+            QStringList chips;
+            for (const detail::RowItem& item : r.keyboardItems()) {
+                if (item.part == RowPart::reaction) {
+                    chips << item.name;
+                    *lastChip = item.rect;
+                } else if (item.part == RowPart::addReaction) {
+                    *add = item.rect;
+                }
+            }
+            return chips;
+        };
+        const MessageRow r = row(withReactions(reactions));
+        QRect lastChip, add, addWhenAllShown, unused;
+        const QStringList chips = chipsOf(r, &lastChip, &add);
+        chipsOf(row(withReactions(MessageRow::kShownReactions)), &unused, &addWhenAllShown);
+        QCOMPARE(chips.size(), MessageRow::kShownReactions);
+        QCOMPARE(chips.last(), QStringLiteral("r%1, 1").arg(MessageRow::kShownReactions - 1));
+        const bool counted = reactions > MessageRow::kShownReactions;
+        // The count stands between the last chip shown and the add chip.
+        QCOMPARE(add != addWhenAllShown, counted);
+        if (counted) {
+            const QPoint onCount = add.left() > MessageRow::kContentLeft
+                                       ? QPoint(add.left() - 14, add.center().y())
+                                       : QPoint(lastChip.right() + 14, lastChip.center().y());
+            const detail::RowHit hit = r.hitTest(onCount, false);
+            QVERIFY(hit.part != RowPart::reaction && hit.part != RowPart::addReaction);
+            QCOMPARE(r.height(), row(withReactions(MessageRow::kShownReactions + 1)).height());
+        }
+        QVERIFY(!paint(r, 1).isNull());
+    }
+
     // A message whose time could not be read shows no time, and no neighbour groups with it.
     void aMessageWithoutATimeShowsNone()
     {

@@ -30,6 +30,8 @@ constexpr qreal kEditedGap = 4;
 const QString kEditedMark = QStringLiteral("(edited)");
 constexpr int kChipHeight = 24;
 constexpr int kChipGap = 4;
+// The chip that counts the reactions past the ones shown.
+constexpr int kMoreChip = -2;
 constexpr int kFilePadding = 12;
 constexpr int kFileIcon = 20;
 constexpr int kActionsPadding = 1;
@@ -294,7 +296,11 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
             _chips.push_back({QRect(x, y, w, kChipHeight), reaction});
             x += w + kChipGap;
         };
-        for (int i = 0; i < int(message.reactions.size()); ++i) {
+        // Every chip's text is measured, a colour emoji dearly: past the first ones a message
+        // shows how many more it has, so a message of ten thousand distinct reactions is laid
+        // out as fast as one of a hundred.
+        const int shownReactions = std::min(int(message.reactions.size()), kShownReactions);
+        for (int i = 0; i < shownReactions; ++i) {
             const Reaction& r = message.reactions.at(i);
             const qreal count = advance(f.count, countText(r.count));
             // A chip is never wider than the content: a longer text is cut with an ellipsis.
@@ -306,6 +312,10 @@ MessageRow::MessageRow(const Message& message, bool grouped, int width, const Ro
             const int w = std::min(cw, int(std::ceil(8 + emojiWidth(f.emoji, shown) + 4 + count + 8)));
             place(w, i);
             _chipTexts.push_back(std::move(shown));
+        }
+        if (const qsizetype rest = message.reactions.size() - shownReactions; rest > 0) {
+            _moreReactions = QStringLiteral("+") + QString::number(rest);
+            place(int(std::ceil(8 + advance(f.count, _moreReactions) + 8)), kMoreChip);
         }
         place(8 + 14 + 8, -1);
         y += kChipHeight;
@@ -479,6 +489,15 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
             continue;
         }
         const QRectF box = QRectF(chip.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (chip.reaction == kMoreChip) {
+            p.setPen(QPen(c.border, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box, 12, 12);
+            p.setFont(f.count);
+            p.setPen(c.textSecondary);
+            p.drawText(box, Qt::AlignCenter, _moreReactions);
+            continue;
+        }
         if (chip.reaction < 0) {
             p.setPen(QPen(c.border, 1));
             p.setBrush(c.surfaceRaised);
@@ -570,7 +589,7 @@ RowHit MessageRow::hitTest(QPoint local, bool actionsShown) const
         return {RowPart::dismiss};
     }
     for (const Chip& chip : _chips) {
-        if (chip.rect.contains(local)) {
+        if (chip.rect.contains(local) && chip.reaction != kMoreChip) {
             return {chip.reaction < 0 ? RowPart::addReaction : RowPart::reaction, chip.reaction};
         }
     }
@@ -675,6 +694,9 @@ std::vector<RowItem> MessageRow::keyboardItems() const
         items.push_back({piece.image ? RowPart::image : RowPart::file, piece.attachment, a.url, piece.rect, name});
     }
     for (const Chip& chip : _chips) {
+        if (chip.reaction == kMoreChip) {
+            continue; // a count, nothing to press
+        }
         if (chip.reaction < 0) {
             items.push_back({RowPart::addReaction, -1, {}, chip.rect, QStringLiteral("Add reaction")});
             continue;

@@ -94,6 +94,8 @@ public:
     static constexpr int kColumnGap = 12;
     static constexpr int kContentLeft = kPaddingX + kAvatarColumn + kColumnGap;
     static constexpr int kActionButton = 30;
+    // The reactions shown as chips, in list order; the rest are counted in one more chip.
+    static constexpr int kShownReactions = 100;
 
     // `cardHeights` gives the height of card i of the message at a width (measured by the
     // list from the card's widget, or its estimate while none exists).
@@ -143,7 +145,7 @@ public:
 private:
     struct Chip {
         QRect rect;
-        int reaction; // -1 for the add chip
+        int reaction; // -1 for the add chip, -2 for the count of those not shown
     };
     struct Piece {
         QRect rect;
@@ -184,6 +186,8 @@ private:
     std::vector<Chip> _chips;
     // Each reaction's text as its chip shows it: bounded, and cut to the chip's widest.
     std::vector<QString> _chipTexts;
+    // "+N" for the reactions past the ones shown; empty when all are.
+    QString _moreReactions;
     QRect _clockRect;
     // Where a grouped row says "(edited)", having no author line to say it on.
     QRectF _editedRect;
