@@ -386,6 +386,28 @@ private Q_SLOTS:
         QTRY_VERIFY((body = list->rowLayout(0)->body()) && body->height() > 200);
         QCOMPARE(qRound(body->usedWidth()), 400);
         QVERIFY2(body->height() < 260, qPrintable(QString::number(body->height())));
+        // Its corners are rounded as an attachment's are: where the picture's edges meet, the
+        // list shows through, while the middle of each edge is the picture's.
+        const auto cornersRounded = [list] {
+            const QImage shown = list->viewport()->grab().toImage();
+            QRect box;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    if (shown.pixelColor(x, y) == QColor(Qt::darkCyan)) {
+                        box |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            if (box.width() < 100) {
+                return false;
+            }
+            const QColor picture(Qt::darkCyan);
+            return shown.pixelColor(box.left(), box.center().y()) == picture
+                   && shown.pixelColor(box.center().x(), box.top()) == picture
+                   && shown.pixelColor(box.topLeft()) != picture && shown.pixelColor(box.topRight()) != picture
+                   && shown.pixelColor(box.bottomLeft()) != picture && shown.pixelColor(box.bottomRight()) != picture;
+        };
+        QTRY_VERIFY(cornersRounded());
         test::grabInBothThemes(s.window.window.get(), QStringLiteral("sent-picture"));
     }
 

@@ -433,6 +433,8 @@ PictureSpec MessageDocument::shownAs(const QUrl& url) const
     spec.url = url;
     spec.size = QSize(limit, limit);
     spec.fit = PictureSpec::Fit::width;
+    // Rounded as an attached picture is: an upload is written into the text.
+    spec.cornerRadius = kPictureCornerRadius;
     return spec;
 }
 

@@ -20,6 +20,9 @@ namespace ostrim::detail {
 // otherwise draw many emoji from a monochrome font.
 QFont withColorEmoji(QFont font);
 
+// The corners of a picture in a message, in its text or attached.
+inline constexpr qreal kPictureCornerRadius = 8;
+
 // How a message body looks: fonts and colours of the theme.
 struct BodyStyle {
     QFont body;

@@ -452,11 +452,12 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         const QRectF box = piece.rect;
         if (piece.image) {
             // The picture comes with its corners cut; only the placeholder is clipped here.
-            if (const QPixmap pic = pictures.picture(a.url, piece.rect.size(), false, 8); !pic.isNull()) {
+            if (const QPixmap pic = pictures.picture(a.url, piece.rect.size(), false, kPictureCornerRadius);
+                !pic.isNull()) {
                 p.drawPixmap(piece.rect, pic);
             } else {
                 p.save();
-                p.setClipPath(roundedPath(box, 8));
+                p.setClipPath(roundedPath(box, kPictureCornerRadius));
                 p.fillRect(box, c.surfaceHigh);
                 Icons::paint(p, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), QStringLiteral("image"),
                              c.textMuted);
