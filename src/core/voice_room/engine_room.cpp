@@ -317,8 +317,10 @@ QCoro::Task<> EngineRoom::probeMediaFlow()
         }
     }
     if (_flow.sample(counts, _clock.elapsed())) {
-        qCInfo(lcVoice).noquote() << (_flow.stalled() ? "[Voice] nothing arrives from the voice server"
-                                                       : "[Voice] the voice server is heard again");
+        qCInfo(lcVoice).noquote() << "[Voice] from the voice server:"
+                                  << (_flow.pathStalled()    ? "nothing arrives"
+                                      : _flow.audioMissing() ? "no audio arrives"
+                                                             : "media arrives");
         Q_EMIT changed();
     }
 }

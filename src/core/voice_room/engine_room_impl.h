@@ -51,9 +51,10 @@ struct LocalPublication {
 
 // Whether the call still carries anything, told from the engine's counts of what its
 // connections received. The engine goes on saying "connected" for several seconds of a cut
-// (and renders silence meanwhile, so its frames cannot tell): here a call reads stalled
-// once nothing at all has come from the media server for a while, connectivity checks
-// included, or once no media has come while someone in the room sends audio.
+// (and renders silence meanwhile, so its frames cannot tell). The path is taken for cut once
+// nothing at all has come from the media server for a while, connectivity checks included;
+// the audio for missing once none has come for a while where it was coming (the path up:
+// someone else's went down, or the server's forwarding did).
 class MediaFlowWatch {
 public:
     // The engine checks each connection every 2.5 s at most, and the server answers.
@@ -80,8 +81,12 @@ public:
             _mediaAt = nowMs;
         }
         _last = counts;
-        const bool stalled = nowMs - _heardAt >= kPathQuietLimitMs || nowMs - _mediaAt >= kMediaQuietLimitMs;
-        return std::exchange(_stalled, stalled) != stalled;
+        const bool pathStalled = nowMs - _heardAt >= kPathQuietLimitMs;
+        const bool audioMissing = nowMs - _mediaAt >= kMediaQuietLimitMs;
+        const bool changed = pathStalled != _pathStalled || audioMissing != _audioMissing;
+        _pathStalled = pathStalled;
+        _audioMissing = audioMissing;
+        return changed;
     }
     // The connections were made anew: their counts start again, and so does the wait.
     void restart(qint64 nowMs)
@@ -90,12 +95,13 @@ public:
         _mediaFlowing = false;
         _heardAt = _mediaAt = nowMs;
     }
-    bool stalled() const { return _stalled; }
+    bool pathStalled() const { return _pathStalled; }
+    bool audioMissing() const { return _audioMissing; }
     void reset()
     {
         _last.reset();
         _mediaFlowing = false;
-        _stalled = false;
+        _pathStalled = _audioMissing = false;
     }
 
 private:
@@ -103,7 +109,8 @@ private:
     qint64 _heardAt = 0;
     qint64 _mediaAt = 0;
     bool _mediaFlowing = false;
-    bool _stalled = false;
+    bool _pathStalled = false;
+    bool _audioMissing = false;
 };
 
 class EngineRoom : public VoiceRoom {
@@ -120,7 +127,12 @@ public:
     // Connected with nothing arriving reads as reconnecting: what the user hears is a cut.
     RoomConnectionState connectionState() const override
     {
-        return _state == RoomConnectionState::connected && _flow.stalled() ? RoomConnectionState::reconnecting : _state;
+        return _state == RoomConnectionState::connected && _flow.pathStalled() ? RoomConnectionState::reconnecting
+                                                                                : _state;
+    }
+    bool audioMissing() const override
+    {
+        return connectionState() == RoomConnectionState::connected && _flow.audioMissing();
     }
     QCoro::Task<> connect(QString url, QString token) override;
     QCoro::Task<> disconnect() override;
@@ -130,7 +142,8 @@ public:
     // Nobody is heard speaking while nothing of theirs arrives.
     QStringList activeSpeakers() const override
     {
-        return connectionState() == RoomConnectionState::connected ? _speakers : QStringList();
+        return connectionState() == RoomConnectionState::connected && !_flow.audioMissing() ? _speakers
+                                                                                              : QStringList();
     }
     QCoro::Task<> selectAudioOutput(MediaDeviceInfo device) override;
 

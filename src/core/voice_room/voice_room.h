@@ -144,6 +144,9 @@ public:
     std::optional<RemoteParticipant> remoteParticipant(const QString& identity) const;
     // Identities of who speaks now, loudest first (the own one included).
     virtual QStringList activeSpeakers() const = 0;
+    // Connected, and the path to the server answers, but the audio others send has stopped
+    // coming (their path went down, or the server stopped forwarding it).
+    virtual bool audioMissing() const { return false; }
 
     // Where remote audio plays; a device id that matches no output raises VoiceRoomError.
     virtual QCoro::Task<> selectAudioOutput(MediaDeviceInfo device) = 0;

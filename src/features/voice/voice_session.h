@@ -17,6 +17,8 @@ struct VoiceSession {
     // The connection to the voice server dropped and the engine is trying to get it back:
     // nobody hears us meanwhile.
     bool reconnecting = false;
+    // Connected, but the audio others send stopped coming: we are heard, they are not.
+    bool noAudio = false;
 
     bool operator==(const VoiceSession&) const = default;
 };

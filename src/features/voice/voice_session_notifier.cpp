@@ -295,6 +295,11 @@ void VoiceSessionNotifier::_onRoomChanged()
             _reannounceVoiceState();
         }
     }
+    if (value().connected && value().noAudio != _room->audioMissing()) {
+        VoiceSession next = value();
+        next.noAudio = _room->audioMissing();
+        set(next);
+    }
     const QStringList speakers = _room->activeSpeakers();
     read(activeSpeakersProvider.ref()).set(QSet<QString>(speakers.cbegin(), speakers.cend()));
     _applyGains();

@@ -52,6 +52,17 @@ bool nftables(const QString& rules)
 bool cutNetwork(Cut cut, int port)
 {
     restoreNetwork();
+    if (cut == Cut::otherUsersMedia) {
+        // What the other user's sockets send marks their flows; the answers on those are
+        // dropped too.
+        return nftables(QStringLiteral("add table inet cut\n"
+                                       "add chain inet cut out { type filter hook output priority 0; }\n"
+                                       "add chain inet cut in { type filter hook input priority 0; }\n"
+                                       "add rule inet cut out meta skuid %1 meta l4proto udp ct mark set 1\n"
+                                       "add rule inet cut out meta l4proto udp ct mark 1 drop\n"
+                                       "add rule inet cut in meta l4proto udp ct mark 1 drop\n")
+                            .arg(kOtherUser));
+    }
     QString rules = QStringLiteral("add table inet cut\n"
                                    "add chain inet cut in { type filter hook input priority 0; }\n"
                                    "add rule inet cut in meta l4proto udp drop\n");

@@ -32,8 +32,11 @@ QString enterTestNetwork();
 
 // What a cut of the test network drops: the media (UDP) only, or everything to and from the
 // voice server on `port` as well (a link that went down), or the media but the connectivity
-// checks (a path that stays up to the engines and carries nothing).
-enum class Cut { media, link, mediaButChecks };
+// checks (a path that stays up to the engines and carries nothing), or the media of a peer
+// started as another user only (one participant's path went down).
+enum class Cut { media, link, mediaButChecks, otherUsersMedia };
+// The user a peer runs as, when it is to be cut alone (Cut::otherUsersMedia).
+constexpr int kOtherUser = 65534;
 // Starts dropping what `cut` names inside the test's namespace; false if nftables refused.
 bool cutNetwork(Cut cut, int port = 0);
 // Lets everything through again.
@@ -246,7 +249,8 @@ class Peer {
 public:
     QList<QJsonObject> events;
 
-    Peer(const QString& url, const QString& token, int toneHz)
+    // `otherUser`: runs as kOtherUser, so that its media can be cut alone.
+    Peer(const QString& url, const QString& token, int toneHz, bool otherUser = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("OSTRIM_PEER_TOKEN"), token); // not on the command line
@@ -254,8 +258,16 @@ public:
         _process.setWorkingDirectory(voiceServerDir());
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] { read(); });
-        _process.start(QStringLiteral("node"),
-                       {QStringLiteral("test-peer.js"), url, QStringLiteral("--tone"), QString::number(toneHz)});
+        const QStringList args{QStringLiteral("test-peer.js"), url, QStringLiteral("--tone"), QString::number(toneHz)};
+        if (otherUser) {
+            const QString id = QString::number(kOtherUser);
+            _process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + id,
+                                                                  QStringLiteral("--regid=") + id,
+                                                                  QStringLiteral("--clear-groups"), QStringLiteral("node")} +
+                                                          args);
+        } else {
+            _process.start(QStringLiteral("node"), args);
+        }
     }
     ~Peer()
     {

@@ -27,13 +27,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("reconnecting");
-        QTest::newRow("idle") << false << false << false << 0.5 << false << QString() << false;
-        QTest::newRow("connected without a channel") << true << false << false << 0.5 << false << QString() << false;
-        QTest::newRow("at the threshold") << true << true << false << 0.02 << true << "Voice Connected" << false;
-        QTest::newRow("just above it") << true << true << false << 0.021 << true << "Speaking" << false;
-        QTest::newRow("muted never speaks") << true << true << true << 0.9 << true << "Voice Connected" << false;
+        QTest::addColumn<bool>("noAudio");
+        QTest::newRow("idle") << false << false << false << 0.5 << false << QString() << false << false;
+        QTest::newRow("connected without a channel") << true << false << false << 0.5 << false << QString() << false
+                                                     << false;
+        QTest::newRow("at the threshold") << true << true << false << 0.02 << true << "Voice Connected" << false << false;
+        QTest::newRow("just above it") << true << true << false << 0.021 << true << "Speaking" << false << false;
+        QTest::newRow("muted never speaks") << true << true << true << 0.9 << true << "Voice Connected" << false << false;
         QTest::newRow("reconnecting, though the level was loud") << true << true << false << 0.9 << true
-                                                                 << "Reconnecting…" << true;
+                                                                 << "Reconnecting…" << true << false;
+        QTest::newRow("no audio, though the level was loud") << true << true << false << 0.9 << true
+                                                             << "No audio from the server" << false << true;
     }
     void voiceBar()
     {
@@ -44,10 +48,11 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         QFETCH(QString, status);
         QFETCH(bool, reconnecting);
+        QFETCH(bool, noAudio);
         ViewFixture f;
         f.c.read(voiceSessionProvider.ref())
             .set({hasChannel ? std::optional<QString>("v1") : std::nullopt, "Lounge", connected, muted, false, false,
-                  reconnecting});
+                  reconnecting, noAudio});
         f.c.read(voiceAudioLevelProvider.ref()).set(level);
         auto* bar = f.show(new detail::VoiceStatusBar(f.c), QSize(240, 44));
         QCOMPARE(bar->isVisible(), shown);

@@ -28,6 +28,8 @@
 using namespace ostrim;
 using namespace ostrim::testing;
 
+Q_DECLARE_METATYPE(ostrim::testing::Cut)
+
 namespace {
 
 constexpr int kWait = 60000; // ms; a bound on waiting for the call under any load, not a speed target
@@ -166,29 +168,40 @@ private Q_SLOTS:
         QCOMPARE(f.c.read(voiceAudioLevelProvider.ref()).value(), 0.0);
     }
 
-    // The path to the voice server stays up but carries nothing (its connectivity checks
-    // still pass, so the engine goes on calling it connected and renders silence): the call
-    // says it is reconnecting and nobody is shown speaking; once media flows again it reads
-    // connected, and both sides hear each other.
-    void aPathThatCarriesNothingIsShownAsReconnecting()
+    // Media stops coming while the engine still calls the call connected (for several
+    // seconds of a cut it does, and renders silence): the call says what is true from what
+    // arrives, and nobody is shown speaking; once media flows again it reads connected, and
+    // both sides hear each other. Our whole path cut reads reconnecting; our path up, its
+    // connectivity checks answered, while the audio stops (the media dropped on the way, or
+    // Bo's own path cut) reads as no audio.
+    void aCallShowsWhatArrivesThroughACut_data()
     {
+        QTest::addColumn<Cut>("cut");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("our path") << Cut::media << QStringLiteral("Reconnecting…");
+        QTest::newRow("media but the checks") << Cut::mediaButChecks << QStringLiteral("No audio from the server");
+        QTest::newRow("the other's path") << Cut::otherUsersMedia << QStringLiteral("No audio from the server");
+    }
+    void aCallShowsWhatArrivesThroughACut()
+    {
+        QFETCH(Cut, cut);
+        QFETCH(QString, shown);
         CallFixture f(*_server);
         VoiceChannelView* view = f.show(f.lounge, QStringLiteral("Lounge"));
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
         f.backend.module<dev::VoiceStateModule>().join(f.other.id, f.lounge);
-        Peer bo(_server->url, f.peerToken(), 440);
+        Peer bo(_server->url, f.peerToken(), 440, cut == Cut::otherUsersMedia);
         QTRY_VERIFY_WITH_TIMEOUT(tileOf(view, f.other.id) && tileOf(view, f.other.id)->info().speaking, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(f.audio->heard().hz - 440) < 15, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 2 people"), kWait);
 
-        QVERIFY(cutNetwork(Cut::mediaButChecks));
-        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Reconnecting…"), kWait);
+        QVERIFY(cutNetwork(cut));
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), shown, kWait);
         QVERIFY(!tileOf(view, f.other.id)->info().speaking);
-        QVERIFY(f.session().value().reconnecting);
         restoreNetwork();
         QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 2 people"), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(tileOf(view, f.other.id)->info().speaking, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(tileOf(view, f.other.id) && tileOf(view, f.other.id)->info().speaking, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(bo.heardFrom(f.account.id).hz - 660) < 15, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(f.audio->heard().hz - 440) < 15, kWait);
     }

@@ -138,12 +138,13 @@ void VoiceStatusBar::refresh()
     _speaking = !s.muted && _container.read(voiceAudioLevelProvider.ref()).value() > kSpeakingLevel;
     _dot->setSpeaking(_speaking);
     _texts->setLines({s.reconnecting ? QStringLiteral("Reconnecting…")
+                      : s.noAudio    ? QStringLiteral("No audio from the server")
                       : _speaking    ? QStringLiteral("Speaking")
                                      : QStringLiteral("Voice Connected"),
                       scaledFont(TextStyle::bodySmall, 11, 600),
-                      s.reconnecting ? &HalvoColors::warning
-                      : _speaking    ? &HalvoColors::statusOnline
-                                     : &HalvoColors::textSecondary},
+                      s.reconnecting || s.noAudio ? &HalvoColors::warning
+                      : _speaking                 ? &HalvoColors::statusOnline
+                                                  : &HalvoColors::textSecondary},
                      {s.channelName, scaledFont(TextStyle::bodySmall, 11, 400), &HalvoColors::textMuted});
     _mute->set(s.muted ? QStringLiteral("mic_off") : QStringLiteral("mic"), s.muted ? QStringLiteral("Unmute")
                                                                                     : QStringLiteral("Mute"),

@@ -122,8 +122,12 @@ bool VoiceChannelView::isConnectedHere() const
 
 QString VoiceChannelView::badgeText() const
 {
-    if (_container.read(voiceSessionProvider.ref()).value().reconnecting) {
+    const VoiceSession& session = _container.read(voiceSessionProvider.ref()).value();
+    if (session.reconnecting) {
         return QStringLiteral("Reconnecting…");
+    }
+    if (session.noAudio) {
+        return QStringLiteral("No audio from the server");
     }
     const int count = int(_container.read(voiceChannelUsersProvider(_channelId)).value().size());
     if (count == 0) {
@@ -540,7 +544,7 @@ void VoiceChannelView::refresh()
     if (here && _badge->text() != wasSaid && isVisible()) {
         announce(this, _badge->text(), Announced::state);
     }
-    const ColorSlot badgeTone = s.reconnecting ? &HalvoColors::warning : &HalvoColors::statusOnline;
+    const ColorSlot badgeTone = s.reconnecting || s.noAudio ? &HalvoColors::warning : &HalvoColors::statusOnline;
     _badge->setColorSlot(badgeTone);
     _badgeDot->setSlot(badgeTone);
     _banner->setVisible(here && s.streaming);
