@@ -24,7 +24,7 @@
 #include "core/theme/app_theme.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "features/messages/presentation/message_row.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/presentation/members_panel.h"

@@ -39,7 +39,7 @@
 #include "features/shell/presentation/app_shell.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/icon_menu.h"
-#include "shared/widgets/profile_card_content.h"
+#include "features/people/presentation/profile_card_content.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 #include "shared/widgets/overlay_test_support.h"

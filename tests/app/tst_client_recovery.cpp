@@ -25,7 +25,7 @@
 #include "features/auth/session_fixture.h"
 #include "features/channels/channels_notifier.h"
 #include "features/channels/presentation/channel_tile.h"
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_list_panel.h"
 #include "features/friends/friends_notifier.h"

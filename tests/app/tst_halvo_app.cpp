@@ -31,7 +31,7 @@
 #include "features/auth/session_fixture.h"
 #include "features/channels/presentation/channel_list_panel.h"
 #include "features/channels/presentation/channel_tile.h"
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "features/command_palette/presentation/command_palette.h"
 #include "features/github/github_navigation.h"
 #include "features/github/presentation/pr_review_screen.h"

@@ -2,7 +2,7 @@
 #include <QAccessible>
 #include <QTest>
 
-#include "features/channels/presentation/icon_menu.h"
+#include "shared/widgets/icon_menu.h"
 #include "features/channels/presentation/user_panel.h"
 #include "features/channels/presentation/voice_status_bar.h"
 #include "features/servers/view_fixture.h"

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_list_panel.h"
 #include "features/direct_messages/presentation/dm_parts.h"

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/friends/friends_fixture.h"
 #include "features/friends/presentation/friends_rows.h"

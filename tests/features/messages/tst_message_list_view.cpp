@@ -30,7 +30,7 @@
 #include "core/platform/url_launcher.h"
 #include "core/state/state.h"
 #include "features/auth/auth_notifier.h"
-#include "features/channels/presentation/icon_menu.h"
+#include "shared/widgets/icon_menu.h"
 #include "features/messages/message_format.h"
 #include "features/messages/message_holders.h"
 #include "features/messages/presentation/message_actions.h"

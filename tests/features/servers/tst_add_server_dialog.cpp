@@ -5,7 +5,7 @@
 #include "core/router/dialog_host.h"
 #include "features/servers/presentation/add_server_dialog.h"
 #include "features/servers/presentation/add_server_parts.h"
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 #include "features/servers/view_fixture.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/kit_button.h"

@@ -15,7 +15,7 @@
 #include "features/bots/presentation/webhooks_dialog.h"
 #include "features/bots/webhooks_notifier.h"
 #include "features/channels/channels_notifier.h"
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "features/friends/friends_notifier.h"
 #include "features/game_room/game_activity.h"
 #include "features/github/presentation/github_webhook_setup.h"

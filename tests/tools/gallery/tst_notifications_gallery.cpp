@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "features/channels/presentation/channel_list_panel.h"
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "features/notifications/presentation/notification_toast_overlay.h"
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/presentation/server_list_sidebar.h"

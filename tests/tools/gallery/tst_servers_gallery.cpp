@@ -7,7 +7,7 @@
 #include "features/channels/presentation/channel_dialogs.h"
 #include "features/channels/presentation/channel_list_panel.h"
 #include "features/channels/presentation/channel_tile.h"
-#include "features/channels/presentation/icon_menu.h"
+#include "shared/widgets/icon_menu.h"
 #include "features/channels/presentation/user_panel.h"
 #include "features/servers/presentation/add_server_dialog.h"
 #include "features/servers/presentation/add_server_parts.h"

@@ -11,7 +11,7 @@
 #include "core/theme/halvo_colors.h"
 #include "features/bots/webhooks_notifier.h"
 #include "features/channels/channels_notifier.h"
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"

@@ -13,7 +13,7 @@
 #include "core/router/dialog_host.h"
 #include "core/theme/icons.h"
 #include "features/channels/channels_notifier.h"
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
 #include "shared/widgets/color_math.h"

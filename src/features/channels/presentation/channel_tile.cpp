@@ -12,7 +12,7 @@
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
 #include "features/channels/presentation/channel_dialogs.h"
-#include "features/channels/presentation/icon_menu.h"
+#include "shared/widgets/icon_menu.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/voice/voice_channel_users.h"
 #include "features/voice/voice_levels.h"

@@ -8,7 +8,7 @@
 #include "core/theme/icons.h"
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_session_notifier.h"
-#include "features/channels/presentation/two_lines.h"
+#include "shared/widgets/two_lines.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/text_escaping.h"
 #include "shared/widgets/theme_change.h"

@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 
 #include "core/router/router_lookup.h"
-#include "features/channels/presentation/lazy_list.h"
-#include "features/channels/presentation/lazy_list_pane.h"
+#include "shared/widgets/lazy_list.h"
+#include "shared/widgets/lazy_list_pane.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/direct_messages/presentation/dm_parts.h"
 #include "features/friends/presentation/user_search_dialog.h"
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"

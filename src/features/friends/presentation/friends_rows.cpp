@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "core/theme/icons.h"
-#include "features/channels/presentation/two_lines.h"
+#include "shared/widgets/two_lines.h"
 #include "shared/widgets/color_math.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"

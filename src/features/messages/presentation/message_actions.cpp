@@ -7,7 +7,7 @@
 
 #include "core/network/friendly_error.h"
 #include "features/auth/signed_in_user.h"
-#include "features/channels/presentation/icon_menu.h"
+#include "shared/widgets/icon_menu.h"
 #include "features/messages/message_format.h"
 #include "features/messages/messages_notifier.h"
 #include "features/messages/presentation/emoji_picker.h"

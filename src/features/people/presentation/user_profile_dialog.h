@@ -16,7 +16,7 @@
 #include "features/servers/member_records.h"
 #include "shared/models/user_profile.h"
 #include "shared/widgets/icon_menu.h"
-#include "shared/widgets/profile_card_content.h"
+#include "features/people/presentation/profile_card_content.h"
 
 class QVBoxLayout;
 

@@ -14,7 +14,7 @@
 #include "core/theme/icons.h"
 #include "features/servers/github_repos.h"
 #include "features/servers/presentation/add_server_parts.h"
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/desktop_select.h"

@@ -11,7 +11,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "features/auth/signed_in_user.h"
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "features/servers/members_notifier.h"
 #include "features/servers/presentation/member_tile.h"
 #include "shared/widgets/api_error_view.h"

@@ -12,7 +12,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 #include "features/servers/roles_notifier.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"

@@ -9,7 +9,7 @@
 
 #include "core/platform/image_loader.h"
 #include "core/theme/icons.h"
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/focus_ring.h"

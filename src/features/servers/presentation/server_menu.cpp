@@ -17,7 +17,7 @@
 #include "features/github/presentation/ai_propose_dialog.h"
 #include "features/github/presentation/github_webhook_setup.h"
 #include "features/servers/presentation/roles_dialog.h"
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
 #include "features/status/presentation/server_status_dialog.h"

@@ -1,4 +1,4 @@
-#include "features/channels/presentation/two_lines.h"
+#include "shared/widgets/two_lines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

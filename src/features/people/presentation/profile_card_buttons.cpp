@@ -1,4 +1,4 @@
-#include "shared/widgets/profile_card_buttons.h"
+#include "features/people/presentation/profile_card_buttons.h"
 
 #include <QFont>
 #include <QFontMetricsF>

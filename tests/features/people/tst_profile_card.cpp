@@ -6,8 +6,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/halvo_colors.h"
-#include "shared/widgets/profile_card_content.h"
-#include "shared/widgets/profile_tags.h"
+#include "features/people/presentation/profile_card_content.h"
+#include "features/people/presentation/profile_tags.h"
 
 using namespace ostrim;
 

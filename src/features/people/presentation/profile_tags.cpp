@@ -1,4 +1,4 @@
-#include "shared/widgets/profile_tags.h"
+#include "features/people/presentation/profile_tags.h"
 
 #include <cmath>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "features/channels/presentation/lazy_list_pane.h"
+#include "shared/widgets/lazy_list_pane.h"
 
 #include <QLayoutItem>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "shared/widgets/profile_banner.h"
+#include "features/people/presentation/profile_banner.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shared/widgets/mutual_server_tile.h"
+#include "features/people/presentation/mutual_server_tile.h"
 
 #include <QFont>
 #include <QPainter>

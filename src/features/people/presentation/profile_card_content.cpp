@@ -1,4 +1,4 @@
-#include "shared/widgets/profile_card_content.h"
+#include "features/people/presentation/profile_card_content.h"
 
 #include <algorithm>
 
@@ -16,10 +16,10 @@
 #include "shared/widgets/hanging_avatar.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/mutual_server_tile.h"
-#include "shared/widgets/profile_banner.h"
-#include "shared/widgets/profile_card_buttons.h"
-#include "shared/widgets/profile_tags.h"
+#include "features/people/presentation/mutual_server_tile.h"
+#include "features/people/presentation/profile_banner.h"
+#include "features/people/presentation/profile_card_buttons.h"
+#include "features/people/presentation/profile_tags.h"
 #include "shared/widgets/rounded_shapes.h"
 #include "shared/widgets/skeleton_bar.h"
 #include "shared/widgets/theme_change.h"

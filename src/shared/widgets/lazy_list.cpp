@@ -1,4 +1,4 @@
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 
 #include <QEvent>
 #include <QScrollBar>

@@ -6,7 +6,7 @@
 #include <QStackedWidget>
 
 #include "core/state/async_value.h"
-#include "features/channels/presentation/lazy_list.h"
+#include "shared/widgets/lazy_list.h"
 
 namespace ostrim {
 

@@ -1,4 +1,4 @@
-#include "features/servers/presentation/view_parts.h"
+#include "shared/widgets/view_parts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
