@@ -90,10 +90,12 @@ void HalvoApp::showRouter()
     Navigator* nav = router()->navigator();
     if (nav && nav->parentWidget() != _frame) {
         // The screens of the new session (signed in, signed out) take the focus the old ones
-        // had, rather than leaving it nowhere.
+        // had, rather than leaving it nowhere, nor on a toast of the old one (the refused
+        // sign-in's), where the toolkit hands it when the focused form goes first.
         QWidget* focused = QApplication::focusWidget();
         QWidget* old = _frame->content();
-        const bool handOver = !focused || !focused->isVisible() || (old && old->isAncestorOf(focused));
+        const bool handOver = !focused || !focused->isVisible() || (old && old->isAncestorOf(focused))
+                              || (focused->window() == window() && !_frame->isAncestorOf(focused));
         _frame->setContent(nav);
         if (handOver) {
             nav->focusTopPage();

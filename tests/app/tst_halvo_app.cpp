@@ -51,6 +51,7 @@
 #include "core/a11y_check.h"
 #include "core/grab_check.h"
 #include "shared/keyboard_test_support.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
@@ -525,6 +526,43 @@ private Q_SLOTS:
     // The same path with the keyboard alone: sign in, pick a server, open a channel, send a
     // message, reply to it, react to it, open the settings, flip a switch, go back, and jump
     // to a channel with the palette. Every step is grabbed to a PNG to look at its focus mark.
+    // A sign-in by Return after a refused one: the form's alert and its Close button are still
+    // there as the form goes, and the keyboard still lands on the home screen's first control,
+    // with the ring, never on a pane's edge.
+    void aSignInAfterARefusedOneLandsOnTheHomeScreen()
+    {
+        using ostrim::test::press;
+        installShellViews();
+        freshStore();
+        SessionFixture f({}, {}, demoBackend());
+        const dev::DevBackend::Account demo = f.backend.demoAccounts().first();
+        f.c.read(prefsProvider.ref()).load();
+        HalvoAppWindow window;
+        window.resize(1280, 800);
+        auto* root = new HalvoApp(f.c);
+        window.setRoot(root);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
+        auto* login = qobject_cast<LoginScreen*>(shownPage(root));
+        login->emailField()->edit()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), demo.email);
+        press(Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("not the password"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(test::toastTexts(root).contains(QStringLiteral("Invalid email or password.")));
+        QTRY_COMPARE(QApplication::focusWidget(), login->passwordField()->edit());
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
+        QTest::keyClicks(QApplication::focusWidget(), demo.password);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
+        auto* shell = root->findChild<AppShell*>();
+        QVERIFY(shell);
+        QTRY_VERIFY(focusOnNamedControl() && shell->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(KeyboardList::showsFocusMark(QApplication::focusWidget()));
+    }
+
     void keyboardOnlyWalk_data()
     {
         QTest::addColumn<bool>("light");
