@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include <QChildEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -10,12 +11,14 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolTip>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -168,6 +171,59 @@ QSize ElidedLabel::sizeHint() const
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+namespace {
+
+// Puts each icon of a field back on its middle whenever Qt places it: as the icon is added,
+// and at every move Qt makes when the field is resized or restyled.
+class SideIconCentring : public QObject {
+public:
+    explicit SideIconCentring(QLineEdit* field) : QObject(field), _field(field)
+    {
+        field->installEventFilter(this);
+        for (QToolButton* icon : field->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            watch(icon);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == _field && event->type() == QEvent::ChildAdded) {
+            if (auto* icon = qobject_cast<QToolButton*>(static_cast<QChildEvent*>(event)->child())) {
+                watch(icon);
+            }
+        } else if (watched != _field && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            centre(static_cast<QToolButton*>(watched));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void watch(QToolButton* icon)
+    {
+        icon->installEventFilter(this);
+        centre(icon);
+    }
+    void centre(QToolButton* icon)
+    {
+        const int top = (_field->height() - icon->height()) / 2;
+        if (icon->y() != top) {
+            icon->move(icon->x(), top);
+        }
+    }
+
+    QLineEdit* _field;
+};
+
+} // namespace
+
+void centreSideIcons(QLineEdit* field)
+{
+    if (field) {
+        new SideIconCentring(field);
+    }
+}
 
 void prepareFileDialog(QFileDialog* dialog)
 {

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 class QFileDialog;
+class QLineEdit;
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
@@ -55,6 +56,11 @@ bool answerElidedToolTip(QWidget* widget, QEvent* event, const QString& text, bo
 // their home (not the folder the client was started from), and large enough for its file
 // list to show every column whole.
 void prepareFileDialog(QFileDialog* dialog);
+
+// Keeps the icons a line field shows beside its text (its actions) on the field's middle
+// line. Qt sets them at the top of the text's box, which the padding of the kit's fields
+// makes lower than the middle.
+void centreSideIcons(QLineEdit* field);
 
 // One line of plain text, cut with an ellipsis when it does not fit (titles, names); the
 // whole text shows as its tooltip while it is cut.

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 #include "core/router/dialog_host.h"
 #include "core/settings/appearance_prefs_provider.h"
 #include "core/settings/window_behavior_provider.h"
@@ -160,6 +162,51 @@ private Q_SLOTS:
                 p.window.grab().save(dir + (light ? "/settings-search-light.png" : "/settings-search-dark.png"));
             }
         }
+    }
+
+    // The search glyph sits on the field's middle line, as the text beside it does, in both
+    // states of the field's frame.
+    void theSearchGlyphSitsOnTheFieldsMiddle_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("resting") << false;
+        QTest::newRow("focused") << true;
+    }
+    void theSearchGlyphSitsOnTheFieldsMiddle()
+    {
+        QFETCH(bool, focused);
+        Page p;
+        AppTheme::attach(&p.window, HalvoColors::dark());
+        QLineEdit* field = p.shell->searchField();
+        if (focused) {
+            field->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(field->hasFocus());
+        } else {
+            field->clearFocus();
+        }
+        QTest::qWait(50); // the restyle of the frame repaints
+        const QImage shown = p.window.grab().toImage();
+        // In the picture's own pixels, at any scale.
+        const qreal ratio = shown.devicePixelRatio();
+        const QPoint origin = field->mapTo(&p.window, QPoint()) * ratio;
+        const QColor ink = HalvoColors::dark().textMuted;
+        // The glyph's rows: the left part of the field, before the text starts.
+        int top = -1;
+        int bottom = -1;
+        for (int y = int(3 * ratio); y < int((field->height() - 3) * ratio); ++y) {
+            for (int x = int(4 * ratio); x < int(34 * ratio); ++x) {
+                const QColor c = shown.pixelColor(origin + QPoint(x, y));
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 40) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+        }
+        QVERIFY(top >= 0);
+        const double glyph = (top + bottom + 1) / 2.0 / ratio;
+        const double middle = field->height() / 2.0;
+        QVERIFY2(std::abs(glyph - middle) <= 0.75,
+                 qPrintable(QStringLiteral("glyph middle %1, field middle %2").arg(glyph).arg(middle)));
     }
 
     void searchModelEdges()

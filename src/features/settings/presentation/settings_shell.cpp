@@ -248,6 +248,7 @@ SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWi
     _search->setClearButtonEnabled(false);
     _searchIcon = _search->addAction(searchIcon(HalvoColorsContext::colors(this)), QLineEdit::LeadingPosition);
     markDecorative(_searchIcon);
+    detail::centreSideIcons(_search);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _query = shownQuery(text);
         redraw();
