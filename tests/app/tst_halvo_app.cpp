@@ -526,43 +526,6 @@ private Q_SLOTS:
     // The same path with the keyboard alone: sign in, pick a server, open a channel, send a
     // message, reply to it, react to it, open the settings, flip a switch, go back, and jump
     // to a channel with the palette. Every step is grabbed to a PNG to look at its focus mark.
-    // A sign-in by Return after a refused one: the form's alert and its Close button are still
-    // there as the form goes, and the keyboard still lands on the home screen's first control,
-    // with the ring, never on a pane's edge.
-    void aSignInAfterARefusedOneLandsOnTheHomeScreen()
-    {
-        using ostrim::test::press;
-        installShellViews();
-        freshStore();
-        SessionFixture f({}, {}, demoBackend());
-        const dev::DevBackend::Account demo = f.backend.demoAccounts().first();
-        f.c.read(prefsProvider.ref()).load();
-        HalvoAppWindow window;
-        window.resize(1280, 800);
-        auto* root = new HalvoApp(f.c);
-        window.setRoot(root);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTRY_VERIFY(qobject_cast<LoginScreen*>(shownPage(root)));
-        auto* login = qobject_cast<LoginScreen*>(shownPage(root));
-        login->emailField()->edit()->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(QApplication::focusWidget(), demo.email);
-        press(Qt::Key_Tab);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("not the password"));
-        press(Qt::Key_Return);
-        QTRY_VERIFY(test::toastTexts(root).contains(QStringLiteral("Invalid email or password.")));
-        QTRY_COMPARE(QApplication::focusWidget(), login->passwordField()->edit());
-        QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
-        QTest::keyClicks(QApplication::focusWidget(), demo.password);
-        press(Qt::Key_Return);
-        QTRY_COMPARE(root->router()->location().path, QStringLiteral("/home"));
-        auto* shell = root->findChild<AppShell*>();
-        QVERIFY(shell);
-        QTRY_VERIFY(focusOnNamedControl() && shell->isAncestorOf(QApplication::focusWidget()));
-        QVERIFY(KeyboardList::showsFocusMark(QApplication::focusWidget()));
-    }
-
     void keyboardOnlyWalk_data()
     {
         QTest::addColumn<bool>("light");
@@ -647,6 +610,12 @@ private Q_SLOTS:
         QTest::keyClicks(QApplication::focusWidget(), demo.email);
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), login->passwordField()->edit());
+        // A refused attempt first: its toast is still there as the form goes.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("not the password"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(test::toastTexts(root).contains(QStringLiteral("Invalid email or password.")));
+        QTRY_COMPARE(QApplication::focusWidget(), login->passwordField()->edit());
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
         QTest::keyClicks(QApplication::focusWidget(), demo.password);
         grab(QStringLiteral("1_signin"));
         press(Qt::Key_Return);
@@ -657,8 +626,9 @@ private Q_SLOTS:
         QTRY_COMPARE(rail->serverIcons().size(), 2);
         // Tiles that arrive with the list are shown a moment later, as the layout gets to them.
         QTRY_VERIFY(rail->serverIcons().first()->isVisible() && rail->serverIcons().last()->isVisible());
-        // The new screen has the focus on its first control, not on a pane's edge, and shows
-        // it with the ring, as the keyboard that signed in goes on from there.
+        // The new screen has the focus on its first control, not on a pane's edge nor on the
+        // refused attempt's toast, and shows it with the ring, as the keyboard that signed in
+        // goes on from there.
         QTRY_VERIFY(focusOnNamedControl());
         QVERIFY(shell->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(KeyboardList::showsFocusMark(QApplication::focusWidget()));
