@@ -50,12 +50,11 @@ StatValue* makeHeadline(const QString& label, const QString& value)
 
 PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, std::function<void()> onTap, QWidget* parent)
     : detail::Pressable(QAccessible::PushButton, parent), _player(player), _selected(selected), _playing(playing),
-      _hover(new detail::Hover(this)), _selection(new detail::Tween(this, selected ? 1 : 0, 200))
+      _selection(new detail::Tween(this, selected ? 1 : 0, 200))
 {
     // Tells this player's row from the others' when the roster is built anew.
     setObjectName(QStringLiteral("playerRow-") + player.userId);
     setAccessibleName(player.displayName());
-    setAttribute(Qt::WA_Hover);
     // As high as its numbers need at its width (a button is of fixed height by default).
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -144,8 +143,8 @@ void PlayerRow::paintEvent(QPaintEvent*)
 {
     const HalvoColors& colors = HalvoColorsContext::colors(this);
     QPainter p(this);
-    if (_hover->value() > 0) {
-        p.fillRect(rect(), detail::withAlphaScaled(colors.hoverOverlay, _hover->value()));
+    if (hoverLevel() > 0) {
+        p.fillRect(rect(), detail::withAlphaScaled(colors.hoverOverlay, hoverLevel()));
     }
     if (_selection->value() > 0) {
         p.fillRect(rect(), detail::withAlphaScaled(colors.pressedOverlay, _selection->value()));

@@ -21,7 +21,6 @@ class StatValue;
 class UserAvatar;
 
 namespace detail {
-class Hover;
 class Tween;
 }
 
@@ -56,7 +55,6 @@ private:
     GameRoomPlayer _player;
     bool _selected;
     bool _playing;
-    detail::Hover* _hover;
     detail::Tween* _selection;
     UserAvatar* _avatar;
     QWidget* _nameLine;
