@@ -148,9 +148,9 @@ namespace {
 
 // A screen reader hears what the row is, whether it is the chosen or a folded one, and can
 // act on it as the keys do.
-class RowAccessible : public QAccessibleWidget {
+class RowAccessible : public detail::NamedOnceAccessible {
 public:
-    RowAccessible(QWidget* row, QAccessible::Role role) : QAccessibleWidget(row, role) {}
+    RowAccessible(QWidget* row, QAccessible::Role role) : detail::NamedOnceAccessible(row, role) { }
 
     QAccessible::State state() const override
     {

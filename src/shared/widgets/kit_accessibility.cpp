@@ -597,12 +597,21 @@ QAccessibleInterface* kitFactory(const QString&, QObject* object)
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
     }
     if (object && object->isWidgetType() && object->property(kListRow).toBool()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ListItem);
+        return new NamedOnceAccessible(static_cast<QWidget*>(object), QAccessible::ListItem);
     }
     return nullptr;
 }
 
 } // namespace
+
+QString NamedOnceAccessible::text(QAccessible::Text t) const
+{
+    const QString s = QAccessibleWidget::text(t);
+    if (t == QAccessible::Description && s.trimmed() == QAccessibleWidget::text(QAccessible::Name).trimmed()) {
+        return {};
+    }
+    return s;
+}
 
 PaintedItems::~PaintedItems() { clear(); }
 

@@ -132,6 +132,14 @@ private:
     QPointer<QWidget> _owner;
 };
 
+// A widget's interface whose description is left out when it only repeats the name (a
+// tooltip that says the name again), which a reader would otherwise speak twice.
+class NamedOnceAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QString text(QAccessible::Text t) const override;
+};
+
 // The interface of a widget that paints its items: its children are those items, asked for
 // by index, and the focused child is the item the keyboard is on while it has the focus.
 class PaintedListAccessible : public QAccessibleWidget {

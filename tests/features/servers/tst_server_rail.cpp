@@ -349,6 +349,9 @@ private Q_SLOTS:
         QAccessibleInterface* tile = test::accessible(betaTile);
         QCOMPARE(tile->role(), QAccessible::ListItem);
         QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Beta"));
+        // Its tooltip repeats the name: a reader that speaks the name and then the description
+        // would say "Beta. Beta."
+        QCOMPARE(tile->text(QAccessible::Description), QString());
         QVERIFY(tile->state().selected && tile->state().focused);
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), after); // past the whole rail
