@@ -1,9 +1,12 @@
 // The notification views in the gallery: toasts of every kind stacked over the demo
 // session's rail and channel pane, and the bell with its panel, full and empty.
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/state/state.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/signed_in_user.h"
 #include "features/channels/presentation/channel_list_panel.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/presentation/notification_bell.h"
@@ -60,6 +63,39 @@ state::Container& panelDemo(bool empty)
     return *c;
 }
 
+// The demo's toasts, raised while the demo user is signed in. The queue empties when the
+// signed-in user changes, so toasts raised before the demo's sign-in has ended would be gone
+// before any picture is taken; they come back whenever the queue is found empty.
+void keepDemoToasts(state::Container& c)
+{
+    static state::Watch auth;
+    static state::Watch queue;
+    if (auth.isActive()) {
+        return;
+    }
+    const auto raise = [&c] {
+        // Later, not while the queue or the session is still telling its watchers.
+        QTimer::singleShot(0, [&c] {
+            ToastQueueNotifier& toasts = c.read(toastQueueProvider.ref());
+            if (!signedInUserId(c) || !toasts.value().isEmpty()) {
+                return;
+            }
+            toasts.push(demoNote("t1", "friend_request", QStringLiteral("Friend Request"),
+                                 QStringLiteral("Bo sent you a friend request")));
+            toasts.push(demoNote("t2", "mention", QStringLiteral("Mentioned"),
+                                 QStringLiteral("Cy mentioned you in #general: could you look at the release "
+                                                "notes before tonight's build goes out to everyone?")));
+            toasts.push(demoNote("t3", "new_dm_message", QStringLiteral("Direct Message"),
+                                 QStringLiteral("Dee sent you a message")));
+            toasts.push(demoNote("t4", "system_message", QStringLiteral("Server"),
+                                 QStringLiteral("Deploy of ostrim/desktop finished")));
+        });
+    };
+    auth = c.watch(authStateProvider.ref(), raise);
+    queue = c.watch(toastQueueProvider.ref(), raise);
+    raise();
+}
+
 QWidget* sized(QWidget* w, int width, int height)
 {
     w->setFixedSize(width, height);
@@ -74,18 +110,7 @@ QList<GallerySection> notificationsSections()
         {QStringLiteral("Notification toasts"),
          [] {
              ServersDemo& demo = ServersDemo::instance();
-             ToastQueueNotifier& queue = demo.container->read(toastQueueProvider.ref());
-             if (queue.value().isEmpty()) {
-                 queue.push(demoNote("t1", "friend_request", QStringLiteral("Friend Request"),
-                                     QStringLiteral("Bo sent you a friend request")));
-                 queue.push(demoNote("t2", "mention", QStringLiteral("Mentioned"),
-                                     QStringLiteral("Cy mentioned you in #general: could you look at the release "
-                                                    "notes before tonight's build goes out to everyone?")));
-                 queue.push(demoNote("t3", "new_dm_message", QStringLiteral("Direct Message"),
-                                     QStringLiteral("Dee sent you a message")));
-                 queue.push(demoNote("t4", "system_message", QStringLiteral("Server"),
-                                     QStringLiteral("Deploy of ostrim/desktop finished")));
-             }
+             keepDemoToasts(*demo.container);
              auto* body = new QWidget;
              auto* row = new QHBoxLayout(body);
              row->setContentsMargins(0, 0, 0, 0);

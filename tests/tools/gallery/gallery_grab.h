@@ -14,9 +14,11 @@ namespace ostrim::test {
 
 // Scrolls a section of one panel into view and grabs it with a little of the panel around
 // it; why that is no picture of the section, or an empty string. `settle` lets the lists
-// that build their rows as they come into view fill in after the scroll.
+// that build their rows as they come into view fill in after the scroll. `fromWindow` takes
+// the picture from the window, for a section whose pieces stand on the window's layer above
+// the views (toasts).
 inline QString grabSection(const gallery::Gallery& gallery, bool light, const QString& title, const QString& file,
-                           int settleMs = 0)
+                           int settleMs = 0, bool fromWindow = false)
 {
     QWidget* content = gallery.section(light, title);
     if (!content) {
@@ -29,7 +31,7 @@ inline QString grabSection(const gallery::Gallery& gallery, bool light, const QS
     if (settleMs > 0) {
         QTest::qWait(settleMs);
     }
-    return ostrim::test::grabView(content, file, panel, 8);
+    return ostrim::test::grabView(content, file, fromWindow ? content->window() : panel, 8);
 }
 
 // Until the pictures the shown views asked for (avatars, icons, attachments) are in. Views
