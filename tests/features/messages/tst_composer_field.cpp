@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTest>
@@ -75,6 +76,41 @@ private Q_SLOTS:
         QCOMPARE(field->verticalScrollBar()->maximum() > 0, lines > shown);
         test::grabInBothThemes(window.window.get(),
                                QStringLiteral("composer-%1-lines-x%2").arg(lines).arg(field->devicePixelRatio()));
+    }
+
+    void thePlaceholderIsNeverCut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("wide") << 600 << "Send a message... (/ for commands)";
+        QTest::newRow("narrow") << 260 << "Send a message...";
+        QTest::newRow("very narrow") << 150 << "";
+    }
+    // The placeholder is one line the field's width shows whole: in full where it fits, else
+    // without its hint, else cut with an ellipsis; never a second line clipped away.
+    void thePlaceholderIsNeverCut()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        MessagesFixture f;
+        test::ThemedWindow window{HalvoColors::dark(), QSize(640, 300)};
+        auto* input = window.add(new MessageInput(f.c, f.channelId, [] {}));
+        input->setFixedWidth(width);
+        QVERIFY(window.show());
+        ostrim::detail::ComposerField* field = input->field();
+        QTRY_COMPARE(field->visibleRegion().boundingRect(), field->rect());
+        const QString placeholder = field->placeholderText();
+        QVERIFY(!placeholder.isEmpty());
+        if (!shown.isEmpty()) {
+            QCOMPARE(placeholder, shown);
+        } else {
+            QVERIFY2(placeholder.endsWith(QChar(0x2026)), qPrintable(placeholder));
+        }
+        const qreal room = field->viewport()->width() - field->document()->documentMargin();
+        QVERIFY2(QFontMetricsF(field->font()).horizontalAdvance(placeholder) <= room,
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(placeholder).arg(room)));
+        test::grabInBothThemes(window.window.get(),
+                               QStringLiteral("composer-placeholder-%1-x%2").arg(width).arg(field->devicePixelRatio()));
     }
 
     void noSliverOfAnotherLineShows_data()

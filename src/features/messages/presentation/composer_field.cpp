@@ -27,7 +27,7 @@ ComposerField::ComposerField(QWidget* parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setFont(withColorEmoji(AppTypography::font(TextStyle::bodyMedium)));
-    setPlaceholderText(QStringLiteral("Send a message... (/ for commands)"));
+    setPlaceholderText(QString::fromLatin1(kPlaceholder));
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -80,6 +80,25 @@ void ComposerField::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
     fitHeight();
+    fitPlaceholder();
+}
+
+void ComposerField::fitPlaceholder()
+{
+    // The field wraps its placeholder and shows only the first line: it is made to fit one,
+    // the hint going first, then the end of the words.
+    const qreal room = viewport()->width() - document()->documentMargin();
+    const QFontMetricsF metrics(font());
+    QString shown = QString::fromLatin1(kPlaceholder);
+    if (metrics.horizontalAdvance(shown) > room) {
+        shown = QString::fromLatin1(kShortPlaceholder);
+    }
+    if (metrics.horizontalAdvance(shown) > room) {
+        shown = metrics.elidedText(shown, Qt::ElideRight, room);
+    }
+    if (shown != placeholderText()) {
+        setPlaceholderText(shown);
+    }
 }
 
 void ComposerField::fitHeight()

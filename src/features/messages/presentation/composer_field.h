@@ -15,6 +15,9 @@ class ComposerField : public QPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 3;
+    // What the empty field says, and the shorter form where that does not fit.
+    static constexpr const char* kPlaceholder = "Send a message... (/ for commands)";
+    static constexpr const char* kShortPlaceholder = "Send a message...";
 
     explicit ComposerField(QWidget* parent = nullptr);
     // Whether the user has placed the caret (the field had the focus once): an emoji goes
@@ -39,6 +42,7 @@ protected:
 private:
     void enforceLimit(int position, int added);
     void fitHeight();
+    void fitPlaceholder();
 
     bool _caretPlaced = false;
     bool _trimming = false;
