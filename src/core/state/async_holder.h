@@ -3,8 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
 #include "core/state/async_value.h"
@@ -36,17 +34,16 @@ public:
     // the result of a request. Dropped when the holder is rebuilt or released meanwhile.
     QCoro::Task<> guard(QCoro::Task<T> task)
     {
-        QPointer<AsyncHolder> self(this);
-        const quint64 gen = generation();
+        const BuildStamp build(*this);
         setLoading();
         try {
             T v = co_await std::move(task);
-            if (self && self->generation() == gen) {
-                self->setData(std::move(v));
+            if (build.current()) {
+                setData(std::move(v));
             }
         } catch (...) {
-            if (self && self->generation() == gen) {
-                self->setError(std::current_exception());
+            if (build.current()) {
+                setError(std::current_exception());
             }
         }
     }
@@ -57,16 +54,16 @@ protected:
     // co_await, before any side effect (storing, clearing, joining), not only before its result.
     class BuildGuard {
     public:
-        bool current() const { return _self && _self->generation() == _generation && _self->_publishes == _published; }
+        bool current() const { return _build.current() && _self->_publishes == _published; }
 
     private:
         friend class AsyncHolder;
         BuildGuard(AsyncHolder* self, quint64 generation, quint64 published)
-            : _self(self), _generation(generation), _published(published)
+            : _build(*self, generation), _self(self), _published(published)
         {
         }
-        QPointer<AsyncHolder> _self;
-        quint64 _generation;
+        BuildStamp _build;
+        AsyncHolder* _self;
         quint64 _published;
     };
     // The guard of the build now running (taken when it began, wherever it is asked for).

@@ -183,6 +183,21 @@ private:
     bool _refreshing = false;
 };
 
+// Whether work begun for one build of a holder may still act: the holder is there and
+// neither built again nor released since the stamp was taken. Work that awaits (a request,
+// a timer) takes one when it starts and asks it after every co_await, before any side effect.
+class BuildStamp {
+public:
+    explicit BuildStamp(const Holder& holder) : BuildStamp(holder, holder.generation()) { }
+    // The stamp of work that began at an earlier `generation` of the holder.
+    BuildStamp(const Holder& holder, quint64 generation) : _holder(const_cast<Holder*>(&holder)), _generation(generation) { }
+    bool current() const { return _holder && !_holder->isDisposed() && _holder->generation() == _generation; }
+
+private:
+    QPointer<Holder> _holder;
+    quint64 _generation;
+};
+
 // Owns every holder. The application has one; each test makes its own.
 class Container : public QObject {
     Q_OBJECT

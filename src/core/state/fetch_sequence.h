@@ -5,10 +5,11 @@
 #include <type_traits>
 #include <utility>
 
-#include <QPointer>
 #include <QtGlobal>
 
 #include <qcoro/qcorotask.h>
+
+#include "core/state/container.h"
 
 namespace ostrim::state {
 
@@ -44,23 +45,22 @@ template <class H, class T, class Publish, class Fail = std::nullptr_t>
 QCoro::Task<> publishLatest(H& holder, FetchSequence& sequence, QCoro::Task<T> fetch, Publish publish,
                             Fail fail = nullptr)
 {
-    QPointer<H> self(&holder);
-    const quint64 generation = holder.generation();
+    const BuildStamp build(holder);
     const quint64 ticket = sequence.start();
     std::exception_ptr failure;
     try {
         T value = co_await std::move(fetch);
         // `sequence` lives in the holder: looked at only once the holder is known alive.
-        if (self && self->generation() == generation && sequence.claim(ticket)) {
-            publish(*self, std::move(value));
+        if (build.current() && sequence.claim(ticket)) {
+            publish(holder, std::move(value));
         }
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if constexpr (!std::is_null_pointer_v<Fail>) {
-        if (self && self->generation() == generation && sequence.claim(ticket)) {
-            fail(*self, failure);
+        if (build.current() && sequence.claim(ticket)) {
+            fail(holder, failure);
         }
     }
 }

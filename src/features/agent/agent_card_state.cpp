@@ -27,9 +27,7 @@ QCoro::Task<> AgentCardNotifier::act(QString sessionId, QString action, std::opt
     if (_running || isDisposed()) {
         co_return;
     }
-    QPointer<AgentCardNotifier> self(this);
-    const quint64 generation = this->generation();
-    auto current = [&] { return self && !self->isDisposed() && self->generation() == generation; };
+    const state::BuildStamp build(*this);
     _running = action;
     notifyChanged();
     const std::shared_ptr<AgentActions> actions = read(agentActionsProvider.ref()).value();
@@ -40,14 +38,14 @@ QCoro::Task<> AgentCardNotifier::act(QString sessionId, QString action, std::opt
         failure = std::current_exception();
     }
     // A new account or a released holder: nothing of this run is shown any more.
-    if (!current()) {
+    if (!build.current()) {
         co_return;
     }
-    if (failure && self->_view && self->_view->isVisible()) {
-        showToast(self->_view, friendlyApiError(failure, agentActionFallback), {.kind = ToastKind::error});
+    if (failure && _view && _view->isVisible()) {
+        showToast(_view, friendlyApiError(failure, agentActionFallback), {.kind = ToastKind::error});
     }
-    self->_running.reset();
-    self->notifyChanged();
+    _running.reset();
+    notifyChanged();
 }
 
 } // namespace ostrim

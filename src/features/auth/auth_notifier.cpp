@@ -96,14 +96,12 @@ QCoro::Task<> AuthNotifier::requestPasswordReset(QString email)
 
 QCoro::Task<AuthState> AuthNotifier::_signIn(ApiRequest request)
 {
-    QPointer<AuthNotifier> self(this);
-    const quint64 gen = generation();
-    auto current = [&] { return self && self->generation() == gen; };
+    const state::BuildStamp build(*this);
     const auto storage = _storage();
     const auto api = _api();
     const auto realtime = _realtime();
     const ApiResponse answer = co_await api->send(std::move(request));
-    if (!current()) {
+    if (!build.current()) {
         throw std::runtime_error("the session was reset while signing in");
     }
     // The tokens are stored before the user is read: an unreadable user leaves the error
@@ -111,9 +109,9 @@ QCoro::Task<AuthState> AuthNotifier::_signIn(ApiRequest request)
     const auth_endpoints::SignedIn signedIn = auth_endpoints::readSignedIn(answer);
     co_await storage->saveTokens(signedIn.accessToken, signedIn.refreshToken);
     const User user = User::fromJson(signedIn.user);
-    if (current()) {
-        ++self->_session;
-        self->_listenForPresence(user.id);
+    if (build.current()) {
+        ++_session;
+        _listenForPresence(user.id);
         // A sign-in straight after another must not go on over the earlier user's socket.
         realtime->reopen();
     }
@@ -174,8 +172,7 @@ bool AuthNotifier::_awaitsProfile() const
 
 QCoro::Task<> AuthNotifier::_readProfileAgain(QPointer<QTimer> retry)
 {
-    QPointer<AuthNotifier> self(this);
-    const quint64 gen = generation();
+    const state::BuildStamp build(*this);
     const quint64 session = _session;
     if (!_awaitsProfile()) {
         co_return;
@@ -192,13 +189,13 @@ QCoro::Task<> AuthNotifier::_readProfileAgain(QPointer<QTimer> retry)
         refused = failure.status() == 401;
     } catch (...) {
     }
-    if (!self || self->generation() != gen || self->_session != session || !retry || !self->_awaitsProfile()) {
+    if (!build.current() || _session != session || !retry || !_awaitsProfile()) {
         co_return;
     }
     if (user) {
         retry->deleteLater();
-        self->_listenForPresence(user->id);
-        self->setData(AuthState::signedIn(std::move(user)));
+        _listenForPresence(user->id);
+        setData(AuthState::signedIn(std::move(user)));
         co_return;
     }
     if (refused) {
@@ -219,15 +216,14 @@ void AuthNotifier::_endConnection()
 
 QCoro::Task<> AuthNotifier::refreshUser()
 {
-    QPointer<AuthNotifier> self(this);
-    const quint64 gen = generation();
+    const state::BuildStamp build(*this);
     const quint64 session = _session;
     const auto api = _api();
     const ApiResponse answer = co_await api->send(auth_endpoints::ownUser());
     const User user = User::fromJson(answer.object());
     // Signed out (or in as someone else, or reset) meanwhile: this profile belongs to no
     // current session.
-    if (!self || self->generation() != gen || self->_session != session) {
+    if (!build.current() || _session != session) {
         co_return;
     }
     const AuthState* current = valueOrNull();

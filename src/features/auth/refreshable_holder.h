@@ -5,8 +5,6 @@
 #include <type_traits>
 #include <utility>
 
-#include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
 #include "core/network/api_client.h"
@@ -79,15 +77,14 @@ protected:
         -> QCoro::Task<typename std::invoke_result_t<Request, ApiClient&>::value_type>
     {
         using R = typename std::invoke_result_t<Request, ApiClient&>::value_type;
-        QPointer<RefreshableHolder> self(this);
-        const quint64 generation = this->generation();
+        const state::BuildStamp build(*this);
         const std::shared_ptr<ApiClient> api = this->read(apiClientProvider.ref()).value();
         if constexpr (std::is_void_v<R>) {
             co_await request(*api);
-            co_await afterCommand(self, generation, then);
+            co_await afterCommand(build, then);
         } else {
             R result = co_await request(*api);
-            co_await afterCommand(self, generation, then);
+            co_await afterCommand(build, then);
             co_return result;
         }
     }
@@ -110,9 +107,9 @@ protected:
 
 private:
     template <class Then>
-    static QCoro::Task<> afterCommand(QPointer<RefreshableHolder> self, quint64 generation, Then& then)
+    static QCoro::Task<> afterCommand(const state::BuildStamp& build, Then& then)
     {
-        if (!self || self->isDisposed() || self->generation() != generation) {
+        if (!build.current()) {
             co_return;
         }
         if constexpr (std::is_void_v<std::invoke_result_t<Then&>>) {

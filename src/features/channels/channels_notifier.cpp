@@ -102,8 +102,7 @@ QCoro::Task<> ChannelsNotifier::_reload()
 
 QCoro::Task<Channel> ChannelsNotifier::createChannel(QString categoryId, QString name, ChannelType type)
 {
-    QPointer<ChannelsNotifier> self(this);
-    const quint64 generation = this->generation();
+    const state::BuildStamp build(*this);
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer =
         co_await api->send(channel_endpoints::createChannel(serverId(), categoryId, name, wireNumber(type)));
@@ -112,8 +111,8 @@ QCoro::Task<Channel> ChannelsNotifier::createChannel(QString categoryId, QString
         throw std::runtime_error("the answer has no \"channel\" object");
     }
     const Channel created = Channel::fromJson(channel.toObject());
-    if (self && self->generation() == generation) {
-        self->invalidateSelf();
+    if (build.current()) {
+        invalidateSelf();
     }
     co_return created;
 }

@@ -66,26 +66,25 @@ QList<DmInfo> DmsNotifier::_withOpened(QList<DmInfo> loaded) const
 
 QCoro::Task<DmInfo> DmsNotifier::openDm(QString userId)
 {
-    QPointer<DmsNotifier> self(this);
-    const quint64 generation = this->generation();
+    const state::BuildStamp build(*this);
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->send(dm_endpoints::open(userId));
     const DmInfo opened = dm_endpoints::readOpened(answer);
-    if (!self || self->generation() != generation) {
+    if (!build.current()) {
         co_return opened;
     }
-    const QList<DmInfo>* current = self->valueOrNull();
+    const QList<DmInfo>* current = valueOrNull();
     if (!current || !holds(*current, opened.id)) {
-        const bool settled = self->state().isData();
-        self->_opened.prepend(opened);
+        const bool settled = state().isData();
+        _opened.prepend(opened);
         // Whatever load runs now would put the list back without it; a load that starts
         // after this answer names it as well.
-        self->_fetches.supersedeAll();
-        self->setData(QList<DmInfo>{opened} + (current ? *current : QList<DmInfo>{}));
+        _fetches.supersedeAll();
+        setData(QList<DmInfo>{opened} + (current ? *current : QList<DmInfo>{}));
         // While a load runs (or after one failed) the rest of the list is still to come: it
         // is fetched now and keeps this conversation.
         if (!settled) {
-            self->_reload();
+            _reload();
         }
     }
     co_return opened;

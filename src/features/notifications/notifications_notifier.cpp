@@ -168,8 +168,7 @@ void NotificationsNotifier::_onServerActivity(const QString& userId, const Realt
 
 QCoro::Task<> NotificationsNotifier::_reconcileUnreadCounts()
 {
-    QPointer<NotificationsNotifier> self(this);
-    const quint64 generation = this->generation();
+    const state::BuildStamp build(*this);
     QStringList ids;
     QSet<QString> seen;
     const NotificationsState& s = value();
@@ -188,11 +187,11 @@ QCoro::Task<> NotificationsNotifier::_reconcileUnreadCounts()
         const std::shared_ptr<ApiClient> api = read(apiClientProvider.ref()).value();
         const ApiResponse answer = co_await api->send(notification_endpoints::unreadCounts(ids));
         // Dropped when the user changed meanwhile: the counts belong to the previous one.
-        if (!self || self->generation() != generation) {
+        if (!build.current()) {
             co_return;
         }
         const QJsonObject unread = answer.object().value(QLatin1String("unread")).toObject();
-        NotificationsState next = self->value();
+        NotificationsState next = value();
         for (auto it = unread.constBegin(); it != unread.constEnd(); ++it) {
             const QString id = it.key();
             if (id == next.activeChannelId) {
@@ -209,7 +208,7 @@ QCoro::Task<> NotificationsNotifier::_reconcileUnreadCounts()
                 }
             }
         }
-        self->set(std::move(next));
+        set(std::move(next));
     } catch (...) {
         // The counts stay as they are; the next reconnect tries again.
     }

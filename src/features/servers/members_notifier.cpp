@@ -132,8 +132,7 @@ QCoro::Task<MembersNotifier::Fetched> MembersNotifier::_fetch()
 
 QCoro::Task<> MembersNotifier::_load(bool reportFailure)
 {
-    QPointer<MembersNotifier> self(this);
-    const quint64 generation = this->generation();
+    const state::BuildStamp build(*this);
     const quint64 ticket = _fetches.start();
     const quint64 since = _serial;
     ++_running;
@@ -144,25 +143,25 @@ QCoro::Task<> MembersNotifier::_load(bool reportFailure)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->generation() != generation) {
+    if (!build.current()) {
         co_return;
     }
-    --self->_running;
-    if (answer && self->_fetches.claim(ticket)) {
+    --_running;
+    if (answer && _fetches.claim(ticket)) {
         MemberList list = std::move(answer->members);
-        self->_byUser = std::move(answer->byUser);
-        for (const PresenceChange& change : std::as_const(self->_heard)) {
+        _byUser = std::move(answer->byUser);
+        for (const PresenceChange& change : std::as_const(_heard)) {
             if (change.serial > since) {
                 list = withPresence(std::move(list), change.userId, change.status);
             }
         }
-        self->_publish(state::AsyncValue<MemberList>::data(std::move(list)));
-    } else if (failure && reportFailure && self->_fetches.claim(ticket)) {
-        self->_publish(self->_state.withError(failure));
+        _publish(state::AsyncValue<MemberList>::data(std::move(list)));
+    } else if (failure && reportFailure && _fetches.claim(ticket)) {
+        _publish(_state.withError(failure));
     }
     // Once no fetch runs, every change heard is in the list shown.
-    if (self->_running == 0) {
-        self->_heard.clear();
+    if (_running == 0) {
+        _heard.clear();
     }
 }
 

@@ -126,18 +126,17 @@ void ServersNotifier::_publishCommand(QList<Server> next)
 QCoro::Task<> ServersNotifier::createServer(QString name, std::optional<QString> repository,
                                             std::optional<QString> templateKey)
 {
-    QPointer<ServersNotifier> self(this);
-    const quint64 generation = this->generation();
+    const state::BuildStamp build(*this);
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->send(server_endpoints::createServer(name, repository, templateKey));
     const Server server = decodeServer(answer);
     // Another session's list is not this answer's to change.
-    if (!self || self->generation() != generation) {
+    if (!build.current()) {
         co_return;
     }
-    self->_append(server);
+    _append(server);
     if (repository && repository->contains(QLatin1Char('/'))) {
-        co_await self->_bindGitHubRepo(server.id, *repository);
+        co_await _bindGitHubRepo(server.id, *repository);
     }
 }
 
@@ -147,14 +146,13 @@ QCoro::Task<std::optional<QString>> ServersNotifier::_bindGitHubRepo(QString ser
     if (parts.size() < 2) {
         co_return std::nullopt;
     }
-    QPointer<ServersNotifier> self(this);
-    const quint64 generation = this->generation();
+    const state::BuildStamp build(*this);
     const auto api = read(apiClientProvider.ref()).value();
     try {
         const ApiResponse channels = co_await api->send(server_endpoints::listChannels(serverId));
         const std::optional<QString> channelId = _feedChannelId(channels.data);
         // Signed out (or another user) meanwhile: the binding is no longer this session's.
-        if (!channelId || !self || self->generation() != generation) {
+        if (!channelId || !build.current()) {
             co_return std::nullopt;
         }
         const ApiResponse bound =
@@ -199,20 +197,19 @@ std::optional<QString> ServersNotifier::_feedChannelId(const QJsonValue& channel
 
 QCoro::Task<> ServersNotifier::joinServer(QString inviteCode)
 {
-    QPointer<ServersNotifier> self(this);
-    const quint64 generation = this->generation();
+    const state::BuildStamp build(*this);
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->send(server_endpoints::joinServer(inviteCode));
     const Server server = decodeServer(answer);
-    if (self && self->generation() == generation) {
-        self->_append(server);
+    if (build.current()) {
+        _append(server);
     }
 }
 
 QCoro::Task<> ServersNotifier::leaveServer(QString serverId)
 {
     QPointer<ServersNotifier> self(this);
-    const quint64 generation = this->generation();
+    const state::BuildStamp build(*this);
     const auto api = read(apiClientProvider.ref()).value();
     _leavingHere.insert(serverId);
     const auto done = qScopeGuard([self, serverId] {
@@ -221,12 +218,12 @@ QCoro::Task<> ServersNotifier::leaveServer(QString serverId)
         }
     });
     co_await api->send(server_endpoints::leaveServer(serverId));
-    if (!self || self->generation() != generation) {
+    if (!build.current()) {
         co_return;
     }
-    QList<Server> next = self->_currentList();
+    QList<Server> next = _currentList();
     next.removeIf([&](const Server& s) { return s.id == serverId; });
-    self->_publishCommand(std::move(next));
+    _publishCommand(std::move(next));
 }
 
 QCoro::Task<> ServersNotifier::renameServer(QString serverId, QString name)

@@ -24,11 +24,11 @@ QCoro::Task<> reviseFlow(QPointer<QWidget> host, QPointer<AgentCardNotifier> not
     if (!notifier || !host) {
         co_return;
     }
-    const quint64 generation = notifier->generation();
+    const state::BuildStamp build(*notifier);
     const std::optional<QString> text = co_await showReviseDialog(host, hint);
     // The card may have been rebuilt meanwhile; its holder decides, and it must still be the
     // one of this account.
-    if (!notifier || notifier->isDisposed() || notifier->generation() != generation || !text) {
+    if (!build.current() || !text) {
         co_return;
     }
     const QString comment = text->trimmed();
