@@ -5,7 +5,10 @@
 //   OSTRIM_PEER_TOKEN=<room token> test-peer.js <url> [--tone HZ]
 // stdin commands, one per line: "tone HZ", "silence", "mute", "unmute", "share W H"
 // (publishes a screen share of W x H frames), "leave".
-// stdout events: {"event":"connected"}, {"event":"audio","from":id,"rms":r,"hz":f},
+// stdout events: {"event":"connected"},
+// {"event":"audio","from":id,"track":sid,"rms":r,"hz":f,"breaks":b,"quiet":q} (one per 200 ms
+// heard; b: breaks in a tone, such as a lost or repeated 10-ms frame leaves, see countBreaks;
+// q: silent 10-ms stretches),
 // {"event":"speakers","identities":[...]}, {"event":"video","from":id,"width":w,"height":h},
 // {"event":"participants","identities":[...]}, {"event":"left"}, {"event":"error","message":m}.
 'use strict';
@@ -38,16 +41,62 @@ function measure(samples) {
   return { rms: Number(rms.toFixed(4)), hz: Math.round(hz) };
 }
 
-async function listenAudio(track, identity) {
+// Breaks in a steady tone: a sine obeys x[n-1] + x[n+1] = 2cos(w) x[n], so whatever is left
+// over beyond the codec's own noise is a jump (a frame lost, repeated or cut short). cos(w) is
+// fitted to the block itself, so no tone needs to be known. `before` holds the two samples
+// that came before the block, so a break at the seam is seen too. One break is a run of
+// outliers with less than a millisecond between them. A block that is not a tone (silence,
+// speech) reads zero.
+const BREAK_LEVEL = 0.05; // of full scale; the codec's noise on a 0.3 tone stays well below
+function countBreaks(before, block) {
+  const x = new Float64Array(before.length + block.length);
+  x.set(before.map((v) => v / 32768));
+  for (let i = 0; i < block.length; i++) x[before.length + i] = block[i] / 32768;
+  let num = 0;
+  let den = 0;
+  for (let n = 1; n + 1 < x.length; n++) {
+    num += x[n] * (x[n - 1] + x[n + 1]);
+    den += 2 * x[n] * x[n];
+  }
+  if (den / x.length < 2 * 0.05 * 0.05) return 0;
+  const c = num / den;
+  let breaks = 0;
+  let quiet = Infinity;
+  for (let n = 1; n + 1 < x.length; n++) {
+    if (Math.abs(x[n - 1] + x[n + 1] - 2 * c * x[n]) > BREAK_LEVEL) {
+      if (quiet > SAMPLE_RATE / 1000) breaks++;
+      quiet = 0;
+    } else {
+      quiet++;
+    }
+  }
+  return breaks;
+}
+
+// 10-ms stretches of a block that are all but silent: in a steady tone, each is a frame that
+// never came (or came empty).
+function countQuiet(block) {
+  let quiet = 0;
+  for (let start = 0; start + FRAME_SAMPLES <= block.length; start += FRAME_SAMPLES) {
+    let sum = 0;
+    for (let i = start; i < start + FRAME_SAMPLES; i++) sum += (block[i] / 32768) ** 2;
+    if (Math.sqrt(sum / FRAME_SAMPLES) < 0.01) quiet++;
+  }
+  return quiet;
+}
+
+async function listenAudio(track, identity, sid) {
   const stream = new rtc.AudioStream(track, SAMPLE_RATE, 1);
   let block = new Int16Array(REPORT_SAMPLES);
+  let before = [];
   let filled = 0;
   for await (const frame of stream) {
     const data = frame.data;
     for (let i = 0; i < data.length; i++) {
       block[filled++] = data[i];
       if (filled === block.length) {
-        emit({ event: 'audio', from: identity, ...measure(block) });
+        emit({ event: 'audio', from: identity, track: sid, ...measure(block), breaks: countBreaks(before, block), quiet: countQuiet(block) });
+        before = [block[block.length - 2], block[block.length - 1]];
         block = new Int16Array(REPORT_SAMPLES);
         filled = 0;
       }
@@ -77,7 +126,7 @@ async function main() {
   const room = new rtc.Room();
   const reportParticipants = () => emit({ event: 'participants', identities: [...room.remoteParticipants.values()].map((p) => p.identity) });
   room.on(rtc.RoomEvent.TrackSubscribed, (track, publication, participant) => {
-    if (track.kind === rtc.TrackKind.KIND_AUDIO) listenAudio(track, participant.identity).catch(() => {});
+    if (track.kind === rtc.TrackKind.KIND_AUDIO) listenAudio(track, participant.identity, publication.sid).catch(() => {});
     if (track.kind === rtc.TrackKind.KIND_VIDEO) listenVideo(track, participant.identity).catch(() => {});
   });
   room.on(rtc.RoomEvent.ActiveSpeakersChanged, (speakers) => emit({ event: 'speakers', identities: speakers.map((p) => p.identity) }));

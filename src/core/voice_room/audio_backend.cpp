@@ -48,25 +48,72 @@ QAudioDevice findDevice(const QList<QAudioDevice>& devices, const QAudioDevice& 
     throw DeviceMissingError(QStringLiteral("The chosen %1 is not available.").arg(what));
 }
 
+// The microphone runs on a thread of its own, from opening to closing: what it captures
+// goes on from there (to the engine's source), so a busy window neither delays nor drops it.
 class QtInput : public AudioDevice {
 public:
-    QtInput(const QAudioDevice& device, SampleSink sink)
-        : _source(new QAudioSource(device, voiceFormat())), _sink(std::move(sink))
+    QtInput(const QAudioDevice& device, SampleSink sink) : _sink(std::move(sink))
     {
-        _io = _source->start();
-        if (!_io || _source->error() != QAudio::NoError) {
-            closeAudioDevice(_source);
+        _thread.setObjectName(QStringLiteral("Microphone"));
+        _thread.start(QThread::TimeCriticalPriority);
+        _context.moveToThread(&_thread);
+        bool opened = false;
+        QMetaObject::invokeMethod(
+            &_context,
+            [&] {
+                opened = open(device);
+                if (!opened) {
+                    _context.moveToThread(_home);
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (!opened) {
+            stopThread();
             throw VoiceRoomError(QStringLiteral("The microphone could not be opened."));
         }
-        _reading = QObject::connect(_io, &QIODevice::readyRead, _io, [this] { drain(); });
     }
     ~QtInput() override
     {
-        QObject::disconnect(_reading);
-        closeAudioDevice(_source);
+        QMetaObject::invokeMethod(
+            &_context,
+            [this] {
+                close();
+                _context.moveToThread(_home);
+            },
+            Qt::BlockingQueuedConnection);
+        stopThread();
     }
 
 private:
+    // On the microphone's thread.
+    bool open(const QAudioDevice& device)
+    {
+        _source = new QAudioSource(device, voiceFormat());
+        // A frame's worth at a time: the sound server's default hands over 50 ms at once, which
+        // goes out as a burst that the others' jitter buffers then have to wait for.
+        _source->setBufferSize(_source->format().bytesForDuration(10000));
+        _io = _source->start();
+        if (!_io || _source->error() != QAudio::NoError) {
+            close();
+            return false;
+        }
+        QObject::connect(_io, &QIODevice::readyRead, &_context, [this] { drain(); });
+        return true;
+    }
+    void close()
+    {
+        if (!_source) {
+            return;
+        }
+        if (_io) {
+            QObject::disconnect(_io, nullptr, &_context, nullptr);
+        }
+        // Nothing else runs on this thread, so the device may go at once.
+        _source->stop();
+        delete _source;
+        _source = nullptr;
+        _io = nullptr;
+    }
     void drain()
     {
         const QByteArray bytes = _io->readAll();
@@ -77,11 +124,18 @@ private:
             _pending.remove(0, samples * 2);
         }
     }
+    void stopThread()
+    {
+        _thread.quit();
+        _thread.wait();
+    }
 
-    QAudioSource* _source;
     SampleSink _sink;
+    QThread* _home = QThread::currentThread();
+    QThread _thread;
+    QObject _context; // on `_thread` while the device is open
+    QAudioSource* _source = nullptr;
     QIODevice* _io = nullptr;
-    QMetaObject::Connection _reading;
     QByteArray _pending;
 };
 

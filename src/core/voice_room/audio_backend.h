@@ -22,7 +22,8 @@ public:
     virtual ~AudioDevice() = default;
 };
 
-// Captured samples, on the Qt thread.
+// Captured samples, on the microphone's own thread (one thread at a time, not the Qt
+// thread's but for a device that runs there): what they are given to must not wait for it.
 using SampleSink = std::function<void(const std::int16_t* samples, int count)>;
 
 class AudioBackend {

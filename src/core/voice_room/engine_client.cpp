@@ -217,13 +217,16 @@ CompletionBook::CompletionBook(Clock clock)
 {
 }
 
+// A waiter is answered outside the lock: what it runs may wait for more.
 void CompletionBook::wait(std::uint64_t asyncId, Done done, const void* owner, std::shared_ptr<const void> keepAlive)
 {
+    std::unique_lock lock(_mutex);
     purge();
     const auto early = _early.find(asyncId);
     if (early != _early.end()) {
         const proto::FfiEvent event = std::move(early->second);
         _early.erase(early);
+        lock.unlock();
         done(event);
         return;
     }
@@ -238,6 +241,7 @@ void CompletionBook::wait(std::uint64_t asyncId, Done done, const void* owner, s
 
 void CompletionBook::deliver(std::uint64_t asyncId, const proto::FfiEvent& event)
 {
+    std::unique_lock lock(_mutex);
     purge();
     const auto it = _waiters.find(asyncId);
     if (it == _waiters.end()) {
@@ -249,13 +253,27 @@ void CompletionBook::deliver(std::uint64_t asyncId, const proto::FfiEvent& event
     }
     Waiter waiter = std::move(it->second);
     _waiters.erase(it);
+    lock.unlock();
     waiter.done(event);
 }
 
 void CompletionBook::forget(std::uint64_t asyncId)
 {
+    std::lock_guard lock(_mutex);
     _waiters.erase(asyncId);
     _early.erase(asyncId);
+}
+
+std::size_t CompletionBook::waiting() const
+{
+    std::lock_guard lock(_mutex);
+    return _waiters.size();
+}
+
+std::size_t CompletionBook::early() const
+{
+    std::lock_guard lock(_mutex);
+    return _early.size();
 }
 
 void CompletionBook::retire(Waiter& waiter)
@@ -274,6 +292,7 @@ void CompletionBook::dropOwner(const void* owner)
     if (!owner) {
         return;
     }
+    std::lock_guard lock(_mutex);
     for (auto it = _waiters.begin(); it != _waiters.end();) {
         if (it->second.owner == owner) {
             retire(it->second);
@@ -293,6 +312,7 @@ void CompletionBook::purge()
 
 std::size_t CompletionBook::retired()
 {
+    std::lock_guard lock(_mutex);
     purge();
     return _retired.size();
 }
@@ -413,6 +433,10 @@ void EngineClient::onEngineEvent(const std::uint8_t* data, std::size_t length)
     }
     if (event.has_panic()) {
         qCWarning(lcVoice).noquote() << "[Voice] engine failure:" << withoutSecrets(QString::fromStdString(event.panic().message()));
+        return;
+    }
+    if (event.message_case() == proto::FfiEvent::kCaptureAudioFrame) {
+        _book.deliver(event.capture_audio_frame().async_id(), event);
         return;
     }
     QMetaObject::invokeMethod(this, [this, event = std::move(event)] { deliver(event); }, Qt::QueuedConnection);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The process's one connection to the voice engine: requests go in as protobuf messages,
-// events come back on the engine's own threads. Room events and completions are queued
-// onto the Qt thread; audio and video frames are copied out where they arrive (so the
+// from any thread; events come back on the engine's own threads. Room events and most
+// completions are queued onto the Qt thread; audio and video frames are copied out where they arrive (so the
 // engine's buffers go back at once) and handed to their sinks.
 
 #include <atomic>
@@ -67,7 +67,8 @@ public:
 // an owner that closes takes its waiters with it: those still awaited are answered with an
 // empty event, on the next turn of the event loop, and what the engine may still read for
 // them (a captured frame's samples) is kept a while longer and then let go. Completions that
-// come before their waiter are kept for a short while, a bounded number of them.
+// come before their waiter are kept for a short while, a bounded number of them. Safe to use
+// from any thread; a waiter is answered on the thread its completion is delivered on.
 class CompletionBook {
 public:
     using Done = std::function<void(const proto::FfiEvent&)>;
@@ -80,15 +81,15 @@ public:
     explicit CompletionBook(Clock clock = {});
 
     void wait(std::uint64_t asyncId, Done done, const void* owner = nullptr, std::shared_ptr<const void> keepAlive = {});
-    // The completion with this id arrived (on the Qt thread).
+    // The completion with this id arrived.
     void deliver(std::uint64_t asyncId, const proto::FfiEvent& event);
     // The request of this id never reached the engine: nothing will come for it.
     void forget(std::uint64_t asyncId);
     // The owner closed.
     void dropOwner(const void* owner);
 
-    std::size_t waiting() const { return _waiters.size(); }
-    std::size_t early() const { return _early.size(); }
+    std::size_t waiting() const;
+    std::size_t early() const;
     // Buffers of closed owners kept until the engine is surely done with them.
     std::size_t retired();
 
@@ -102,6 +103,7 @@ private:
     void purge();
 
     Clock _clock;
+    mutable std::mutex _mutex;
     std::map<std::uint64_t, Waiter> _waiters;
     std::map<std::uint64_t, proto::FfiEvent> _early;
     std::vector<std::pair<qint64, std::shared_ptr<const void>>> _retired;
@@ -116,9 +118,11 @@ public:
     // Sends a request; a request the engine refuses raises VoiceRoomError.
     proto::FfiResponse request(const proto::FfiRequest& request);
     std::uint64_t nextAsyncId() { return ++_asyncIds; }
-    // Runs `done` on the Qt thread when the completion with this id arrives, or with an
-    // empty event once `owner` closed (dropOwner). `keepAlive` lives until then, and while
-    // the engine may still read it.
+    // Runs `done` when the completion with this id arrives, or with an empty event once
+    // `owner` closed (dropOwner). `keepAlive` lives until then, and while the engine may
+    // still read it. On the Qt thread, but for a captured audio frame's completion: that one
+    // is answered on the engine's thread, where it arrives, so that the capture never waits
+    // for a busy window (`done` must then be safe there).
     void onCompletion(std::uint64_t asyncId, std::function<void(const proto::FfiEvent&)> done,
                       const void* owner = nullptr, std::shared_ptr<const void> keepAlive = {});
     // The completion with this id, awaited.

@@ -136,20 +136,20 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
     }
 
     if (!microphone) {
-        // The device opens first: a microphone that fails publishes nothing.
-        auto link = std::make_shared<std::weak_ptr<EngineMicrophoneTrack>>();
-        auto opened = _room.audio().openInput(wanted.deviceId, [link](const std::int16_t* samples, int count) {
-            if (auto track = link->lock()) {
-                track->push(samples, count);
-            }
-        });
+        // The device opens first: a microphone that fails publishes nothing. Its samples go
+        // to the sender from the device's thread; nothing is sent until the track is published.
+        auto sender = std::make_shared<MicrophoneSender>(client);
+        auto opened = _room.audio().openInput(wanted.deviceId, MicrophoneSender::sink(sender));
 
         proto::FfiRequest sourceRequest;
         auto* newSource = sourceRequest.mutable_new_audio_source();
         newSource->set_type(proto::AUDIO_SOURCE_NATIVE);
         newSource->set_sample_rate(kVoiceSampleRate);
         newSource->set_num_channels(1);
-        newSource->set_queue_size_ms(100);
+        // No queue in the source: the device's own clock paces what is sent. A queue is played
+        // out on the engine's clock instead, and runs dry, with a gap in what the others hear,
+        // whenever the device's samples come a little late.
+        newSource->set_queue_size_ms(0);
         // Processing runs on our side, where the played sound is known (see
         // EngineAudioProcessing); the source itself only when that cannot be had.
         auto processing = EngineAudioProcessing::create(client, wanted);
@@ -162,8 +162,8 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
         trackRequest.mutable_create_audio_track()->set_name("microphone");
         trackRequest.mutable_create_audio_track()->set_source_handle(source.id());
         Handle track(client.request(trackRequest).create_audio_track().track().handle().id());
-        auto created =
-            std::make_shared<EngineMicrophoneTrack>(client, std::move(source), std::move(track), wanted, processing);
+        auto created = std::make_shared<EngineMicrophoneTrack>(client, std::move(sender), std::move(source),
+                                                               std::move(track), wanted, processing);
 
         const AudioPublishOptions& publish = _room.options().defaultAudioPublishOptions;
         const PublishGate::Pass pass = _room.microphoneGate().close(self.data());
@@ -193,7 +193,6 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
             co_return;
         }
         created->setSid(text(event.publish_track().publication().info().sid()));
-        *link = created;
         microphone = created;
         _room.setEchoReference(processing);
         input = std::move(opened);
@@ -216,12 +215,7 @@ QCoro::Task<> EngineLocal::setMicrophoneEnabled(bool enabled, std::optional<Audi
 
 void EngineLocal::openMicrophoneInput(const std::optional<QString>& deviceId)
 {
-    std::weak_ptr<EngineMicrophoneTrack> link = _room.microphone();
-    _room.microphoneInput() = _room.audio().openInput(deviceId, [link](const std::int16_t* samples, int count) {
-        if (auto track = link.lock()) {
-            track->push(samples, count);
-        }
-    });
+    _room.microphoneInput() = _room.audio().openInput(deviceId, _room.microphone()->sampleSink());
 }
 
 QCoro::Task<> EngineLocal::unpublishWhere(std::function<bool(const TrackPublication&)> which)

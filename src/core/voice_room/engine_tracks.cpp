@@ -11,9 +11,6 @@ namespace ostrim::voice::engine {
 namespace {
 
 constexpr int kFrameSamples = kVoiceSampleRate / 100; // 10 ms
-// Frames handed to the engine and not yet taken; past this the capture runs ahead of the
-// engine and frames are dropped rather than queued without end.
-constexpr int kMaxInFlight = 20;
 
 class MixerSink : public AudioStreamSink {
 public:
@@ -125,24 +122,25 @@ void EngineAudioProcessing::processRender(const std::int16_t* samples, int count
     }
 }
 
-EngineMicrophoneTrack::EngineMicrophoneTrack(EngineClient& client, Handle source, Handle track,
-                                             AudioCaptureOptions options,
-                                             std::shared_ptr<EngineAudioProcessing> processing)
-    : _client(client), _source(std::move(source)), _track(std::move(track)), _options(std::move(options)),
-      _processing(std::move(processing))
+SampleSink MicrophoneSender::sink(const std::shared_ptr<MicrophoneSender>& sender)
 {
-    _frame.reserve(kFrameSamples);
+    return [weak = std::weak_ptr<MicrophoneSender>(sender)](const std::int16_t* samples, int count) {
+        if (auto alive = weak.lock()) {
+            alive->push(samples, count);
+        }
+    };
 }
 
-EngineMicrophoneTrack::~EngineMicrophoneTrack() = default;
-
-QCoro::Task<std::optional<double>> EngineMicrophoneTrack::senderAudioLevel()
+void MicrophoneSender::setSource(Handle source, std::shared_ptr<EngineAudioProcessing> processing)
 {
-    co_return _sending ? std::optional<double>(_level) : std::optional<double>(0.0);
+    std::lock_guard lock(_mutex);
+    _source = std::move(source);
+    _processing = std::move(processing);
 }
 
-void EngineMicrophoneTrack::setSending(bool sending)
+void MicrophoneSender::setSending(bool sending)
 {
+    std::lock_guard lock(_mutex);
     _sending = sending;
     _frame.clear();
     if (!sending) {
@@ -150,11 +148,33 @@ void EngineMicrophoneTrack::setSending(bool sending)
     }
 }
 
-void EngineMicrophoneTrack::push(const std::int16_t* samples, int count)
+double MicrophoneSender::level() const
 {
+    std::lock_guard lock(_mutex);
+    return _sending ? _level : 0.0;
+}
+
+void MicrophoneSender::release()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _sending = false;
+        _frame.clear();
+        _level = 0;
+        _source.reset();
+        _processing.reset();
+    }
+    // Frames whose completion has not come are not waited for once the source is gone.
+    _client.dropOwner(this);
+}
+
+void MicrophoneSender::push(const std::int16_t* samples, int count)
+{
+    std::lock_guard lock(_mutex);
     if (!_sending || !_source) {
         return;
     }
+    _frame.reserve(kFrameSamples);
     for (int i = 0; i < count; ++i) {
         _frame.push_back(samples[i]);
         if (int(_frame.size()) == kFrameSamples) {
@@ -164,7 +184,7 @@ void EngineMicrophoneTrack::push(const std::int16_t* samples, int count)
     }
 }
 
-void EngineMicrophoneTrack::sendFrame()
+void MicrophoneSender::sendFrame()
 {
     if (_processing) {
         _processing->processCapture(_frame.data(), int(_frame.size()));
@@ -175,7 +195,8 @@ void EngineMicrophoneTrack::sendFrame()
     }
     // Peak level with a short release, close to what a sender reports over its last frames.
     _level = std::max(double(peak) / 32768.0, _level * 0.7);
-    if (_inFlight >= kMaxInFlight) {
+    if (_inFlight->load() >= kMaxInFlight) {
+        ++_dropped;
         return;
     }
     auto buffer = std::make_shared<std::vector<std::int16_t>>(_frame);
@@ -189,31 +210,38 @@ void EngineMicrophoneTrack::sendFrame()
     info->set_num_channels(1);
     info->set_sample_rate(kVoiceSampleRate);
     info->set_samples_per_channel(std::uint32_t(buffer->size()));
-    ++_inFlight;
-    // The engine reads the samples until it completes the capture; the buffer lives until then.
-    QPointer<EngineMicrophoneTrack> self(this);
+    ++*_inFlight;
+    // The engine reads the samples until it completes the capture; the buffer lives until
+    // then. The completion comes on an engine thread (see EngineClient::onCompletion).
     _client.onCompletion(
-        id,
-        [self](const proto::FfiEvent&) {
-            if (self) {
-                --self->_inFlight;
-            }
-        },
-        this, buffer);
+        id, [inFlight = _inFlight](const proto::FfiEvent&) { --*inFlight; }, this, buffer);
     try {
         _client.request(request);
     } catch (const VoiceRoomError&) {
-        --_inFlight;
+        --*_inFlight;
+        ++_dropped;
     }
 }
 
+EngineMicrophoneTrack::EngineMicrophoneTrack(EngineClient& client, std::shared_ptr<MicrophoneSender> sender, Handle source,
+                                             Handle track, AudioCaptureOptions options,
+                                             std::shared_ptr<EngineAudioProcessing> processing)
+    : _client(client), _sender(std::move(sender)), _track(std::move(track)), _options(std::move(options)),
+      _processing(std::move(processing))
+{
+    _sender->setSource(std::move(source), _processing);
+}
+
+EngineMicrophoneTrack::~EngineMicrophoneTrack() { _sender->release(); }
+
+QCoro::Task<std::optional<double>> EngineMicrophoneTrack::senderAudioLevel() { co_return _sender->level(); }
+
+void EngineMicrophoneTrack::setSending(bool sending) { _sender->setSending(sending); }
+
 void EngineMicrophoneTrack::release()
 {
-    setSending(false);
+    _sender->release();
     _track.reset();
-    _source.reset();
-    // Frames whose completion has not come are not waited for once the source is gone.
-    _client.dropOwner(this);
 }
 
 EngineRemoteAudioTrack::EngineRemoteAudioTrack(EngineClient& client, QString sid, Handle track,

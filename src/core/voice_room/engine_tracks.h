@@ -4,9 +4,11 @@
 // audio source), remote audio (an engine stream into the mixer), remote video (an engine
 // stream into images) and the screen share (grabbed frames pushed to a video source).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -38,11 +40,51 @@ private:
     std::vector<std::int16_t> _render;
 };
 
+// Sends what the microphone captures to an engine audio source, in 10-ms frames, on the
+// thread the samples come on (the device's own); the engine's answers are taken where they
+// arrive. Nothing on the way waits for the Qt thread, so a busy window breaks nothing that
+// is sent. The rest is called from the Qt thread.
+class MicrophoneSender {
+public:
+    // Frames handed to the engine and not yet taken; past this the capture runs ahead of the
+    // engine (its thread held up for longer than the source's queue) and frames are dropped
+    // rather than queued without end.
+    static constexpr int kMaxInFlight = 20;
+
+    explicit MicrophoneSender(EngineClient& client) : _client(client) { }
+    // What to give the device: samples reach this sender while it lives.
+    static SampleSink sink(const std::shared_ptr<MicrophoneSender>& sender);
+
+    void push(const std::int16_t* samples, int count);
+    void setSource(Handle source, std::shared_ptr<EngineAudioProcessing> processing);
+    void setSending(bool sending);
+    double level() const;
+    // The source goes; frames still in the engine are not waited for.
+    void release();
+    // Frames dropped because the engine had not taken the ones before.
+    std::uint64_t framesDropped() const { return _dropped.load(); }
+
+private:
+    void sendFrame(); // with the lock held
+
+    EngineClient& _client;
+    mutable std::mutex _mutex;
+    Handle _source;
+    std::shared_ptr<EngineAudioProcessing> _processing;
+    std::vector<std::int16_t> _frame;
+    double _level = 0;
+    bool _sending = false;
+    // Shared with the completions, which may come after this sender has gone.
+    std::shared_ptr<std::atomic<int>> _inFlight = std::make_shared<std::atomic<int>>(0);
+    std::atomic<std::uint64_t> _dropped{0};
+};
+
 class EngineMicrophoneTrack : public LocalAudioTrack {
     Q_OBJECT
 public:
-    EngineMicrophoneTrack(EngineClient& client, Handle source, Handle track, AudioCaptureOptions options,
-                          std::shared_ptr<EngineAudioProcessing> processing);
+    // `sender` is what the microphone's device was opened with (it takes the source).
+    EngineMicrophoneTrack(EngineClient& client, std::shared_ptr<MicrophoneSender> sender, Handle source, Handle track,
+                          AudioCaptureOptions options, std::shared_ptr<EngineAudioProcessing> processing);
     ~EngineMicrophoneTrack() override;
 
     QString sid() const override { return _sid; }
@@ -56,25 +98,19 @@ public:
     const AudioCaptureOptions& options() const { return _options; }
     const std::shared_ptr<EngineAudioProcessing>& processing() const { return _processing; }
     void setDeviceId(std::optional<QString> deviceId) { _options.deviceId = std::move(deviceId); }
-    // Pushes captured samples; they are sent in 10 ms frames.
-    void push(const std::int16_t* samples, int count);
+    // What a microphone device opened for this track is given.
+    SampleSink sampleSink() const { return MicrophoneSender::sink(_sender); }
     // While off nothing is sent and the level reads zero.
     void setSending(bool sending);
     void release();
 
 private:
-    void sendFrame();
-
     EngineClient& _client;
-    Handle _source;
+    std::shared_ptr<MicrophoneSender> _sender;
     Handle _track;
     AudioCaptureOptions _options;
     std::shared_ptr<EngineAudioProcessing> _processing;
     QString _sid;
-    std::vector<std::int16_t> _frame;
-    int _inFlight = 0;
-    double _level = 0;
-    bool _sending = false;
 };
 
 class EngineRemoteAudioTrack : public RemoteAudioTrack {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWebSocket>
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,7 @@
 #include "backend_fixture.h"
 #include "core/voice_room/media_stack.h"
 #include "core/voice_room/screen_capture.h"
+#include "pulse_test_server.h"
 #include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_voice.h"
 #include "tools/devbackend/dev_voice_state.h"
@@ -63,9 +65,9 @@ private:
 
     // Our room joins with the token the backend hands out, microphone on; the peer joins too.
     std::unique_ptr<Call> join(int peerHz, double ourHz, RoomOptions options = plainCapture(), bool echo = false,
-                               bool microphone = true)
+                               bool microphone = true, bool systemDevices = false)
     {
-        auto call = ourCall(ourHz, std::move(options), echo, microphone);
+        auto call = ourCall(ourHz, std::move(options), echo, microphone, systemDevices);
         if (call) {
             call->peer = std::make_unique<Peer>(_server->url,
                                                 voiceModule().mintToken(kPeer, QStringLiteral("Peer"), _channel), peerHz);
@@ -73,9 +75,9 @@ private:
         return call;
     }
 
-    // Our room alone.
+    // Our room alone; on the system's devices instead of the tone and the recorder, if asked.
     std::unique_ptr<Call> ourCall(double ourHz, RoomOptions options = plainCapture(), bool echo = false,
-                                  bool microphone = true)
+                                  bool microphone = true, bool systemDevices = false)
     {
         auto call = std::make_unique<Call>();
         call->audio->toneHz = ourHz;
@@ -91,7 +93,7 @@ private:
             qWarning() << "the backend names another voice server";
             return nullptr;
         }
-        call->room = mediaStack()->createRoom(options, call->audio);
+        call->room = systemDevices ? mediaStack()->createRoom(options) : mediaStack()->createRoom(options, call->audio);
         syncWait(call->room->connect(_server->url, answer.value(QStringLiteral("token")).toString()));
         if (microphone) {
             syncWait(call->room->localParticipant()->setMicrophoneEnabled(true));
@@ -118,6 +120,7 @@ private:
     }
 
     QString _networkProblem;
+    std::unique_ptr<PulseServer> _pulse; // null: no sound server here
     QString _serverId;
     QString _channel;
     std::unique_ptr<VoiceServer> _server;
@@ -131,6 +134,12 @@ private Q_SLOTS:
                              _networkProblem));
         }
         QVERIFY2(voiceEngineProblem().isEmpty(), qPrintable(voiceEngineProblem()));
+        // Before anything opens a system device: the sound server is chosen then.
+        _pulse = std::make_unique<PulseServer>();
+        if (const QString problem = _pulse->start(); !problem.isEmpty()) {
+            qWarning().noquote() << "No sound server for the cases on the system's devices:" << problem;
+            _pulse.reset();
+        }
         _backend = std::make_unique<BackendFixture>();
         _server = std::make_unique<VoiceServer>();
         _server->webhook = _backend->backend.apiBase().toString() + QStringLiteral("/voice/webhook");
@@ -218,6 +227,80 @@ private Q_SLOTS:
         QVERIFY(call);
         QTRY_VERIFY_WITH_TIMEOUT(call->peer->heardFrom(ourIdentity()).rms > 0.05, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(call->audio->heard().hz - 440) < 15, kWait);
+    }
+
+    // The window is busy now and then (a long layout, a large paste) while we speak into the
+    // system's microphone: what it captures still reaches the peer whole. A second peer's tone
+    // through the same server and the same listener is the yardstick: breaks that the machine's
+    // load puts into that one are not ours.
+    void aBusyWindowBreaksNothingThatIsSent()
+    {
+        if (!_pulse) {
+            QSKIP("no sound server");
+        }
+        RoomOptions options = plainCapture();
+        options.defaultAudioCaptureOptions.deviceId = PulseServer::kMicA.name;
+        auto call = join(440, 0, options, false, true, true);
+        QVERIFY(call);
+        Peer& peer = *call->peer;
+        const QString yardstick = QStringLiteral("yardstick-user");
+        Peer other(_server->url, voiceModule().mintToken(yardstick, QStringLiteral("Yardstick"), _channel), 550);
+        // What the peer heard of this call's microphone (not of a session of ours that an
+        // earlier case left for the server to put out), and of the other peer.
+        const QString microphone = call->room->localParticipant()->audioTrackPublications().constFirst().sid;
+        struct Heard {
+            int reports = 0;
+            int breaks = 0;
+            int quiet = 0;
+            int hz = 0;
+        };
+        const auto heard = [&](qsizetype since, bool ours) {
+            Heard h;
+            for (qsizetype i = since; i < peer.events.size(); ++i) {
+                const QJsonObject& e = peer.events[i];
+                if (e.value(QStringLiteral("event")).toString() != QLatin1String("audio")
+                    || (ours ? e.value(QStringLiteral("track")).toString() != microphone
+                             : e.value(QStringLiteral("from")).toString() != yardstick)) {
+                    continue;
+                }
+                ++h.reports;
+                h.breaks += e.value(QStringLiteral("breaks")).toInt();
+                h.quiet += e.value(QStringLiteral("quiet")).toInt();
+                h.hz = e.value(QStringLiteral("hz")).toInt();
+            }
+            return h;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(heard(0, true).hz - PulseServer::kToneA) < 15 && std::abs(heard(0, false).hz - 550) < 15, kWait);
+        // Past the start: the tones' first moments through the codec are not what is measured.
+        qsizetype mark = peer.events.size();
+        QTRY_VERIFY_WITH_TIMEOUT(heard(mark, true).reports >= 5 && heard(mark, false).reports >= 5, kWait);
+        mark = peer.events.size();
+
+        constexpr int kStalls = 10;
+        constexpr int kStallMs = 300;
+        for (int i = 0; i < kStalls; ++i) {
+            QThread::msleep(kStallMs);
+            const int before = heard(mark, true).reports;
+            QTRY_VERIFY_WITH_TIMEOUT(heard(mark, true).reports > before, kWait);
+        }
+        // Everything sent during the stalls has been heard: 200 ms a report.
+        const qsizetype last = peer.events.size();
+        QTRY_VERIFY_WITH_TIMEOUT(heard(last, true).reports >= 5 && heard(last, false).reports >= 5, kWait);
+        const Heard ours = heard(mark, true);
+        const Heard theirs = heard(mark, false);
+        // A heavily loaded machine now and then holds the microphone's thread long enough for
+        // the listener's jitter buffer to conceal a packet: two such breaks are allowed. Sent
+        // through the window, the same stalls broke the tone 20 to 40 times and left a quarter
+        // of its frames silent.
+        constexpr int kLoadBreaks = 2;
+        QVERIFY2(ours.quiet == 0 && ours.breaks <= theirs.breaks + kLoadBreaks,
+                 qPrintable(QStringLiteral("%1 breaks and %2 silent 10-ms frames in %3 ms; the other peer's: %4 and %5")
+                                .arg(ours.breaks)
+                                .arg(ours.quiet)
+                                .arg(ours.reports * 200)
+                                .arg(theirs.breaks)
+                                .arg(theirs.quiet)));
     }
 
     void muteStopsOurSoundAndDeafenSilencesTheirs()
