@@ -391,6 +391,26 @@ private Q_SLOTS:
         OSTRIM_VERIFY_NAMED(f.rail);
     }
 
+    // Clicked, "Add a Server" lets go of its hover while the dialog's backdrop is over it,
+    // though the pointer never moved, and lights again once the dialog has closed.
+    void theAddButtonLetsGoUnderTheDialog()
+    {
+        RailFixture f;
+        f.signIn();
+        f.showRail(std::nullopt);
+        detail::ServerIcon* add = f.rail->addButton();
+        const QPoint middle = add->rect().center();
+        QTest::mouseMove(add, middle);
+        QTRY_VERIFY(add->isHovered());
+        QTest::mouseClick(add->window()->windowHandle(), Qt::LeftButton, {}, add->mapTo(add->window(), middle));
+        DialogHost* host = DialogHost::forContext(f.rail);
+        QTRY_VERIFY(host && host->topRoute());
+        QTRY_VERIFY(!add->isHovered());
+        QTest::keyClick(host->topRoute()->content(), Qt::Key_Escape);
+        QTRY_VERIFY(!host->topRoute());
+        QTRY_VERIFY(add->isHovered());
+    }
+
     void addButtonOpensTheDialog()
     {
         RailFixture f;

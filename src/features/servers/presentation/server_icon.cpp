@@ -1,6 +1,5 @@
 #include "features/servers/presentation/server_icon.h"
 
-#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +14,7 @@
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/text_escaping.h"
 #include "shared/widgets/theme_change.h"
+#include "shared/widgets/tween.h"
 
 namespace ostrim::detail {
 
@@ -28,7 +28,8 @@ constexpr qreal kDotRing = 2;
 
 ServerIcon::ServerIcon(Content content, QString tooltip, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), _content(std::move(content)), _onTap(std::move(onTap)),
-      _pillAnimation(new QVariantAnimation(this)), _cornerAnimation(new QVariantAnimation(this))
+      _pillAnimation(new QVariantAnimation(this)), _cornerAnimation(new QVariantAnimation(this)),
+      _hover(new PointerHover(this, [this] { refresh(); }))
 {
     repaintOnThemeChange(this);
     setFixedSize(kCellWidth, kCellHeight);
@@ -97,13 +98,13 @@ int ServerIcon::pillTarget() const
     if (_selected) {
         return 40;
     }
-    if (_hovered) {
+    if (isHovered()) {
         return 20;
     }
     return _hasUnread ? 8 : 0;
 }
 
-qreal ServerIcon::cornerTarget() const { return _selected || _hovered ? kActiveRadius : kRestRadius; }
+qreal ServerIcon::cornerTarget() const { return _selected || isHovered() ? kActiveRadius : kRestRadius; }
 
 void ServerIcon::refresh()
 {
@@ -151,19 +152,7 @@ void ServerIcon::takePicture()
     });
 }
 
-void ServerIcon::enterEvent(QEnterEvent* event)
-{
-    _hovered = true;
-    refresh();
-    QWidget::enterEvent(event);
-}
-
-void ServerIcon::leaveEvent(QEvent* event)
-{
-    _hovered = false;
-    refresh();
-    QWidget::leaveEvent(event);
-}
+bool ServerIcon::isHovered() const { return _hover->hovered(); }
 
 void ServerIcon::activate()
 {

@@ -13,6 +13,8 @@ class QVariantAnimation;
 
 namespace ostrim::detail {
 
+class PointerHover;
+
 // One cell of the server rail: a 48 px tile with curved corners in a 56 x 48 cell, the
 // selection pill at the cell's left edge and the unread dot. The whole cell takes the
 // click, the hover and the tooltip.
@@ -43,7 +45,7 @@ public:
     void activate();
     bool isSelected() const { return _selected; }
     bool hasUnread() const { return _hasUnread; }
-    bool isHovered() const { return _hovered; }
+    bool isHovered() const;
     const Content& content() const { return _content; }
 
     // Where the pill and the corners are heading (the animations run towards these).
@@ -58,8 +60,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -74,12 +74,13 @@ private:
     void refreshName();
     QString _name;
     bool _hasUnread = false;
-    bool _hovered = false;
     bool _shown = false;
     qreal _pill = 0;
     qreal _corner = 18;
     QVariantAnimation* _pillAnimation;
     QVariantAnimation* _cornerAnimation;
+    // Lets go when a dialog's backdrop or a menu takes the pointer.
+    PointerHover* _hover;
     QPixmap _picture; // cut to the tile, at the pixel ratio it was asked for
 };
 
