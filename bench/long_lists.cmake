@@ -1,1 +1,1 @@
-ostrim_add_bench(long_lists LIBS ostrim_feature_messages ostrim_feature_channels ostrim_feature_servers ostrim_devbackend)
+ostrim_add_bench(long_lists LIBS ostrim_feature_messages ostrim_feature_channels ostrim_feature_servers ostrim_feature_shell ostrim_devbackend)

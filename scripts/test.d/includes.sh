@@ -35,3 +35,8 @@ if [ -n "$up" ]; then
   exit 1
 fi
 echo "includes: no file includes a floor above its own"
+
+# The features stand in the order of src/features/order.txt (bottom first): a feature's files
+# include, and its targets link, only the features listed before it, so no two features
+# reach each other. What the files include is read, not what they mention.
+python3 "$root/scripts/feature-graph.py" --check

@@ -12,7 +12,7 @@
 #include "features/auth/presentation/register_screen.h"
 #include "features/github/presentation/pr_review_screen.h"
 #include "features/friends/presentation/friends_screen.h"
-#include "features/direct_messages/presentation/dm_screen.h"
+#include "features/messages/presentation/dm_screen.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "features/settings/presentation/settings_shell.h"
 #include "features/shell/presentation/app_shell.h"

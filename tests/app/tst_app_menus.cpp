@@ -33,9 +33,9 @@
 #include "features/settings/account_notifier.h"
 #include "shared/widgets/user_avatar.h"
 #include "features/people/presentation/user_profile_dialog.h"
-#include "features/servers/presentation/member_tile.h"
+#include "features/people/presentation/member_tile.h"
 #include "features/servers/presentation/server_icon.h"
-#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 #include "features/shell/presentation/app_shell.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/icon_menu.h"
@@ -222,6 +222,8 @@ private Q_SLOTS:
         QTest::newRow("server menu: Pull Requests, clicked") << Menu::server << How::click << "pulls";
         QTest::newRow("server menu: Ask AI for a Change, by keys") << Menu::server << How::keys << "ai";
         QTest::newRow("server menu: Invite People, by keys") << Menu::server << How::keys << "invite";
+        // A dialog of a feature that stands above the menu's, handed to it at start-up.
+        QTest::newRow("server menu: Bots & Webhooks, clicked") << Menu::server << How::click << "webhooks";
         QTest::newRow("member menu: View profile, clicked") << Menu::member << How::click << "profile";
         QTest::newRow("member menu: Copy user ID, by keys") << Menu::member << How::keys << "copy_id";
         QTest::newRow("profile card: Copy user ID, clicked") << Menu::profileCard << How::click << "copy_id";
@@ -246,6 +248,9 @@ private Q_SLOTS:
         } else if (entry == QLatin1String("invite")) {
             QTRY_VERIFY(f.topDialog());
             QCOMPARE(f.topDialog()->title(), QStringLiteral("Invite People"));
+        } else if (entry == QLatin1String("webhooks")) {
+            QTRY_VERIFY(f.topDialog());
+            QCOMPARE(f.topDialog()->title(), QStringLiteral("Bots & webhooks"));
         } else if (entry == QLatin1String("profile")) {
             QTRY_VERIFY(f.card());
             QTRY_VERIFY(!f.card()->isLoading());

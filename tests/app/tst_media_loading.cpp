@@ -20,7 +20,7 @@
 #include "features/auth/session_fixture.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "features/servers/presentation/server_icon.h"
-#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/voice/presentation/voice_channel_view.h"

@@ -9,7 +9,7 @@
 
 #include "core/state/state.h"
 #include "features/auth/signed_in_user.h"
-#include "features/direct_messages/presentation/dm_list_panel.h"
+#include "features/shell/presentation/dm_list_panel.h"
 #include "features/friends/presentation/friends_screen.h"
 #include "features/friends/presentation/search_field.h"
 #include "features/friends/presentation/user_search_dialog.h"

@@ -2,7 +2,7 @@
 // its roles dialog, over the shared signed-in demo session.
 #include <QHBoxLayout>
 
-#include "features/servers/presentation/members_panel.h"
+#include "features/people/presentation/members_panel.h"
 #include "features/servers/presentation/roles_dialog.h"
 #include "gallery_section.h"
 #include "servers_demo.h"

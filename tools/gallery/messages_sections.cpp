@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/state/state.h"
-#include "features/direct_messages/presentation/dm_screen.h"
+#include "features/messages/presentation/dm_screen.h"
 #include "features/messages/presentation/channel_screen.h"
 #include "features/messages/presentation/emoji_picker.h"
 #include "features/messages/presentation/message_input.h"

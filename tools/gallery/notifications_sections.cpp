@@ -13,7 +13,7 @@
 #include "features/notifications/presentation/notification_toast_overlay.h"
 #include "features/notifications/presentation/notifications_dialog.h"
 #include "features/notifications/toast_queue.h"
-#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 #include "gallery_section.h"
 #include "servers_demo.h"
 

@@ -7,9 +7,9 @@
 
 #include "core/state/state.h"
 #include "features/channels/presentation/channel_list_panel.h"
-#include "features/direct_messages/presentation/dm_list_panel.h"
+#include "features/shell/presentation/dm_list_panel.h"
 #include "features/servers/presentation/add_server_dialog.h"
-#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 #include "gallery_section.h"
 #include "servers_demo.h"
 

@@ -2,7 +2,7 @@
 // They are built without preferences, so the gallery never writes the user's own.
 #include <QVBoxLayout>
 
-#include "features/settings/presentation/settings_views.h"
+#include "shared/widgets/settings_views.h"
 #include "gallery_section.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/number_stepper.h"

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "features/auth/user_presence.h"
+#include "features/servers/user_presence.h"
 
 namespace ostrim {
 

@@ -18,7 +18,7 @@
 #include "features/friends/friends_notifier.h"
 #include "features/notifications/native_notification_service.h"
 #include "features/notifications/notification_endpoints.h"
-#include "features/notifications/notification_sound_service.h"
+#include "features/voice/notification_sound_service.h"
 #include "features/notifications/toast_queue.h"
 #include "features/servers/server_topics.h"
 #include "features/voice/voice_session_notifier.h"

@@ -12,7 +12,6 @@
 #include "core/state/state.h"
 #include "core/storage/token_storage_provider.h"
 #include "features/auth/auth_notifier.h"
-#include "features/auth/user_presence.h"
 
 namespace ostrim::testing {
 
@@ -58,7 +57,6 @@ struct SessionFixture : BackendFixture {
 
     AuthNotifier& auth() { return c.read(authStateProvider.ref()); }
     RealtimeManager& realtime() { return *c.read(realtimeManagerProvider.ref()).value(); }
-    PresenceMap presence() { return c.read(userPresenceProvider.ref()).value(); }
     bool sessionExpired() { return c.read(sessionExpiredProvider.ref()).value(); }
     QString userTopic() const { return QStringLiteral("user:") + account.id; }
 

@@ -2,8 +2,8 @@
 
 #include "shared/widgets/lazy_list.h"
 #include "features/direct_messages/dms_notifier.h"
-#include "features/direct_messages/presentation/dm_list_panel.h"
-#include "features/direct_messages/presentation/dm_parts.h"
+#include "features/shell/presentation/dm_list_panel.h"
+#include "features/shell/presentation/dm_parts.h"
 #include "features/friends/presentation/user_search_dialog.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/servers/view_fixture.h"

@@ -9,7 +9,7 @@
 #include "features/friends/friends_notifier.h"
 #include "features/direct_messages/dms_notifier.h"
 #include "features/notifications/native_notification_service.h"
-#include "features/notifications/notification_sound_service.h"
+#include "features/voice/notification_sound_service.h"
 #include "features/notifications/notifications_notifier.h"
 #include "features/notifications/toast_queue.h"
 #include "features/servers/servers_fixture.h"

@@ -6,7 +6,7 @@
 #include "core/settings/preference_store.h"
 #include "core/settings/sound_prefs_provider.h"
 #include "core/state/container.h"
-#include "features/notifications/notification_sound_service.h"
+#include "features/voice/notification_sound_service.h"
 
 using namespace ostrim;
 

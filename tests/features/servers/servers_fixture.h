@@ -4,6 +4,7 @@
 
 #include "features/auth/session_fixture.h"
 #include "features/servers/servers_notifier.h"
+#include "features/servers/user_presence.h"
 #include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_store.h"
 
@@ -19,6 +20,7 @@ struct ServersFixture : SessionFixture {
 
     dev::ServersModule& servers() { return backend.module<dev::ServersModule>(); }
     ServersNotifier& serverList() { return c.read(serversProvider.ref()); }
+    PresenceMap presence() { return c.read(userPresenceProvider.ref()).value(); }
 
     void signIn(const dev::DevBackend::Account& who)
     {

@@ -5,7 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "core/network/api_failure.h"
-#include "features/auth/user_presence.h"
+#include "features/servers/user_presence.h"
 #include "features/bots/webhooks_notifier.h"
 #include "features/channels/channels_notifier.h"
 #include "features/game_room/game_activity.h"

@@ -7,7 +7,7 @@
 #include "features/notifications/presentation/notification_bell.h"
 #include "features/servers/presentation/add_server_dialog.h"
 #include "features/servers/presentation/server_icon.h"
-#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 #include "features/servers/view_fixture.h"
 #include "tools/devbackend/dev_store.h"
 #include "shared/keyboard_test_support.h"

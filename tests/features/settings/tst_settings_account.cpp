@@ -23,7 +23,7 @@
 #include "features/settings/presentation/credential_dialogs.h"
 #include "features/settings/presentation/profile_editor.h"
 #include "features/settings/presentation/settings_panels.h"
-#include "features/settings/presentation/settings_views.h"
+#include "shared/widgets/settings_views.h"
 #include "features/settings/settings_catalogue.h"
 #include "features/settings/settings_test_support.h"
 #include "features/voice/voice_call_fixture.h"

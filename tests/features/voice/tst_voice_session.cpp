@@ -15,7 +15,7 @@
 
 #include "core/network/api_failure.h"
 #include "core/platform/process_exit.h"
-#include "features/notifications/notification_sound_service.h"
+#include "features/voice/notification_sound_service.h"
 #include "voice_call_fixture.h"
 
 using namespace ostrim;

@@ -3,8 +3,8 @@
 
 #include "features/auth/signed_in_user.h"
 #include "features/direct_messages/dms_notifier.h"
-#include "features/direct_messages/presentation/dm_list_panel.h"
-#include "features/direct_messages/presentation/dm_parts.h"
+#include "features/shell/presentation/dm_list_panel.h"
+#include "features/shell/presentation/dm_parts.h"
 #include "features/friends/friends_notifier.h"
 #include "features/friends/presentation/friends_screen.h"
 #include "features/friends/presentation/user_search_dialog.h"

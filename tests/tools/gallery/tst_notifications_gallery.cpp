@@ -6,7 +6,7 @@
 #include "features/notifications/presentation/notification_toast_overlay.h"
 #include "features/notifications/presentation/toast_item.h"
 #include "features/servers/presentation/server_icon.h"
-#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 #include "gallery.h"
 #include "gallery_grab.h"
 #include "servers_demo.h"

@@ -12,7 +12,7 @@
 #include "features/servers/presentation/add_server_dialog.h"
 #include "features/servers/presentation/add_server_parts.h"
 #include "features/servers/presentation/server_icon.h"
-#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 #include "gallery.h"
 #include "gallery_grab.h"
 #include "servers_demo.h"

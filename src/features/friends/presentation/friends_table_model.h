@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "core/state/async_value.h"
-#include "features/auth/user_presence.h"
+#include "features/servers/user_presence.h"
 #include "features/friends/friend_records.h"
 #include "shared/utils/date_time.h"
 

@@ -26,7 +26,7 @@
 #include "features/messages/presentation/message_input.h"
 #include "features/messages/presentation/message_list_view.h"
 #include "features/notifications/notifications_notifier.h"
-#include "features/servers/presentation/members_panel.h"
+#include "features/people/presentation/members_panel.h"
 #include "features/servers/selected_server.h"
 #include "features/servers/servers_notifier.h"
 #include "features/voice/presentation/voice_channel_view.h"

@@ -13,7 +13,6 @@
 #include "core/router/router_lookup.h"
 #include "core/theme/halvo_colors.h"
 #include "features/auth/signed_in_user.h"
-#include "features/bots/presentation/webhooks_dialog.h"
 #include "features/github/presentation/ai_propose_dialog.h"
 #include "features/github/presentation/github_webhook_setup.h"
 #include "features/servers/presentation/roles_dialog.h"
@@ -82,6 +81,12 @@ QList<IconMenu::Entry> serverMenuEntries(bool owner)
     };
 }
 
+ServerMenuDialogs& serverMenuDialogs()
+{
+    static ServerMenuDialogs dialogs;
+    return dialogs;
+}
+
 bool ownsServer(state::Container& container, const Server& server)
 {
     const std::optional<QString> me = signedInUserId(container);
@@ -116,7 +121,9 @@ QCoro::Task<> showServerMenu(QWidget* headerWidget, state::Container& container,
     } else if (value == QLatin1String("ai")) {
         co_await showAiProposeDialog(header, container, server->id);
     } else if (value == QLatin1String("webhooks")) {
-        co_await showWebhooksDialog(header, container, server->id);
+        if (const auto open = serverMenuDialogs().webhooks) {
+            co_await open(header, container, server->id);
+        }
     } else if (value == QLatin1String("status")) {
         co_await showServerStatusDialog(header, container);
     } else if (value == QLatin1String("settings")) {

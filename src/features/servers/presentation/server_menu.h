@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -16,6 +18,13 @@ namespace ostrim {
 // for everyone else. Values: "invite", "pulls", "roles", "ai", "webhooks", "status",
 // "settings" and "leave".
 QList<IconMenu::Entry> serverMenuEntries(bool owner);
+
+// The dialogs of the features that stand on this one which the menu opens: the server's
+// webhooks (bots). The application sets them at start-up; an entry left unset does nothing.
+struct ServerMenuDialogs {
+    std::function<QCoro::Task<>(QWidget* context, state::Container&, QString serverId)> webhooks;
+};
+ServerMenuDialogs& serverMenuDialogs();
 
 // Whether the signed-in user owns the server (nobody does while no one is signed in).
 bool ownsServer(state::Container& container, const Server& server);

@@ -10,7 +10,7 @@
 #include "core/settings/prefs_controller.h"
 #include "features/friends/friends_notifier.h"
 #include "features/servers/servers_notifier.h"
-#include "features/settings/presentation/settings_views.h"
+#include "shared/widgets/settings_views.h"
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"

@@ -16,7 +16,7 @@
 #include "core/theme/icons.h"
 #include "core/version/version.h"
 #include "features/auth/auth_notifier.h"
-#include "features/settings/presentation/settings_views.h"
+#include "shared/widgets/settings_views.h"
 #include "features/settings/settings_catalogue.h"
 #include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/confirm_dialog.h"

@@ -11,7 +11,7 @@
 #include "core/logging/log_categories.h"
 #include "core/router/app_router.h"
 #include "core/theme/halvo_colors.h"
-#include "features/servers/presentation/departure_watch.h"
+#include "features/channels/presentation/departure_watch.h"
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/connection_banner.h"
 #include "features/shell/presentation/narrow_fallback.h"

@@ -17,7 +17,7 @@
 #include "core/theme/icons.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
-#include "features/notifications/notification_sound_service.h"
+#include "features/voice/notification_sound_service.h"
 #include "features/voice/presentation/pill_button.h"
 #include "features/voice/presentation/screen_share_views.h"
 #include "features/voice/presentation/shown_share.h"

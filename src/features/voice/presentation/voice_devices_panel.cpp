@@ -10,7 +10,7 @@
 
 #include "core/logging/log_categories.h"
 #include "core/router/dialog_host.h"
-#include "features/settings/presentation/settings_views.h"
+#include "shared/widgets/settings_views.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
 #include "shared/utils/failure_text.h"

@@ -1,4 +1,4 @@
-#include "features/notifications/notification_sound_service.h"
+#include "features/voice/notification_sound_service.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "features/direct_messages/presentation/dm_screen.h"
+#include "features/messages/presentation/dm_screen.h"
 
 #include <QVBoxLayout>
 

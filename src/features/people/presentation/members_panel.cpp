@@ -1,4 +1,4 @@
-#include "features/servers/presentation/members_panel.h"
+#include "features/people/presentation/members_panel.h"
 
 #include <QHBoxLayout>
 
@@ -13,7 +13,7 @@
 #include "features/auth/signed_in_user.h"
 #include "shared/widgets/lazy_list.h"
 #include "features/servers/members_notifier.h"
-#include "features/servers/presentation/member_tile.h"
+#include "features/people/presentation/member_tile.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_parts.h"

@@ -1,4 +1,4 @@
-#include "features/servers/presentation/server_list_sidebar.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 
 #include <QEvent>
 #include <QMouseEvent>

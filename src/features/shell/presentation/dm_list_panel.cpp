@@ -1,4 +1,4 @@
-#include "features/direct_messages/presentation/dm_list_panel.h"
+#include "features/shell/presentation/dm_list_panel.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -7,7 +7,7 @@
 #include "shared/widgets/lazy_list.h"
 #include "shared/widgets/lazy_list_pane.h"
 #include "features/direct_messages/dms_notifier.h"
-#include "features/direct_messages/presentation/dm_parts.h"
+#include "features/shell/presentation/dm_parts.h"
 #include "features/friends/presentation/user_search_dialog.h"
 #include "shared/widgets/view_parts.h"
 #include "shared/widgets/keyboard_list.h"

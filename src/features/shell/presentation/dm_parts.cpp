@@ -1,4 +1,4 @@
-#include "features/direct_messages/presentation/dm_parts.h"
+#include "features/shell/presentation/dm_parts.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

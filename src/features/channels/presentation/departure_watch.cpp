@@ -1,4 +1,4 @@
-#include "features/servers/presentation/departure_watch.h"
+#include "features/channels/presentation/departure_watch.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "features/auth/user_presence.h"
+#include "features/servers/user_presence.h"
 
 #include <optional>
 

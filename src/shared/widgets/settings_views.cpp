@@ -1,4 +1,4 @@
-#include "features/settings/presentation/settings_views.h"
+#include "shared/widgets/settings_views.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "features/servers/presentation/member_tile.h"
+#include "features/people/presentation/member_tile.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

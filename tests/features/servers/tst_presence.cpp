@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "features/auth/session_fixture.h"
+#include "features/servers/user_presence.h"
 
 using namespace ostrim;
 using ostrim::testing::SessionFixture;
@@ -12,6 +13,8 @@ namespace {
 struct PresenceFixture : SessionFixture {
     state::Watch presenceWatch;
     QList<PresenceMap> published; // every value the map took
+
+    PresenceMap presence() { return c.read(userPresenceProvider.ref()).value(); }
 
     PresenceFixture()
     {
