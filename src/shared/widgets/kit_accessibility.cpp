@@ -725,6 +725,18 @@ void announceFocus(QAccessibleInterface* item)
     }
 }
 
+void announceFocusAfterEntry(QWidget* list, std::function<QAccessibleInterface*()> current)
+{
+    if (!readerListening()) {
+        return;
+    }
+    QTimer::singleShot(0, list, [guard = QPointer<QWidget>(list), current = std::move(current)] {
+        if (guard && guard->hasFocus()) {
+            announceFocus(current());
+        }
+    });
+}
+
 namespace {
 std::function<void(QAccessibleEvent*)>& readerWatcher()
 {

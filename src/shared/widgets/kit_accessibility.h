@@ -89,6 +89,10 @@ private:
 
 // Tells a screen reader that the focus is on a painted item.
 void announceFocus(QAccessibleInterface* item);
+// For a painted list that has just taken the focus: tells a reader of the item the keyboard
+// is on (`current`, asked then; nothing for none) once the toolkit has told of the list
+// itself, as it does after the focus event; a reader speaks the last focus it is told of.
+void announceFocusAfterEntry(QWidget* list, std::function<QAccessibleInterface*()> current);
 
 // Whether anything hears accessibility events now: a screen reader's bridge, or a watcher.
 bool readerListening();

@@ -18,6 +18,7 @@
 #include "tools/devbackend/dev_github_repos.h"
 #include "tools/devbackend/dev_store.h"
 #include "shared/widgets/widget_test_support.h"
+#include "shared/keyboard_test_support.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -286,6 +287,43 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_VERIFY(shownDiff() && shownDiff()->file(0).filename == QLatin1String("f1.cpp"));
         QCOMPARE(walk().mid(0, seen.size()), seen);
+    }
+
+    void aReaderEndsOnTheCurrentItem_data()
+    {
+        QTest::addColumn<bool>("diff");
+        QTest::newRow("the pull request list") << false;
+        QTest::newRow("the changed files") << true;
+    }
+    // Tabbed into, a painted list tells a reader of itself and then of the item the keyboard
+    // is on, in that order: a reader speaks the last focus it is told of, and the bare list
+    // ("Pull requests. List with 4 items.") says nothing of where the keys are.
+    void aReaderEndsOnTheCurrentItem()
+    {
+        QFETCH(bool, diff);
+        QWidget* list = nullptr;
+        if (diff) {
+            list = _f->show(
+                new DiffViewer({PullRequestFile{"a.cpp", "modified", 1, 1, QStringLiteral("@@ -1 +1 @@\n-a\n+b")}}));
+        } else {
+            _f->github.bind("srv", "o/r", "c1", {"push"});
+            _f->github.addPull("o/r", pull(4), {});
+            auto* s = _f->screen();
+            QTRY_VERIFY(s->findChild<PrList*>());
+            list = s->findChild<PrList*>();
+        }
+        list->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list->window()));
+        list->clearFocus();
+        test::AccessibleEventLog log;
+        list->setFocus(Qt::TabFocusReason);
+        // The toolkit tells of the list itself once the focus has come: the item is told
+        // after that, not before.
+        QVERIFY(log.entries.isEmpty());
+        QTRY_VERIFY(!log.entries.isEmpty());
+        QCOMPARE(log.entries.last().type, QAccessible::Focus);
+        QCOMPARE(log.entries.last().role, QAccessible::ListItem);
+        QCOMPARE(log.entries.last().name, diff ? QStringLiteral("a.cpp") : QStringLiteral("#4 Change 4"));
     }
 
     // A pressed review button keeps the keyboard: the panel waits with the focus and gives it

@@ -622,7 +622,8 @@ private Q_SLOTS:
         const QString who = s.f.other.displayName + QStringLiteral(": ");
         QVERIFY2(names.contains(who + QStringLiteral("build fixed")), qPrintable(names.join('|')));
         QCOMPARE(rows->focusChild(), rows->child(0));
-        QVERIFY(log.told(QAccessible::Focus, QAccessible::ListItem, names.at(0)));
+        // Told once the toolkit has told of the list itself.
+        QTRY_VERIFY(log.told(QAccessible::Focus, QAccessible::ListItem, names.at(0)));
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->currentRow(), 1);
         QVERIFY(log.told(QAccessible::Focus, QAccessible::ListItem, names.at(1)));

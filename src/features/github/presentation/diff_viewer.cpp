@@ -418,7 +418,7 @@ void DiffViewer::keyPressEvent(QKeyEvent* event)
 void DiffViewer::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    detail::announceFocus(currentItem());
+    detail::announceFocusAfterEntry(this, [this] { return currentItem(); });
 }
 
 void DiffViewer::parse(File& file)

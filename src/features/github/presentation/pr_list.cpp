@@ -218,9 +218,7 @@ void PrList::keyPressEvent(QKeyEvent* event)
 void PrList::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    if (_current < _pulls.size()) {
-        detail::announceFocus(tileItem(_current));
-    }
+    detail::announceFocusAfterEntry(this, [this] { return _current < _pulls.size() ? tileItem(_current) : nullptr; });
 }
 
 void PrList::relayout()

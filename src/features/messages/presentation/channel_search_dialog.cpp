@@ -147,9 +147,7 @@ void SearchResultList::keyPressEvent(QKeyEvent* event)
 void SearchResultList::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    if (_current < _results.size()) {
-        announceFocus(rowItem(_current));
-    }
+    announceFocusAfterEntry(this, [this] { return _current < _results.size() ? rowItem(_current) : nullptr; });
 }
 
 void SearchResultList::setResults(QList<Message> results)

@@ -243,9 +243,7 @@ void EmojiGrid::focusInEvent(QFocusEvent* event)
         _current = 0;
     }
     viewport()->update();
-    if (_current >= 0) {
-        announceFocus(cellItem(_current));
-    }
+    announceFocusAfterEntry(this, [this] { return _current >= 0 ? cellItem(_current) : nullptr; });
 }
 
 void EmojiGrid::focusOutEvent(QFocusEvent* event)
@@ -347,7 +345,7 @@ protected:
     {
         QWidget::focusInEvent(e);
         update();
-        detail::announceFocus(tabItem(current()));
+        detail::announceFocusAfterEntry(this, [this] { return tabItem(current()); });
     }
     void focusOutEvent(QFocusEvent* e) override
     {
