@@ -18,3 +18,17 @@ if found=$(grep -nE "$pattern" $files 2>/dev/null); then
   exit 1
 fi
 echo "commands: no view and nothing in src/app uses the REST client"
+
+# Nor does a view reach the network layer by another door (an upload, the realtime client, a
+# request of its own): a file under a presentation/ folder includes of core/network only
+# what reads a failure, an address or the connection's state, which send nothing.
+readable='api_failure|friendly_error|web_address|connection_state'
+# shellcheck disable=SC2086
+if found=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/network/' \
+              $(find src -path '*/presentation/*' \( -name '*.cpp' -o -name '*.h' \) | sort) 2>/dev/null |
+            grep -vE "\"core/network/($readable)\\.h\""); then
+  echo "views include the network layer (call a command of the feature's notifiers or holders instead):" >&2
+  echo "$found" >&2
+  exit 1
+fi
+echo "commands: no view includes the network layer beyond its failures, addresses and connection state"

@@ -6,6 +6,7 @@
 
 #include "core/network/answer_list.h"
 #include "core/network/api_client_provider.h"
+#include "features/github/github_api.h"
 #include "features/github/github_endpoints.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
@@ -84,6 +85,29 @@ QCoro::Task<QList<PullRequestFile>> PullRequestFilesNotifier::buildAsync()
     const auto api = read(apiClientProvider.ref()).value();
     const ApiResponse answer = co_await api->send(github_endpoints::pullFiles(key.owner, key.repo, key.number));
     co_return readList<PullRequestFile>(answerObject(answer), "files", PullRequestFile::fromJson);
+}
+
+QCoro::Task<std::optional<qint64>> proposeChange(state::Container& container, QString serverId, QString path,
+                                                 QString instruction)
+{
+    QPointer<state::Container> alive(&container);
+    const std::optional<qint64> number = co_await GitHubApi::propose(container, serverId, path, instruction);
+    if (!alive) {
+        co_return number;
+    }
+    if (number) {
+        alive->read(pullRequestToShowProvider(serverId)).set(*number);
+    }
+    // Going to the review screen while it is on show changes nothing: what it shows is
+    // loaded afresh.
+    if (alive->exists(repoBindingProvider(serverId))) {
+        const auto* binding = alive->read(repoBindingProvider(serverId)).valueOrNull();
+        if (binding && *binding) {
+            alive->invalidate(pullRequestsProvider({(*binding)->owner, (*binding)->repo}));
+        }
+        alive->invalidate(repoBindingProvider(serverId));
+    }
+    co_return number;
 }
 
 } // namespace ostrim

@@ -61,4 +61,11 @@ QJsonObject answerObject(const ApiResponse& answer);
 inline const state::StateFamily<std::optional<qint64>> pullRequestToShowProvider{
     emptyForSignedInUser<std::optional<qint64>>};
 
+// Asks the backend to open a pull request on the server's repository that makes the change,
+// and gives its number when the answer names one. Once it is open, the server's review
+// screen is to show it and the binding and its pull requests are loaded afresh, so a screen
+// on show already lists it. Failures reach the caller.
+QCoro::Task<std::optional<qint64>> proposeChange(state::Container& container, QString serverId, QString path,
+                                                 QString instruction);
+
 } // namespace ostrim

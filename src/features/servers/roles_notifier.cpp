@@ -1,5 +1,8 @@
 #include "features/servers/roles_notifier.h"
 
+#include <QPointer>
+
+#include "features/servers/members_notifier.h"
 #include "features/servers/server_endpoints.h"
 
 namespace ostrim {
@@ -25,8 +28,13 @@ QCoro::Task<> RolesNotifier::deleteRole(QString roleId) { co_await command(serve
 
 QCoro::Task<> RolesNotifier::setMemberRole(QString userId, std::optional<QString> roleId)
 {
+    QPointer<RolesNotifier> self(this);
     const auto api = read(apiClientProvider.ref()).value();
     co_await api->send(server_endpoints::setMemberRole(serverId(), userId, roleId));
+    // The member list shows each member's role: it is loaded afresh.
+    if (self) {
+        self->container().invalidate(membersProvider(self->serverId()));
+    }
 }
 
 } // namespace ostrim

@@ -21,8 +21,8 @@ public:
     // Renames the role and, when `permissions` is given, replaces its bits.
     QCoro::Task<> updateRole(QString roleId, QString name, std::optional<qint64> permissions);
     QCoro::Task<> deleteRole(QString roleId);
-    // Gives a member a role (none: the default role). Refreshes nothing: the caller loads
-    // the member list again.
+    // Gives a member a role (none: the default role), and loads the server's member list
+    // again once the backend took it.
     QCoro::Task<> setMemberRole(QString userId, std::optional<QString> roleId);
 
 protected:

@@ -1,8 +1,11 @@
 #include "features/settings/account_notifier.h"
 
+#include <QMimeDatabase>
+
 #include "core/logging/log_categories.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
+#include "core/network/upload_service.h"
 #include "core/storage/token_storage.h"
 #include "core/storage/token_storage_provider.h"
 #include "features/auth/auth_notifier.h"
@@ -49,6 +52,16 @@ QCoro::Task<AccountNotifier::PasswordChange> AccountNotifier::changePassword(QSt
         }
     }
     co_return PasswordChange::kept;
+}
+
+QCoro::Task<QString> AccountNotifier::uploadPicture(QString path, QString fileName)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
+    const QString contentType =
+        type.isEmpty() || type == QLatin1String("application/octet-stream") ? QStringLiteral("image/png") : type;
+    const std::shared_ptr<UploadService> uploads = read(uploadServiceProvider.ref()).value();
+    const UploadResult result = co_await uploads->uploadFile(contentType, path, fileName);
+    co_return result.publicUrl;
 }
 
 QCoro::Task<> AccountNotifier::changeEmail(QString email, QString currentPassword)

@@ -36,6 +36,10 @@ public:
     QCoro::Task<PasswordChange> changePassword(QString current, QString password, QString repeated);
     // A refusal reaches the caller; the user is reloaded afterwards while still signed in.
     QCoro::Task<> changeEmail(QString email, QString currentPassword);
+    // Uploads a picture of the profile (the avatar or the banner), its type read from the
+    // file's name (PNG when the name tells none), and gives its address. Failures reach the
+    // caller.
+    QCoro::Task<QString> uploadPicture(QString path, QString fileName);
 
 private:
     QCoro::Task<> _reloadUser(const char* after);

@@ -317,6 +317,26 @@ private Q_SLOTS:
         QCOMPARE(f.statusOf(f.account.id), 3);
     }
 
+    // The member list shows each member's role: once the backend took a new one, the list
+    // shows it without anything else asking for it again.
+    void aRoleGivenShowsInTheMemberList()
+    {
+        MembersFixture f;
+        f.signIn();
+        const QString mods = f.rules().addRole(f.serverId, QStringLiteral("Mods"), 0, 3);
+        const auto roleOf = [&f](const QString& userId) {
+            for (const ServerMemberInfo& m : f.loadedMembers()) {
+                if (m.userId == userId) {
+                    return m.roleId;
+                }
+            }
+            return std::optional<QString>();
+        };
+        QCOMPARE(roleOf(f.other.id), std::nullopt);
+        syncWait(f.roles().setMemberRole(f.other.id, mods));
+        QTRY_COMPARE(roleOf(f.other.id), std::optional<QString>(mods));
+    }
+
     void roleCommandsSendTheirBodies()
     {
         MembersFixture f;

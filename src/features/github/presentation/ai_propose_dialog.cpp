@@ -10,7 +10,6 @@
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
 #include "core/router/locations.h"
-#include "features/github/github_api.h"
 #include "features/github/github_navigation.h"
 #include "features/github/github_providers.h"
 #include "features/github/presentation/card_parts.h"
@@ -28,19 +27,6 @@ QWidget* labelled(const QString& label, QWidget* field)
 {
     auto* text = new TextLabel(label, TextStyle::labelMedium, &HalvoColors::textSecondary);
     return vbox({text, field}, 6);
-}
-
-// The pull-request screen of this server may be on show already: going there again changes
-// nothing, so what it shows is loaded afresh and lists the new pull request.
-void refreshPullRequests(state::Container& container, const QString& serverId)
-{
-    if (container.exists(repoBindingProvider(serverId))) {
-        const auto* binding = container.read(repoBindingProvider(serverId)).valueOrNull();
-        if (binding && *binding) {
-            container.invalidate(pullRequestsProvider({(*binding)->owner, (*binding)->repo}));
-        }
-        container.invalidate(repoBindingProvider(serverId));
-    }
 }
 
 } // namespace
@@ -117,7 +103,7 @@ QCoro::Task<> AiProposeBody::submit()
     const QPointer<QWidget> context = _context;
     std::optional<qint64> number;
     try {
-        number = co_await GitHubApi::propose(container, serverId, path, instruction);
+        number = co_await proposeChange(container, serverId, path, instruction);
     } catch (...) {
         if (open()) {
             showToast(self, friendlyApiError(std::current_exception(), QStringLiteral("Could not open a pull request.")),
@@ -137,11 +123,6 @@ QCoro::Task<> AiProposeBody::submit()
               number ? QStringLiteral("Opened pull request #%1 — review it before merging").arg(*number)
                      : QStringLiteral("Pull request opened"),
               {.kind = ToastKind::info});
-    // The review screen opens on the pull request just made, not on the newest it knew.
-    if (number) {
-        container.read(pullRequestToShowProvider(serverId)).set(*number);
-    }
-    refreshPullRequests(container, serverId);
     const GoToLocation& go = container.read(githubGoProvider.ref()).value();
     if (const std::optional<QString> location = pullRequestsLocation(serverId); go && location) {
         go(*location);

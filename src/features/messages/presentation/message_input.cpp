@@ -5,14 +5,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QVBoxLayout>
 
 #include "core/network/friendly_error.h"
-#include "core/network/upload_service.h"
 #include "core/settings/prefs_controller.h"
 #include "core/theme/halvo_colors.h"
 #include "core/theme/icons.h"
+#include "features/messages/attachment_upload.h"
 #include "features/messages/message_holders.h"
 #include "features/messages/presentation/command_suggestions.h"
 #include "features/messages/presentation/composer_parts.h"
@@ -25,21 +24,6 @@
 #include "shared/widgets/toast.h"
 
 namespace ostrim {
-
-namespace detail {
-
-namespace {
-
-QString mimeTypeOf(const QString& fileName)
-{
-    static const QMimeDatabase database;
-    const QList<QMimeType> types = database.mimeTypesForFileName(fileName);
-    return types.isEmpty() ? QStringLiteral("application/octet-stream") : types.first().name();
-}
-
-} // namespace
-
-} // namespace detail
 
 using detail::ComposerField;
 
@@ -345,11 +329,10 @@ QCoro::Task<> MessageInput::uploadPath(QString path, QString fileName, qint64 si
         co_return;
     }
     QPointer<MessageInput> self(this);
-    const auto uploads = _container.read(uploadServiceProvider.ref()).value();
-    std::optional<UploadResult> result;
+    std::optional<QString> link;
     QString failure;
     try {
-        result = co_await uploads->uploadFile(detail::mimeTypeOf(fileName), path, fileName);
+        link = co_await uploadAttachment(_container, path, fileName);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     } catch (...) {
@@ -358,13 +341,12 @@ QCoro::Task<> MessageInput::uploadPath(QString path, QString fileName, qint64 si
     if (!self) {
         co_return;
     }
-    if (!result) {
+    if (!link) {
         showToast(this, QStringLiteral("Upload failed: ") + failure);
         co_return;
     }
-    const QString link = uploadMarkdownLink(result->filename, result->publicUrl);
     const QString current = _field->toPlainText();
-    setFieldText(current.isEmpty() ? link : current + QLatin1Char('\n') + link);
+    setFieldText(current.isEmpty() ? *link : current + QLatin1Char('\n') + *link);
     onTextChanged();
 }
 

@@ -221,7 +221,6 @@ QCoro::Task<> MemberTile::_showRolePicker()
     }
     try {
         co_await container.read(rolesProvider(serverId)).setMemberRole(member.userId, *choice);
-        container.invalidate(membersProvider(serverId));
         if (self) {
             showToast(self, QStringLiteral("Updated ") + name);
         }

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -17,7 +16,6 @@
 #include <utility>
 
 #include "core/logging/log_categories.h"
-#include "core/network/upload_service.h"
 #include "core/platform/image_loader.h"
 #include "core/theme/icons.h"
 #include "core/theme/tokens.h"
@@ -462,11 +460,7 @@ QCoro::Task<std::optional<QString>> EditProfileScreen::_pickAndUploadImage()
     redraw();
     std::optional<QString> address;
     try {
-        const QString type = QMimeDatabase().mimeTypeForFile(file->name, QMimeDatabase::MatchExtension).name();
-        const QString contentType = type.isEmpty() || type == QLatin1String("application/octet-stream") ? QStringLiteral("image/png") : type;
-        const UploadResult result =
-            co_await _container.read(uploadServiceProvider.ref()).value()->uploadFile(contentType, file->path, file->name);
-        address = result.publicUrl;
+        address = co_await _container.read(accountProvider.ref()).uploadPicture(file->path, file->name);
     } catch (const std::exception& e) {
         qCWarning(lcSettings) << "[Settings] picture upload failed:" << e.what();
         if (self) {

@@ -5,10 +5,9 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "core/network/realtime_manager.h"
-#include "core/network/realtime_providers.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
+#include "features/shell/connection_status.h"
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/pressable.h"
@@ -82,11 +81,11 @@ ConnectionBanner::ConnectionBanner(state::Container& container, QWidget* parent)
     _retry = new RetryButton(this);
     row->addWidget(_retry);
     state::Container* c = &_container;
-    connect(_retry, &QAbstractButton::clicked, this, [c] { c->read(realtimeManagerProvider.ref()).value()->retryNow(); });
+    connect(_retry, &QAbstractButton::clicked, this, [c] { retryConnectionNow(*c); });
 
     // The client publishes "reconnecting" before it counts the attempt: the text is built
     // once both have happened.
-    _watch = _container.watch(connectionStateProvider.ref(), [this] {
+    _watch = watchConnection(_container, [this] {
         if (_refreshQueued) {
             return;
         }
@@ -103,12 +102,10 @@ QString ConnectionBanner::text() const { return isHidden() ? QString() : _label-
 
 void ConnectionBanner::_refresh()
 {
-    // The client's own state, not the published one, which trails it by a turn: a new
-    // session's shell may still be told of the previous session's end. Before the session's
-    // first attempt nothing has been lost, so a sign-in shows no alert.
-    const std::shared_ptr<RealtimeManager> manager = _container.read(realtimeManagerProvider.ref()).value();
+    // Before the session's first attempt nothing has been lost, so a sign-in shows no alert.
+    const ConnectionStatus status = connectionStatus(_container);
     const std::optional<QString> text =
-        manager->hasTried() ? connectionBannerText(manager->state(), manager->reconnectAttempts()) : std::nullopt;
+        status.tried ? connectionBannerText(status.state, status.reconnectAttempts) : std::nullopt;
     const bool news = text && (isHidden() || _label->text() != *text);
     _label->setText(text.value_or(QString()));
     setVisible(text.has_value());
