@@ -130,6 +130,7 @@ public:
         return _state == RoomConnectionState::connected && _flow.pathStalled() ? RoomConnectionState::reconnecting
                                                                                 : _state;
     }
+    bool isRejoining() const override { return _state == RoomConnectionState::reconnecting; }
     bool audioMissing() const override
     {
         return connectionState() == RoomConnectionState::connected && _flow.audioMissing();

@@ -144,6 +144,9 @@ public:
     std::optional<RemoteParticipant> remoteParticipant(const QString& identity) const;
     // Identities of who speaks now, loudest first (the own one included).
     virtual QStringList activeSpeakers() const = 0;
+    // The connection itself was given up and is being made anew (reconnecting, and more than
+    // a path gone silent for a while).
+    virtual bool isRejoining() const { return connectionState() == RoomConnectionState::reconnecting; }
     // Connected, and the path to the server answers, but the audio others send has stopped
     // coming (their path went down, or the server stopped forwarding it).
     virtual bool audioMissing() const { return false; }

@@ -72,7 +72,7 @@ VoiceSessionNotifier::VoiceSessionNotifier(std::chrono::milliseconds levelInterv
     _reconnectBound.setSingleShot(true);
     _reconnectBound.setInterval(kReconnectBound);
     connect(&_reconnectBound, &QTimer::timeout, this, [this] {
-        if (_room && _room->connectionState() == voice::RoomConnectionState::reconnecting) {
+        if (_room && _room->isRejoining()) {
             qCWarning(lcVoice).noquote() << "[Voice] the call did not come back in" << kReconnectBound.count() << "s";
             _callLost();
         }
@@ -284,15 +284,19 @@ void VoiceSessionNotifier::_onRoomChanged()
         VoiceSession next = value();
         next.reconnecting = reconnecting;
         set(next);
-        if (reconnecting) {
-            _reconnectBound.start();
-        } else {
-            _reconnectBound.stop();
-        }
         // The voice server may have taken the session that was lost for one that left, and
         // told the backend so: the call that is back says again where it is.
         if (!reconnecting) {
             _reannounceVoiceState();
+        }
+    }
+    // The bound counts from the engine's giving its session up, not from the first silence:
+    // a path that comes back finds the engine still needing a while to rejoin.
+    if (value().connected && _room->isRejoining() != _reconnectBound.isActive()) {
+        if (_room->isRejoining()) {
+            _reconnectBound.start();
+        } else {
+            _reconnectBound.stop();
         }
     }
     if (value().connected && value().noAudio != _room->audioMissing()) {

@@ -148,10 +148,12 @@ private:
 public:
     // How long a quit waits for the backend to hear of the leave.
     static constexpr std::chrono::milliseconds kLeaveOnExitWait{1500};
-    // How long a dropped call may try to come back. A server that refuses connections is
-    // given up in 20-24 s; a path that just went quiet gets about twice that, which covers a
-    // short outage without leaving anyone in a call that cannot hear them for minutes.
-    static constexpr std::chrono::seconds kReconnectBound{45};
+    // How long a call whose engine gave its session up may try to rejoin. A server that
+    // refuses connections is given up in 20-24 s. A path that went down for 40 s must come
+    // back: the engine gives up 6-15 s into it, and once it is back may wait half a minute
+    // more on its own connection's retry before it rejoins. Longer than that, and someone
+    // sits in a call nobody hears for minutes.
+    static constexpr std::chrono::seconds kReconnectBound{75};
 };
 
 inline const state::Provider<VoiceSessionNotifier> voiceSessionProvider{

@@ -1,6 +1,7 @@
 #include "voice_test_support.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <QTemporaryFile>
 
@@ -52,16 +53,19 @@ bool nftables(const QString& rules)
 bool cutNetwork(Cut cut, int port)
 {
     restoreNetwork();
-    if (cut == Cut::otherUsersMedia) {
-        // What the other user's sockets send marks their flows; the answers on those are
-        // dropped too.
-        return nftables(QStringLiteral("add table inet cut\n"
+    if (cut == Cut::otherUsersMedia || cut == Cut::ourMedia || cut == Cut::ourLink) {
+        // What one user's sockets send marks their flows; the answers on those are dropped too.
+        const uint user = cut == Cut::otherUsersMedia ? uint(kOtherUser) : getuid();
+        QString rules = QStringLiteral("add table inet cut\n"
                                        "add chain inet cut out { type filter hook output priority 0; }\n"
                                        "add chain inet cut in { type filter hook input priority 0; }\n"
-                                       "add rule inet cut out meta skuid %1 meta l4proto udp ct mark set 1\n"
-                                       "add rule inet cut out meta l4proto udp ct mark 1 drop\n"
-                                       "add rule inet cut in meta l4proto udp ct mark 1 drop\n")
-                            .arg(kOtherUser));
+                                       "add rule inet cut out meta skuid %1 meta l4proto udp ct mark set 1\n")
+                            .arg(user);
+        if (cut == Cut::ourLink) {
+            rules += QStringLiteral("add rule inet cut out meta skuid %1 tcp dport %2 ct mark set 1\n").arg(user).arg(port);
+        }
+        return nftables(rules + QStringLiteral("add rule inet cut out ct mark 1 drop\n"
+                                               "add rule inet cut in ct mark 1 drop\n"));
     }
     QString rules = QStringLiteral("add table inet cut\n"
                                    "add chain inet cut in { type filter hook input priority 0; }\n"

@@ -33,10 +33,19 @@ QString enterTestNetwork();
 // What a cut of the test network drops: the media (UDP) only, or everything to and from the
 // voice server on `port` as well (a link that went down), or the media but the connectivity
 // checks (a path that stays up to the engines and carries nothing), or the media of a peer
-// started as another user only (one participant's path went down).
-enum class Cut { media, link, mediaButChecks, otherUsersMedia };
-// The user a peer runs as, when it is to be cut alone (Cut::otherUsersMedia).
+// started as another user only (one participant's path went down), or this process's media
+// or link only, with the server and the peer started as another user.
+enum class Cut { media, link, mediaButChecks, otherUsersMedia, ourMedia, ourLink };
+// The user a server or a peer runs as, so that one side can be cut alone.
 constexpr int kOtherUser = 65534;
+// Runs `program` as kOtherUser.
+inline void startAsOtherUser(QProcess& process, const QString& program, const QStringList& args)
+{
+    const QString id = QString::number(kOtherUser);
+    process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                                         QStringLiteral("--clear-groups"), program} +
+                                                 args);
+}
 // Starts dropping what `cut` names inside the test's namespace; false if nftables refused.
 bool cutNetwork(Cut cut, int port = 0);
 // Lets everything through again.
@@ -194,6 +203,8 @@ public:
     QString url;
     // Where the server reports who left (the backend's webhook), when set.
     QString webhook;
+    // Runs as kOtherUser, so that this process's path can be cut alone.
+    bool otherUser = false;
 
     bool start()
     {
@@ -210,7 +221,11 @@ public:
         if (!webhook.isEmpty()) {
             args << QStringLiteral("--webhook") << webhook;
         }
-        _process.start(QStringLiteral("node"), args);
+        if (otherUser) {
+            startAsOtherUser(_process, QStringLiteral("node"), args);
+        } else {
+            _process.start(QStringLiteral("node"), args);
+        }
         static const QRegularExpression listening(QStringLiteral("listening on (ws://\\S+)"));
         QByteArray seen;
         while (_process.waitForReadyRead(15000)) {
@@ -260,11 +275,7 @@ public:
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] { read(); });
         const QStringList args{QStringLiteral("test-peer.js"), url, QStringLiteral("--tone"), QString::number(toneHz)};
         if (otherUser) {
-            const QString id = QString::number(kOtherUser);
-            _process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + id,
-                                                                  QStringLiteral("--regid=") + id,
-                                                                  QStringLiteral("--clear-groups"), QStringLiteral("node")} +
-                                                          args);
+            startAsOtherUser(_process, QStringLiteral("node"), args);
         } else {
             _process.start(QStringLiteral("node"), args);
         }

@@ -54,6 +54,19 @@ struct CallFixture : LiveCallFixture {
         window.add(view);
         return window.show() ? view : nullptr;
     }
+    // The Lounge on screen, in its call on `server` (started here, and telling the backend
+    // who left); null if it did not get there.
+    VoiceChannelView* joinOn(VoiceServer& server)
+    {
+        server.webhook = backend.apiBase().toString() + QStringLiteral("/voice/webhook");
+        if (!server.start()) {
+            return nullptr;
+        }
+        backend.module<dev::VoiceModule>().configure(server.url, server.apiKey, server.apiSecret);
+        VoiceChannelView* view = show(lounge, QStringLiteral("Lounge"));
+        const bool joined = view && QTest::qWaitFor([view] { return view->isConnectedHere() && !view->isJoining(); }, kWait);
+        return joined ? view : nullptr;
+    }
     // The newest toast on show, or nothing.
     QString toast() const
     {
@@ -206,18 +219,49 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(f.audio->heard().hz - 440) < 15, kWait);
     }
 
+    // Our link alone goes down for 40 s, long enough that the server puts our session out
+    // and the engine gives it up: the call waits for the engine to rejoin rather than ending
+    // meanwhile, and once the link is back both directions are heard again, together, and
+    // the channel counts us in.
+    void aCallBackFromACutOfOurLinkAloneIsHeardBothWays()
+    {
+        CallFixture f(*_server);
+        VoiceServer server;
+        server.otherUser = true;
+        VoiceChannelView* view = f.joinOn(server);
+        QVERIFY(view);
+        auto& voiceState = f.backend.module<dev::VoiceStateModule>();
+        voiceState.join(f.other.id, f.lounge);
+        Peer bo(server.url, f.peerToken(), 440, true);
+        const auto weHearBo = [&] { return std::abs(f.audio->heard().hz - 440) < 15 && f.audio->heard().rms > 0.05; };
+        const auto boHearsUs = [&] {
+            return std::abs(bo.heardFrom(f.account.id).hz - 660) < 15 && bo.heardFrom(f.account.id).rms > 0.05;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(weHearBo() && boHearsUs(), kWait);
+
+        QVERIFY(cutNetwork(Cut::ourLink, QUrl(server.url).port()));
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Reconnecting…"), kWait);
+        constexpr int kCut = 40000; // ms: how long the link stays down
+        QVERIFY2(!QTest::qWaitFor([&] { return !f.session().value().connected; }, kCut), "the call ended during the cut");
+        restoreNetwork();
+        QTRY_VERIFY_WITH_TIMEOUT(weHearBo() || boHearsUs(), kWait);
+        // A bound on the second direction, not a speed target: it comes within a second or
+        // two of the first; once it took half a minute.
+        constexpr int kTogether = 10000;
+        QTRY_VERIFY_WITH_TIMEOUT(weHearBo() && boHearsUs(), kTogether);
+        QVERIFY(f.session().value().connected);
+        QTRY_COMPARE_WITH_TIMEOUT(voiceState.channelOf(f.account.id), f.lounge, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 2 people"), kWait);
+    }
+
     // The link to the voice server goes down for long enough that the server puts us out
     // and tells the backend; once it is back the call is back, and the channel counts us in.
     void aCallBackFromALinkCutIsInTheChannelAgain()
     {
         CallFixture f(*_server);
         VoiceServer server;
-        server.webhook = f.backend.apiBase().toString() + QStringLiteral("/voice/webhook");
-        QVERIFY(server.start());
-        f.backend.module<dev::VoiceModule>().configure(server.url, server.apiKey, server.apiSecret);
-        VoiceChannelView* view = f.show(f.lounge, QStringLiteral("Lounge"));
+        VoiceChannelView* view = f.joinOn(server);
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->isConnectedHere() && !view->isJoining(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(view->badgeText(), QStringLiteral("Connected · 1 person"), kWait);
 
         QVERIFY(cutNetwork(Cut::link, QUrl(server.url).port()));
