@@ -15,6 +15,7 @@
 #include <atomic>
 
 #include "core/voice_room/screen_capture.h"
+#include "ui_heartbeat.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void ScreenShareCapture(benchmark::State& state)
     const int fps = int(state.range(1));
     const QSize maxSize(height * 16 / 9, height);
     double delivered = 0;
-    double longestStall = 0;
+    ostrim::bench::UiHeartbeat stalls;
     bool offThread = false;
     for (auto _ : state) {
         std::atomic<int> frames{0};
@@ -44,31 +45,20 @@ void ScreenShareCapture(benchmark::State& state)
             lastNs = now;
             ++frames;
         });
-        // The UI thread's heartbeat: the largest gap between two turns of its event loop.
-        qint64 previous = clock.nsecsElapsed();
-        qint64 stall = 0;
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, now - previous);
-            previous = now;
-        });
-        beat.start(1);
+        stalls.start();
         grabber.start();
         QEventLoop loop;
         QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         grabber.stop();
+        stalls.stop();
         offThread = grabber.readsOffThread();
         const qint64 span = lastNs - std::max<qint64>(firstNs, 0);
         delivered = frames > 1 && span > 0 ? (frames - 1) * 1e9 / double(span) : 0;
-        // The heartbeat's own 1 ms period is not a stall.
-        longestStall = std::max(0.0, stall / 1e6 - 1.0);
     }
     state.counters["fps"] = delivered;
     state.counters["target_fps"] = fps;
-    state.counters["ui_stall_ms"] = longestStall;
+    stalls.report(state);
     state.counters["x11_reader"] = offThread ? 1 : 0;
     const QSize screen = QGuiApplication::primaryScreen()->size();
     state.SetLabel(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());

@@ -1,15 +1,30 @@
-// What a call sends while the window is idle and while it is busy: our room on the system's
-// microphone (a PulseAudio of its own playing a 660 Hz tone into it) and a listener (the voice
-// tests' peer) in one room of the local voice server, on a private network. The listener
-// counts breaks in the tone (a frame lost, repeated or cut short) and silent 10-ms frames; a
-// second peer's tone through the same server and listener is the yardstick of what the
-// machine's load alone does. Busy: the UI thread is held 300 ms of every 600 ms, as a long
-// layout or a large paste holds it. The target: no silent frame, and no more breaks than
-// the yardstick, busy or not. The load average and the cores are reported with the figures.
+// What a call sends, as a listener (the voice tests' peer) in one room of the local voice
+// server hears it, on a private network.
+//
+// VoiceSend: our room on the system's microphone (a PulseAudio of its own playing a 660 Hz
+// tone into it), while the window is idle and while it is busy (the UI thread held 300 ms of
+// every 600 ms, as a long layout or a large paste holds it). The listener counts breaks in
+// the tone (a frame lost, repeated or cut short) and silent 10-ms frames; a second peer's
+// tone through the same server and listener is the yardstick of what the machine's load
+// alone does. The target: no silent frame, and no more breaks than the yardstick.
+//
+// ShareAtPeer: our screen share at a quality preset, published as the client publishes it
+// (the preset's size, rate, bitrate, codec and simulcast): the frames a second the listener
+// receives (mean and worst second) and the longest the UI thread was held up meanwhile, of
+// that the time it waited for a core. Run it under an X server of the preset's size (Xvfb :N
+// -screen 0 1920x1080x24, DISPLAY=:N) to share through the X11 reader. The target: the
+// preset's rate at the listener, no stall of the UI thread over 8 ms.
+//
+// The load average and the cores are reported with the figures.
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRasterWindow>
+#include <QScreen>
 #include <QJsonObject>
 #include <QThread>
 #include <QTimer>
@@ -18,7 +33,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
+#include <vector>
 #include <memory>
 
 #include "core/voice_room/media_stack.h"
@@ -26,6 +44,9 @@
 #include "core/voice_room/voice_test_support.h"
 #include "tools/devbackend/dev_backend.h"
 #include "tools/devbackend/dev_voice.h"
+#include "features/voice/screen_share_quality.h"
+#include "features/voice/voice_settings.h"
+#include "ui_heartbeat.h"
 
 using namespace ostrim;
 using namespace ostrim::testing;
@@ -87,6 +108,25 @@ void runFor(int ms, bool busy)
     loop.exec();
 }
 
+// The local voice server, and the local backend's token minting for its one room (nothing
+// here needs the backend to listen).
+struct LocalVoice {
+    VoiceServer server;
+    bool started = server.start();
+    dev::DevBackend backend{[] {
+        dev::DevBackendOptions options;
+        options.demoData = false;
+        return options;
+    }()};
+
+    QString token(const QString& identity)
+    {
+        auto& module = backend.module<dev::VoiceModule>();
+        module.configure(server.url, server.apiKey, server.apiSecret);
+        return module.mintToken(identity, identity, QStringLiteral("bench-room"));
+    }
+};
+
 void skip(benchmark::State& state, const QString& why)
 {
     static std::string kept;
@@ -94,43 +134,46 @@ void skip(benchmark::State& state, const QString& why)
     state.SkipWithError(kept.c_str());
 }
 
+// A private network and the voice engine, or the case is skipped with why not.
+bool callsCanRun(benchmark::State& state)
+{
+    if (!g_networkProblem.isEmpty()) {
+        skip(state, QStringLiteral("no private network (needs root): ") + g_networkProblem);
+        return false;
+    }
+    if (const QString problem = voice::voiceEngineProblem(); !problem.isEmpty()) {
+        skip(state, problem);
+        return false;
+    }
+    return true;
+}
+
 // state.range(0): 1 for a busy window.
 void VoiceSend(benchmark::State& state)
 {
     const bool busy = state.range(0) != 0;
-    if (!g_networkProblem.isEmpty()) {
-        skip(state, QStringLiteral("no private network (needs root): ") + g_networkProblem);
-        return;
-    }
     static PulseServer pulse;
     static const QString pulseProblem = pulse.start();
-    if (!pulseProblem.isEmpty()) {
-        skip(state, QStringLiteral("no sound server: ") + pulseProblem);
+    if (!callsCanRun(state)) {
         return;
     }
-    if (const QString problem = voice::voiceEngineProblem(); !problem.isEmpty()) {
-        skip(state, problem);
+    if (!pulseProblem.isEmpty()) {
+        skip(state, QStringLiteral("no sound server: ") + pulseProblem);
         return;
     }
     Heard ours;
     Heard theirs;
     double load = 0;
     for (auto _ : state) {
-        VoiceServer server;
-        if (!server.start()) {
+        LocalVoice voice;
+        if (!voice.started) {
             state.SkipWithError("the voice server did not start");
             return;
         }
-        // The local backend's token minting only: nothing here needs it to listen.
-        dev::DevBackendOptions backendOptions;
-        backendOptions.demoData = false;
-        dev::DevBackend backend(backendOptions);
-        auto& voice = backend.module<dev::VoiceModule>();
-        voice.configure(server.url, server.apiKey, server.apiSecret);
-        const QString room = QStringLiteral("bench-room");
-        const QString ourToken = voice.mintToken(QStringLiteral("us"), QStringLiteral("Us"), room);
-        const QString listenerToken = voice.mintToken(QStringLiteral("listener"), QStringLiteral("Listener"), room);
-        const QString yardstickToken = voice.mintToken(QStringLiteral("yardstick"), QStringLiteral("Yardstick"), room);
+        VoiceServer& server = voice.server;
+        const QString ourToken = voice.token(QStringLiteral("us"));
+        const QString listenerToken = voice.token(QStringLiteral("listener"));
+        const QString yardstickToken = voice.token(QStringLiteral("yardstick"));
         voice::RoomOptions options;
         options.defaultAudioCaptureOptions.noiseSuppression = false;
         options.defaultAudioCaptureOptions.echoCancellation = false;
@@ -164,18 +207,162 @@ void VoiceSend(benchmark::State& state)
     state.counters["cores"] = QThread::idealThreadCount();
 }
 
+// state.range(0): the preset's height (720, 1080, 1440); state.range(1): its frame rate.
+void ShareAtPeer(benchmark::State& state)
+{
+    const int height = int(state.range(0));
+    const int fps = int(state.range(1));
+    if (!callsCanRun(state)) {
+        return;
+    }
+    ScreenShareQuality quality;
+    quality.resolution = height <= 720    ? ScreenShareResolution::p720
+                         : height <= 1080 ? ScreenShareResolution::p1080
+                                          : ScreenShareResolution::p1440;
+    quality.frameRate = fps <= 15   ? ScreenShareFrameRate::fps15
+                        : fps <= 30 ? ScreenShareFrameRate::fps30
+                                    : ScreenShareFrameRate::fps60;
+    double meanFps = 0;
+    double worstFps = 0;
+    bench::UiHeartbeat stalls;
+    double load = 0;
+    for (auto _ : state) {
+        LocalVoice voice;
+        if (!voice.started) {
+            state.SkipWithError("the voice server did not start");
+            return;
+        }
+        auto call = voice::mediaStack()->createRoom(voice::RoomOptions{}, std::make_shared<ToneBackend>());
+        QCoro::waitFor(call->connect(voice.server.url, voice.token(QStringLiteral("us"))));
+        Peer listener(voice.server.url, voice.token(QStringLiteral("listener")), 0);
+        waitUntil([&] { return listener.has(QStringLiteral("connected")); });
+        auto* local = call->localParticipant();
+        auto track = QCoro::waitFor(local->createScreenShareTrack(buildScreenShareCaptureOptions(std::nullopt, quality)));
+        QCoro::waitFor(local->publishVideoTrack(track, buildScreenSharePublishOptions(quality)));
+        const auto rates = [&](qsizetype since) {
+            std::vector<double> out;
+            for (qsizetype i = since; i < listener.events.size(); ++i) {
+                if (listener.events[i].value(QStringLiteral("event")).toString() == QLatin1String("video_rate")) {
+                    out.push_back(listener.events[i].value(QStringLiteral("fps")).toDouble());
+                }
+            }
+            return out;
+        };
+        // Three seconds for the encoder to find its rate before anything is counted.
+        waitUntil([&] { return rates(0).size() >= 3; });
+        const qsizetype mark = listener.events.size();
+        stalls.start();
+        runFor(kSeconds * 1000, false);
+        stalls.stop();
+        const std::vector<double> seen = rates(mark);
+        meanFps = seen.empty() ? 0 : std::accumulate(seen.begin(), seen.end(), 0.0) / double(seen.size());
+        worstFps = seen.empty() ? 0 : *std::min_element(seen.begin(), seen.end());
+        load = loadAverage();
+        QCoro::waitFor(local->disableScreenShare());
+        QCoro::waitFor(call->disconnect());
+    }
+    state.counters["peer_fps"] = meanFps;
+    state.counters["peer_worst_second_fps"] = worstFps;
+    state.counters["target_fps"] = fps;
+    stalls.report(state);
+    state.counters["load_avg"] = load;
+    state.counters["cores"] = QThread::idealThreadCount();
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    state.SetLabel(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+}
+
+BENCHMARK(ShareAtPeer)
+    ->Args({720, 30})
+    ->Args({1080, 30})
+    ->Args({1080, 60})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 BENCHMARK(VoiceSend)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
+// The shared screen's content, in a process of its own so that its painting costs the measured
+// UI thread nothing: a page of text and pictures that scrolls 4 px a frame at 60 frames a
+// second, as a document or a web page scrolled through keeps the encoder busy.
+class ScrollingScreen : public QRasterWindow {
+public:
+    ScrollingScreen()
+    {
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        _picture = QImage(size.width(), size.height() * 2, QImage::Format_RGB32);
+        _picture.fill(Qt::white);
+        QPainter p(&_picture);
+        QRandomGenerator random(7);
+        for (int y = 40; y < _picture.height(); y += 22) {
+            if (random.bounded(12) == 0) {
+                // A picture in the page.
+                const QRect box(120, y, size.width() / 3, 180);
+                QLinearGradient fill(box.topLeft(), box.bottomRight());
+                fill.setColorAt(0, QColor::fromHsv(random.bounded(360), 140, 220));
+                fill.setColorAt(1, QColor::fromHsv(random.bounded(360), 200, 120));
+                p.fillRect(box, fill);
+                y += 190;
+                continue;
+            }
+            // A line of words.
+            for (int x = 120; x < size.width() - 200;) {
+                const int word = 20 + random.bounded(90);
+                p.fillRect(QRect(x, y, word, 12), QColor(40, 40, 48));
+                x += word + 10;
+            }
+        }
+        p.end();
+        _timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_timer, &QTimer::timeout, this, [this] {
+            _offset = (_offset + 4) % (_picture.height() / 2);
+            update();
+        });
+        _timer.start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(QPoint(0, 0), _picture, QRect(0, _offset, width(), height()));
+    }
+
+private:
+    QImage _picture;
+    QTimer _timer;
+    int _offset = 0;
+};
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--scrolling-screen") == 0) {
+        QGuiApplication app(argc, argv);
+        ScrollingScreen screen;
+        // Without a window manager to make it so, full screen is the screen's geometry.
+        screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        screen.show();
+        return app.exec();
+    }
+
     // Before any thread exists: a namespace is entered by the whole process only then.
     g_networkProblem = enterTestNetwork();
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    }
     QGuiApplication app(argc, argv);
+    // The content of the shared screen, while there is one to share.
+    QProcess scrolling;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        scrolling.setProcessChannelMode(QProcess::ForwardedChannels);
+        diesWithTest(scrolling);
+        scrolling.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scrolling-screen")});
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    scrolling.kill();
+    scrolling.waitForFinished(5000);
     return 0;
 }

@@ -9,7 +9,8 @@
 // {"event":"audio","from":id,"track":sid,"rms":r,"hz":f,"breaks":b,"quiet":q} (one per 200 ms
 // heard; b: breaks in a tone, such as a lost or repeated 10-ms frame leaves, see countBreaks;
 // q: silent 10-ms stretches),
-// {"event":"speakers","identities":[...]}, {"event":"video","from":id,"width":w,"height":h},
+// {"event":"speakers","identities":[...]}, {"event":"video","from":id,"width":w,"height":h}
+// (when the size changes), {"event":"video_rate","from":id,"fps":f} (every second),
 // {"event":"participants","identities":[...]}, {"event":"left"}, {"event":"error","message":m}.
 'use strict';
 
@@ -107,7 +108,17 @@ async function listenAudio(track, identity, sid) {
 async function listenVideo(track, identity) {
   const stream = new rtc.VideoStream(track);
   let last = '';
+  // Frames a second, counted over each second of arrival.
+  let frames = 0;
+  let since = Date.now();
   for await (const event of stream) {
+    frames++;
+    const now = Date.now();
+    if (now - since >= 1000) {
+      emit({ event: 'video_rate', from: identity, fps: Number(((frames * 1000) / (now - since)).toFixed(1)) });
+      frames = 0;
+      since = now;
+    }
     const { width, height } = event.frame;
     const size = `${width}x${height}`;
     if (size !== last) {

@@ -1,0 +1,78 @@
+#pragma once
+
+// The UI thread's heartbeat: a 1 ms timer on it, the largest gap between two of its turns,
+// and of that gap the time the thread ran and the time it waited in the run queue for a core
+// (the kernel's scheduler statistics; zeros where there are none). The rest of a gap it slept
+// or was blocked. So a stall that the machine's load makes is told from one of our own.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QTimer>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace ostrim::bench {
+
+class UiHeartbeat {
+public:
+    UiHeartbeat()
+    {
+        _beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_beat, &QTimer::timeout, [this] { beat(); });
+    }
+    void start()
+    {
+        _clock.start();
+        _previous = _clock.nsecsElapsed();
+        _previousStat = schedStat();
+        _beat.start(1);
+    }
+    void stop() { _beat.stop(); }
+    // The heartbeat's own 1 ms period is not a stall.
+    double stallMs() const { return std::max(0.0, double(_stall) / 1e6 - 1.0); }
+    double stallRanMs() const { return double(_stallStat.ranNs) / 1e6; }
+    double stallWaitedMs() const { return double(_stallStat.waitedNs) / 1e6; }
+    void report(benchmark::State& state) const
+    {
+        state.counters["ui_stall_ms"] = stallMs();
+        state.counters["ui_stall_ran_ms"] = stallRanMs();
+        state.counters["ui_stall_waited_for_core_ms"] = stallWaitedMs();
+    }
+
+private:
+    struct SchedStat {
+        qint64 ranNs = 0;
+        qint64 waitedNs = 0;
+    };
+    static SchedStat schedStat()
+    {
+        QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+        return {fields.value(0).toLongLong(), fields.value(1).toLongLong()};
+    }
+    void beat()
+    {
+        const qint64 now = _clock.nsecsElapsed();
+        const SchedStat stat = schedStat();
+        if (now - _previous > _stall) {
+            _stall = now - _previous;
+            _stallStat = {stat.ranNs - _previousStat.ranNs, stat.waitedNs - _previousStat.waitedNs};
+        }
+        _previous = now;
+        _previousStat = stat;
+    }
+
+    QTimer _beat;
+    QElapsedTimer _clock;
+    qint64 _previous = 0;
+    qint64 _stall = 0;
+    SchedStat _previousStat;
+    SchedStat _stallStat;
+};
+
+} // namespace ostrim::bench
