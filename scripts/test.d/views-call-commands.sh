@@ -32,3 +32,14 @@ if found=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/network/
   exit 1
 fi
 echo "commands: no view includes the network layer beyond its failures, addresses and connection state"
+
+# Nor by a feature's own calls: the readers of its answers (a "*_api.h" header) are for its
+# notifiers and holders, whose commands the views call.
+# shellcheck disable=SC2086
+if found=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|shared|features)/[^"]*_api\.h"' \
+              $(find src -path '*/presentation/*' \( -name '*.cpp' -o -name '*.h' \) | sort) 2>/dev/null); then
+  echo "views include a feature's REST calls (call a command of its notifiers or holders instead):" >&2
+  echo "$found" >&2
+  exit 1
+fi
+echo "commands: no view includes a feature's REST calls"

@@ -249,6 +249,58 @@ private Q_SLOTS:
         QVERIFY(shown<QLabel>(s, "connectError"));
     }
 
+    // The dialog closed while its command waits: the answer, when it comes, changes nothing
+    // on screen and writes to no widget, and what the backend did stands when the dialog
+    // opens again.
+    void closedWhileWaiting_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("linkedBefore");
+        QTest::addColumn<bool>("linkedAfter");
+        QTest::newRow("status on opening") << "GET"
+                                           << "/github/status" << true << true;
+        QTest::newRow("token") << "POST"
+                               << "/connect-token" << false << true;
+        QTest::newRow("disconnect") << "DELETE"
+                                    << "/github/disconnect" << true << false;
+    }
+    void closedWhileWaiting()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(bool, linkedBefore);
+        QFETCH(bool, linkedAfter);
+        if (linkedBefore) {
+            _f->github.link(_f->account.id, "ada-gh");
+        }
+        QPointer<GitHubConnectScreen> s;
+        if (method == "GET") {
+            _f->backend.inject({method, path, 1, 0, {}, {}, 300});
+            openDialog(_f->window.window.get(), makeGitHubConnectDialog(_f->c));
+            s = _f->topDialog()->content()->findChild<GitHubConnectScreen*>();
+            QVERIFY(s->isLoading());
+        } else {
+            s = _f->openConnect();
+            _f->backend.inject({method, path, 1, 0, {}, {}, 300});
+            if (method == "POST") {
+                s->tokenField()->setText(Module::kAcceptedToken);
+                QTest::mouseClick(buttonNamed(s, "Connect"), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(buttonNamed(s, "Disconnect"), Qt::LeftButton);
+            }
+            QVERIFY(s->isBusy());
+        }
+        QTRY_COMPARE(_f->sent(method, path).size(), 1);
+        _f->topDialog()->close();
+        QTRY_VERIFY(!s);
+        _f->waitForAnswers(method, path);
+        DialogFixture::settle();
+        QVERIFY(!_f->topDialog());
+        QVERIFY(_f->toastTexts().isEmpty());
+        QCOMPARE(_f->openConnect()->isConnected(), linkedAfter);
+    }
+
     void browserSignIn_data()
     {
         QTest::addColumn<QByteArray>("answer"); // empty: the backend's own
@@ -381,6 +433,22 @@ private Q_SLOTS:
         QTRY_COMPARE(_f->sent("GET", "/github/webhooks/srv").size(), 2);
         QTRY_VERIFY(!panel->isLoading());
         QVERIFY(!panel->isResyncing(id));
+    }
+
+    // The panel gone while a re-sync or its load waits: no toast over the window it left,
+    // and no load after it.
+    void closedWhileResyncing()
+    {
+        _f->github.bind("srv", "o/r", "c1", {});
+        GitHubWebhookSetup* panel = _f->setup();
+        _f->backend.inject({"POST", "/resync", 1, 0, {}, {}, 300});
+        QTest::mouseClick(DialogFixture::visibleButtons(panel, "resyncButton").first(), Qt::LeftButton);
+        QTRY_COMPARE(_f->sent("POST", "/resync").size(), 1);
+        delete panel;
+        _f->waitForAnswers("POST", "/resync");
+        DialogFixture::settle();
+        QVERIFY(_f->toastTexts().isEmpty());
+        QCOMPARE(_f->sent("GET", "/github/webhooks/srv").size(), 1);
     }
 
     // Two re-syncs end in the order opposite to their start: only the newest load publishes.

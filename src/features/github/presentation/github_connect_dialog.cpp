@@ -7,7 +7,7 @@
 #include "core/network/api_failure.h"
 #include "core/platform/url_launcher.h"
 #include "core/router/dialog_host.h"
-#include "features/github/github_api.h"
+#include "features/github/github_link_notifier.h"
 #include "features/github/presentation/card_parts.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/kit_button.h"
@@ -171,7 +171,7 @@ QCoro::Task<> GitHubConnectScreen::_loadStatus()
     _loading = true;
     redraw();
     try {
-        const GitHubApi::Status status = co_await GitHubApi::status(_container);
+        const GitHubLinkStatus status = co_await _container.read(gitHubLinkProvider.ref()).status();
         if (!self) {
             co_return;
         }
@@ -202,7 +202,7 @@ QCoro::Task<> GitHubConnectScreen::_startOAuth()
     redraw();
     bool failed = false;
     try {
-        const std::optional<QString> url = co_await GitHubApi::authUrl(_container);
+        const std::optional<QString> url = co_await _container.read(gitHubLinkProvider.ref()).signInAddress();
         if (!self || !url) {
             co_return;
         }
@@ -229,7 +229,7 @@ QCoro::Task<> GitHubConnectScreen::_connectWithToken()
     _error.reset();
     redraw();
     try {
-        co_await GitHubApi::connectToken(_container, token);
+        co_await _container.read(gitHubLinkProvider.ref()).connectToken(token);
     } catch (...) {
         if (self) {
             _error = messageFor(std::current_exception());
@@ -260,7 +260,7 @@ QCoro::Task<> GitHubConnectScreen::_disconnect()
     redraw();
     bool failed = false;
     try {
-        co_await GitHubApi::disconnect(_container);
+        co_await _container.read(gitHubLinkProvider.ref()).disconnect();
     } catch (...) {
         failed = true;
     }

@@ -7,7 +7,7 @@
 
 #include "core/network/api_failure.h"
 #include "core/network/friendly_error.h"
-#include "features/github/github_api.h"
+#include "features/github/github_link_notifier.h"
 #include "features/github/presentation/card_parts.h"
 #include "shared/widgets/focus_parking.h"
 #include "shared/widgets/kit_button.h"
@@ -172,7 +172,7 @@ QCoro::Task<> GitHubWebhookSetup::_load()
     _error.reset();
     redraw();
     try {
-        QJsonArray webhooks = co_await GitHubApi::webhooks(_container, _serverId);
+        QJsonArray webhooks = co_await _container.read(gitHubLinkProvider.ref()).bindings(_serverId);
         if (!self || _loads != load) {
             co_return;
         }
@@ -195,7 +195,7 @@ QCoro::Task<> GitHubWebhookSetup::_resync(QJsonObject binding)
     redraw();
     Outcome outcome;
     try {
-        outcome = resyncOutcome(co_await GitHubApi::resync(_container, id));
+        outcome = resyncOutcome(co_await _container.read(gitHubLinkProvider.ref()).resync(id));
     } catch (...) {
         outcome = resyncFailure(std::current_exception());
     }
