@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
-#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorotimer.h>
@@ -170,14 +169,9 @@ void MessagesNotifier::build()
     // What one build showed never shows under the next (another account's messages above all).
     _state = state::AsyncValue<MessageList>::loading();
     _advance(0);
-    _typing = &read(typingUsersProvider(channelId()));
+    _typing.writeTo(&read(typingUsersProvider(channelId())));
     // Names typing at a rebuild would otherwise stay, their timers gone.
-    onDispose([this] {
-        _stopTyping();
-        if (_typing) {
-            _typing->set({});
-        }
-    });
+    onDispose([this] { _typing.clear(); });
     const bool userChanged = _builtFor != user;
     _builtFor = user;
     _dormant = false;
@@ -332,7 +326,7 @@ void MessagesNotifier::_follow()
             unfollow();
         }
         _arrivals.clear();
-        _stopTyping();
+        _typing.stopTimers();
         if (notifications) {
             notifications->clearActiveChannel(id);
         }
@@ -749,36 +743,11 @@ void MessagesNotifier::_handleTyping(const QJsonObject& payload)
 {
     const QString name = readText(payload, "username");
     const User* user = signedInUser(read(authStateProvider.ref()));
-    if ((user && user->username == name) || !_typing) {
+    // The own name never shows: the others' typing line is for the others.
+    if (user && user->username == name) {
         return;
     }
-    QStringList names = _typing->value();
-    if (!names.contains(name)) {
-        names.append(name);
-        _typing->set(names);
-    }
-    QTimer*& timer = _typingTimers[name];
-    if (!timer) {
-        timer = new QTimer(this);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, name] {
-            if (_typing) {
-                QStringList now = _typing->value();
-                now.removeAll(name);
-                _typing->set(now);
-            }
-        });
-    }
-    timer->start(read(messagingTimingsProvider.ref()).value().typingExpiry);
-}
-
-void MessagesNotifier::_stopTyping()
-{
-    for (auto& [name, timer] : _typingTimers) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    _typingTimers.clear();
+    _typing.heard(name, read(messagingTimingsProvider.ref()).value().typingExpiry);
 }
 
 } // namespace ostrim

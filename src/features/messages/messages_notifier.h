@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,10 +20,9 @@
 #include "features/messages/list_currency.h"
 #include "features/messages/message_holders.h"
 #include "features/messages/message_list_ops.h"
+#include "features/messages/typing_names.h"
 #include "shared/models/message.h"
 #include "shared/models/message_list.h"
-
-class QTimer;
 
 namespace ostrim {
 
@@ -128,7 +126,6 @@ private:
     void _handleMessageDeleted(const QJsonObject& payload);
     void _handleReactionUpdated(const QJsonObject& payload);
     void _handleTyping(const QJsonObject& payload);
-    void _stopTyping();
     bool _isActiveChannel();
     QCoro::Task<> _askAi(QString prompt);
     QCoro::Task<> _startAgent(QString prompt);
@@ -170,7 +167,6 @@ private:
     // Nonces of this client's messages withdrawn before the backend confirmed them, and
     // whether the backend's copy has been seen (and its deletion sent).
     QHash<QString, bool> _withdrawn;
-    std::map<QString, QTimer*> _typingTimers;
     std::vector<std::shared_ptr<FlightJournal>> _flights;
     // Stops following the channel's topic and the connection's returns.
     std::function<void()> _unfollow;
@@ -179,7 +175,7 @@ private:
     std::optional<QString> _servedUser;
     std::optional<std::optional<QString>> _builtFor;
     bool _dormant = false;
-    QPointer<state::StateHolder<QStringList>> _typing;
+    TypingNames _typing;
 };
 
 // The server whose slash commands apply in a channel: the channel's own, or for a channel
