@@ -45,7 +45,8 @@ QString describe(const QJsonValue& value)
 
 RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, RealtimeOptions options, QObject* parent)
     : QObject(parent), _storage(std::move(storage)), _options(std::move(options)), _socket(new RealtimeSocket(this)),
-      _reconnectTimer(new QTimer(this)), _heartbeatTimer(new QTimer(this)), _heartbeatReplyTimer(new QTimer(this))
+      _reconnectTimer(new QTimer(this)), _heartbeatTimer(new QTimer(this)), _heartbeatReplyTimer(new QTimer(this)),
+      _openTimer(new QTimer(this))
 {
     qRegisterMetaType<ostrim::ConnectionState>();
     // Whatever the socket says of a connection it no longer carries is not heard.
@@ -92,6 +93,12 @@ RealtimeManager::RealtimeManager(std::shared_ptr<TokenStorage> storage, Realtime
         }
     });
     _heartbeatReplyTimer->setSingleShot(true);
+    _openTimer->setSingleShot(true);
+    QObject::connect(_openTimer, &QTimer::timeout, this, [this] {
+        if (_state == ConnectionState::connecting) {
+            _onSocketError(QStringLiteral("no answer to the opening within %1 ms").arg(_options.openTimeout.count()));
+        }
+    });
     // A socket can stay open while nothing comes through it any more; only the silence tells.
     QObject::connect(_heartbeatReplyTimer, &QTimer::timeout, this, [this] {
         if (_state == ConnectionState::connected) {
@@ -164,6 +171,7 @@ QCoro::Task<> RealtimeManager::_attemptConnect()
     _channelUrl = url;
     _channelToken = *token;
     _channel = _socket->open(url, _options.maxIncomingMessageBytes);
+    _openTimer->start(_options.openTimeout);
     co_await qCoro(this, &RealtimeManager::attemptSettled);
 }
 
@@ -172,6 +180,7 @@ void RealtimeManager::_onOpened()
     if (_state != ConnectionState::connecting) {
         return;
     }
+    _openTimer->stop();
     _setState(ConnectionState::connected);
     _reconnectAttempts = 0;
     _refusedToken.reset();
@@ -328,6 +337,7 @@ void RealtimeManager::dispose() { disconnect(); }
 
 void RealtimeManager::_dropChannel()
 {
+    _openTimer->stop();
     if (const quint64 channel = std::exchange(_channel, 0)) {
         _socket->close(channel);
     }

@@ -38,6 +38,10 @@ struct RealtimeOptions {
     // before the connection counts as lost: a third of the interval, so a socket that went
     // silent is noticed within 40 s, and a reply held up behind a long burst still counts.
     std::chrono::milliseconds heartbeatReplyTimeout{10000};
+    // How long an opening may wait for the endpoint's answer before the attempt counts as
+    // failed: a process that stopped still has its connections accepted by the system, and
+    // without a limit the client would wait, connecting, for ever.
+    std::chrono::milliseconds openTimeout{10000};
 };
 
 // The one websocket connection to the realtime endpoint (channel protocol, serialiser
@@ -161,6 +165,7 @@ private:
     QTimer* _reconnectTimer;
     QTimer* _heartbeatTimer;
     QTimer* _heartbeatReplyTimer;
+    QTimer* _openTimer;
     int _reconnectAttempts = 0;
     bool _intentionalDisconnect = false;
     bool _tried = false;

@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QThread>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -341,6 +343,33 @@ private Q_SLOTS:
         f.backend.publish(topic, QStringLiteral("ping"), {});
         QTRY_VERIFY(heard.contains(QStringLiteral("ping")));
         unsubscribe();
+    }
+
+    // A backend that takes the connection and never answers its opening (a frozen process,
+    // whose kernel still accepts): the attempt counts as failed after the opening's time-out,
+    // so the banner tells of it and the backoff tries again, instead of connecting for ever.
+    void anOpeningLeftUnansweredFailsAndIsTriedAgain()
+    {
+        testing::BackendFixture f;
+        QTcpServer frozen;
+        QVERIFY(frozen.listen(QHostAddress::LocalHost));
+        int accepted = 0;
+        QObject::connect(&frozen, &QTcpServer::newConnection, &frozen, [&] {
+            while (QTcpSocket* s = frozen.nextPendingConnection()) {
+                s->setParent(&frozen);
+                ++accepted;
+            }
+        });
+        const QUrl url(QStringLiteral("ws://127.0.0.1:%1/socket/websocket").arg(frozen.serverPort()));
+        RealtimeOptions options{url, 10ms, 40ms};
+        options.openTimeout = 100ms;
+        RealtimeManager manager(f.storage, options);
+        f.signIn();
+        QSignalSpy scheduled(&manager, &RealtimeManager::reconnectScheduled);
+        manager.connect();
+        QTRY_VERIFY(scheduled.count() >= 2);
+        QVERIFY(accepted >= 2);
+        QVERIFY(manager.state() != ConnectionState::connected);
     }
 
     void joinWhileReconnectingGoesOutAfterConnect()
