@@ -1,6 +1,7 @@
 #include "app/root_window.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "core/platform/frameless_window.h"
@@ -10,11 +11,26 @@ namespace ostrim {
 namespace {
 
 // The application's window, drawn without the system's title bar, is announced as the frame
-// it is (the toolkit calls every top-level widget a plain window).
+// it is (the toolkit calls every top-level widget a plain window). While a menu holds the keys
+// it is not the active window: the toolkit tells a reader of the window's state when the menu
+// takes the keys, and a reader told the window is active leaves the menu for the window.
+class FrameAccessible : public QAccessibleWidget {
+public:
+    explicit FrameAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (QApplication::activePopupWidget()) {
+            s.active = false;
+        }
+        return s;
+    }
+};
+
 QAccessibleInterface* frameFactory(const QString&, QObject* object)
 {
     if (auto* window = qobject_cast<HalvoAppWindow*>(object)) {
-        return new QAccessibleWidget(window, QAccessible::Window);
+        return new FrameAccessible(window);
     }
     return nullptr;
 }

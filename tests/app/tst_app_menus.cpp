@@ -296,6 +296,31 @@ private Q_SLOTS:
         QCOMPARE(a->focusChild()->text(QAccessible::Name), QStringLiteral("#7 Retry uploads"));
     }
 
+    // While a menu holds the keys the window does not say it is the active one: the toolkit
+    // tells a reader of the window's state as the menu takes the keys, and a reader told the
+    // window is active leaves the menu for it, then takes the focus that comes back on Escape
+    // for one it already has and says nothing of it. Once the menu has closed the window is
+    // active again.
+    void aWindowUnderAnOpenMenuIsNotTheActiveOne()
+    {
+        RunningClient f;
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&f.window);
+        QCOMPARE(frame->role(), QAccessible::Window);
+        QVERIFY(frame->state().active);
+        QTRY_VERIFY(f.header());
+        f.header()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.header(), Qt::Key_Return);
+        IconMenu* menu = nullptr;
+        QTRY_VERIFY((menu = f.menuWith(QStringLiteral("pulls"))) != nullptr);
+        QVERIFY(menu->isVisible());
+        QVERIFY(!frame->state().active);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(frame->state().active);
+    }
+
     void openingAConversationPutsTheCaretInItsComposer_data()
     {
         QTest::addColumn<Opener>("opener");
