@@ -7,7 +7,7 @@
 
 #include "features/game_room/presentation/cs2_match_card.h"
 #include "features/game_room/presentation/game_room_view.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_skeletons.h"
 #include "features/game_room/presentation/gsi_setup_dialog.h"
 #include "features/game_room/presentation/roster_view.h"
 #include "features/steam/presentation/steam_connect_screen.h"

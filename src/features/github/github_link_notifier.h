@@ -34,7 +34,6 @@ public:
     QCoro::Task<std::optional<QString>> resync(QString bindingId);
 };
 
-inline const state::Provider<GitHubLinkNotifier> gitHubLinkProvider{
-    [] { return std::make_unique<GitHubLinkNotifier>(); }};
+inline const state::Provider<GitHubLinkNotifier> gitHubLinkProvider{[] { return std::make_unique<GitHubLinkNotifier>(); }};
 
 } // namespace ostrim

@@ -4,12 +4,17 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "core/theme/halvo_colors.h"
+#include "features/game_room/game_format.h"
+#include "shared/widgets/line_text.h"
 #include "core/a11y_check.h"
 #include "core/network/log_capture.h"
 #include "features/game_room/game_room_providers.h"
 #include "features/game_room/presentation/cs2_match_card.h"
 #include "features/game_room/presentation/game_room_view.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_pill.h"
+#include "features/game_room/presentation/game_skeletons.h"
+#include "features/game_room/presentation/stat_badges.h"
 #include "features/game_room/presentation/gsi_setup_dialog.h"
 #include "features/game_room/presentation/player_detail.h"
 #include "features/game_room/presentation/recent_matches.h"

@@ -6,10 +6,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/theme/halvo_colors.h"
 #include "core/platform/url_launcher.h"
 #include "core/theme/app_theme.h"
 #include "features/game_room/presentation/game_room_view.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_skeletons.h"
 #include "features/game_room/presentation/gsi_setup_dialog.h"
 #include "features/game_room/presentation/player_detail.h"
 #include "features/game_room/presentation/roster_view.h"

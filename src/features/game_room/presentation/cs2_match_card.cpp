@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_layout.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/rounded_shapes.h"
 #include "shared/widgets/theme_change.h"
+#include "core/theme/halvo_colors.h"
+#include "shared/widgets/line_text.h"
 
 namespace ostrim {
 

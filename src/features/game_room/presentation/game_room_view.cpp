@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 
 #include "features/game_room/game_room_providers.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_layout.h"
+#include "features/game_room/presentation/game_skeletons.h"
 #include "features/game_room/presentation/player_detail.h"
 #include "features/game_room/presentation/roster_view.h"
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/focus_parking.h"
 #include "shared/widgets/widget_swap.h"
+#include "core/theme/halvo_colors.h"
 
 namespace ostrim {
 

@@ -10,11 +10,13 @@
 #include "core/network/friendly_error.h"
 #include "core/router/dialog_host.h"
 #include "features/game_room/game_room_providers.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_layout.h"
 #include "features/steam/presentation/steam_connect_screen.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/box_layouts.h"
+#include "shared/widgets/kit_parts.h"
+#include "core/theme/halvo_colors.h"
 
 namespace ostrim {
 

@@ -10,7 +10,9 @@
 
 #include "core/platform/url_launcher.h"
 #include "core/theme/icons.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_layout.h"
+#include "features/game_room/presentation/game_pill.h"
+#include "features/game_room/presentation/stat_badges.h"
 #include "features/game_room/presentation/recent_matches.h"
 #include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/flow_layout.h"
@@ -18,6 +20,9 @@
 #include "shared/widgets/pressable.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/user_avatar.h"
+#include "core/theme/halvo_colors.h"
+#include "features/game_room/game_format.h"
+#include "shared/widgets/line_text.h"
 
 namespace ostrim {
 

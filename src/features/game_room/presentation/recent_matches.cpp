@@ -8,11 +8,16 @@
 #include <QVBoxLayout>
 
 #include "core/platform/url_launcher.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_layout.h"
+#include "features/game_room/presentation/game_pill.h"
+#include "features/game_room/presentation/stat_badges.h"
 #include "features/game_room/presentation/player_detail.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/theme_change.h"
+#include "core/theme/halvo_colors.h"
+#include "features/game_room/game_format.h"
+#include "shared/widgets/line_text.h"
 
 namespace ostrim {
 

@@ -9,7 +9,9 @@
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signed_in_user.h"
 #include "features/game_room/game_activity.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_layout.h"
+#include "features/game_room/presentation/game_pill.h"
+#include "features/game_room/presentation/stat_badges.h"
 #include "features/game_room/presentation/gsi_setup_dialog.h"
 #include "features/steam/presentation/steam_connect_screen.h"
 #include "shared/widgets/bare_scroll_area.h"
@@ -18,6 +20,10 @@
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/tween.h"
 #include "shared/widgets/user_avatar.h"
+#include "shared/widgets/kit_parts.h"
+#include "core/theme/halvo_colors.h"
+#include "features/game_room/game_format.h"
+#include "shared/widgets/line_text.h"
 
 namespace ostrim {
 

@@ -3,10 +3,11 @@
 #include <QVBoxLayout>
 
 #include "features/game_room/presentation/cs2_match_card.h"
-#include "features/game_room/presentation/game_widgets.h"
+#include "features/game_room/presentation/game_layout.h"
 #include "features/messages/messages_notifier.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/line_text.h"
+#include "core/theme/halvo_colors.h"
 
 namespace ostrim {
 
