@@ -8,6 +8,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <qcoro/qcorosignal.h>
 
 #include "core/logging/log_categories.h"
@@ -22,6 +27,21 @@ namespace {
 native::EngineEntryPoints g_entry;
 EngineClient* g_client = nullptr;
 QString g_loadError;
+
+// The engine's threads outlive the application: an event it sends while the process ends
+// would reach objects already destroyed (the log's patterns and categories, the client's
+// own). Once the end begins nothing it sends is heard, and the end waits, briefly, for what
+// is being heard. Both are trivially destroyed, so they stay valid to the last.
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_hearing{0};
+
+void stopHearingEngine()
+{
+    g_ending = true;
+    for (int waited = 0; g_hearing.load() > 0 && waited < 1000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 QString envPath(const char* name)
 {
@@ -170,6 +190,13 @@ EngineClient* EngineClient::instance(QString* error)
                 g_loadError = QStringLiteral("the voice engine library could not be loaded: %1")
                                   .arg(QString::fromStdString(why));
             } else {
+                // What an event may touch is built now, before the end is registered, so
+                // that the end is heard before any of it is destroyed (a process may end by
+                // exit() without its application's destructor, as when its display goes).
+                withoutSecrets(QString());
+                lcVoice();
+                std::atexit(stopHearingEngine);
+                qAddPostRoutine(stopHearingEngine);
                 g_client = new EngineClient();
                 g_client->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
                                                                     : g_client->thread());
@@ -185,9 +212,11 @@ EngineClient* EngineClient::instance(QString* error)
 
 void EngineClient::receive(const std::uint8_t* data, std::size_t length)
 {
-    if (g_client) {
+    ++g_hearing;
+    if (g_client && !g_ending) {
         g_client->onEngineEvent(data, length);
     }
+    --g_hearing;
 }
 
 proto::FfiResponse EngineClient::request(const proto::FfiRequest& request)
