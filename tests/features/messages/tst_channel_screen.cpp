@@ -21,13 +21,14 @@
 #include <functional>
 #include <vector>
 
+#include "features/messages/presentation/channel_app_bar.h"
+#include "features/messages/presentation/composer_banner.h"
 #include "features/channels/channel_cache.h"
 #include "features/game_room/presentation/cs2_match_card.h"
 #include "features/game_room/presentation/game_room_view.h"
 #include "features/game_room/presentation/roster_view.h"
 #include "features/messages/presentation/channel_match_cards.h"
 #include "core/router/dialog_host.h"
-#include "features/messages/presentation/channel_screen_parts.h"
 #include "features/messages/presentation/channel_search_dialog.h"
 #include "shared/widgets/kit_button.h"
 #include "features/messages/presentation/composer_field.h"
