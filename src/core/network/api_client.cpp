@@ -98,6 +98,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, std::optional<std::
         if (!self) {
             throw clientGone(request);
         }
+        const quint64 sentSession = storage->session();
         ApiRequest sent = request;
         if (token) {
             sent.headers.append({"Authorization", "Bearer " + token->toUtf8()});
@@ -114,6 +115,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, std::optional<std::
             failure = std::current_exception();
             // Without a bearer there was no token to renew.
             refreshWanted = f.status() == 401 && token && !isRefreshPath(request.path) && !isCredentialPath(request.path);
+            // Sent for a session that has ended since (a sign-out, another sign-in): its 401
+            // is no news of the session stored now, which it must neither renew nor end.
+            refreshWanted = refreshWanted && storage->session() == sentSession;
             if (refreshWanted && refreshes >= _options.maxRefreshesPerCall) {
                 refreshWanted = false; // bound reached: this last 401 is the answer
             }

@@ -206,6 +206,33 @@ private Q_SLOTS:
         QCOMPARE(f.expiredSignals, 0);
     }
 
+    // A 401 that comes back after its session ended (the user signed out, or out and in as
+    // someone else, while it travelled) belongs to no one now: nothing is renewed, no session
+    // ends, the tokens stored since stay. The caller hears its 401.
+    void a401FromAnEndedSessionEndsNothing_data()
+    {
+        QTest::addColumn<bool>("signInMeanwhile");
+        QTest::newRow("signed out meanwhile") << false;
+        QTest::newRow("signed in anew meanwhile") << true;
+    }
+    void a401FromAnEndedSessionEndsNothing()
+    {
+        QFETCH(bool, signInMeanwhile);
+        ClientFixture f;
+        f.signIn();
+        f.backend.inject({QStringLiteral("GET"), usersMe, 1, 401, R"({"error":"Unauthorized"})", "application/json", 300, false});
+        auto call = f.client.get(usersMe);
+        QTRY_COMPARE(f.backend.count(QStringLiteral("GET"), usersMe), 1);
+        syncWait(f.storage->clearTokens());
+        if (signInMeanwhile) {
+            syncWait(f.storage->saveTokens(QStringLiteral("new-access"), QStringLiteral("new-refresh")));
+        }
+        QCOMPARE(f.failureOf(std::move(call)).status(), 401);
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 0);
+        QCOMPARE(f.expiredSignals, 0);
+        QCOMPARE(f.refreshToken(), signInMeanwhile ? std::optional<QString>(QStringLiteral("new-refresh")) : std::nullopt);
+    }
+
     void refreshOnTheRefreshPathIsNeverAttempted()
     {
         ClientFixture f;
