@@ -220,7 +220,8 @@ private Q_SLOTS:
         QFETCH(bool, signInMeanwhile);
         ClientFixture f;
         f.signIn();
-        f.backend.inject({QStringLiteral("GET"), usersMe, 1, 401, R"({"error":"Unauthorized"})", "application/json", 300, false});
+        f.backend.inject(
+            {QStringLiteral("GET"), usersMe, 1, 401, R"({"error":"Unauthorized"})", "application/json", 300, false});
         auto call = f.client.get(usersMe);
         QTRY_COMPARE(f.backend.count(QStringLiteral("GET"), usersMe), 1);
         syncWait(f.storage->clearTokens());
