@@ -314,6 +314,8 @@ void RealtimeManager::disconnect()
 {
     const bool wasConnecting = _state == ConnectionState::connecting;
     _intentionalDisconnect = true;
+    // Nothing was lost: an end asked for (a sign-out) is no dropped connection to tell of.
+    _tried = false;
     _stopHeartbeat();
     _cancelReconnectTimer();
     _dropChannel();

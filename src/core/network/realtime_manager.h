@@ -67,7 +67,7 @@ public:
     ConnectionState state() const { return _state; }
     int reconnectAttempts() const { return _reconnectAttempts; }
     // Whether a connection has been attempted since the last connect() began; false while
-    // a connect() still reads its token.
+    // a connect() still reads its token, and after a disconnect().
     bool hasTried() const { return _tried; }
 
     // Completes when the attempt it started has connected or failed.

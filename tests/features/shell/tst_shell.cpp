@@ -120,6 +120,17 @@ struct ShellFixture : SessionFixture {
     QString content() { return appRouter(c).shellNavigator()->top()->objectName(); }
 };
 
+// Counts the times a widget is shown.
+struct ShowSpy : QObject {
+    int count = 0;
+    explicit ShowSpy(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Show ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 
@@ -156,8 +167,8 @@ private Q_SLOTS:
     }
 
     // The banner reads the count after the client has raised it. After a drop, Retry now
-    // reconnects at once instead of after the backoff; after an explicit disconnect it
-    // does nothing.
+    // reconnects at once instead of after the backoff. A connection ended on purpose was
+    // not lost: the banner stays hidden until one is lost again.
     void bannerFollowsTheConnection()
     {
         using namespace std::chrono_literals;
@@ -181,14 +192,33 @@ private Q_SLOTS:
         QTRY_VERIFY(banner->isHidden());
 
         f.realtime().disconnect(); // an explicit disconnect: no retry of its own
-        QTRY_VERIFY(!banner->isHidden());
-        QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
-        QTest::qWait(50); // a retry would have started by now
-        QCOMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::disconnected);
-        QVERIFY(!banner->isHidden());
+        QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::disconnected);
+        QTest::qWait(50); // the banner would have shown by now
+        QVERIFY(banner->isHidden());
         f.realtime().connect();
         QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
-        QTRY_VERIFY(banner->isHidden());
+        f.backend.dropAllSockets();
+        QTRY_VERIFY(!banner->isHidden());
+        QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::reconnecting);
+    }
+
+    // Signing out closes the connection on purpose: a reader hears nothing of a lost one and
+    // the banner never shows on the way out.
+    void signingOutIsNoLostConnection()
+    {
+        FakeViews views;
+        ShellFixture f;
+        QTRY_COMPARE(f.c.read(connectionStateProvider.ref()).value(), ConnectionState::connected);
+        QPointer<ConnectionBanner> banner = f.shell()->banner();
+        ShowSpy shown(banner);
+        test::AccessibleEventLog log;
+        testing::syncWait(f.auth().logout());
+        QTRY_COMPARE(f.path(), QStringLiteral("/auth/login"));
+        QTest::qWait(50); // the banner's refresh would have run by now
+        QCOMPARE(shown.count, 0);
+        QVERIFY(!banner || banner->isHidden());
+        QVERIFY(!log.told(QAccessible::Alert, QAccessible::AlertMessage, QStringLiteral("Connection lost")));
+        QVERIFY(!log.spoken().join(u'|').contains(QStringLiteral("Connection lost")));
     }
 
     void narrowWindow_data()
