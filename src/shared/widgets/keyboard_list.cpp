@@ -366,6 +366,33 @@ void KeyboardList::focusRow(QWidget* row)
     }
 }
 
+bool KeyboardList::_stepAcross(QWidget* row, bool forward)
+{
+    const QList<QWidget*> shown = rows();
+    QWidget* whole = row;
+    for (QWidget* w : shown) {
+        if (w != row && w->isAncestorOf(row)) {
+            whole = w;
+            break;
+        }
+    }
+    QList<QWidget*> parts{whole};
+    for (QWidget* w : shown) {
+        if (w != whole && whole->isAncestorOf(w)) {
+            parts << w;
+        }
+    }
+    if (parts.size() < 2) {
+        return false;
+    }
+    const qsizetype at = parts.indexOf(row);
+    const qsizetype to = std::clamp<qsizetype>(at + (forward ? 1 : -1), 0, parts.size() - 1);
+    if (to != at) {
+        focusRow(parts.at(to));
+    }
+    return true;
+}
+
 bool KeyboardList::handleKey(QWidget* row, int key, Qt::KeyboardModifiers mods)
 {
     mods &= ~Qt::KeypadModifier;
@@ -382,6 +409,9 @@ bool KeyboardList::handleKey(QWidget* row, int key, Qt::KeyboardModifiers mods)
     }
     if (mods != Qt::NoModifier) {
         return false;
+    }
+    if (_axis == Axis::vertical && (key == Qt::Key_Right || key == Qt::Key_Left)) {
+        return _stepAcross(row, key == Qt::Key_Right);
     }
     const int back = _axis == Axis::vertical ? Qt::Key_Up : Qt::Key_Left;
     const int forward = _axis == Axis::vertical ? Qt::Key_Down : Qt::Key_Right;

@@ -25,7 +25,8 @@ struct HalvoColors;
 // the Tab chain: Tab lands on one row of the list (the one last focused, else the selected
 // one, else the first), the arrow keys walk the rows in the order they are shown (Home and
 // End jump to the ends), Return, Enter and Space act on the row, and the Menu key or
-// Shift+F10 opens its menu. Rows are the marked widgets below the list's region that are
+// Shift+F10 opens its menu. In a vertical list, Right and Left walk from a row to the rows
+// shown inside it (a request's Accept and Decline) and back, as a message's parts are reached. Rows are the marked widgets below the list's region that are
 // shown; a row marks itself when it is made, wherever the list that holds it is built.
 class KeyboardList : public QObject {
     Q_OBJECT
@@ -71,6 +72,8 @@ public:
 private:
     friend class KeyboardRowHolder;
     bool handleKey(QWidget* row, int key, Qt::KeyboardModifiers mods);
+    // Right or Left from `row` among its row and the rows inside that; false when it has none.
+    bool _stepAcross(QWidget* row, bool forward);
 
     QPointer<QWidget> _region;
     Axis _axis;

@@ -17,6 +17,7 @@
 #include "shared/widgets/api_error_view.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/widget_test_support.h"
 
@@ -349,6 +350,43 @@ private Q_SLOTS:
         QTRY_VERIFY(f.row(QStringLiteral("cy")) && f.row(QStringLiteral("cy"))->actions().first()->toolTipText() == QStringLiteral("Message"));
         QTRY_VERIFY(f.table()->list()->isAncestorOf(QApplication::focusWidget()));
         QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("You and Cy are now friends.")});
+    }
+
+    // A row's buttons are reached from it sideways, as a message's parts are: Right walks
+    // from the person to Accept and Decline, Left back, both stopping at the ends; Return
+    // on Accept accepts, the keyboard stays in the list and a reader hears it.
+    void aRequestsButtonsAreReachedSidewaysAndReturnAccepts()
+    {
+        using test::press;
+        ScreenFixture f;
+        f.open();
+        f.screen->window()->activateWindow();
+        f.table()->filterField()->field()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(f.table()->filterField()->field()->hasFocus());
+        press(Qt::Key_Tab);
+        detail::TableRow* cy = f.row(QStringLiteral("cy"));
+        QCOMPARE(QApplication::focusWidget(), cy);
+        const auto focused = [] { return QApplication::focusWidget()->accessibleName(); };
+        for (const auto& [key, name] : QList<std::pair<Qt::Key, QString>>{{Qt::Key_Left, QStringLiteral("Cy")},
+                                                                          {Qt::Key_Right, QStringLiteral("Accept Cy")},
+                                                                          {Qt::Key_Right, QStringLiteral("Decline Cy")},
+                                                                          {Qt::Key_Right, QStringLiteral("Decline Cy")},
+                                                                          {Qt::Key_Left, QStringLiteral("Accept Cy")},
+                                                                          {Qt::Key_Left, QStringLiteral("Cy")},
+                                                                          {Qt::Key_Right, QStringLiteral("Accept Cy")}}) {
+            press(key);
+            QCOMPARE(focused(), name);
+        }
+        QCOMPARE(test::accessible(QApplication::focusWidget())->role(), QAccessible::PushButton);
+        test::AccessibleEventLog log;
+        press(Qt::Key_Return);
+        QTRY_VERIFY(f.row(QStringLiteral("cy")) && f.row(QStringLiteral("cy"))->actions().first()->toolTipText() == QStringLiteral("Message"));
+        QTRY_VERIFY(f.table()->list()->isAncestorOf(QApplication::focusWidget()));
+        QTRY_COMPARE(log.spoken(), QStringList{QStringLiteral("You and Cy are now friends.")});
+        // Now a friend, the row offers a friend's buttons the same way.
+        KeyboardList::focusRow(f.row(QStringLiteral("cy")));
+        press(Qt::Key_Right);
+        QCOMPARE(focused(), QStringLiteral("Message Cy"));
     }
 
     void aFailedFirstLoadOffersARetryInItsSegmentOnly()
