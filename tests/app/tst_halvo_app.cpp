@@ -768,9 +768,14 @@ private Q_SLOTS:
         // gives the activation back to the main window, as this does.
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTRY_VERIFY(picker->isAncestorOf(QApplication::focusWidget()));
-        QVERIFY(tabTo([picker](QWidget* w) { return w == picker->searchField(); }));
-        QTest::keyClicks(picker->searchField(), QStringLiteral("thumbs up"));
+        // It opens in its search, so the letters typed next go there, and Down goes on to the
+        // emoji found.
+        QTRY_COMPARE(QApplication::focusWidget(), picker->searchField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("thumbs up"));
+        QCOMPARE(picker->searchField()->text(), QStringLiteral("thumbs up"));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), picker->grid());
+        QCOMPARE(picker->grid()->currentCell(), 0);
         grab(QStringLiteral("6_picker"));
         // Closing the dialog hands the focus straight back to the list that opened it.
         // Each focus on the way, told apart as it happens (what it passed through may go).

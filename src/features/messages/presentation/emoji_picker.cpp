@@ -532,6 +532,10 @@ EmojiPicker::EmojiPicker(state::Container& container, std::function<void(const Q
     _toneButton = new ToneButton([this] { return _tone; }, [this] { setTone((_tone + 1) % 6); }, this);
     bottom->addWidget(_toneButton);
     column->addLayout(bottom);
+    // Opened, it takes typed letters in its search, as desktop pickers do; Down goes on to the
+    // emoji found.
+    _search->installEventFilter(this);
+    _search->setFocus(Qt::OtherFocusReason);
     connect(_grid, &detail::EmojiGrid::picked, this, &EmojiPicker::pick);
     connect(_search, &QLineEdit::textChanged, this, [this] { refresh(); });
     // Return in the search picks the best match, so a name typed is enough.
@@ -586,6 +590,19 @@ void EmojiPicker::pick(const QString& emoji)
     if (_onPicked) {
         _onPicked(emoji);
     }
+}
+
+bool EmojiPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _search && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && _grid->cellCount() > 0) {
+            _grid->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EmojiPicker::paintEvent(QPaintEvent*)
