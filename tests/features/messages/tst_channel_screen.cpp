@@ -1,6 +1,7 @@
 // The channel screen over a signed-in session on the local backend: what it shows for each
 // kind of channel and for a direct message, what its send does with the reply and edit
 // holders, and the active channel while it is open.
+#include <QAction>
 #include <QApplication>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -664,6 +665,50 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(!holder.value());
         QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description), QString());
+    }
+
+    // Edit chosen in a row's menu takes the reader to the composer: the field is told focused
+    // before its text is put in, so a reader speaks it (with its description, the edit)
+    // rather than following the caret there in silence.
+    void editFromTheRowMenuIsHeardInTheComposer()
+    {
+        Screen s;
+        s.f.messages().addMessage(s.f.channelId, s.f.account.id, QStringLiteral("first draft"), 5);
+        s.f.opened();
+        MessageListView* list = s.screen->list();
+        auto* field = s.screen->composer()->field();
+        QTRY_VERIFY(list->rowLayout(0));
+        s.window.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.window.window.get()));
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        test::press(Qt::Key_Menu);
+        auto* menu = list->findChild<IconMenu*>();
+        QTRY_VERIFY(menu && menu->isVisible());
+        for (int i = 0; i < 6 && menu->activeAction() && menu->activeAction()->text() != QLatin1String("Edit message"); ++i) {
+            test::press(Qt::Key_Down);
+        }
+        QCOMPARE(menu->activeAction()->text(), QStringLiteral("Edit message"));
+        // A desktop gives the activation back to the window as the menu goes, before the
+        // choice is acted on; the offscreen platform leaves no window active.
+        connect(menu, &QMenu::triggered, s.window.window.get(),
+                [&s] { QApplication::setActiveWindow(s.window.window.get()); });
+        // What the reader is told, in order: the toolkit tells of the field's focus as the
+        // focus moves and of its text and caret as they change.
+        QStringList told;
+        connect(qApp, &QApplication::focusChanged, field, [&told, field](QWidget*, QWidget* now) {
+            if (now == field) {
+                told << QStringLiteral("focus: ")
+                            + QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description);
+            }
+        });
+        connect(field, &QPlainTextEdit::textChanged, field, [&told] { told << QStringLiteral("text"); });
+        connect(field, &QPlainTextEdit::cursorPositionChanged, field, [&told] { told << QStringLiteral("caret"); });
+        test::press(Qt::Key_Return);
+        QTRY_COMPARE(field->toPlainText(), QStringLiteral("first draft"));
+        QTRY_VERIFY(told.contains(QStringLiteral("caret")));
+        QVERIFY2(!told.isEmpty() && told.first() == QStringLiteral("focus: Editing message: first draft"),
+                 qPrintable(told.join(QStringLiteral(", "))));
     }
 
     // Open, the channel is the active one; closed, it is no longer, unless another took over.

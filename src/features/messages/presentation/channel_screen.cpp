@@ -217,6 +217,9 @@ QWidget* ChannelScreen::buildMessageColumn()
         [this] { _container.read(editingMessageProvider(_channelId)).set(std::nullopt); }, columnWidget);
     column->addWidget(_editBanner);
 
+    // Before the composer's own watch: the field is described as editing by the time an edit
+    // gives it the focus, and a reader hears both at once.
+    _editWatch = _container.watch(editingMessageProvider(_channelId), [this] { refreshBanners(); });
     _composer = new MessageInput(
         _container, _channelId, [this] { _container.read(messagesProvider(_channelId)).sendTyping(); }, columnWidget);
     column->addWidget(_composer);
@@ -256,7 +259,6 @@ QWidget* ChannelScreen::buildMessageColumn()
             _composer->field()->setFocus(Qt::OtherFocusReason);
         }
     });
-    _editWatch = _container.watch(editingMessageProvider(_channelId), [this] { refreshBanners(); });
     refreshMessages();
     refreshTyping();
     refreshBanners();

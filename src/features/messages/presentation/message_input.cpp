@@ -134,10 +134,12 @@ void MessageInput::followEditing()
     const std::optional<Message>& editing = _container.read(editingMessageProvider(_channelId)).value();
     _editing = editing.has_value();
     if (editing) {
+        // The focus first: a reader follows a caret that moves into a field it was not told of
+        // yet without a word, and then takes the focus for news it already has.
+        _field->setFocus();
         setFieldText(editing->content);
         _hasText = !editing->content.trimmed().isEmpty();
         _sendButton->setVisible(_hasText);
-        _field->setFocus();
     } else if (wasEditing) {
         clearField();
     }
