@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include "core/network/api_client_provider.h"
 #include "core/network/friendly_error.h"
 #include "features/auth/session_fixture.h"
@@ -12,6 +14,15 @@ using ostrim::testing::syncWait;
 namespace {
 
 enum class Restore { noTokens, validTokens, backendDown, rejectedAndRefused, unreadableUser, portalPage };
+
+// The restore's reading of the user has had its 401.
+bool restoreRefused(const SessionFixture& f)
+{
+    const QList<dev::RecordedRequest> requests = f.backend.requests();
+    return std::any_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) {
+        return r.method == QLatin1String("GET") && r.path.endsWith(QLatin1String("/users/me")) && r.status == 401;
+    });
+}
 
 } // namespace
 
@@ -138,7 +149,9 @@ private Q_SLOTS:
         const std::optional<QString> signedInWith = f.accessToken();
         QVERIFY(signedInWith);
 
-        QTRY_COMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 1);
+        // The restore's 401 was sent for the session before the sign-in: it renews nothing.
+        QTRY_VERIFY(restoreRefused(f));
+        QCOMPARE(f.backend.count(QStringLiteral("POST"), QStringLiteral("/auth/refresh")), 0);
         QVERIFY(!QTest::qWaitFor([&] { return f.accessToken() != signedInWith; }, 300));
         QCOMPARE(f.refreshToken().has_value(), true);
         QVERIFY(f.auth().valueOrNull()->isLoggedIn);
