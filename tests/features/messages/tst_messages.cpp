@@ -602,11 +602,13 @@ private Q_SLOTS:
     {
         MessagesFixture f;
         f.messages().addHistory(f.channelId, f.other.id, 3);
-        QCOMPARE(f.loaded().size(), 3);
-        QTRY_VERIFY(f.joined());
+        // The page asked after the join is the first account's: it must be in before the count
+        // starts, or a slow one is counted as the next account's.
+        QCOMPARE(f.opened().size(), 3);
         syncWait(f.auth().logout());
         QTRY_VERIFY(f.list().state().isData());
         QVERIFY(f.current().isEmpty());
+        QTRY_VERIFY(f.allAnswered());
         f.backend.clearRequests();
         f.signIn(f.other);
         // The first account's list is not the next one's work: nothing is asked for it.
