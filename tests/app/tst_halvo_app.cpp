@@ -775,7 +775,7 @@ private Q_SLOTS:
         QCOMPARE(picker->searchField()->text(), QStringLiteral("thumbs up"));
         press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), picker->grid());
-        QCOMPARE(picker->grid()->currentCell(), 0);
+        QCOMPARE(picker->grid()->currentRow(), 0);
         grab(QStringLiteral("6_picker"));
         // Closing the dialog hands the focus straight back to the list that opened it.
         // Each focus on the way, told apart as it happens (what it passed through may go).

@@ -519,7 +519,8 @@ void scrollRowIntoView(QAbstractScrollArea* area, const QRect& row)
     QScrollBar* bar = area->verticalScrollBar();
     if (row.top() < 0) {
         bar->setValue(bar->value() + row.top());
-    } else if (row.bottom() > area->viewport()->height()) {
+    } else if (row.bottom() >= area->viewport()->height()) {
+        // A row's bottom is its last line of pixels: one standing on the view's height is cut.
         bar->setValue(bar->value() + row.bottom() - area->viewport()->height() + 1);
     }
 }

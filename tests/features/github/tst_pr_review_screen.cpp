@@ -148,7 +148,7 @@ private Q_SLOTS:
         QTRY_VERIFY(s->findChild<PrList*>());
         auto* list = s->findChild<PrList*>();
         QCOMPARE(list->highlighted(), std::optional<qint64>(3));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->tileRect(2).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(2).center());
         QTRY_COMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#1"));
         QCOMPARE(list->highlighted(), std::optional<qint64>(1));
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTRY_VERIFY(s->findChild<PrList*>() && s->findChild<ostrim::detail::LineText*>("prTitle"));
         auto* list = s->findChild<PrList*>();
         const QString meta = QStringLiteral("bob · ") + head + QStringLiteral(" → main");
-        QCOMPARE(test::shownToolTip(list->viewport(), list->tileRect(0).center()),
+        QCOMPARE(test::shownToolTip(list->viewport(), list->rowRect(0).center()),
                  titleCut || branchCut ? title + QLatin1Char('\n') + meta : QString());
         QCOMPARE(test::shownToolTip(s->findChild<ostrim::detail::LineText*>("prTitle")), titleCut ? title : QString());
         auto* header = s->findChild<ostrim::detail::LineText*>("prMeta");
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(list->hasFocus());
         QVERIFY(list->showsFocusRing());
         QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(list->currentIndex(), 1);
+        QCOMPARE(list->currentRow(), 1);
         test::grabInBothThemes(_f->window.window.get(), QStringLiteral("focus-pr-list"));
         QCOMPARE(ScreenFixture::detailNumber(s), QStringLiteral("#3"));
         QTest::keyClick(list, Qt::Key_Return);

@@ -149,11 +149,11 @@ private Q_SLOTS:
         QVERIFY(tab->state().selected);
         test::press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), picker->grid());
-        QCOMPARE(picker->grid()->currentCell(), 0);
+        QCOMPARE(picker->grid()->currentRow(), 0);
         test::press(Qt::Key_Right);
         test::press(Qt::Key_Right);
         test::press(Qt::Key_Down);
-        QCOMPARE(picker->grid()->currentCell(), 2 + ostrim::detail::EmojiGrid::kColumns);
+        QCOMPARE(picker->grid()->currentRow(), 2 + ostrim::detail::EmojiGrid::kColumns);
         QAccessibleInterface* cell = test::accessible(picker->grid())->focusChild();
         QVERIFY(cell);
         QCOMPARE(cell->role(), QAccessible::ListItem);

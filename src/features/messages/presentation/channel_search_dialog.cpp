@@ -2,9 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -27,8 +25,6 @@
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/focus_ring.h"
-#include "shared/widgets/keyboard_focus.h"
-#include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_accessibility.h"
 
 namespace ostrim {
@@ -38,219 +34,81 @@ namespace detail {
 namespace {
 
 // The text a result row shows, on one line: what a reader says after the author.
-QString rowText(const Message& m)
+QString shownText(const Message& m)
 {
     return m.content.simplified();
 }
 
-class ResultAccessible : public PaintedItemAccessible {
-public:
-    ResultAccessible(SearchResultList* list, int index) : PaintedItemAccessible(list), _index(index) {}
-
-    bool isValid() const override { return list() && _index < list()->rowCount(); }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid() || t != QAccessible::Name) {
-            return {};
-        }
-        const Message& m = list()->results().at(_index);
-        return QStringLiteral("%1: %2").arg(shownAuthorName(m), rowText(m));
-    }
-    QRect rect() const override { return isValid() ? onScreen(list()->viewport(), list()->rowRect(_index)) : QRect(); }
-    QAccessible::State state() const override
-    {
-        if (!isValid()) {
-            return itemState(nullptr, {}, false);
-        }
-        QAccessible::State s = itemState(list()->viewport(), list()->rowRect(_index), list()->currentRow() == _index);
-        s.selectable = true;
-        s.selected = list()->currentRow() == _index;
-        return s;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && isValid()) {
-            list()->choose(_index);
-        }
-    }
-
-private:
-    SearchResultList* list() const { return static_cast<SearchResultList*>(owner()); }
-    int _index;
-};
-
-using ResultListAccessible = PaintedListOf<SearchResultList, QAccessible::List, &SearchResultList::rowCount,
-                                           &SearchResultList::rowItem, &SearchResultList::currentRowItem>;
-
 } // namespace
 
-SearchResultList::SearchResultList(QWidget* parent)
-    : QAbstractScrollArea(parent), _items(std::make_unique<PaintedItems>())
+SearchResultList::SearchResultList(QWidget* parent) : PaintedList(parent)
 {
-    installAccessibleFactory(ResultListAccessible::factory);
-    _focus = new KeyboardFocus(this, viewport());
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Search results"));
-    repaintOnThemeChange(viewport());
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     verticalScrollBar()->setSingleStep(kRowHeight / 2);
+    setUniformRowHeight(kRowHeight);
 }
 
-SearchResultList::~SearchResultList() = default;
-
-bool SearchResultList::showsFocusRing() const { return _focus->shown(); }
-
-QAccessibleInterface* SearchResultList::rowItem(int index) const
+QString SearchResultList::rowText(int index, QAccessible::Text t) const
 {
-    auto* self = const_cast<SearchResultList*>(this);
-    return _items->item(quint64(index), [self, index] { return new ResultAccessible(self, index); });
-}
-
-QAccessibleInterface* SearchResultList::currentRowItem() const
-{
-    return _current >= 0 && _current < _results.size() ? rowItem(_current) : nullptr;
-}
-
-void SearchResultList::choose(int index)
-{
-    if (index >= 0 && index < _results.size()) {
-        _current = index;
-        Q_EMIT chosen(index);
+    if (t != QAccessible::Name) {
+        return {};
     }
-}
-
-void SearchResultList::moveCurrent(int index)
-{
-    if (_results.isEmpty()) {
-        return;
-    }
-    _current = std::clamp(index, 0, int(_results.size()) - 1);
-    scrollRowIntoView(this, rowRect(_current));
-    viewport()->update();
-    announceFocus(rowItem(_current));
-}
-
-void SearchResultList::keyPressEvent(QKeyEvent* event)
-{
-    if (!paintedListKey(event, _current, rowCount(), viewport()->height() / kRowHeight, [this](int to) { moveCurrent(to); },
-                        [this](int row) { choose(row); })) {
-        QAbstractScrollArea::keyPressEvent(event);
-    }
-}
-
-void SearchResultList::focusInEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusInEvent(event);
-    announceFocusAfterEntry(this, [this] { return _current < _results.size() ? rowItem(_current) : nullptr; });
+    const Message& m = _results.at(index);
+    return QStringLiteral("%1: %2").arg(shownAuthorName(m), shownText(m));
 }
 
 void SearchResultList::setResults(QList<Message> results)
 {
-    // A new search: the rows a reader knew are other rows now.
-    _items->clear();
     _results = std::move(results);
-    _current = 0;
-    _hovered = -1;
-    resizeEvent(nullptr);
+    setRows(int(_results.size()), 0);
     verticalScrollBar()->setValue(0);
-    viewport()->update();
 }
 
-QRect SearchResultList::rowRect(int index) const
-{
-    return QRect(0, index * kRowHeight - verticalScrollBar()->value(), viewport()->width(), kRowHeight);
-}
-
-int SearchResultList::indexAt(QPoint pos) const
-{
-    const int i = (pos.y() + verticalScrollBar()->value()) / kRowHeight;
-    return pos.y() >= 0 && i >= 0 && i < _results.size() ? i : -1;
-}
-
-void SearchResultList::resizeEvent(QResizeEvent* event)
-{
-    if (event) {
-        QAbstractScrollArea::resizeEvent(event);
-    }
-    verticalScrollBar()->setRange(0, std::max(0, int(_results.size()) * kRowHeight - viewport()->height()));
-    verticalScrollBar()->setPageStep(viewport()->height());
-}
-
-void SearchResultList::paintEvent(QPaintEvent*)
+void SearchResultList::paintRow(QPainter& p, int i, const QRect& r)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
-    QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     QFont name = AppTypography::font(TextStyle::bodyMedium);
     name.setWeight(QFont::DemiBold);
     const QFont body = AppTypography::font(TextStyle::bodySmall);
     const QFontMetricsF fm(body);
-    const int first = std::max(0, verticalScrollBar()->value() / kRowHeight);
-    for (int i = first; i < _results.size(); ++i) {
-        const QRect r = rowRect(i);
-        if (r.top() > viewport()->height()) {
+    if (i == hoveredRow()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.hoverOverlay);
+        p.drawRoundedRect(QRectF(r).adjusted(0, 1, 0, -1), 6, 6);
+    }
+    if (i == currentRow() && showsFocusRing()) {
+        paintInnerFocusRing(p, QRectF(r).adjusted(0, 1, 0, -1), 6, focusMarkColor(c));
+    }
+    const Message& m = _results.at(i);
+    const QRectF text = QRectF(r).adjusted(12, 6, -12, -6);
+    p.setFont(name);
+    p.setPen(c.textPrimary);
+    p.drawText(QRectF(text.left(), text.top(), text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(name).elidedText(shownAuthorName(m), Qt::ElideRight, text.width()));
+    // At most two lines of the message, the second cut with an ellipsis.
+    QString content = m.content;
+    content.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QTextLayout layout(content, body);
+    layout.beginLayout();
+    QStringList lines;
+    for (int n = 0; n < 2; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
             break;
         }
-        if (i == _hovered) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c.hoverOverlay);
-            p.drawRoundedRect(QRectF(r).adjusted(0, 1, 0, -1), 6, 6);
-        }
-        if (i == _current && _focus->shown()) {
-            paintInnerFocusRing(p, QRectF(r).adjusted(0, 1, 0, -1), 6, focusMarkColor(c));
-        }
-        const Message& m = _results.at(i);
-        const QRectF text = QRectF(r).adjusted(12, 6, -12, -6);
-        p.setFont(name);
-        p.setPen(c.textPrimary);
-        p.drawText(QRectF(text.left(), text.top(), text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(name).elidedText(shownAuthorName(m), Qt::ElideRight, text.width()));
-        // At most two lines of the message, the second cut with an ellipsis.
-        QString content = m.content;
-        content.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        QTextLayout layout(content, body);
-        layout.beginLayout();
-        QStringList lines;
-        for (int n = 0; n < 2; ++n) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) {
-                break;
-            }
-            line.setLineWidth(text.width());
-            lines << content.mid(line.textStart(), n == 1 ? -1 : line.textLength());
-        }
-        layout.endLayout();
-        p.setFont(body);
-        p.setPen(c.textSecondary);
-        for (int n = 0; n < lines.size(); ++n) {
-            const QString shown = n == 1 ? fm.elidedText(lines.at(n), Qt::ElideRight, text.width()) : lines.at(n).trimmed();
-            p.drawText(QRectF(text.left(), text.top() + 18 + n * fm.height(), text.width(), fm.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, shown);
-        }
+        line.setLineWidth(text.width());
+        lines << content.mid(line.textStart(), n == 1 ? -1 : line.textLength());
     }
-}
-
-void SearchResultList::mouseMoveEvent(QMouseEvent* event)
-{
-    const int i = indexAt(event->position().toPoint());
-    if (i != _hovered) {
-        _hovered = i;
-        viewport()->setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        viewport()->update();
-    }
-}
-
-void SearchResultList::mouseReleaseEvent(QMouseEvent* event)
-{
-    const int i = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && i >= 0) {
-        Q_EMIT chosen(i);
+    layout.endLayout();
+    p.setFont(body);
+    p.setPen(c.textSecondary);
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString shown = n == 1 ? fm.elidedText(lines.at(n), Qt::ElideRight, text.width()) : lines.at(n).trimmed();
+        p.drawText(QRectF(text.left(), text.top() + 18 + n * fm.height(), text.width(), fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include <QAbstractScrollArea>
 #include <QList>
 #include <QWidget>
 
@@ -11,8 +10,8 @@
 
 #include "core/state/container.h"
 #include "shared/models/message.h"
+#include "shared/widgets/painted_list.h"
 
-class QAccessibleInterface;
 class QLineEdit;
 class QStackedWidget;
 
@@ -21,50 +20,30 @@ namespace ostrim::detail {
 class KitButton;
 class TextLabel;
 
-class KeyboardFocus;
-class PaintedItems;
-
-// The hits of a search as painted rows: the author above two lines of the message. One stop
-// of the Tab chain: Up, Down, Home, End and the page keys move the keyboard's row, Return or
-// Space chooses it as a click does; a reader meets each row as a list item named by its
-// author and text.
-class SearchResultList : public QAbstractScrollArea {
+// The hits of a search as painted rows: the author above two lines of the message. Up, Down,
+// Home, End and the page keys move the keyboard's row, Return or Space chooses it as a click
+// does; a reader meets each row as a list item named by its author and text.
+class SearchResultList : public PaintedList {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 60;
 
     explicit SearchResultList(QWidget* parent = nullptr);
-    ~SearchResultList() override;
     void setResults(QList<Message> results);
     const QList<Message>& results() const { return _results; }
-    QRect rowRect(int index) const;
-    int currentRow() const { return _current; }
-    bool showsFocusRing() const;
 
-    int rowCount() const { return int(_results.size()); }
-    QAccessibleInterface* rowItem(int index) const;
-    QAccessibleInterface* currentRowItem() const;
-    void choose(int index);
+    QString rowText(int index, QAccessible::Text t) const override;
+    std::optional<bool> rowSelected(int index) const override { return currentRow() == index; }
 
 Q_SIGNALS:
     void chosen(int index);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void paintRow(QPainter& p, int index, const QRect& r) override;
+    void rowChosen(int index) override { Q_EMIT chosen(index); }
 
 private:
-    int indexAt(QPoint pos) const;
-    void moveCurrent(int index);
     QList<Message> _results;
-    int _hovered = -1;
-    int _current = 0;
-    KeyboardFocus* _focus;
-    std::unique_ptr<PaintedItems> _items;
 };
 
 // The body of the search dialog: the query row and the result area.

@@ -34,84 +34,33 @@ namespace detail {
 
 namespace {
 
-// One cell of the grid: a list item named as its emoji is, its emoji as its value.
-class CellAccessible : public PaintedItemAccessible {
-public:
-    CellAccessible(EmojiGrid* grid, int index) : PaintedItemAccessible(grid), _index(index) {}
-
-    bool isValid() const override { return grid() && _index < grid()->entries().size(); }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid()) {
-            return {};
-        }
-        switch (t) {
-        case QAccessible::Name: return grid()->entries().at(_index).name;
-        case QAccessible::Value: return grid()->shownAt(_index);
-        default: return {};
-        }
-    }
-    QRect rect() const override { return isValid() ? onScreen(grid()->viewport(), grid()->cellRect(_index)) : QRect(); }
-    QAccessible::State state() const override
-    {
-        return isValid() ? itemState(grid()->viewport(), grid()->cellRect(_index), grid()->currentCell() == _index)
-                         : itemState(nullptr, {}, false);
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && isValid()) {
-            Q_EMIT grid()->picked(grid()->shownAt(_index));
-        }
-    }
-
-private:
-    EmojiGrid* grid() const { return static_cast<EmojiGrid*>(owner()); }
-    int _index;
-};
-
-using GridAccessible = PaintedListOf<EmojiGrid, QAccessible::List, &EmojiGrid::cellCount, &EmojiGrid::cellItem,
-                                    &EmojiGrid::currentCellItem>;
-
 } // namespace
 
-EmojiGrid::EmojiGrid(QWidget* parent)
-    : QAbstractScrollArea(parent),
-      _hover(new HoverIndex(viewport(), [this](QPoint pos) { return indexAt(pos); }, [this](int i) { return cellRect(i); })),
-      _items(std::make_unique<PaintedItems>())
+EmojiGrid::EmojiGrid(QWidget* parent) : PaintedList(parent)
 {
-    installAccessibleFactory(GridAccessible::factory);
-    repaintOnThemeChange(viewport());
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _hover->setOnChanged([this](int i) { viewport()->setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor); });
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    setColumns(kColumns, kEmojiSize + 8);
     verticalScrollBar()->setSingleStep(cellSize() / 2);
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Emoji"));
 }
 
-EmojiGrid::~EmojiGrid() = default;
-
-QAccessibleInterface* EmojiGrid::cellItem(int index) const
+QString EmojiGrid::rowText(int index, QAccessible::Text t) const
 {
-    auto* self = const_cast<EmojiGrid*>(this);
-    return _items->item(quint64(index), [self, index] { return new CellAccessible(self, index); });
+    switch (t) {
+    case QAccessible::Name: return _entries.at(index).name;
+    case QAccessible::Value: return shownAt(index);
+    default: return {};
+    }
 }
 
 void EmojiGrid::setEntries(QList<EmojiEntry> entries, const QString& emptyText)
 {
-    _items->clear();
     _entries = std::move(entries);
     _emptyText = emptyText;
-    _hover->reset();
-    _current = hasFocus() && !_entries.isEmpty() ? 0 : -1;
     verticalScrollBar()->setValue(0);
-    updateRange();
-    viewport()->update();
+    setRows(int(_entries.size()), hasFocus() ? 0 : -1);
 }
 
 void EmojiGrid::setTone(int tone)
@@ -125,141 +74,32 @@ QString EmojiGrid::shownAt(int index) const
     return index >= 0 && index < _entries.size() ? _entries.at(index).withTone(_tone) : QString();
 }
 
-int EmojiGrid::cellSize() const { return std::max(kEmojiSize + 8, viewport()->width() / kColumns); }
-
-QRect EmojiGrid::cellRect(int index) const
+void EmojiGrid::paintUnder(QPainter& p, const QRect&)
 {
-    const int s = cellSize();
-    return QRect((index % kColumns) * s, (index / kColumns) * s - verticalScrollBar()->value(), s, s);
-}
-
-int EmojiGrid::indexAt(QPoint pos) const
-{
-    const int s = cellSize();
-    if (pos.x() < 0 || pos.x() >= s * kColumns) {
-        return -1;
-    }
-    const int i = ((pos.y() + verticalScrollBar()->value()) / s) * kColumns + pos.x() / s;
-    return i >= 0 && i < _entries.size() ? i : -1;
-}
-
-void EmojiGrid::updateRange()
-{
-    const int rows = int((_entries.size() + kColumns - 1) / kColumns);
-    verticalScrollBar()->setRange(0, std::max(0, rows * cellSize() - viewport()->height()));
-    verticalScrollBar()->setPageStep(viewport()->height());
-}
-
-void EmojiGrid::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    updateRange();
-}
-
-void EmojiGrid::paintEvent(QPaintEvent*)
-{
-    const HalvoColors& c = HalvoColorsContext::colors(this);
-    QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing);
     if (_entries.isEmpty()) {
         p.setFont(AppTypography::font(TextStyle::bodyMedium));
-        p.setPen(c.textMuted);
+        p.setPen(HalvoColorsContext::colors(this).textMuted);
         p.drawText(viewport()->rect(), Qt::AlignCenter, _emptyText);
-        return;
     }
+}
+
+void EmojiGrid::paintRow(QPainter& p, int i, const QRect& cell)
+{
+    const HalvoColors& c = HalvoColorsContext::colors(this);
+    p.setRenderHint(QPainter::Antialiasing);
     QFont f = withColorEmoji(AppTypography::font(TextStyle::bodyLarge));
     f.setFamilies({QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(kEmojiSize - 4);
+    if (i == hoveredRow()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.hoverOverlay);
+        p.drawRoundedRect(QRectF(cell).adjusted(2, 2, -2, -2), 6, 6);
+    }
     p.setFont(f);
     p.setPen(c.textPrimary);
-    const int s = cellSize();
-    const int first = std::max(0, verticalScrollBar()->value() / s * kColumns);
-    const int last = std::min(int(_entries.size()), (verticalScrollBar()->value() + viewport()->height()) / s * kColumns
-                                                          + 2 * kColumns);
-    for (int i = first; i < last; ++i) {
-        const QRect cell = cellRect(i);
-        if (i == _hover->index()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c.hoverOverlay);
-            p.drawRoundedRect(QRectF(cell).adjusted(2, 2, -2, -2), 6, 6);
-            p.setPen(c.textPrimary);
-        }
-        p.drawText(cell, Qt::AlignCenter, shownAt(i));
-        if (i == _current && hasFocus()) {
-            paintFocusMark(p, QRectF(cell).adjusted(1, 1, -1, -1), 6, focusMarkColor(c, c.surface, c.surface));
-            p.setPen(c.textPrimary);
-        }
-    }
-}
-
-void EmojiGrid::setCurrent(int index)
-{
-    if (_entries.isEmpty()) {
-        _current = -1;
-        return;
-    }
-    _current = std::clamp(index, 0, int(_entries.size()) - 1);
-    const QRect cell = cellRect(_current);
-    if (cell.top() < 0) {
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + cell.top());
-    } else if (cell.bottom() >= viewport()->height()) {
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + cell.bottom() + 1 - viewport()->height());
-    }
-    viewport()->update();
-    announceFocus(cellItem(_current));
-}
-
-void EmojiGrid::keyPressEvent(QKeyEvent* event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods != Qt::NoModifier || _entries.isEmpty()) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    const int at = std::max(0, _current);
-    switch (event->key()) {
-    case Qt::Key_Left: setCurrent(at - 1); return;
-    case Qt::Key_Right: setCurrent(at + 1); return;
-    case Qt::Key_Up: setCurrent(at - kColumns); return;
-    case Qt::Key_Down: setCurrent(std::min(int(_entries.size()) - 1, at + kColumns)); return;
-    case Qt::Key_Home: setCurrent(0); return;
-    case Qt::Key_End: setCurrent(int(_entries.size()) - 1); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (_current >= 0) {
-            Q_EMIT picked(shownAt(_current));
-        }
-        return;
-    default: break;
-    }
-    QAbstractScrollArea::keyPressEvent(event);
-}
-
-void EmojiGrid::focusInEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusInEvent(event);
-    if (_current < 0 && !_entries.isEmpty()) {
-        _current = 0;
-    }
-    viewport()->update();
-    announceFocusAfterEntry(this, [this] { return _current >= 0 ? cellItem(_current) : nullptr; });
-}
-
-void EmojiGrid::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
-}
-
-void EmojiGrid::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        return;
-    }
-    const int i = indexAt(event->position().toPoint());
-    if (i >= 0) {
-        Q_EMIT picked(shownAt(i));
+    p.drawText(cell, Qt::AlignCenter, shownAt(i));
+    if (i == currentRow() && hasFocus()) {
+        paintFocusMark(p, QRectF(cell).adjusted(1, 1, -1, -1), 6, focusMarkColor(c, c.surface, c.surface));
     }
 }
 
@@ -267,15 +107,15 @@ bool EmojiGrid::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const int i = indexAt(help->pos());
+        const int i = rowAt(help->pos());
         if (i >= 0) {
-            QToolTip::showText(help->globalPos(), _entries.at(i).name.toHtmlEscaped(), viewport(), cellRect(i));
+            QToolTip::showText(help->globalPos(), _entries.at(i).name.toHtmlEscaped(), viewport(), rowRect(i));
         } else {
             QToolTip::hideText();
         }
         return true;
     }
-    return QAbstractScrollArea::viewportEvent(event);
+    return PaintedList::viewportEvent(event);
 }
 
 } // namespace detail
@@ -597,7 +437,7 @@ bool EmojiPicker::eventFilter(QObject* watched, QEvent* event)
     if (watched == _search && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
-            && _grid->cellCount() > 0) {
+            && _grid->rowCount() > 0) {
             _grid->setFocus(Qt::TabFocusReason);
             return true;
         }

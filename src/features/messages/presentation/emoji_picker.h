@@ -3,11 +3,11 @@
 #include <functional>
 #include <memory>
 
-#include <QAbstractScrollArea>
 #include <QWidget>
 
 #include "core/state/container.h"
 #include "features/messages/emoji_catalog.h"
+#include "shared/widgets/painted_list.h"
 
 class QAccessibleInterface;
 class QLineEdit;
@@ -16,57 +16,38 @@ namespace ostrim {
 
 namespace detail {
 
-class HoverIndex;
-class PaintedItems;
-
-// The emoji of one category (or of a search) in a painted grid of eight columns.
-class EmojiGrid : public QAbstractScrollArea {
+// The emoji of one category (or of a search) in a painted grid of eight columns. The arrow
+// keys move the keyboard's cell, Return or Space picks its emoji; a reader hears each cell as
+// a list item named as its emoji is.
+class EmojiGrid : public PaintedList {
     Q_OBJECT
 public:
     static constexpr int kColumns = 8;
     static constexpr int kEmojiSize = 28;
 
     explicit EmojiGrid(QWidget* parent = nullptr);
-    ~EmojiGrid() override;
     void setEntries(QList<EmojiEntry> entries, const QString& emptyText);
     void setTone(int tone);
     const QList<EmojiEntry>& entries() const { return _entries; }
     QString emptyText() const { return _emptyText; }
     // The emoji shown in a cell, with the tone applied.
     QString shownAt(int index) const;
-    QRect cellRect(int index) const; // viewport coordinates
-    // The cell the keyboard is on (-1 while none): the arrow keys move it, Return or Space
-    // picks its emoji.
-    int currentCell() const { return _current; }
-    // What a screen reader hears for a cell: a list item named as the emoji is.
-    int cellCount() const { return int(_entries.size()); }
-    QAccessibleInterface* cellItem(int index) const;
-    QAccessibleInterface* currentCellItem() const { return _current >= 0 ? cellItem(_current) : nullptr; }
+
+    QString rowText(int index, QAccessible::Text t) const override;
 
 Q_SIGNALS:
     void picked(const QString& emoji);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintUnder(QPainter& p, const QRect& exposed) override;
+    void paintRow(QPainter& p, int index, const QRect& cell) override;
+    void rowChosen(int index) override { Q_EMIT picked(shownAt(index)); }
     bool viewportEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void setCurrent(int index);
-    int cellSize() const;
-    int indexAt(QPoint pos) const;
-    void updateRange();
-
     QList<EmojiEntry> _entries;
     QString _emptyText;
     int _tone = 0;
-    HoverIndex* _hover;
-    int _current = -1;
-    std::unique_ptr<PaintedItems> _items;
 };
 
 } // namespace detail
