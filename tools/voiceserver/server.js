@@ -53,6 +53,8 @@ const LAYER_PREFERENCE = ['f', 'h', 'q'];
 const PING_INTERVAL_S = 5;
 const PING_TIMEOUT_S = 15;
 const RESUME_WINDOW_MS = 10000;
+const REMB_INTERVAL_MS = 500;
+const PUBLISHER_BANDWIDTH_BPS = 30_000_000;
 
 const newSid = (prefix) => prefix + crypto.randomBytes(6).toString('hex');
 const base64Url = (buffer) => Buffer.from(buffer).toString('base64url');
@@ -154,6 +156,7 @@ class PublishedTrack {
     this.transceiver = null;
     this.layers = new Map(); // rid ('' without simulcast) -> { ssrc, lastAt }
     this.forwardedRid = null;
+    this.rembAt = -Infinity;
     this.downTracks = new Set();
     this.levels = []; // [time, dBov] of recent audio packets
   }
@@ -171,6 +174,7 @@ class PublishedTrack {
     layer.ssrc = rtp.header.ssrc;
     layer.lastAt = now;
     if (this.isAudio) this.noteLevel(rtp, now);
+    else if (now - this.rembAt >= REMB_INTERVAL_MS) this.reportBandwidth(now);
     const chosen = this.chooseLayer(now);
     if (chosen !== rid) return;
     for (const down of this.downTracks) down.write(rtp, rid);
@@ -190,6 +194,29 @@ class PublishedTrack {
       if (best !== null) this.requestKeyframe();
     }
     return this.forwardedRid;
+  }
+
+  // Tells the publisher how much the path takes (a receiver estimate, REMB), as a media server
+  // does from the first packet on. This server measures nothing: on loopback and a private
+  // network the path takes whatever a share sends, so it names a rate above every preset's.
+  // Without a report the publisher's estimate grows a few percent a second from its start,
+  // and a share of a changing screen is sent at a few frames a second for its first
+  // half-minute.
+  reportBandwidth(now) {
+    const receiver = this.transceiver?.receiver;
+    if (!receiver) return;
+    this.rembAt = now;
+    let exponent = 0;
+    while (PUBLISHER_BANDWIDTH_BPS >= 2 ** (18 + exponent)) exponent++;
+    const remb = new werift.ReceiverEstimatedMaxBitrate({
+      senderSsrc: receiver.rtcpSsrc,
+      mediaSsrc: 0,
+      ssrcNum: this.layers.size,
+      brExp: exponent,
+      brMantissa: Math.floor(PUBLISHER_BANDWIDTH_BPS / 2 ** exponent),
+      ssrcFeedbacks: [...this.layers.values()].map((l) => l.ssrc),
+    });
+    receiver.dtlsTransport.sendRtcp([new werift.RtcpPayloadSpecificFeedback({ feedback: remb })]).catch(() => {});
   }
 
   requestKeyframe() {
