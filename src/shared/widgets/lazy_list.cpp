@@ -82,8 +82,8 @@ void LazyList::moveItem(int from, int to)
         return;
     }
     _items.keys.move(from, to);
-    if (_heights.size() == count()) {
-        _heights.move(from, to);
+    if (_rows.count() == count()) {
+        _rows.move(from, to);
     }
     for (auto it = _built.begin(); it != _built.end(); ++it) {
         int& i = it->index;
@@ -95,7 +95,6 @@ void LazyList::moveItem(int from, int to)
             ++i;
         }
     }
-    _topsFrom = std::min({_topsFrom, from, to});
     relayout();
 }
 
@@ -115,7 +114,7 @@ void LazyList::setPadding(int top, int bottom)
 {
     _padTop = top;
     _padBottom = bottom;
-    _topsFrom = 0;
+    _rows.setStart(top);
     relayout();
 }
 
@@ -135,7 +134,7 @@ QWidget* LazyList::widgetAt(int index) const
     return it != _built.cend() && it->index == index ? it->widget.data() : nullptr;
 }
 
-int LazyList::itemTop(int index) const { return index >= 0 && index < _tops.size() ? _tops.at(index) : 0; }
+int LazyList::itemTop(int index) const { return index >= 0 && index < _rows.count() ? _rows.top(index) : 0; }
 
 int LazyList::measured(const QWidget* w) const
 {
@@ -145,53 +144,20 @@ int LazyList::measured(const QWidget* w) const
     return std::max(hint, w->minimumHeight());
 }
 
-int LazyList::heightOf(int index) const { return index >= 0 && index < _heights.size() ? _heights.at(index) : 0; }
-
 void LazyList::measureAll()
 {
     // Once per new set of items or width: every height is an estimate, or what an earlier
     // widget of the same key measured; the built widgets are measured again below.
-    _heights.resize(count());
+    _rows.reset(count(), _padTop);
     const bool remembered = !_knownHeights.isEmpty();
     for (int i = 0; i < count(); ++i) {
         const int h = remembered ? _knownHeights.value(_items.keys.at(i), -1) : -1;
-        _heights[i] = h >= 0 ? h : (_items.estimate ? _items.estimate(i) : 0);
+        _rows.setHeight(i, h >= 0 ? h : (_items.estimate ? _items.estimate(i) : 0));
     }
     _heightsStale = false;
-    _topsFrom = 0;
 }
 
-void LazyList::restack()
-{
-    if (_tops.size() != count()) {
-        _tops.resize(count());
-        _topsFrom = 0;
-    }
-    const int from = std::clamp(_topsFrom, 0, int(count()));
-    int y = from > 0 ? _tops.at(from - 1) + _heights.at(from - 1) : _padTop;
-    for (int i = from; i < count(); ++i) {
-        _tops[i] = y;
-        y += _heights.at(i);
-    }
-    _topsFrom = count();
-    _total = (count() > 0 ? _tops.last() + _heights.last() : _padTop) + _padBottom;
-}
-
-void LazyList::remeasure(int index, const QWidget* w)
-{
-    const int h = measured(w);
-    if (h != _heights.at(index)) {
-        _heights[index] = h;
-        _topsFrom = std::min(_topsFrom, index + 1);
-    }
-}
-
-int LazyList::firstBelow(int y) const
-{
-    // The last item that starts at or above `y`: the first whose bottom may reach below it.
-    const auto it = std::upper_bound(_tops.cbegin(), _tops.cend(), y);
-    return std::max(0, int(it - _tops.cbegin()) - 1);
-}
+void LazyList::remeasure(int index, const QWidget* w) { _rows.setHeight(index, measured(w)); }
 
 void LazyList::relayout()
 {
@@ -199,7 +165,7 @@ void LazyList::relayout()
         return;
     }
     _laying = true;
-    if (_heightsStale || _heights.size() != count() || _measuredWidth != viewport()->width()) {
+    if (_heightsStale || _rows.count() != count() || _measuredWidth != viewport()->width()) {
         _measuredWidth = viewport()->width();
         measureAll();
     }
@@ -215,33 +181,33 @@ void LazyList::relayout()
     // settle the layout. A pass looks only at the items near the visible part and at the
     // widgets already built, so a scroll step costs what is on screen, not the list.
     for (int pass = 0; pass < 4; ++pass) {
-        restack();
+        const int total = _rows.end() + _padBottom;
         verticalScrollBar()->setPageStep(visible);
-        verticalScrollBar()->setRange(0, std::max(0, _total - visible));
+        verticalScrollBar()->setRange(0, std::max(0, total - visible));
         const int top = verticalScrollBar()->value();
         for (auto it = _built.begin(); it != _built.end();) {
             const int i = it->index;
-            const bool kept = it->widget && _tops.at(i) + _heights.at(i) >= top - _keepMargin
-                              && _tops.at(i) <= top + visible + _keepMargin;
+            const bool kept = it->widget && _rows.top(i) + _rows.height(i) >= top - _keepMargin
+                              && _rows.top(i) <= top + visible + _keepMargin;
             if (kept) {
                 ++it;
                 continue;
             }
             // Only a height the estimate does not give is remembered: a list whose estimate
             // is right remembers nothing, and a new set of its items looks up no key.
-            if (it->widget && _items.estimate && _items.estimate(i) == _heights.at(i)) {
+            if (it->widget && _items.estimate && _items.estimate(i) == _rows.height(i)) {
                 _knownHeights.remove(it.key());
             } else if (it->widget) {
-                _knownHeights.insert(it.key(), _heights.at(i));
+                _knownHeights.insert(it.key(), _rows.height(i));
             }
             delete it->widget.data();
             it = _built.erase(it);
         }
         bool built = false;
         if (_items.build) {
-            for (int i = firstBelow(top - _buildMargin); i < count() && _tops.at(i) <= top + visible + _buildMargin;
+            for (int i = _rows.rowAt(top - _buildMargin); i < count() && _rows.top(i) <= top + visible + _buildMargin;
                  ++i) {
-                if (_tops.at(i) + _heights.at(i) < top - _buildMargin) {
+                if (_rows.top(i) + _rows.height(i) < top - _buildMargin) {
                     continue;
                 }
                 const QString& key = _items.keys.at(i);
@@ -260,12 +226,11 @@ void LazyList::relayout()
             break;
         }
     }
-    restack();
-    verticalScrollBar()->setRange(0, std::max(0, _total - visible));
+    verticalScrollBar()->setRange(0, std::max(0, _rows.end() + _padBottom - visible));
     const int top = verticalScrollBar()->value();
     for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
         if (QWidget* w = it->widget.data()) {
-            w->setGeometry(0, _tops.at(it->index) - top, width, _heights.at(it->index));
+            w->setGeometry(0, _rows.top(it->index) - top, width, _rows.height(it->index));
         }
     }
     _laying = false;

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "shared/widgets/row_stack.h"
+
 namespace ostrim {
 
 // A vertically scrolling list that holds the widget of an item only while the item lies in
@@ -62,12 +64,9 @@ private:
         int index = -1; // where the item stands in the current set
     };
 
-    int heightOf(int index) const;
     int measured(const QWidget* w) const;
     void measureAll();
-    void restack();
     void remeasure(int index, const QWidget* w);
-    int firstBelow(int y) const;
     void relayout();
     void scheduleRelayout();
 
@@ -75,11 +74,8 @@ private:
     // Only the items near the visible part have a slot: what a scroll step walks.
     QHash<QString, Slot> _built;
     QHash<QString, int> _knownHeights;
-    // Every item's height and top; the tops from _topsFrom on are out of date.
-    QList<int> _heights;
-    QList<int> _tops;
-    int _topsFrom = 0;
-    int _total = 0;
+    // Every item's height and top.
+    RowStack _rows;
     int _measuredWidth = -1;
     bool _heightsStale = true;
     int _padTop = 0;

@@ -112,20 +112,17 @@ void PaintedList::relayout()
     layOutRows(width);
     if (_columns > 1) {
         _contentHeight = (_count + _columns - 1) / _columns * cellSize();
-        _tops.clear();
+        _stack.reset(0);
     } else if (_uniform > 0) {
         _contentHeight = _count * _uniform;
-        _tops.clear();
+        _stack.reset(0);
     } else {
         // Once per new set of rows or width, never per scroll step or paint.
-        _tops.resize(_count + 1);
-        int y = 0;
+        _stack.reset(_count);
         for (int i = 0; i < _count; ++i) {
-            _tops[i] = y;
-            y += std::max(0, rowHeight(i));
+            _stack.setHeight(i, std::max(0, rowHeight(i)));
         }
-        _tops[_count] = y;
-        _contentHeight = y;
+        _contentHeight = _stack.end();
     }
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, _contentHeight - viewport()->height()));
@@ -136,7 +133,7 @@ int PaintedList::rowTop(int index) const
     if (_columns > 1) {
         return index / _columns * cellSize();
     }
-    return _uniform > 0 ? index * _uniform : _tops.at(index);
+    return _uniform > 0 ? index * _uniform : _stack.top(index);
 }
 
 int PaintedList::heightOf(int index) const
@@ -144,7 +141,7 @@ int PaintedList::heightOf(int index) const
     if (_columns > 1) {
         return cellSize();
     }
-    return _uniform > 0 ? _uniform : _tops.at(index + 1) - _tops.at(index);
+    return _uniform > 0 ? _uniform : _stack.height(index);
 }
 
 QRect PaintedList::rowRect(int index) const
@@ -171,9 +168,7 @@ int PaintedList::firstRowBelow(int y) const
     if (_uniform > 0) {
         return std::clamp(y / _uniform, 0, _count);
     }
-    // The last row that starts at or above `y`.
-    const auto it = std::upper_bound(_tops.cbegin(), _tops.cbegin() + _count, y);
-    return std::max(0, int(it - _tops.cbegin()) - 1);
+    return _stack.rowAt(y);
 }
 
 int PaintedList::rowAt(QPoint pos) const

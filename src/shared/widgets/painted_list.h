@@ -2,10 +2,11 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
-#include <QList>
 
 #include <memory>
 #include <optional>
+
+#include "shared/widgets/row_stack.h"
 
 class QAccessibleInterface;
 class QPainter;
@@ -100,8 +101,8 @@ private:
     int _uniform = 0;
     int _columns = 1;
     int _minCell = 0;
-    // Where rows differ in height: the top of each and the bottom of the last.
-    QList<int> _tops;
+    // Where rows differ in height.
+    RowStack _stack;
     int _contentHeight = 0;
     detail::KeyboardFocus* _focus;
     detail::HoverIndex* _hover;
