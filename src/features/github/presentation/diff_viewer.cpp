@@ -326,11 +326,11 @@ QAccessibleInterface* DiffViewer::currentItem() const
 
 QRect DiffViewer::currentRowRect() const
 {
-    const File& f = _files[_currentFile];
+    const int top = _cards.top(_currentFile);
     if (_currentLine < 0) {
-        return QRect(kSide, f.top, viewport()->width() - 2 * kSide, kHeader);
+        return QRect(kSide, top, viewport()->width() - 2 * kSide, kHeader);
     }
-    return QRect(kSide, f.top + kHeader + 1 + _currentLine * _rowHeight, viewport()->width() - 2 * kSide, _rowHeight);
+    return QRect(kSide, top + kHeader + 1 + _currentLine * _rowHeight, viewport()->width() - 2 * kSide, _rowHeight);
 }
 
 void DiffViewer::moveCurrent(int file, int line)
@@ -454,18 +454,17 @@ int DiffViewer::bodyHeight(const File& file) const
 
 void DiffViewer::relayout()
 {
-    int y = kTop;
     _widestShown = 0;
-    for (File& f : _files) {
+    _cards.reset(int(_files.size()), kTop);
+    for (int i = 0; i < _files.size(); ++i) {
+        File& f = _files[i];
         if (f.expanded) {
             parse(f);
             _widestShown = std::max(_widestShown, f.widest);
         }
-        f.top = y;
-        f.height = kHeader + bodyHeight(f);
-        y += f.height + kGap;
+        _cards.setHeight(i, kHeader + bodyHeight(f) + kGap);
     }
-    _contentHeight = _files.isEmpty() ? 0 : y;
+    _contentHeight = _files.isEmpty() ? 0 : _cards.end();
     const QSize room = viewport()->size();
     verticalScrollBar()->setPageStep(room.height());
     verticalScrollBar()->setRange(0, std::max(0, _contentHeight - room.height()));
@@ -491,26 +490,25 @@ void DiffViewer::scrollContentsBy(int dx, int dy)
 
 QRect DiffViewer::headerRect(int index) const
 {
-    const File& f = _files[index];
-    return QRect(kSide, f.top - verticalScrollBar()->value(), viewport()->width() - 2 * kSide, kHeader);
+    return QRect(kSide, _cards.top(index) - verticalScrollBar()->value(), viewport()->width() - 2 * kSide, kHeader);
 }
 
 int DiffViewer::fileAt(int contentY) const
 {
     // The last card that starts at or above the point.
-    auto it = std::upper_bound(_files.cbegin(), _files.cend(), contentY, [](int y, const File& f) { return y < f.top; });
-    return it == _files.cbegin() ? -1 : int(std::distance(_files.cbegin(), it)) - 1;
+    return _files.isEmpty() || contentY < _cards.top(0) ? -1 : _cards.rowAt(contentY);
 }
 
-QRectF DiffViewer::cardRect(const File& file) const
+QRectF DiffViewer::cardRect(int index) const
 {
-    return QRectF(kSide, file.top, viewport()->width() - 2 * kSide, file.height);
+    return QRectF(kSide, _cards.top(index), viewport()->width() - 2 * kSide, _cards.height(index) - kGap);
 }
 
-DiffViewer::HeaderLayout DiffViewer::headerLayout(const File& file) const
+DiffViewer::HeaderLayout DiffViewer::headerLayout(int index) const
 {
+    const File& file = _files[index];
     HeaderLayout h;
-    const QRectF card = cardRect(file);
+    const QRectF card = cardRect(index);
     const qreal mid = card.top() + kHeader / 2.0;
     h.chevron = QRectF(card.left() + 10, mid - 8, 16, 16);
     h.chip = QRectF(card.left() + 32, mid - 8, 16, 16);
@@ -530,7 +528,7 @@ DiffViewer::HeaderLayout DiffViewer::headerLayout(const File& file) const
     return h;
 }
 
-QString DiffViewer::shownFileName(int index) const { return headerLayout(_files[index]).shownName; }
+QString DiffViewer::shownFileName(int index) const { return headerLayout(index).shownName; }
 
 QRect DiffViewer::lineRect(int index, int line) const
 {
@@ -538,7 +536,7 @@ QRect DiffViewer::lineRect(int index, int line) const
     if (!f.expanded || line < 0 || line >= f.lines.size()) {
         return {};
     }
-    const QRectF card = cardRect(f);
+    const QRectF card = cardRect(index);
     const qreal top = card.top() + kHeader + 1 + line * _rowHeight - verticalScrollBar()->value();
     return QRectF(card.left() + 1, top, card.width() - 2, _rowHeight).toAlignedRect();
 }
@@ -579,8 +577,8 @@ void DiffViewer::paintEvent(QPaintEvent* event)
     const int scrollY = verticalScrollBar()->value();
     const QRect exposed = event->rect().translated(0, scrollY);
     p.translate(0, -scrollY);
-    for (int i = std::max(0, fileAt(exposed.top())); i < _files.size() && _files[i].top <= exposed.bottom(); ++i) {
-        paintCard(p, _files[i], exposed);
+    for (int i = std::max(0, fileAt(exposed.top())); i < _files.size() && _cards.top(i) <= exposed.bottom(); ++i) {
+        paintCard(p, i, exposed);
     }
     if (_focus->shown()) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -588,10 +586,11 @@ void DiffViewer::paintEvent(QPaintEvent* event)
     }
 }
 
-void DiffViewer::paintCard(QPainter& p, const File& file, const QRect& exposed)
+void DiffViewer::paintCard(QPainter& p, int index, const QRect& exposed)
 {
+    const File& file = _files[index];
     const HalvoColors& c = HalvoColorsContext::colors(this);
-    const QRectF card = cardRect(file);
+    const QRectF card = cardRect(index);
     if (card.bottom() < exposed.top()) {
         return;
     }
@@ -602,7 +601,7 @@ void DiffViewer::paintCard(QPainter& p, const File& file, const QRect& exposed)
     p.setClipPath(shape);
 
     // Header: chevron, status chip, name (its end kept), counts.
-    const HeaderLayout h = headerLayout(file);
+    const HeaderLayout h = headerLayout(index);
     if (QRectF(card.left(), card.top(), card.width(), kHeader).intersects(exposed)) {
         HalvoStyle::paintChevron(p, h.chevron, file.expanded ? Qt::DownArrow : Qt::RightArrow, c.textMuted);
         const QColor status = c.*statusColor(file.data.status);

@@ -10,6 +10,7 @@
 
 #include "core/theme/halvo_colors.h"
 #include "features/github/pull_request_data.h"
+#include "shared/widgets/row_stack.h"
 
 class QAccessibleInterface;
 
@@ -97,8 +98,6 @@ private:
         QList<DiffLine> lines;
         QList<QString> shown;
         qreal widest = 0;
-        int top = 0;    // of the card, in content coordinates
-        int height = 0; // of the card
     };
 
     void parse(File& file);
@@ -106,14 +105,15 @@ private:
     int noteHeight() const;
     void relayout();
     int fileAt(int contentY) const;
-    QRectF cardRect(const File& file) const;
+    // In content coordinates.
+    QRectF cardRect(int index) const;
     struct HeaderLayout {
         QRectF chevron, chip, name, additions, deletions;
         QString shownName, additionsText, deletionsText;
     };
-    HeaderLayout headerLayout(const File& file) const;
+    HeaderLayout headerLayout(int index) const;
     void paintEmpty(QPainter& p);
-    void paintCard(QPainter& p, const File& file, const QRect& exposed);
+    void paintCard(QPainter& p, int index, const QRect& exposed);
     // Moves the keyboard to a header (line -1) or a line, keeps it in view and tells a
     // screen reader.
     void moveCurrent(int file, int line);
@@ -122,6 +122,8 @@ private:
     QRect currentRowRect() const;
 
     QList<File> _files;
+    // Each card with the gap below it.
+    RowStack _cards;
     QFont _mono;
     QFont _name;
     QFont _small;
