@@ -100,12 +100,6 @@ void PaintedList::setColumns(int columns, int minCell)
 
 int PaintedList::cellSize() const { return std::max(_minCell, viewport()->width() / _columns); }
 
-void PaintedList::relayoutRows()
-{
-    relayout();
-    viewport()->update();
-}
-
 void PaintedList::relayout()
 {
     const int width = viewport()->width();

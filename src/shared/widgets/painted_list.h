@@ -66,12 +66,8 @@ protected:
     // Rows as square cells, `columns` to a line, as wide as the viewport allows and no
     // smaller than `minCell`.
     void setColumns(int columns, int minCell);
-    int columns() const { return _columns; }
     // The side of a cell of the grid.
     int cellSize() const;
-    // The rows' look changed with no change of rows: their heights are asked again.
-    void relayoutRows();
-    void moveCurrent(int index);
 
     // Lays out what the rows show for the viewport's width before their heights are asked.
     virtual void layOutRows(int /*width*/) {}
@@ -91,6 +87,7 @@ protected:
 
 private:
     void relayout();
+    void moveCurrent(int index);
     // The first row whose line reaches below content height `y`.
     int firstRowBelow(int y) const;
     int rowTop(int index) const;
