@@ -2,7 +2,9 @@
 // backend (the time from opening to the list shown, the memory it costs, the longest stall of
 // the UI thread while five presence changes a second arrive, and the scroll steps and a
 // flick); a bare list of 200,000 items given a new set of the same keys as a presence change
-// does, scrolled a step at a time and flicked, with the heap it holds; and a message of
+// does, scrolled a step at a time and flicked, with the heap it holds; a painted list of
+// 200,000 rows of different heights given its rows, then scrolled and flicked with each step
+// painted; and a message of
 // 10,000 reactions laid out and painted, and a row of an ordinary message laid out after it;
 // and the server rail of a user in 1,000 and in 5,000 servers.
 // Each run prints the machine's load beside its figures.
@@ -25,6 +27,7 @@
 #include "core/network/api_client.h"
 #include "core/network/api_client_provider.h"
 #include "shared/widgets/lazy_list.h"
+#include "shared/widgets/painted_list.h"
 #include "features/messages/presentation/message_row.h"
 #include "features/servers/members_notifier.h"
 #include "features/people/presentation/members_panel.h"
@@ -127,6 +130,65 @@ void BM_LongList(benchmark::State& state)
     state.counters["load1"] = loadAverage();
 }
 BENCHMARK(BM_LongList)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Rows of three heights with a line of text each, as the search hits or the pull requests.
+class PaintedRows : public PaintedList {
+public:
+    void fill(int count) { setRows(count, 0); }
+    QString rowText(int index, QAccessible::Text) const override { return QStringLiteral("Row %1").arg(index); }
+
+protected:
+    int rowHeight(int index) const override { return 40 + index % 3 * 12; }
+    void paintRow(QPainter& p, int index, const QRect& rect) override
+    {
+        ++painted;
+        p.drawText(rect, Qt::AlignVCenter, rowText(index, QAccessible::Name));
+    }
+    void rowChosen(int) override {}
+
+public:
+    int painted = 0;
+};
+
+void BM_PaintedList(benchmark::State& state)
+{
+    std::vector<double> setRows, steps, flick;
+    double paintedPerStep = 0;
+    for (auto _ : state) {
+        PaintedRows list;
+        list.resize(240, 800);
+        list.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        list.fill(kItems);
+        setRows.push_back(t.nsecsElapsed() / 1e6);
+        QScrollBar* bar = list.verticalScrollBar();
+        QCoreApplication::processEvents();
+        list.painted = 0;
+        // Wheel notches, each painted.
+        for (int i = 0; i < 100; ++i) {
+            t.restart();
+            bar->setValue(bar->value() + 72);
+            QCoreApplication::processEvents();
+            steps.push_back(t.nsecsElapsed() / 1e6);
+        }
+        paintedPerStep = list.painted / 100.0;
+        for (int i = 0; i < 50; ++i) {
+            t.restart();
+            bar->setValue(bar->value() + 40000);
+            QCoreApplication::processEvents();
+            flick.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    state.counters["rows_painted_per_step"] = paintedPerStep;
+    state.counters["set_rows_max_ms"] = worst(setRows);
+    state.counters["step_p50_ms"] = percentile(steps, 0.5);
+    state.counters["step_max_ms"] = worst(steps);
+    state.counters["flick_max_ms"] = worst(flick);
+    state.counters["load1"] = loadAverage();
+}
+BENCHMARK(BM_PaintedList)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The longest the event loop went without turning while `run` runs it for `ms`.
 double longestStall(int ms, const std::function<void()>& each = {})
