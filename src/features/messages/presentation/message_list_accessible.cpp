@@ -359,6 +359,14 @@ void announceCurrentRow(MessageListView* view)
     tellReader(event);
 }
 
+void announceRowsMoved(MessageListView* view)
+{
+    if (readerListening()) {
+        QAccessibleEvent event(view, QAccessible::ObjectReorder);
+        tellReader(event);
+    }
+}
+
 namespace {
 
 void tellOfRows(MessageListView* view, const QStringList& ids, QAccessible::Event what)

@@ -17,6 +17,10 @@ void installMessageListAccessibility();
 // arrows are on, has the focus.
 void announceCurrentRow(MessageListView* view);
 
+// Tells a screen reader that the rows on screen changed (a scroll, a change of the list): the
+// rows it walks are the ones on screen.
+void announceRowsMoved(MessageListView* view);
+
 // Tells a screen reader that rows came in at the newest end (each is added to the list), and
 // that rows it may have read changed (an edit, a reaction: their names are new). What another
 // account wrote in the shown list is also said by itself, its author and its text, and so is a

@@ -1,5 +1,4 @@
-// The keyboard: the current row, the keys that move it, copy and the row's menu, and the focus.
-#include "features/messages/presentation/message_list_view.h"
+#include "features/messages/presentation/message_list_keyboard.h"
 
 #include <QClipboard>
 #include <QFocusEvent>
@@ -10,51 +9,64 @@
 
 #include <algorithm>
 
-#include "features/messages/presentation/message_actions.h"
 #include "features/messages/presentation/message_list_accessible.h"
+#include "features/messages/presentation/message_list_actions.h"
+#include "features/messages/presentation/message_list_cards.h"
+#include "features/messages/presentation/message_list_rows.h"
+#include "features/messages/presentation/message_list_scrolling.h"
+#include "features/messages/presentation/message_list_view.h"
 #include "shared/widgets/keyboard_focus.h"
 
-namespace ostrim {
+namespace ostrim::detail {
 
-void MessageListView::keyPressEvent(QKeyEvent* event)
+MessageListKeyboard::MessageListKeyboard(const MessageListRows& rows, const MessageListScroll& scroll,
+                                         const MessageListCards& cards, MessageRowActions& actions, MessageListView& view)
+    : _rows(rows), _scroll(scroll), _cards(cards), _actions(actions), _view(view)
+{ }
+
+int MessageListKeyboard::currentRow() const { return _rows.indexOf(_currentId); }
+
+bool MessageListKeyboard::showsMark() const { return _view.hasFocus() && _keyboardFocus; }
+
+bool MessageListKeyboard::keyPress(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
-        QGuiApplication::clipboard()->setText(selectedText());
-        return;
+    if (event->matches(QKeySequence::Copy) && !_view.selectedText().isEmpty()) {
+        QGuiApplication::clipboard()->setText(_view.selectedText());
+        return true;
     }
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_Menu && mods == Qt::NoModifier)
         || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
         openCurrentMenu();
-        return;
+        return true;
     }
     if (mods == Qt::NoModifier && currentRow() >= 0) {
-        const int items = int(currentItems().size());
+        const int items = int(itemsOf(currentRow()).size());
         switch (event->key()) {
         case Qt::Key_Right:
             if (_currentItem + 1 < items) {
                 _keyboardFocus = true;
                 setCurrentItem(_currentItem + 1);
             }
-            return;
+            return true;
         case Qt::Key_Left:
             if (_currentItem >= 0) {
                 _keyboardFocus = true;
                 setCurrentItem(_currentItem - 1);
             }
-            return;
+            return true;
         case Qt::Key_Escape:
             if (_currentItem >= 0) {
                 setCurrentItem(-1);
-                return;
+                return true;
             }
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
             if (_currentItem >= 0 && !event->isAutoRepeat()) {
-                pressCurrentItem();
-                return;
+                pressItem(currentRow(), _currentItem);
+                return true;
             }
             break;
         default:
@@ -62,10 +74,10 @@ void MessageListView::keyPressEvent(QKeyEvent* event)
         }
     }
     if (mods == Qt::NoModifier && !_rows.empty()) {
-        const int count = int(_rows.size());
+        const int count = _rows.count();
         int current = currentRow();
         if (current < 0) {
-            current = std::max(0, visibleRows().first);
+            current = std::max(0, _scroll.visibleRows().first);
         }
         int to = -1;
         switch (event->key()) {
@@ -78,26 +90,26 @@ void MessageListView::keyPressEvent(QKeyEvent* event)
         if (to >= 0) {
             _keyboardFocus = true;
             setCurrentRow(to);
-            return;
+            return true;
         }
     }
-    QAbstractScrollArea::keyPressEvent(event);
+    return false;
 }
 
-void MessageListView::focusInEvent(QFocusEvent* event)
+void MessageListKeyboard::focusIn(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusInEvent(event);
+    QWidget* viewport = _view.viewport();
     if (event->reason() == Qt::MouseFocusReason) {
         _keyboardFocus = false;
         return;
     }
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
-        viewport()->update();
+        viewport->update();
         // Back from a row's menu: the reader ends on the row again, not on the bare list.
         if (event->reason() == Qt::PopupFocusReason && _keyboardFocus) {
-            QTimer::singleShot(0, this, [self = QPointer<MessageListView>(this)] {
+            QTimer::singleShot(0, &_view, [self = QPointer<MessageListView>(&_view)] {
                 if (self) {
-                    detail::announceCurrentRow(self);
+                    announceCurrentRow(self);
                 }
             });
         }
@@ -105,15 +117,15 @@ void MessageListView::focusInEvent(QFocusEvent* event)
     }
     // Focus handed back by the program (a dialog opened from a message closing) keeps the
     // mark it had; only the keyboard brings it.
-    if (detail::isKeyboardFocusReason(event->reason())) {
+    if (isKeyboardFocusReason(event->reason())) {
         _keyboardFocus = true;
     }
     if (!_keyboardFocus) {
-        viewport()->update();
+        viewport->update();
         return;
     }
     // Back from the keyboard: the row it was on while that is still in view, else the newest in view.
-    const auto [first, last] = visibleRows();
+    const auto [first, last] = _scroll.visibleRows();
     const int current = currentRow();
     if (!_rows.empty() && (current < first || current > last)) {
         setCurrentRow(std::max(0, first));
@@ -122,41 +134,35 @@ void MessageListView::focusInEvent(QFocusEvent* event)
     }
     // The toolkit announces the list itself once this returns: the row is told after it, so
     // a reader ends on the row.
-    QTimer::singleShot(0, this, [self = QPointer<MessageListView>(this)] {
+    QTimer::singleShot(0, &_view, [self = QPointer<MessageListView>(&_view)] {
         if (self) {
-            detail::announceCurrentRow(self);
+            announceCurrentRow(self);
         }
     });
 }
 
-void MessageListView::focusOutEvent(QFocusEvent* event)
+void MessageListKeyboard::setCurrentRow(int index)
 {
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
-}
-
-void MessageListView::setCurrentRow(int index)
-{
-    if (index < 0 || index >= int(_rows.size())) {
+    if (index < 0 || index >= _rows.count()) {
         return;
     }
-    if (_currentId != rowId(index)) {
+    if (_currentId != _rows.id(index)) {
         _currentItem = -1;
     }
-    _currentId = rowId(index);
-    scrollRowIntoView(index);
-    viewport()->update();
-    detail::announceCurrentRow(this);
+    _currentId = _rows.id(index);
+    _view.scrollRowIntoView(index);
+    _view.viewport()->update();
+    announceCurrentRow(&_view);
 }
 
-std::vector<detail::RowItem> MessageListView::itemsOf(int index) const
+std::vector<RowItem> MessageListKeyboard::itemsOf(int index) const
 {
-    const detail::MessageRow* row = rowLayout(index);
-    std::vector<detail::RowItem> items = row ? row->keyboardItems() : std::vector<detail::RowItem>{};
+    const MessageRow* row = _rows.layout(index);
+    std::vector<RowItem> items = row ? row->keyboardItems() : std::vector<RowItem>{};
     // A card on screen is named by what it shows (a pull request's title, the agent's task).
-    for (detail::RowItem& it : items) {
-        if (it.part == detail::RowPart::card) {
-            if (const QWidget* card = cardWidget(index, it.index); card && !card->accessibleName().isEmpty()) {
+    for (RowItem& it : items) {
+        if (it.part == RowPart::card) {
+            if (const QWidget* card = _cards.widget(index, it.index); card && !card->accessibleName().isEmpty()) {
                 it.name = card->accessibleName();
             }
         }
@@ -164,9 +170,7 @@ std::vector<detail::RowItem> MessageListView::itemsOf(int index) const
     return items;
 }
 
-std::vector<detail::RowItem> MessageListView::currentItems() const { return itemsOf(currentRow()); }
-
-void MessageListView::setCurrentItem(int item)
+void MessageListKeyboard::setCurrentItem(int item)
 {
     const int current = currentRow();
     const int count = int(itemsOf(current).size());
@@ -174,33 +178,31 @@ void MessageListView::setCurrentItem(int item)
         return;
     }
     _currentItem = item;
-    scrollRowIntoView(current);
-    viewport()->update();
-    detail::announceCurrentRow(this);
+    _view.scrollRowIntoView(current);
+    _view.viewport()->update();
+    announceCurrentRow(&_view);
 }
 
-void MessageListView::pressCurrentItem() { pressItem(currentRow(), _currentItem); }
-
-void MessageListView::pressItem(int index, int item)
+void MessageListKeyboard::pressItem(int index, int item)
 {
-    const std::vector<detail::RowItem> items = itemsOf(index);
+    const std::vector<RowItem> items = itemsOf(index);
     if (item < 0 || item >= int(items.size())) {
         return;
     }
-    const detail::RowItem& it = items.at(size_t(item));
-    const QPoint below = viewport()->mapToGlobal(QPoint(it.rect.left(), topOf(index) + it.rect.bottom() + 2));
+    const RowItem& it = items.at(size_t(item));
+    const QPoint below = _view.viewport()->mapToGlobal(QPoint(it.rect.left(), _scroll.topOf(index) + it.rect.bottom() + 2));
     switch (it.part) {
-    case detail::RowPart::body:
-    case detail::RowPart::image:
-    case detail::RowPart::file:
-        followLink(index, it.link);
+    case RowPart::body:
+    case RowPart::image:
+    case RowPart::file:
+        _actions.followLink(index, it.link);
         break;
-    case detail::RowPart::authorName:
-        openUserMenu(index, below);
+    case RowPart::authorName:
+        _actions.openUserMenu(index, below);
         break;
-    case detail::RowPart::card:
+    case RowPart::card:
         // A card is a view of its own: the keyboard goes into it, to its first control.
-        if (QWidget* card = cardWidget(index, it.index)) {
+        if (QWidget* card = _cards.widget(index, it.index)) {
             QWidget* first = card->focusPolicy() & Qt::TabFocus ? card : nullptr;
             for (QWidget* w : card->findChildren<QWidget*>()) {
                 if (!first && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
@@ -213,21 +215,47 @@ void MessageListView::pressItem(int index, int item)
         }
         break;
     default:
-        activate(index, it.part, it.index, below);
+        _actions.activate(index, it.part, it.index, below);
         break;
     }
 }
 
-void MessageListView::openCurrentMenu()
+void MessageListKeyboard::openCurrentMenu()
 {
     const int current = currentRow();
     if (current < 0) {
         return;
     }
-    scrollRowIntoView(current);
-    const QRect r = rowRect(current);
-    const QPoint at(r.left() + 56, std::clamp(r.top() + 24, 0, std::max(0, viewport()->height() - 1)));
-    showMessageContextMenu(this, _container, _messages.at(current), _channelId, viewport()->mapToGlobal(at), true);
+    _view.scrollRowIntoView(current);
+    const QRect r = _scroll.rowRect(current);
+    const QPoint at(r.left() + 56, std::clamp(r.top() + 24, 0, std::max(0, _view.viewport()->height() - 1)));
+    _actions.openMessageMenu(current, _view.viewport()->mapToGlobal(at), true);
 }
 
-} // namespace ostrim
+void MessageListKeyboard::pointedAt(const QString& id)
+{
+    _currentId = id;
+    _keyboardFocus = false;
+}
+
+bool MessageListKeyboard::followRemoved(const MessageList& previous)
+{
+    if (_currentId.isEmpty() || _rows.contains(_currentId)) {
+        return false;
+    }
+    int was = -1;
+    for (int j = 0; j < int(previous.size()) && was < 0; ++j) {
+        if (previous.at(j).id == _currentId) {
+            was = j;
+        }
+    }
+    _currentId.clear();
+    _currentItem = -1;
+    if (was < 0 || _rows.empty()) {
+        return false;
+    }
+    _currentId = _rows.id(std::min(was, _rows.count() - 1));
+    return true;
+}
+
+} // namespace ostrim::detail

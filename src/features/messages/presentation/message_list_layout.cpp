@@ -1,42 +1,33 @@
-// Where the rows are: their heights (estimated until laid out), their places measured from
-// the bottom, the layouts kept near the viewport and the card widgets placed on them.
-#include "features/messages/presentation/message_list_view.h"
+#include "features/messages/presentation/message_list_layout.h"
 
-#include <QTimer>
-#include <QPointer>
-#include <QSet>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QWidget>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include "core/theme/app_typography.h"
-#include "features/messages/message_format.h"
 #include "features/messages/presentation/message_cards.h"
-#include "features/messages/presentation/message_list_pictures.h"
+#include "features/messages/presentation/message_list_cards.h"
+#include "features/messages/presentation/message_list_rows.h"
+#include "features/messages/presentation/message_list_scrolling.h"
 
-namespace ostrim {
+namespace ostrim::detail {
 
-using detail::MessageRow;
+MessageListLayout::MessageListLayout(MessageListRows& rows, MessageListScroll& scroll, const QWidget& viewport,
+                                     const RowSettings& settings)
+    : _rows(rows), _scroll(scroll), _viewport(viewport), _settings(settings)
+{ }
 
-namespace {
-
-constexpr int kEstimatedCardHeight = 120;
-
-QString cardKey(const QString& messageId, int card) { return messageId + QLatin1Char('/') + QString::number(card); }
-
-} // namespace
-
-int MessageListView::estimateHeight(const Message& m, bool grouped) const
+int MessageListLayout::estimateHeight(const Message& m, bool grouped) const
 {
-    const int cw = detail::contentWidthFor(std::max(200, viewport()->width()));
+    const int cw = contentWidthFor(std::max(200, _viewport.width()));
     static const qreal charWidth = QFontMetricsF(AppTypography::font(TextStyle::bodyMedium)).averageCharWidth();
     const int lineHeight = 19;
     int h = grouped ? 4 : 16 + 20 + 2;
     if (!cardsFor(m).empty() && !m.isSending && !m.isFailed) {
-        h += int(cardsFor(m).size()) * (kEstimatedCardHeight + 4);
+        h += int(cardsFor(m).size()) * (MessageListCards::kEstimatedHeight + 4);
     } else {
         const int lines = 1 + int(m.content.count(QLatin1Char('\n')))
                           + int(qreal(m.content.size()) * charWidth / std::max(1, cw));
@@ -49,8 +40,8 @@ int MessageListView::estimateHeight(const Message& m, bool grouped) const
         h += 20;
     }
     for (const Attachment& a : m.attachments) {
-        if (detail::isImage(a, _settings)) {
-            h += 4 + detail::imageBox(a, _settings, cw).height();
+        if (isImage(a, _settings)) {
+            h += 4 + imageBox(a, _settings, cw).height();
         } else {
             h += 4 + 58;
         }
@@ -61,213 +52,74 @@ int MessageListView::estimateHeight(const Message& m, bool grouped) const
     return grouped ? h : std::max(h, 16 + 36 + 2);
 }
 
-void MessageListView::recomputeBottoms()
+void MessageListLayout::prepareVisible()
 {
-    _bottoms.resize(_rows.size() + 1);
-    _bottoms[0] = kBottomPadding;
-    for (size_t i = 0; i < _rows.size(); ++i) {
-        _bottoms[i + 1] = _bottoms[i] + _rows[i].height;
-    }
-}
-
-int MessageListView::contentHeight() const { return _bottoms.back() + kTopPadding; }
-
-std::pair<int, int> MessageListView::rowsIn(int from, int to) const
-{
-    if (_rows.empty() || to <= from) {
-        return {0, -1};
-    }
-    // First row whose top lies above `from`, last whose bottom lies below `to`.
-    auto firstIt = std::upper_bound(_bottoms.begin() + 1, _bottoms.end(), from);
-    const int first = int(firstIt - _bottoms.begin()) - 1;
-    auto lastIt = std::lower_bound(_bottoms.begin(), _bottoms.end() - 1, to);
-    const int last = int(lastIt - _bottoms.begin()) - 1;
-    return {std::max(0, first), std::min(int(_rows.size()) - 1, last)};
-}
-
-int MessageListView::shownOffset() const
-{
-    if (_shownNewestId.isEmpty() || !isAtBottom()) {
-        return _offset;
-    }
-    const int newest = indexOf(_shownNewestId);
-    return newest > 0 ? _bottoms[size_t(newest)] - kBottomPadding : _offset;
-}
-
-std::pair<int, int> MessageListView::shownRowsIn(int from, int to) const
-{
-    auto rows = rowsIn(from, to);
-    if (shownOffset() != _offset) {
-        rows.first = std::max(rows.first, indexOf(_shownNewestId));
-    }
-    return rows;
-}
-
-int MessageListView::topOf(int index) const
-{
-    return viewport()->height() + shownOffset() - _bottoms[size_t(index)] - _rows[size_t(index)].height;
-}
-
-std::pair<int, int> MessageListView::visibleRows() const
-{
-    const int shown = shownOffset();
-    return shownRowsIn(shown, shown + viewport()->height());
-}
-
-int MessageListView::rowAt(QPoint pos) const
-{
-    // The content a pixel row covers, measured from the bottom.
-    const int fromBottom = viewport()->height() - pos.y() + shownOffset() - 1;
-    const auto [first, last] = shownRowsIn(fromBottom, fromBottom + 1);
-    if (first > last || _bottoms[size_t(first)] > fromBottom) {
-        return -1;
-    }
-    return first;
-}
-
-QRect MessageListView::rowRect(int index) const
-{
-    if (index < 0 || index >= int(_rows.size())) {
-        return {};
-    }
-    return QRect(0, topOf(index), viewport()->width(), _rows[size_t(index)].height);
-}
-
-const MessageRow* MessageListView::rowLayout(int index) const
-{
-    if (index < 0 || index >= int(_rows.size())) {
-        return nullptr;
-    }
-    const auto it = _layouts.find(rowId(index));
-    return it == _layouts.end() ? nullptr : it->second.get();
-}
-
-QWidget* MessageListView::cardWidget(int index, int card) const
-{
-    if (index < 0 || index >= int(_rows.size())) {
-        return nullptr;
-    }
-    return _cardWidgets.value(cardKey(rowId(index), card)).data();
-}
-
-int MessageListView::cardHeight(const QString& messageId, int card, int) const
-{
-    return _cardHeights.value(cardKey(messageId, card), kEstimatedCardHeight);
-}
-
-bool MessageListView::hasCurrentLayout(int index) const
-{
-    const Row& row = _rows[size_t(index)];
-    const auto it = _layouts.find(rowId(index));
-    return it != _layouts.end() && it->second->width() == viewport()->width() && it->second->isGrouped() == row.grouped
-           && it->second->message() == _messages.at(index);
-}
-
-MessageRow* MessageListView::layoutFor(int index)
-{
-    const Row& row = _rows[size_t(index)];
-    const Message& m = _messages.at(index);
-    const int width = viewport()->width();
-    if (hasCurrentLayout(index)) {
-        return _layouts.find(rowId(index))->second.get();
-    }
-    const QString id = rowId(index);
-    auto made = std::make_unique<MessageRow>(m, row.grouped, width, _settings, bodyStyle(), *_pictures,
-                                             [this, id](int card, int w) { return cardHeight(id, card, w); });
-    ++_layoutsMade;
-    if (detail::MessageDocument* body = made->body(); body && !body->imageAddresses().isEmpty()) {
-        QPointer<MessageListView> self(this);
-        body->onImageLoaded = [self, id] {
-            QTimer::singleShot(0, self, [self, id] {
-                if (self) {
-                    self->invalidateRow(id);
-                    self->afterChange();
-                }
-            });
-        };
-    }
-    MessageRow* raw = made.get();
-    _layouts[id] = std::move(made);
-    return raw;
-}
-
-bool MessageListView::measureRow(int index)
-{
-    const int h = layoutFor(index)->height();
-    Row& row = _rows[size_t(index)];
-    row.measured = true;
-    return std::exchange(row.height, h) != h;
-}
-
-void MessageListView::prepareVisible()
-{
-    if (_preparing || _rows.empty() || viewport()->width() <= 0) {
+    const int width = _viewport.width();
+    if (_preparing || _rows.empty() || width <= 0) {
         return;
     }
     _preparing = true;
-    if (_layoutWidth != viewport()->width()) {
-        _layoutWidth = viewport()->width();
-        _layouts.clear();
-        for (Row& r : _rows) {
-            r.measured = false;
-        }
+    if (_layoutWidth != width) {
+        _layoutWidth = width;
+        _rows.forgetLayouts();
     }
-    const int vh = viewport()->height();
+    const int vh = _viewport.height();
     for (int pass = 0; pass < 6; ++pass) {
-        clampOffset();
-        const bool atBottom = isAtBottom();
-        const auto [first, last] = rowsIn(_offset - kPrepareMargin, _offset + vh + kPrepareMargin);
-        const auto [anchor, anchorLast] = rowsIn(_offset, _offset + 1);
-        Q_UNUSED(anchorLast);
-        const int anchorDelta = anchor >= 0 && anchor < int(_rows.size()) ? _offset - _bottoms[size_t(anchor)] : 0;
+        _scroll.clamp();
+        const int offset = _scroll.offset();
+        const bool atBottom = _scroll.atBottom();
+        const auto [first, last] = _rows.rowsIn(offset - kPrepareMargin, offset + vh + kPrepareMargin);
+        const int anchor = _rows.rowsIn(offset, offset + 1).first;
+        const int anchorDelta = anchor >= 0 && anchor < _rows.count() ? offset - _rows.bottom(anchor) : 0;
         bool changed = false;
         for (int i = first; i <= last; ++i) {
-            changed = measureRow(i) || changed;
+            changed = _rows.measure(i, width) || changed;
         }
         if (!changed) {
             break;
         }
-        recomputeBottoms();
-        _offset = atBottom ? 0 : _bottoms[size_t(anchor)] + anchorDelta;
+        _rows.recomputeBottoms();
+        _scroll.place(atBottom ? 0 : _rows.bottom(anchor) + anchorDelta);
     }
-    clampOffset();
+    _scroll.clamp();
     _preparing = false;
 }
 
-bool MessageListView::layOutNewestScreen()
+bool MessageListLayout::layOutNewestScreen()
 {
-    if (_layoutWidth != viewport()->width() || viewport()->width() <= 0) {
+    const int width = _viewport.width();
+    if (_layoutWidth != width || width <= 0) {
         // A new width lays every row out anew: that is no burst's business.
-        _shownNewestId.clear();
+        _scroll.showScreenOf({});
         _layingOutNewestId.clear();
         prepareVisible();
         return true;
     }
-    if (_layingOutNewestId.isEmpty() || indexOf(_layingOutNewestId) < 0) {
-        _layingOutNewestId = rowId(0);
+    if (_layingOutNewestId.isEmpty() || _rows.indexOf(_layingOutNewestId) < 0) {
+        _layingOutNewestId = _rows.id(0);
     }
     QElapsedTimer clock;
     clock.start();
-    const int vh = viewport()->height();
+    const int vh = _viewport.height();
     bool done = true;
     // Rows measured push the older ones up: the rows of the screen are looked at again.
     for (int pass = 0; pass < 6; ++pass) {
-        const int newest = indexOf(_layingOutNewestId);
-        const int from = _bottoms[size_t(newest)] - kBottomPadding;
-        const auto [first, last] = rowsIn(from, from + vh);
+        const int newest = _rows.indexOf(_layingOutNewestId);
+        const int from = _rows.bottom(newest) - MessageListRows::kBottomPadding;
+        const auto [first, last] = _rows.rowsIn(from, from + vh);
         bool changed = false;
         for (int i = std::max(first, newest); i <= last && i >= 0; ++i) {
-            if (hasCurrentLayout(i)) {
+            if (_rows.hasCurrentLayout(i, width)) {
                 continue;
             }
             if (clock.nsecsElapsed() >= kNewestBudgetMs * 1000000LL) {
                 done = false;
                 break;
             }
-            changed = measureRow(i) || changed;
+            changed = _rows.measure(i, width) || changed;
         }
         if (changed) {
-            recomputeBottoms();
+            _rows.recomputeBottoms();
         }
         if (!done || !changed) {
             break;
@@ -277,41 +129,44 @@ bool MessageListView::layOutNewestScreen()
         return false;
     }
     // At the bottom the offset is 0 whatever the heights above.
-    clampOffset();
+    _scroll.clamp();
     const QString laidOut = std::exchange(_layingOutNewestId, QString());
-    _shownNewestId = laidOut == rowId(0) ? QString() : laidOut;
+    _scroll.showScreenOf(laidOut == _rows.id(0) ? QString() : laidOut);
     return true;
 }
 
-void MessageListView::layOutAhead()
+bool MessageListLayout::mayLayOutAhead() const
 {
     // While a screen of new rows is being laid out, that has the turns.
-    if (!_layingOutNewestId.isEmpty() || !_shownNewestId.isEmpty()) {
-        return;
-    }
-    if (_preparing || _rows.empty() || !isVisible() || _layoutWidth != viewport()->width()) {
-        return;
-    }
+    return _layingOutNewestId.isEmpty() && _scroll.shownNewestId().isEmpty() && !_preparing && !_rows.empty()
+           && _layoutWidth == _viewport.width();
+}
+
+MessageListLayout::AheadTurn MessageListLayout::layOutAhead()
+{
+    AheadTurn turn;
+    const int width = _viewport.width();
     QElapsedTimer clock;
     clock.start();
-    const int vh = viewport()->height();
-    const bool atBottom = isAtBottom();
-    const int anchor = rowsIn(_offset, _offset + 1).first;
-    const int anchorDelta = _offset - _bottoms[size_t(anchor)];
+    const int vh = _viewport.height();
+    const int offset = _scroll.offset();
+    const bool atBottom = _scroll.atBottom();
+    const int anchor = _rows.rowsIn(offset, offset + 1).first;
+    const int anchorDelta = offset - _rows.bottom(anchor);
     bool changed = false;
     // Rows first to last, from the end nearest the screen, noting in `measured` whether a
     // height changed; false once the turn's time is up.
     const auto layOut = [&](int first, int last, bool upwards, bool& measured) {
         for (int n = 0; n <= last - first; ++n) {
             const int i = upwards ? first + n : last - n;
-            if (hasCurrentLayout(i)) {
+            if (_rows.hasCurrentLayout(i, width)) {
                 continue;
             }
             if (clock.nsecsElapsed() >= kIdleBudgetMs * 1000000LL) {
-                _ahead.start();
+                turn.more = true;
                 return false;
             }
-            measured = measureRow(i) || measured;
+            measured = _rows.measure(i, width) || measured;
         }
         return true;
     };
@@ -323,117 +178,41 @@ void MessageListView::layOutAhead()
     bool inTime = true;
     for (int pass = 0; pass < 6 && inTime && atBottom; ++pass) {
         bool measured = false;
-        const auto [nearFirst, nearLast] = rowsIn(_offset + vh, _offset + vh + kPrepareMargin);
+        const auto [nearFirst, nearLast] = _rows.rowsIn(offset + vh, offset + vh + kPrepareMargin);
         inTime = layOut(nearFirst, nearLast, true, measured);
         if (!measured) {
             break;
         }
         changed = true;
-        recomputeBottoms();
+        _rows.recomputeBottoms();
     }
     if (inTime) {
-        const auto [first, last] = _direction > 0 ? rowsIn(_offset + vh, _offset + vh + kAheadMargin)
-                                                  : rowsIn(_offset - kAheadMargin, _offset);
-        layOut(first, last, _direction > 0, changed);
+        const auto [first, last] = _scroll.direction() > 0 ? _rows.rowsIn(offset + vh, offset + vh + kAheadMargin)
+                                                           : _rows.rowsIn(offset - kAheadMargin, offset);
+        layOut(first, last, _scroll.direction() > 0, changed);
     }
     if (changed) {
         // Rows measured below the viewport move the rows above them: what is seen stays put.
-        recomputeBottoms();
-        _offset = atBottom ? 0 : _bottoms[size_t(anchor)] + anchorDelta;
-        clampOffset();
-        syncScrollBar();
+        _rows.recomputeBottoms();
+        _scroll.place(atBottom ? 0 : _rows.bottom(anchor) + anchorDelta);
+        _scroll.clamp();
+        turn.moved = true;
     }
+    return turn;
 }
 
-void MessageListView::dropFarLayouts()
+void MessageListLayout::dropFar(const QString& keepId)
 {
-    const int vh = viewport()->height();
+    const int vh = _viewport.height();
     // Rows laid out ahead of the scroll are kept until it turns.
-    const int older = _direction > 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
-    const int newer = _direction < 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
-    const int shown = shownOffset();
-    const auto [first, last] = rowsIn(shown - newer, shown + vh + older);
-    for (auto it = _layouts.begin(); it != _layouts.end();) {
-        const int i = indexOf(it->first);
-        if (i < first || i > last || i < 0) {
-            if (_selection.id == it->first) {
-                ++it;
-                continue;
-            }
-            it = _layouts.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const int older = _scroll.direction() > 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
+    const int newer = _scroll.direction() < 0 ? std::max(kKeepMargin, kAheadMargin) : kKeepMargin;
+    const int shown = _scroll.shownOffset();
+    const std::pair<int, int> kept = _rows.rowsIn(shown - newer, shown + vh + older);
+    _rows.forgetLayoutsIf([&, first = kept.first, last = kept.second](const QString& id, const MessageRow&) {
+        const int i = _rows.indexOf(id);
+        return (i < first || i > last || i < 0) && id != keepId;
+    });
 }
 
-void MessageListView::syncCards()
-{
-    QSet<QString> live;
-    // Rows whose card heights changed: laid out again once the loop no longer reads them.
-    QSet<QString> relayout;
-    const int vh = viewport()->height();
-    const int shown = shownOffset();
-    const auto [first, last] = shownRowsIn(shown - kPrepareMargin, shown + vh + kPrepareMargin);
-    bool heightsChanged = false;
-    const auto& kinds = messageCardKinds();
-    for (int i = first; i <= last && i >= 0; ++i) {
-        const MessageRow* row = rowLayout(i);
-        if (!row || row->cards().empty()) {
-            continue;
-        }
-        const int top = topOf(i);
-        for (size_t k = 0; k < row->cards().size(); ++k) {
-            const QString key = cardKey(row->message().id, int(k));
-            QPointer<QWidget>& widget = _cardWidgets[key];
-            const qulonglong version = qHash(row->message());
-            if (widget && widget->property("ostrimCardMessage").toULongLong() != version) {
-                // The message changed (an agent card's state, say): the card is built from it anew.
-                widget->deleteLater();
-                widget = nullptr;
-            }
-            if (!widget) {
-                widget = kinds[size_t(row->cards()[k])].make(_container, row->message(), viewport());
-                if (!widget) {
-                    _cardWidgets.remove(key);
-                    continue;
-                }
-                widget->setProperty("ostrimCardMessage", version);
-                widget->installEventFilter(this);
-                widget->show();
-            }
-            live.insert(key);
-            const QRect slot = row->cardRects()[k];
-            const int w = std::min(slot.width(), std::max(1, widget->sizeHint().width()));
-            const int h = widget->hasHeightForWidth() ? widget->heightForWidth(w) : widget->sizeHint().height();
-            widget->setGeometry(slot.left(), top + slot.top(), w, slot.height());
-            if (h > 0 && _cardHeights.value(key, -1) != h) {
-                _cardHeights.insert(key, h);
-                relayout.insert(row->message().id);
-                heightsChanged = true;
-            }
-        }
-    }
-    for (auto it = _cardWidgets.begin(); it != _cardWidgets.end();) {
-        if (!live.contains(it.key())) {
-            if (it.value()) {
-                it.value()->removeEventFilter(this);
-                it.value()->hide();
-                it.value()->deleteLater();
-            }
-            it = _cardWidgets.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const QString& id : relayout) {
-        _layouts.erase(id);
-    }
-    if (heightsChanged) {
-        prepareVisible();
-        // The rows moved: place the cards again (their heights are known now, so this ends).
-        syncCards();
-    }
-}
-
-} // namespace ostrim
+} // namespace ostrim::detail

@@ -1,26 +1,25 @@
-// The mouse: hover and its bar, tool tips, presses, long presses, text selection and clicks.
-#include "features/messages/presentation/message_list_view.h"
+#include "features/messages/presentation/message_list_pointer.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QToolTip>
+#include <QWidget>
 
 #include <algorithm>
 
-#include "core/network/web_address.h"
-#include "core/platform/url_launcher.h"
 #include "core/theme/tokens.h"
 #include "features/messages/presentation/message_links.h"
-#include "shared/widgets/confirm_dialog.h"
+#include "features/messages/presentation/message_list_actions.h"
+#include "features/messages/presentation/message_list_keyboard.h"
+#include "features/messages/presentation/message_list_rows.h"
+#include "features/messages/presentation/message_list_scrolling.h"
 #include "shared/widgets/tween.h"
 
-namespace ostrim {
-
-using detail::MessageRow;
-using detail::RowPart;
+namespace ostrim::detail {
 
 namespace {
+
+constexpr int kLongPressMs = 600;
 
 bool isClickable(RowPart part)
 {
@@ -42,22 +41,41 @@ bool isClickable(RowPart part)
 
 } // namespace
 
-bool MessageListView::viewportEvent(QEvent* event)
+MessageListPointer::MessageListPointer(const MessageListRows& rows, const MessageListScroll& scroll,
+                                       MessageRowActions& actions, MessageListKeyboard& keyboard, QWidget& view,
+                                       QWidget& viewport)
+    : _rows(rows), _scroll(scroll), _actions(actions), _keyboard(keyboard), _view(view), _viewport(viewport),
+      _hoverFade(new Tween(&viewport, 0, 80))
+{
+    _longPress.setSingleShot(true);
+    _longPress.setInterval(kLongPressMs);
+    QObject::connect(&_longPress, &QTimer::timeout, &_view, [this] {
+        const int i = _rows.indexOf(_pressedId);
+        if (i >= 0 && (_pressedPart == RowPart::avatar || _pressedPart == RowPart::authorName)) {
+            _longPressed = true;
+            _actions.openUserMenu(i, _pressGlobal);
+        }
+    });
+}
+
+qreal MessageListPointer::hoverShown() const { return _hoverFade->value(); }
+
+bool MessageListPointer::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
         QString tip = MessageRow::toolTip(_hoveredPart);
         // A link says where it goes, whatever its text says.
-        const int i = rowAt(help->pos());
-        if (const MessageRow* row = rowLayout(i); row && tip.isEmpty()) {
-            const QString link = row->hitTest(help->pos() - QPoint(0, topOf(i)), false).link;
+        const int i = _scroll.rowAt(help->pos());
+        if (const MessageRow* row = _rows.layout(i); row && tip.isEmpty()) {
+            const QString link = row->hitTest(help->pos() - QPoint(0, _scroll.topOf(i)), false).link;
             if (!link.isEmpty()) {
-                tip = detail::linkDestination(link);
+                tip = linkDestination(link);
             }
         }
         if (!tip.isEmpty()) {
-            QToolTip::showText(help->globalPos(), tip.toHtmlEscaped(), viewport());
+            QToolTip::showText(help->globalPos(), tip.toHtmlEscaped(), &_viewport);
         } else {
             QToolTip::hideText();
         }
@@ -69,62 +87,62 @@ bool MessageListView::viewportEvent(QEvent* event)
     default:
         break;
     }
-    return QAbstractScrollArea::viewportEvent(event);
+    return false;
 }
 
-void MessageListView::setHovered(int index, RowPart part)
+void MessageListPointer::setHovered(int index, RowPart part)
 {
-    const QString id = index >= 0 ? rowId(index) : QString();
+    const QString id = index >= 0 ? _rows.id(index) : QString();
     if (id != _hoveredId) {
         _hoveredId = id;
         _hoverFade->jumpTo(0);
-        if (Motion::of(this) == 0) {
+        if (Motion::of(&_view) == 0) {
             _hoverFade->jumpTo(1);
         } else {
             _hoverFade->animateTo(1);
         }
     }
     _hoveredPart = part;
-    viewport()->update();
+    _viewport.update();
 }
 
-void MessageListView::hoverAt(QPoint pos)
+void MessageListPointer::hoverAt(QPoint pos)
 {
     // The hover bar of the hovered row may reach above it.
-    const int hovered = indexOf(_hoveredId);
-    if (const MessageRow* row = rowLayout(hovered); row && row->showsActions()) {
-        const int top = topOf(hovered);
+    const int hovered = _rows.indexOf(_hoveredId);
+    if (const MessageRow* row = _rows.layout(hovered); row && row->showsActions()) {
+        const int top = _scroll.topOf(hovered);
         const int shift = std::max(0, -(top + row->actionsRect().top()));
-        const detail::RowHit hit = row->hitTest(pos - QPoint(0, top + shift), true);
+        const RowHit hit = row->hitTest(pos - QPoint(0, top + shift), true);
         if (hit.part == RowPart::actionEmoji || hit.part == RowPart::actionReply || hit.part == RowPart::actionMore) {
             setHovered(hovered, hit.part);
-            viewport()->setCursor(Qt::PointingHandCursor);
+            _viewport.setCursor(Qt::PointingHandCursor);
             return;
         }
     }
-    const int i = rowAt(pos);
+    const int i = _scroll.rowAt(pos);
     RowPart part = RowPart::none;
     QString link;
-    if (const MessageRow* row = rowLayout(i)) {
-        const detail::RowHit hit = row->hitTest(pos - QPoint(0, topOf(i)), false);
+    if (const MessageRow* row = _rows.layout(i)) {
+        const RowHit hit = row->hitTest(pos - QPoint(0, _scroll.topOf(i)), false);
         part = hit.part;
         link = hit.link;
     }
     setHovered(i, part);
     if (!link.isEmpty() || isClickable(part)) {
-        viewport()->setCursor(Qt::PointingHandCursor);
+        _viewport.setCursor(Qt::PointingHandCursor);
     } else if (part == RowPart::body) {
-        viewport()->setCursor(Qt::IBeamCursor);
+        _viewport.setCursor(Qt::IBeamCursor);
     } else {
-        viewport()->setCursor(Qt::ArrowCursor);
+        _viewport.setCursor(Qt::ArrowCursor);
     }
 }
 
-void MessageListView::mousePressEvent(QMouseEvent* event)
+void MessageListPointer::press(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     hoverAt(pos);
-    const int i = indexOf(_hoveredId);
+    const int i = _rows.indexOf(_hoveredId);
     _pressedId = _hoveredId;
     _pressedPart = _hoveredPart;
     _pressedItem = -1;
@@ -132,21 +150,20 @@ void MessageListView::mousePressEvent(QMouseEvent* event)
     _longPressed = false;
     _pressGlobal = event->globalPosition().toPoint();
     if (i >= 0) {
-        _currentId = rowId(i);
-        _keyboardFocus = false;
+        _keyboard.pointedAt(_rows.id(i));
     }
-    if (const MessageRow* row = rowLayout(i)) {
-        const int top = topOf(i);
+    if (const MessageRow* row = _rows.layout(i)) {
+        const int top = _scroll.topOf(i);
         const bool action = _hoveredPart == RowPart::actionEmoji || _hoveredPart == RowPart::actionReply
                             || _hoveredPart == RowPart::actionMore;
         if (!action) {
-            const detail::RowHit hit = row->hitTest(pos - QPoint(0, top), false);
+            const RowHit hit = row->hitTest(pos - QPoint(0, top), false);
             _pressedItem = hit.index;
             _pressedLink = hit.link;
             if (event->button() == Qt::LeftButton && hit.part == RowPart::body && hit.link.isEmpty() && row->body()) {
                 const int at = row->body()->positionAt(hit.bodyPoint);
                 _selection = {_pressedId, at, at, true};
-                viewport()->update();
+                _viewport.update();
             } else if (event->button() == Qt::LeftButton) {
                 _selection = {};
             }
@@ -156,31 +173,30 @@ void MessageListView::mousePressEvent(QMouseEvent* event)
         // The author's picture and name answer with the user's menu (on release); the rest of
         // the row opens the message menu at once.
         if (_pressedPart != RowPart::avatar && _pressedPart != RowPart::authorName) {
-            openMessageMenu(i, event->globalPosition().toPoint());
+            _actions.openMessageMenu(i, event->globalPosition().toPoint());
         }
     } else if (event->button() == Qt::LeftButton
                && (_pressedPart == RowPart::avatar || _pressedPart == RowPart::authorName)) {
         _longPress.start();
     }
-    QAbstractScrollArea::mousePressEvent(event);
 }
 
-void MessageListView::mouseMoveEvent(QMouseEvent* event)
+void MessageListPointer::move(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (_selection.dragging && (event->buttons() & Qt::LeftButton)) {
-        const int i = indexOf(_selection.id);
-        if (const MessageRow* row = rowLayout(i); row && row->body()) {
-            const QPointF inBody = QPointF(pos - QPoint(0, topOf(i))) - row->bodyOrigin();
+        const int i = _rows.indexOf(_selection.id);
+        if (const MessageRow* row = _rows.layout(i); row && row->body()) {
+            const QPointF inBody = QPointF(pos - QPoint(0, _scroll.topOf(i))) - row->bodyOrigin();
             _selection.cursor = row->body()->positionAt(inBody);
-            viewport()->update();
+            _viewport.update();
         }
         return;
     }
     hoverAt(pos);
 }
 
-void MessageListView::mouseReleaseEvent(QMouseEvent* event)
+void MessageListPointer::release(QMouseEvent* event)
 {
     _longPress.stop();
     const QPoint pos = event->position().toPoint();
@@ -201,13 +217,13 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     hoverAt(pos);
-    const int i = indexOf(_hoveredId);
+    const int i = _rows.indexOf(_hoveredId);
     if (i < 0 || _hoveredId != pressedId || _hoveredPart != pressedPart) {
         return;
     }
     if (event->button() == Qt::RightButton) {
         if (pressedPart == RowPart::avatar || pressedPart == RowPart::authorName) {
-            openUserMenu(i, event->globalPosition().toPoint());
+            _actions.openUserMenu(i, event->globalPosition().toPoint());
         }
         return;
     }
@@ -215,9 +231,9 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     if (!pressedLink.isEmpty()) {
-        if (const MessageRow* row = rowLayout(i)) {
-            if (row->hitTest(pos - QPoint(0, topOf(i)), false).link == pressedLink) {
-                followLink(i, pressedLink);
+        if (const MessageRow* row = _rows.layout(i)) {
+            if (row->hitTest(pos - QPoint(0, _scroll.topOf(i)), false).link == pressedLink) {
+                _actions.followLink(i, pressedLink);
             }
         }
         return;
@@ -225,56 +241,23 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
     if (pressedPart == RowPart::avatar || pressedPart == RowPart::authorName) {
         return; // a left click on the author does nothing; the long press opens the menu
     }
-    activate(i, pressedPart, pressedItem, event->globalPosition().toPoint());
+    _actions.activate(i, pressedPart, pressedItem, event->globalPosition().toPoint());
 }
 
-namespace {
-
-QCoro::Task<> openAfterAsking(QPointer<MessageListView> view, state::Container* container, QString href, QString readAs)
+QString MessageListPointer::selectedText() const
 {
-    const QString destination = QUrl(href).host(QUrl::FullyEncoded);
-    const bool open = co_await showConfirmDialog(
-        view, QStringLiteral("Open this link?"),
-        QStringLiteral("The link reads \u201c%1\u201d but goes to %2:\n%3").arg(readAs, destination, detail::linkDestination(href)),
-        QStringLiteral("Open"));
-    if (open && view) {
-        openWebLink(*container, href);
-    }
-}
-
-} // namespace
-
-void MessageListView::followLink(int index, const QString& href)
-{
-    QString readAs;
-    if (const MessageRow* row = rowLayout(index)) {
-        for (const detail::RowItem& item : row->keyboardItems()) {
-            if (item.part == RowPart::body && item.link == href && readAs.isEmpty()) {
-                readAs = detail::misleadingHost(item.name, href);
-            }
-        }
-    }
-    if (readAs.isEmpty() || !isWebAddress(QUrl(href))) {
-        openWebLink(_container, href);
-        return;
-    }
-    openAfterAsking(this, &_container, href, readAs);
-}
-
-void MessageListView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The press before it has acted already; a second action (a reaction toggled back) would undo it.
-    event->accept();
-}
-
-QString MessageListView::selectedText() const
-{
-    const int i = indexOf(_selection.id);
-    const MessageRow* row = rowLayout(i);
+    const MessageRow* row = _rows.layout(_rows.indexOf(_selection.id));
     if (!row || !row->body() || _selection.anchor == _selection.cursor) {
         return {};
     }
     return row->body()->textBetween(_selection.anchor, _selection.cursor);
 }
 
-} // namespace ostrim
+void MessageListPointer::keepSelectionWithin(const MessageListRows& rows)
+{
+    if (!_selection.id.isEmpty() && !rows.contains(_selection.id)) {
+        _selection = {};
+    }
+}
+
+} // namespace ostrim::detail

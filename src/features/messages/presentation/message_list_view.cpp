@@ -1,43 +1,43 @@
-// The list's messages and rows: what it is given, which rows it keeps and what a change of
-// the list, its grouping or its settings does to them.
+// The list's parts put together: what a change of the list, its grouping or its settings
+// does to them, the order of a pass after a change or a scroll, and the widget's events.
 #include "features/messages/presentation/message_list_view.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
-#include <QPointer>
 
 #include <algorithm>
-#include <iterator>
+#include <cstdlib>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
-#include "features/messages/message_format.h"
+#include "features/messages/presentation/message_document.h"
 #include "features/messages/presentation/message_list_accessible.h"
-#include "features/messages/presentation/message_list_pictures.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/theme_change.h"
-#include "shared/widgets/tween.h"
 
 namespace ostrim {
 
-using detail::RowPart;
-
-namespace {
-
-constexpr int kLongPressMs = 600;
-
-} // namespace
-
 MessageListView::MessageListView(state::Container& container, QString channelId, QWidget* parent)
-    : QAbstractScrollArea(parent),
-      _container(container),
-      _channelId(std::move(channelId)),
-      _pictures(std::make_unique<Pictures>(this)),
-      _hoverFade(new detail::Tween(viewport(), 0, 80))
+    : QAbstractScrollArea(parent), _container(container),
+      _pictures(
+          *this, [this](const QSet<QString>& urls) { picturesArrived(urls); },
+          [this](const QSet<QUrl>& urls) { pictureSizesArrived(urls); }),
+      _rows([this](const Message& m, bool grouped, int width) { return makeLayout(m, grouped, width); },
+            [this](const Message& m, bool grouped) { return _layout.estimateHeight(m, grouped); }),
+      _scroll(_rows, *viewport()), _layout(_rows, _scroll, *viewport(), _settings),
+      _cards(container, _rows, _scroll, *viewport(), *this),
+      _actions(container, std::move(channelId), _rows, _scroll, *this, *viewport()),
+      _keyboard(_rows, _scroll, _cards, _actions, *this), _pointer(_rows, _scroll, _actions, _keyboard, *this, *viewport()),
+      _painter(_rows, _scroll, _pointer, _keyboard, _pictures, *viewport())
 {
     // Before anything (a name set below) makes the toolkit build this view's interface.
     detail::installMessageListAccessibility();
@@ -50,39 +50,28 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Messages"));
-    _longPress.setSingleShot(true);
-    _longPress.setInterval(kLongPressMs);
-    connect(&_longPress, &QTimer::timeout, this, [this] {
-        const int i = indexOf(_pressedId);
-        if (i >= 0 && (_pressedPart == RowPart::avatar || _pressedPart == RowPart::authorName)) {
-            _longPressed = true;
-            openUserMenu(i, _pressGlobal);
-        }
-    });
     _ahead.setSingleShot(true);
     _ahead.setInterval(0);
     connect(&_ahead, &QTimer::timeout, this, &MessageListView::layOutAhead);
     _paced.setSingleShot(true);
     connect(&_paced, &QTimer::timeout, this, [this] {
         // A screen half laid out goes on; a new one starts a frame.
-        if (_layingOutNewestId.isEmpty()) {
+        if (!_layout.isLayingOutNewestScreen()) {
             _sinceNewest.start();
         }
         afterChange(true);
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!_syncingBar) {
+        if (!_scroll.syncingBar()) {
             setOffset(verticalScrollBar()->maximum() - value);
         }
     });
-    recomputeBottoms();
 }
 
 MessageListView::~MessageListView()
 {
-    for (const QPointer<QWidget>& w : std::as_const(_cardWidgets)) {
-        delete w.data();
-    }
+    // While every part is still there: a card's destruction reaches the view's event handlers.
+    _cards.clear();
 }
 
 detail::BodyStyle MessageListView::bodyStyle() const
@@ -105,42 +94,23 @@ detail::BodyStyle MessageListView::bodyStyle() const
     return s;
 }
 
-bool MessageListView::isGroupedRow(int index) const
+std::unique_ptr<detail::MessageRow> MessageListView::makeLayout(const Message& m, bool grouped, int width)
 {
-    return index >= 0 && index < int(_rows.size()) && _rows[size_t(index)].grouped;
-}
-
-QStringList MessageListView::rebuildRows(const MessageList& previous, std::vector<Row> previousRows)
-{
-    QStringList changed;
-    QHash<QString, int> before;
-    before.reserve(previous.size());
-    for (int j = 0; j < int(previous.size()); ++j) {
-        before.insert(previous.at(j).id, j);
+    const QString id = m.id;
+    auto made = std::make_unique<detail::MessageRow>(m, grouped, width, _settings, bodyStyle(), _pictures,
+                                                     [this, id](int card, int) { return _cards.height(id, card); });
+    if (detail::MessageDocument* body = made->body(); body && !body->imageAddresses().isEmpty()) {
+        QPointer<MessageListView> self(this);
+        body->onImageLoaded = [self, id] {
+            QTimer::singleShot(0, self, [self, id] {
+                if (self) {
+                    self->_rows.forgetLayout(id);
+                    self->afterChange();
+                }
+            });
+        };
     }
-    _rows.clear();
-    _rows.reserve(size_t(_messages.size()));
-    _indexById.clear();
-    _indexById.reserve(_messages.size());
-    for (int i = 0; i < int(_messages.size()); ++i) {
-        const Message& m = _messages.at(i);
-        const bool grouped = isGroupedAt(_messages, i, _compact, _windowMinutes);
-        const int j = before.value(m.id, -1);
-        Row row{0, false, grouped};
-        if (j >= 0 && previousRows[size_t(j)].grouped == grouped && previous.at(j) == m) {
-            row = previousRows[size_t(j)];
-        } else {
-            // A changed row keeps its old height until it is laid out again, so nothing jumps
-            // more than the change itself.
-            row.height = j >= 0 ? previousRows[size_t(j)].height : estimateHeight(m, grouped);
-            if (j >= 0 && !(previous.at(j) == m)) {
-                changed << m.id;
-            }
-        }
-        _rows.push_back(row);
-        _indexById.insert(m.id, int(_messages.size()) - 1 - i);
-    }
-    return changed;
+    return made;
 }
 
 void MessageListView::setMessages(MessageList messages)
@@ -150,50 +120,26 @@ void MessageListView::setMessages(MessageList messages)
     QString anchorId;
     int anchorDelta = 0;
     if (!atBottom) {
-        const auto [first, last] = rowsIn(_offset, _offset + 1);
+        const int offset = _scroll.offset();
+        const auto [first, last] = _rows.rowsIn(offset, offset + 1);
         if (first <= last && first >= 0) {
-            anchorId = rowId(first);
-            anchorDelta = _offset - _bottoms[size_t(first)];
+            anchorId = _rows.id(first);
+            anchorDelta = offset - _rows.bottom(first);
         }
     }
-    const MessageList previous = std::move(_messages);
-    std::vector<Row> previousRows = std::move(_rows);
-    _messages = std::move(messages);
-    for (qsizetype i = 0; i < _messages.size(); ++i) {
-        showOwnPicture(i);
-    }
-    const QStringList changed = rebuildRows(previous, std::move(previousRows));
-    recomputeBottoms();
+    const detail::MessageListRows::Replaced replaced = _rows.replace(std::move(messages));
     if (atBottom) {
-        _offset = 0;
+        _scroll.place(0);
     } else if (const int anchor = indexOf(anchorId); anchor >= 0) {
-        _offset = _bottoms[size_t(anchor)] + anchorDelta;
+        _scroll.place(_rows.bottom(anchor) + anchorDelta);
     }
-    if (!_selection.id.isEmpty() && !_indexById.contains(_selection.id)) {
-        _selection = {};
-    }
-    if (!_currentId.isEmpty() && !_indexById.contains(_currentId)) {
-        // The keyboard's row went (deleted): the row that takes its place, the older one below
-        // it sliding down (the newest when it was the oldest), is current, so the ring and Up
-        // go on from there.
-        int was = -1;
-        for (int j = 0; j < int(previous.size()) && was < 0; ++j) {
-            if (previous.at(j).id == _currentId) {
-                was = j;
-            }
-        }
-        _currentId.clear();
-        _currentItem = -1;
-        if (was >= 0 && !_messages.isEmpty()) {
-            _currentId = rowId(std::min(was, int(_messages.size()) - 1));
-            afterChange();
-            detail::announceChangedRows(this, changed);
-            detail::announceCurrentRow(this);
-            return;
-        }
-    }
+    _pointer.keepSelectionWithin(_rows);
+    const bool currentMoved = _keyboard.followRemoved(replaced.previous);
     afterChange();
-    detail::announceChangedRows(this, changed);
+    detail::announceChangedRows(this, replaced.changed);
+    if (currentMoved) {
+        detail::announceCurrentRow(this);
+    }
 }
 
 void MessageListView::addNewest(const MessageList& newest)
@@ -201,42 +147,18 @@ void MessageListView::addNewest(const MessageList& newest)
     if (newest.isEmpty()) {
         return;
     }
-    const int added = int(newest.size());
     // At the bottom the screen shown stays what it was until the one with the new rows is
     // laid out.
-    if (isAtBottom() && _shownNewestId.isEmpty() && !_messages.isEmpty()) {
-        _shownNewestId = _messages.at(0).id;
+    if (isAtBottom() && _scroll.shownNewestId().isEmpty() && !_rows.empty()) {
+        _scroll.showScreenOf(_rows.id(0));
     }
-    _messages.prepend(newest);
-    for (int i = 0; i < added; ++i) {
-        showOwnPicture(i);
-    }
+    const int addedHeight = _rows.prepend(newest);
     for (const Message& m : newest) {
         _untoldIds << m.id;
     }
-    // The older rows keep their layout, grouping (it looks only at the older neighbour) and
-    // place from the oldest end; only the new rows are measured.
-    std::vector<Row> fresh;
-    fresh.reserve(size_t(added));
-    int addedHeight = 0;
-    for (int i = 0; i < added; ++i) {
-        const Message& m = _messages.at(i);
-        const bool grouped = isGroupedAt(_messages, i, _compact, _windowMinutes);
-        fresh.push_back(Row{estimateHeight(m, grouped), false, grouped});
-        addedHeight += fresh.back().height;
-        // An id listed twice is known by its oldest row, as in rebuildRows.
-        if (!_indexById.contains(m.id)) {
-            _indexById.insert(m.id, int(_messages.size()) - 1 - i);
-        }
-    }
-    _rows.insert(_rows.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-    _bottoms.insert(_bottoms.begin() + 1, size_t(added), 0);
-    for (size_t i = 1; i < _bottoms.size(); ++i) {
-        _bottoms[i] = i <= size_t(added) ? _bottoms[i - 1] + _rows[i - 1].height : _bottoms[i] + addedHeight;
-    }
     // What the user reads stays where it is; at the bottom the view follows the new rows.
     if (!isAtBottom()) {
-        _offset += addedHeight;
+        _scroll.place(_scroll.offset() + addedHeight);
     }
     // A burst hands over new rows every turn; laying out and painting the newest screenful
     // each time would take most of every turn for rows nobody sees before the next frame.
@@ -254,12 +176,9 @@ void MessageListView::addNewest(const MessageList& newest)
 
 void MessageListView::setGrouping(bool compact, qint64 windowMinutes)
 {
-    if (compact == _compact && windowMinutes == _windowMinutes) {
-        return;
+    if (_rows.setGrouping(compact, windowMinutes)) {
+        setMessages(_rows.messages());
     }
-    _compact = compact;
-    _windowMinutes = windowMinutes;
-    setMessages(_messages);
 }
 
 void MessageListView::setSettings(const detail::RowSettings& settings)
@@ -273,84 +192,195 @@ void MessageListView::setSettings(const detail::RowSettings& settings)
 
 void MessageListView::setOwnPicture(const OwnPicture& picture)
 {
-    if (picture == _ownPicture) {
-        return;
+    if (_rows.setOwnPicture(picture)) {
+        invalidateLayouts();
     }
-    _ownPicture = picture;
-    for (qsizetype i = 0; i < _messages.size(); ++i) {
-        showOwnPicture(i);
-    }
-    invalidateLayouts();
-}
-
-void MessageListView::showOwnPicture(qsizetype index)
-{
-    if (!_ownPicture.userId) {
-        return;
-    }
-    const Message& shown = _messages.at(index);
-    const bool own = shown.authorId == *_ownPicture.userId && shown.authorAvatarUrl != _ownPicture.avatarUrl;
-    const bool ownReply = shown.replyTo && shown.replyTo->authorId == *_ownPicture.userId
-                          && shown.replyTo->authorAvatarUrl != _ownPicture.avatarUrl;
-    if (!own && !ownReply) {
-        return;
-    }
-    // The records are shared with the holder: the changed one is a copy.
-    Message changed = shown;
-    if (own) {
-        changed.authorAvatarUrl = _ownPicture.avatarUrl;
-    }
-    if (ownReply) {
-        auto replied = std::make_shared<Message>(*changed.replyTo);
-        replied->authorAvatarUrl = _ownPicture.avatarUrl;
-        changed.replyTo = std::move(replied);
-    }
-    _messages.replace(index, std::move(changed));
 }
 
 void MessageListView::invalidateLayouts()
 {
-    _layouts.clear();
-    for (Row& r : _rows) {
-        r.measured = false;
-    }
     // The messages are the same: only the rows near the viewport are measured again, each
     // keeping its old height until then (what is seen stays where it is).
+    _rows.forgetLayouts();
     afterChange();
 }
-
-void MessageListView::invalidateRow(const QString& id) { _layouts.erase(id); }
 
 void MessageListView::afterChange(bool newestAdded)
 {
     _paced.stop();
     if (newestAdded && isAtBottom() && !_rows.empty()) {
-        if (!layOutNewestScreen()) {
+        if (!_layout.layOutNewestScreen()) {
             // The rest of the screen in the next turn; the one shown stays.
             syncScrollBar();
             _paced.start(0);
             return;
         }
     } else {
-        _shownNewestId.clear();
-        _layingOutNewestId.clear();
-        prepareVisible();
+        _scroll.showScreenOf({});
+        _layout.stopNewestScreen();
+        _layout.prepareVisible();
     }
-    dropFarLayouts();
+    _layout.dropFar(_pointer.selection().id);
     syncCards();
     syncScrollBar();
     viewport()->update();
     schedulePagingCheck();
-    announceRows();
-    if (_shownNewestId.isEmpty() && !_untoldIds.isEmpty()) {
+    detail::announceRowsMoved(this);
+    if (_scroll.shownNewestId().isEmpty() && !_untoldIds.isEmpty()) {
         detail::announceNewRows(this, std::exchange(_untoldIds, {}));
     }
-    if (!_shownNewestId.isEmpty()) {
+    if (!_scroll.shownNewestId().isEmpty()) {
         // Newer rows came while this screen was laid out: theirs is next, a frame on.
         _paced.start(int(std::max<qint64>(0, kFrameMs - _sinceNewest.elapsed())));
     } else {
         _ahead.start();
     }
+}
+
+void MessageListView::syncCards()
+{
+    // Cards whose heights changed move the rows: the cards are placed again once the rows are
+    // laid out with those heights (known now, so this ends).
+    while (_cards.sync()) {
+        _layout.prepareVisible();
+    }
+}
+
+void MessageListView::syncScrollBar() { _scroll.syncBar(*verticalScrollBar()); }
+
+void MessageListView::layOutAhead()
+{
+    if (!_layout.mayLayOutAhead() || !isVisible()) {
+        return;
+    }
+    const detail::MessageListLayout::AheadTurn turn = _layout.layOutAhead();
+    if (turn.more) {
+        _ahead.start();
+    }
+    if (turn.moved) {
+        syncScrollBar();
+    }
+}
+
+void MessageListView::setOffset(int offset)
+{
+    const int before = _scroll.offset();
+    _scroll.place(offset);
+    _scroll.clamp();
+    if (_scroll.offset() == before) {
+        return;
+    }
+    // A screen shown from before rows came in at the bottom: the scroll goes from the newest
+    // one, and none of what was painted can be shifted into place.
+    const bool olderScreenShown = !_scroll.shownNewestId().isEmpty();
+    _scroll.showScreenOf({});
+    _layout.stopNewestScreen();
+    _scroll.setDirection(_scroll.offset() > before ? 1 : -1);
+    const std::vector<detail::MessageListScroll::Seen> seen = _scroll.seenAt(before);
+    _layout.prepareVisible();
+    _layout.dropFar(_pointer.selection().id);
+    syncCards();
+    syncScrollBar();
+    // When every row that was on screen has just moved by the scroll (rows measured anew off
+    // screen keep what is seen in place), the pixels already painted are shifted and only the
+    // uncovered strip is painted; anything else, and the hover bar, which stays put at the top
+    // edge, paints the whole view. Card widgets are placed by syncCards, so the shift leaves
+    // children alone.
+    const int dy = _scroll.offset() - before;
+    if (_scroll.movedAsSeen(seen, dy) && !olderScreenShown && _pointer.hoveredId().isEmpty()
+        && std::abs(dy) < viewport()->height()) {
+        viewport()->scroll(0, dy, viewport()->rect());
+    } else {
+        viewport()->update();
+    }
+    schedulePagingCheck();
+    detail::announceRowsMoved(this);
+    _ahead.start();
+}
+
+void MessageListView::scrollToBottom() { setOffset(0); }
+
+void MessageListView::scrollByPixels(int dy) { setOffset(_scroll.offset() + dy); }
+
+void MessageListView::scrollRowIntoView(int index)
+{
+    // On the newest row the list rests at the bottom, where it follows new messages.
+    if (index == 0) {
+        scrollToBottom();
+        return;
+    }
+    // Heights settle once rows near the viewport are laid out: a second pass corrects the first.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QRect r = rowRect(index);
+        const int vh = viewport()->height();
+        if (r.top() < 0 || r.height() > vh) {
+            scrollByPixels(-r.top());
+        } else if (r.bottom() >= vh) {
+            scrollByPixels(vh - 1 - r.bottom());
+        } else {
+            return;
+        }
+    }
+}
+
+void MessageListView::schedulePagingCheck()
+{
+    if (_pagingQueued) {
+        return;
+    }
+    _pagingQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _pagingQueued = false;
+        if (_rows.messages().isEmpty()) {
+            return;
+        }
+        if (!canScroll() || _scroll.toOldestEnd() <= kPagingThreshold) {
+            Q_EMIT nearOldestEnd();
+        }
+    });
+}
+
+void MessageListView::picturesArrived(const QSet<QString>& arrived)
+{
+    auto shows = [&arrived](const Message& m) {
+        if (m.authorAvatarUrl && arrived.contains(*m.authorAvatarUrl)) {
+            return true;
+        }
+        if (m.replyTo && m.replyTo->authorAvatarUrl && arrived.contains(*m.replyTo->authorAvatarUrl)) {
+            return true;
+        }
+        return std::any_of(m.attachments.cbegin(), m.attachments.cend(),
+                           [&arrived](const Attachment& a) { return arrived.contains(a.url); });
+    };
+    // Only the rows on screen that show one of them; the others draw it when they come.
+    for (auto [first, last] = visibleRows(); first <= last && first >= 0; ++first) {
+        if (shows(_rows.messages().at(first))) {
+            viewport()->update(rowRect(first));
+        }
+    }
+}
+
+void MessageListView::pictureSizesArrived(const QSet<QUrl>& sized)
+{
+    // Only rows whose height waited for one of these change; the others keep their layouts
+    // (laying a row out again costs its whole text layout on this thread). Addresses are
+    // compared as the loader keys them: it tells the view once per picture, with the
+    // address as the first row that asked wrote it.
+    const bool dropped = _rows.forgetLayoutsIf([&](const QString&, const detail::MessageRow& row) {
+        const Message& m = row.message();
+        return std::any_of(m.attachments.cbegin(), m.attachments.cend(), [&](const Attachment& a) {
+            return detail::needsNaturalSize(a, _settings) && sized.contains(QUrl(a.url));
+        });
+    });
+    if (dropped) {
+        afterChange();
+    }
+}
+
+void MessageListView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    _painter.paint(p, event->rect());
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event)
@@ -362,6 +392,49 @@ void MessageListView::resizeEvent(QResizeEvent* event)
 void MessageListView::scrollContentsBy(int, int)
 {
     // The offset follows the scroll bar (see the constructor); rows are painted, not moved.
+}
+
+bool MessageListView::viewportEvent(QEvent* event)
+{
+    if (_pointer.viewportEvent(event)) {
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void MessageListView::mousePressEvent(QMouseEvent* event)
+{
+    _pointer.press(event);
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void MessageListView::mouseMoveEvent(QMouseEvent* event) { _pointer.move(event); }
+
+void MessageListView::mouseReleaseEvent(QMouseEvent* event) { _pointer.release(event); }
+
+void MessageListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The press before it has acted already; a second action (a reaction toggled back) would undo it.
+    event->accept();
+}
+
+void MessageListView::keyPressEvent(QKeyEvent* event)
+{
+    if (!_keyboard.keyPress(event)) {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void MessageListView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    _keyboard.focusIn(event);
+}
+
+void MessageListView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void MessageListView::changeEvent(QEvent* event)
