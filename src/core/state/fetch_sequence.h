@@ -29,6 +29,8 @@ public:
         _published = ticket;
         return true;
     }
+    // No fetch has started after the one with this ticket.
+    bool isLatest(quint64 ticket) const { return ticket == _started; }
     // Every fetch started so far is stale from now on (the holder was rebuilt).
     void supersedeAll() { _published = _started; }
 

@@ -204,7 +204,6 @@ QCoro::Task<MessagesNotifier::Page> MessagesNotifier::_fetchPage(std::optional<Q
 
 QCoro::Task<> MessagesNotifier::_loadFirstPage(FirstPage why)
 {
-    QPointer<MessagesNotifier> self(this);
     const std::shared_ptr<RealtimeManager> realtime = _realtime();
     for (int attempt = 0;; ++attempt) {
         const ListCurrency::Stamp asked = _currency.askFirstPage();
@@ -217,7 +216,7 @@ QCoro::Task<> MessagesNotifier::_loadFirstPage(FirstPage why)
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self || !self->_currency.sameBuild(asked)) {
+        if (!asked.current()) {
             co_return;
         }
         std::erase(_flights, flight);
@@ -263,7 +262,8 @@ QCoro::Task<> MessagesNotifier::_loadFirstPage(FirstPage why)
             co_return;
         }
         co_await QCoro::sleepFor(realtime->backoff(attempt));
-        if (!self || !self->_currency.newestAsked(asked)) {
+        // The holder is looked at only once the stamp knows it is there.
+        if (!asked.current() || !_currency.newestAsked(asked)) {
             co_return;
         }
     }
@@ -274,12 +274,11 @@ void MessagesNotifier::_follow()
     const std::shared_ptr<RealtimeManager> realtime = _realtime();
     const QString topic = QStringLiteral("channel:") + channelId();
     realtime->joinTopic(topic);
-    QPointer<MessagesNotifier> self(this);
     // Each registration here is undone at the next disposal; until then it serves this build only.
     const ListCurrency::Stamp build = _currency.stamp();
-    const RealtimeManager::Unsubscribe unsubscribe = realtime->subscribe(topic, [self, build](const RealtimeMessage& m) {
-        if (self && self->_currency.sameBuild(build)) {
-            self->_onChannelEvent(m);
+    const RealtimeManager::Unsubscribe unsubscribe = realtime->subscribe(topic, [this, build](const RealtimeMessage& m) {
+        if (build.current()) {
+            _onChannelEvent(m);
         }
     });
     // Each confirmed join of the channel is followed by a fresh first page: a message posted
@@ -291,7 +290,7 @@ void MessagesNotifier::_follow()
     // waits for the next screen that does: the topic keeps its list growing meanwhile and the
     // user's topic its unread count.
     auto catchUp = [this, build] {
-        if (_currency.sameBuild(build)) {
+        if (build.current()) {
             _loadFirstPage(FirstPage::catchUp);
         }
     };
@@ -308,7 +307,7 @@ void MessagesNotifier::_follow()
                                          }
                                      });
     const auto heard = connect(realtime.get(), &RealtimeManager::framesHeard, this, [this, build] {
-        if (_currency.sameBuild(build)) {
+        if (build.current()) {
             _applyArrivals();
         }
     });
@@ -349,7 +348,6 @@ void MessagesNotifier::_ackChannel(const QString& messageId)
 
 QCoro::Task<> MessagesNotifier::_sendAck(QString messageId)
 {
-    QPointer<MessagesNotifier> self(this);
     const ListCurrency::Stamp asked = _currency.stamp();
     _acking = true;
     try {
@@ -357,7 +355,7 @@ QCoro::Task<> MessagesNotifier::_sendAck(QString messageId)
     } catch (...) {
         // A lost acknowledgement only leaves the channel counted unread; the next one mends it.
     }
-    if (!self || !self->_currency.sameBuild(asked)) {
+    if (!asked.current()) {
         co_return;
     }
     _acking = false;
@@ -394,18 +392,17 @@ QCoro::Task<> MessagesNotifier::loadMore()
         _loadingMore = false;
         co_return;
     }
-    QPointer<MessagesNotifier> self(this);
     const ListCurrency::Stamp asked = _currency.stamp();
     Page page;
     try {
         page = co_await _fetchPage(oldest);
     } catch (...) {
-        if (self && self->_currency.sameBuild(asked)) {
-            self->_loadingMore = false;
+        if (asked.current()) {
+            _loadingMore = false;
         }
         throw;
     }
-    if (!self || !self->_currency.sameBuild(asked)) {
+    if (!asked.current()) {
         co_return;
     }
     _loadingMore = false;
@@ -453,14 +450,13 @@ QCoro::Task<> MessagesNotifier::retryMessage(QString nonce)
 
 QCoro::Task<> MessagesNotifier::_post(QString nonce, QString content, std::optional<QString> replyToId)
 {
-    QPointer<MessagesNotifier> self(this);
     const ListCurrency::Stamp asked = _currency.stamp();
     std::optional<ApiResponse> answer;
     try {
         answer = co_await _api()->send(message_endpoints::post(channelId(), content, nonce, replyToId));
     } catch (...) {
     }
-    if (!self || !self->_currency.sameBuild(asked)) {
+    if (!asked.current()) {
         co_return;
     }
     if (!answer) {
@@ -544,7 +540,6 @@ MessageList MessagesNotifier::_withoutWithdrawn(MessageList page)
 
 QCoro::Task<> MessagesNotifier::_deleteWithdrawn(Message copy)
 {
-    QPointer<MessagesNotifier> self(this);
     const ListCurrency::Stamp asked = _currency.stamp();
     std::exception_ptr failure;
     try {
@@ -553,7 +548,7 @@ QCoro::Task<> MessagesNotifier::_deleteWithdrawn(Message copy)
         failure = std::current_exception();
     }
     // Gone already, or nobody left to tell.
-    if (!failure || failedStatus(failure) == 404 || !self || !self->_currency.sameBuild(asked)) {
+    if (!failure || failedStatus(failure) == 404 || !asked.current()) {
         co_return;
     }
     // The backend keeps it: listed again, so the user sees that it is still there.
