@@ -52,4 +52,10 @@ std::optional<QString> signedInUserId(state::Container& container)
     return userIdOf(container.read(authStateProvider.ref()));
 }
 
+const User* signedInUser(state::Container& container)
+{
+    const AuthState* s = container.read(authStateProvider.ref()).valueOrNull();
+    return s && s->isLoggedIn && s->currentUser ? &*s->currentUser : nullptr;
+}
+
 } // namespace ostrim

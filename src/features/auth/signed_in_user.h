@@ -11,11 +11,15 @@
 
 namespace ostrim {
 
+struct User;
+
 // The signed-in user's id, watched by `holder` so that it rebuilds when the id changes
 // (and only then): none while the session has no value or no current user.
 std::optional<QString> watchSignedInUserId(state::Holder& holder);
 // The same, read once without depending on it.
 std::optional<QString> signedInUserId(state::Container& container);
+// The signed-in user, read once without depending on it; nullptr while there is none.
+const User* signedInUser(state::Container& container);
 // Whether the session is kept while its profile has not been read yet (the backend could
 // not be reached when it was restored), watched by `holder`.
 bool watchProfileAwaited(state::Holder& holder);
