@@ -144,7 +144,7 @@ protected:
         ++painted;
         p.drawText(rect, Qt::AlignVCenter, rowText(index, QAccessible::Name));
     }
-    void rowChosen(int) override {}
+    void rowChosen(int) override { }
 
 public:
     int painted = 0;

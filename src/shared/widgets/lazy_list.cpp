@@ -205,8 +205,7 @@ void LazyList::relayout()
         }
         bool built = false;
         if (_items.build) {
-            for (int i = _rows.rowAt(top - _buildMargin); i < count() && _rows.top(i) <= top + visible + _buildMargin;
-                 ++i) {
+            for (int i = _rows.rowAt(top - _buildMargin); i < count() && _rows.top(i) <= top + visible + _buildMargin; ++i) {
                 if (_rows.top(i) + _rows.height(i) < top - _buildMargin) {
                     continue;
                 }

@@ -20,7 +20,7 @@ namespace {
 
 class RowAccessible : public detail::PaintedItemAccessible {
 public:
-    RowAccessible(PaintedList* list, int index) : PaintedItemAccessible(list), _index(index) {}
+    RowAccessible(PaintedList* list, int index) : PaintedItemAccessible(list), _index(index) { }
 
     bool isValid() const override { return list() && _index < list()->rowCount(); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
@@ -51,16 +51,15 @@ private:
     int _index;
 };
 
-using ListAccessible = detail::PaintedListOf<PaintedList, QAccessible::List, &PaintedList::rowCount,
-                                             &PaintedList::rowItem, &PaintedList::currentRowItem>;
+using ListAccessible = detail::PaintedListOf<PaintedList, QAccessible::List, &PaintedList::rowCount, &PaintedList::rowItem,
+                                             &PaintedList::currentRowItem>;
 
 } // namespace
 
 PaintedList::PaintedList(QWidget* parent)
-    : QAbstractScrollArea(parent),
-      _focus(new detail::KeyboardFocus(this, viewport())),
-      _hover(new detail::HoverIndex(viewport(), [this](QPoint pos) { return rowAt(pos); },
-                                    [this](int i) { return rowRect(i); })),
+    : QAbstractScrollArea(parent), _focus(new detail::KeyboardFocus(this, viewport())),
+      _hover(new detail::HoverIndex(
+          viewport(), [this](QPoint pos) { return rowAt(pos); }, [this](int i) { return rowRect(i); })),
       _items(std::make_unique<detail::PaintedItems>())
 {
     detail::installAccessibleFactory(ListAccessible::factory);
@@ -258,20 +257,34 @@ void PaintedList::keyPressEvent(QKeyEvent* event)
     if (_columns > 1 && _count > 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         std::optional<int> to;
         switch (event->key()) {
-        case Qt::Key_Left: to = at - 1; break;
-        case Qt::Key_Right: to = at + 1; break;
-        case Qt::Key_Up: to = at - _columns; break;
-        case Qt::Key_Down: to = at + _columns; break;
-        case Qt::Key_PageUp: to = at - page * _columns; break;
-        case Qt::Key_PageDown: to = at + page * _columns; break;
-        default: break;
+        case Qt::Key_Left:
+            to = at - 1;
+            break;
+        case Qt::Key_Right:
+            to = at + 1;
+            break;
+        case Qt::Key_Up:
+            to = at - _columns;
+            break;
+        case Qt::Key_Down:
+            to = at + _columns;
+            break;
+        case Qt::Key_PageUp:
+            to = at - page * _columns;
+            break;
+        case Qt::Key_PageDown:
+            to = at + page * _columns;
+            break;
+        default:
+            break;
         }
         if (to) {
             moveCurrent(*to);
             return;
         }
     }
-    if (!paintedListKey(event, at, _count, page, [this](int to) { moveCurrent(to); }, [this](int row) { choose(row); })) {
+    if (!paintedListKey(
+            event, at, _count, page, [this](int to) { moveCurrent(to); }, [this](int row) { choose(row); })) {
         QAbstractScrollArea::keyPressEvent(event);
     }
 }

@@ -70,11 +70,11 @@ protected:
     int cellSize() const;
 
     // Lays out what the rows show for the viewport's width before their heights are asked.
-    virtual void layOutRows(int /*width*/) {}
+    virtual void layOutRows(int /*width*/) { }
     // For rows that differ in height.
     virtual int rowHeight(int) const { return 0; }
     // Paints what lies under the rows (a fill, the note of an empty list).
-    virtual void paintUnder(QPainter&, const QRect& /*exposed*/) {}
+    virtual void paintUnder(QPainter&, const QRect& /*exposed*/) { }
     virtual void paintRow(QPainter& p, int index, const QRect& rect) = 0;
     virtual void rowChosen(int index) = 0;
 

@@ -89,7 +89,8 @@ private Q_SLOTS:
             list.viewport()->repaint();
             QCOMPARE(list.heightsAsked, 0);
             QVERIFY(!list.painted.isEmpty());
-            QVERIFY2(list.painted.size() <= (300 / smallest + 2) * perLine, qPrintable(QString::number(list.painted.size())));
+            QVERIFY2(list.painted.size() <= (300 / smallest + 2) * perLine,
+                     qPrintable(QString::number(list.painted.size())));
             for (int i : std::as_const(list.painted)) {
                 QVERIFY(list.rowRect(i).intersects(list.viewport()->rect()));
             }
@@ -111,17 +112,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("rows");
         const QList<int> downs{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down};
         // A row that ends one pixel below the view is not in view.
-        QTest::newRow("down past a view one pixel short") << Layout::uniform << 99 << downs
-                                                           << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("down past a view one pixel short") << Layout::uniform << 99 << downs << QList<int>{1, 2, 3, 4, 5, 6};
         QTest::newRow("down through rows of different heights")
             << Layout::varied << 100 << downs << QList<int>{1, 2, 3, 4, 5, 6};
         QTest::newRow("the ends and a page")
             << Layout::uniform << 100 << QList<int>{Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Up}
             << QList<int>{999, 0, 5, 4};
         QTest::newRow("a grid: sideways, a line down, the ends")
-            << Layout::grid << 100
-            << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_End,
-                          Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_Left}
+            << Layout::grid << 100 << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left,
+                                                 Qt::Key_End,   Qt::Key_Down, Qt::Key_Up,   Qt::Key_Home, Qt::Key_Left}
             << QList<int>{1, 9, 17, 25, 24, 999, 999, 991, 0, 0};
     }
     // The arrow, page and end keys move the keyboard's row, the view follows so that the row

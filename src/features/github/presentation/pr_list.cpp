@@ -108,9 +108,12 @@ QString PrList::rowText(int index, QAccessible::Text t) const
 {
     const PullRequest& pr = _pulls.at(index);
     switch (t) {
-    case QAccessible::Name: return tileName(pr);
-    case QAccessible::Description: return tileDescription(pr);
-    default: return {};
+    case QAccessible::Name:
+        return tileName(pr);
+    case QAccessible::Description:
+        return tileDescription(pr);
+    default:
+        return {};
     }
 }
 

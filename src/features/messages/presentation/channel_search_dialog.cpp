@@ -34,10 +34,7 @@ namespace detail {
 namespace {
 
 // The text a result row shows, on one line: what a reader says after the author.
-QString shownText(const Message& m)
-{
-    return m.content.simplified();
-}
+QString shownText(const Message& m) { return m.content.simplified(); }
 
 } // namespace
 

@@ -49,9 +49,12 @@ EmojiGrid::EmojiGrid(QWidget* parent) : PaintedList(parent)
 QString EmojiGrid::rowText(int index, QAccessible::Text t) const
 {
     switch (t) {
-    case QAccessible::Name: return _entries.at(index).name;
-    case QAccessible::Value: return shownAt(index);
-    default: return {};
+    case QAccessible::Name:
+        return _entries.at(index).name;
+    case QAccessible::Value:
+        return shownAt(index);
+    default:
+        return {};
     }
 }
 
