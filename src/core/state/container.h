@@ -183,19 +183,44 @@ private:
     bool _refreshing = false;
 };
 
+// A count of the holder's own that moves on when work begun before it must stop acting,
+// though the holder is not built again: a call taken or given back, a join superseded by a
+// later one. It lives inside the holder (or inside a part the holder owns).
+class Generation {
+public:
+    quint64 value() const { return _value; }
+    // Work stamped before this is stale from now on.
+    void advance() { ++_value; }
+
+private:
+    quint64 _value = 0;
+};
+
 // Whether work begun for one build of a holder may still act: the holder is there and
-// neither built again nor released since the stamp was taken. Work that awaits (a request,
-// a timer) takes one when it starts and asks it after every co_await, before any side effect.
+// neither built again nor released since the stamp was taken, nor has the count of its own
+// the stamp was taken with moved on. Work that awaits (a request, a timer) takes one when it
+// starts and asks it after every co_await, before any side effect.
 class BuildStamp {
 public:
     explicit BuildStamp(const Holder& holder) : BuildStamp(holder, holder.generation()) { }
     // The stamp of work that began at an earlier `generation` of the holder.
     BuildStamp(const Holder& holder, quint64 generation) : _holder(const_cast<Holder*>(&holder)), _generation(generation) { }
-    bool current() const { return _holder && !_holder->isDisposed() && _holder->generation() == _generation; }
+    // The stamp of work that belongs to the present value of `own` too, a count the holder owns:
+    // it is looked at only while the holder is known to be there.
+    BuildStamp(const Holder& holder, const Generation& own)
+        : _holder(const_cast<Holder*>(&holder)), _generation(holder.generation()), _own(&own), _ownValue(own.value())
+    { }
+    bool current() const
+    {
+        return _holder && !_holder->isDisposed() && _holder->generation() == _generation
+               && (!_own || _own->value() == _ownValue);
+    }
 
 private:
     QPointer<Holder> _holder;
     quint64 _generation;
+    const Generation* _own = nullptr;
+    quint64 _ownValue = 0;
 };
 
 // Owns every holder. The application has one; each test makes its own.

@@ -146,7 +146,7 @@ void VoiceSessionNotifier::_leaveBeforeExit()
     if (!held) {
         return;
     }
-    ++_epoch;
+    _joins.advance();
     // The room says goodbye to the voice server on its own threads meanwhile.
     _releaseRoom();
     _announced = false;
@@ -169,7 +169,7 @@ QCoro::Task<> VoiceSessionNotifier::_leaveBeforeSignOut()
     QPointer<VoiceSessionNotifier> self(this);
     const bool held = value().connected || _room || _announced;
     // A join still running gives its room back; the microphone and a share stop now.
-    ++_epoch;
+    _joins.advance();
     _releaseRoom();
     // After the command under way, so a join that was being announced is settled first.
     const detail::CommandTurns::Turn turn = co_await _turns.next();
@@ -206,7 +206,7 @@ void VoiceSessionNotifier::_onUserChanged(const std::optional<QString>& userId)
 
 void VoiceSessionNotifier::endCall()
 {
-    ++_epoch;
+    _joins.advance();
     _resetCall();
 }
 
@@ -229,7 +229,7 @@ void VoiceSessionNotifier::_releaseRoom()
     if (!_room) {
         return;
     }
-    ++_call;
+    _calls.advance();
     QObject::disconnect(_roomConnection);
     std::unique_ptr<voice::VoiceRoom> room = std::move(_room);
     // Not waited for: the room says goodbye on its own. Deleted later, as a call of its
@@ -242,7 +242,7 @@ void VoiceSessionNotifier::_releaseRoom()
 void VoiceSessionNotifier::onConnected(QString channelId, QString channelName, std::unique_ptr<voice::VoiceRoom> room)
 {
     _releaseRoom();
-    ++_call;
+    _calls.advance();
     _room = std::move(room);
     _roomConnection = connect(_room.get(), &voice::VoiceRoom::changed, this, [this] { _onRoomChanged(); });
     set(VoiceSession{std::move(channelId), std::move(channelName), true, false, false, false});
@@ -352,8 +352,7 @@ voice::AudioCaptureOptions VoiceSessionNotifier::_currentCaptureOptions()
 
 QCoro::Task<> VoiceSessionNotifier::_tellInputFallback()
 {
-    QPointer<VoiceSessionNotifier> self(this);
-    const quint64 call = _call;
+    const state::BuildStamp call(*this, _calls);
     QString name;
     try {
         const auto devices = co_await read(mediaDevicesProvider.ref()).value()->enumerateDevices();
@@ -365,10 +364,10 @@ QCoro::Task<> VoiceSessionNotifier::_tellInputFallback()
     } catch (...) {
         // named in general words below
     }
-    if (!self || self->_call != call) {
+    if (!call.current()) {
         co_return;
     }
-    Q_EMIT self->callNotice(name.isEmpty()
+    Q_EMIT callNotice(name.isEmpty()
                                 ? QStringLiteral("Your microphone is not connected. Using the default microphone instead.")
                                 : QStringLiteral("Your microphone is not connected. Using %1 instead.").arg(name));
 }
@@ -398,7 +397,7 @@ QCoro::Task<> VoiceSessionNotifier::pollLevel()
         co_return;
     }
     QPointer<VoiceSessionNotifier> self(this);
-    const quint64 call = _call;
+    const state::BuildStamp call(*this, _calls);
     _polling = true;
     std::optional<double> reading;
     try {
@@ -409,7 +408,7 @@ QCoro::Task<> VoiceSessionNotifier::pollLevel()
         co_return;
     }
     self->_polling = false;
-    if (self->_call != call) {
+    if (!call.current()) {
         co_return;
     }
     auto& level = self->read(voiceAudioLevelProvider.ref());
@@ -424,8 +423,9 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
         throw VoiceJoinError(problem);
     }
     QPointer<VoiceSessionNotifier> self(this);
-    const quint64 mine = ++_epoch;
-    const auto current = [self, mine] { return self && self->_epoch == mine; };
+    _joins.advance();
+    const state::BuildStamp mine(*this, _joins);
+    const auto current = [&mine] { return mine.current(); };
     const detail::CommandTurns::Turn turn = co_await _turns.next();
     if (!current()) {
         co_return JoinOutcome::superseded;
@@ -522,10 +522,11 @@ QCoro::Task<VoiceSessionNotifier::JoinOutcome> VoiceSessionNotifier::join(QStrin
 QCoro::Task<> VoiceSessionNotifier::disconnect()
 {
     QPointer<VoiceSessionNotifier> self(this);
-    const quint64 mine = ++_epoch;
+    _joins.advance();
+    const state::BuildStamp mine(*this, _joins);
     const detail::CommandTurns::Turn turn = co_await _turns.next();
     // A later join or disconnect leaves in its own time.
-    if (!self || self->_epoch != mine) {
+    if (!mine.current()) {
         co_return;
     }
     co_await _leave();
@@ -565,8 +566,8 @@ QCoro::Task<> VoiceSessionNotifier::toggleMute()
     if (!self || !_hasRoom() || !_room->localParticipant()) {
         co_return;
     }
-    const quint64 call = _call;
-    const auto same = [self, call] { return self && self->_call == call && self->_room; };
+    const state::BuildStamp call(*this, _calls);
+    const auto same = [this, &call] { return call.current() && _room; };
     const auto api = read(apiClientProvider.ref()).value();
     const bool newMuted = !value().muted;
     std::exception_ptr failure;
@@ -607,8 +608,8 @@ QCoro::Task<> VoiceSessionNotifier::toggleDeafen()
     if (!self) {
         co_return;
     }
-    const quint64 call = _call;
-    const auto same = [self, call] { return self && self->_call == call; };
+    const state::BuildStamp call(*this, _calls);
+    const auto same = [&call] { return call.current(); };
     const auto api = read(apiClientProvider.ref()).value();
     const VoiceSession before = value();
     const bool newDeafened = !before.deafened;
@@ -670,8 +671,8 @@ QCoro::Task<> VoiceSessionNotifier::toggleScreenShare(std::optional<QString> sou
     if (!self || !_room || !_room->localParticipant()) {
         co_return;
     }
-    const quint64 call = _call;
-    const auto same = [self, call] { return self && self->_call == call && self->_room; };
+    const state::BuildStamp call(*this, _calls);
+    const auto same = [this, &call] { return call.current() && _room; };
     const auto api = read(apiClientProvider.ref()).value();
     const bool start = !value().streaming;
     bool stopped = false;
@@ -743,12 +744,11 @@ QCoro::Task<> VoiceSessionNotifier::_publishScreenShare(std::optional<QString> s
     if (!_room || !_room->localParticipant()) {
         co_return;
     }
-    QPointer<VoiceSessionNotifier> self(this);
-    const quint64 call = _call;
+    const state::BuildStamp call(*this, _calls);
     const ScreenShareQuality quality = read(screenShareQualityProvider.ref()).value();
     std::shared_ptr<voice::LocalVideoTrack> track =
         co_await _room->localParticipant()->createScreenShareTrack(buildScreenShareCaptureOptions(sourceId, quality));
-    if (!self || self->_call != call || !self->_room) {
+    if (!call.current() || !_room) {
         track->release();
         co_return;
     }
@@ -766,9 +766,9 @@ QCoro::Task<> VoiceSessionNotifier::_publishScreenShare(std::optional<QString> s
         track->release();
         std::rethrow_exception(failure);
     }
-    if (self && self->_call == call) {
-        self->_screenShareSourceId = sourceId;
-        self->_publishedQuality = quality;
+    if (call.current()) {
+        _screenShareSourceId = sourceId;
+        _publishedQuality = quality;
     }
 }
 
@@ -783,13 +783,13 @@ QCoro::Task<> VoiceSessionNotifier::reapplyScreenShareQuality()
     if (_publishedQuality == read(screenShareQualityProvider.ref()).value()) {
         co_return;
     }
-    const quint64 call = _call;
+    const state::BuildStamp call(*this, _calls);
     const auto api = read(apiClientProvider.ref()).value();
     const std::optional<QString> source = _screenShareSourceId;
     std::exception_ptr failure;
     try {
         co_await _room->localParticipant()->disableScreenShare();
-        if (!self || self->_call != call || !self->_room) {
+        if (!call.current() || !_room) {
             co_return;
         }
         _publishedQuality.reset();
@@ -797,7 +797,7 @@ QCoro::Task<> VoiceSessionNotifier::reapplyScreenShareQuality()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self || self->_call != call) {
+    if (!failure || !call.current()) {
         co_return;
     }
     _screenShareSourceId.reset();
@@ -883,14 +883,14 @@ QCoro::Task<> VoiceSessionNotifier::_reannounceVoiceState()
     if (!self || !value().connected || !value().channelId) {
         co_return;
     }
-    const quint64 call = _call;
+    const state::BuildStamp call(*this, _calls);
     const auto api = read(apiClientProvider.ref()).value();
     try {
         co_await api->send(voice_endpoints::join(*value().channelId));
-        if (!self || self->_call != call) {
+        if (!call.current()) {
             co_return;
         }
-        const VoiceSession s = self->value();
+        const VoiceSession s = value();
         if (s.muted || s.deafened || s.streaming) {
             co_await api->send(voice_endpoints::setState(s.muted, s.deafened, s.streaming));
         }

@@ -131,10 +131,11 @@ private:
     // The saved microphone was missing at the join: this call uses the default one.
     bool _inputFallback = false;
     std::optional<ScreenShareQuality> _publishedQuality;
-    // Advances whenever a room is taken or given back: a command that waited checks it.
-    quint64 _call = 0;
-    // Advances with every join and disconnect asked for: an older join is superseded.
-    quint64 _epoch = 0;
+    // Moves on whenever a room is taken or given back: a command stamped with it that waited
+    // acts on no other call.
+    state::Generation _calls;
+    // Moves on with every join and disconnect asked for: an older join is superseded.
+    state::Generation _joins;
     detail::CommandTurns _turns;
     QTimer _levelTimer;
     // Started when the connection drops: a call that has not come back by then is over.

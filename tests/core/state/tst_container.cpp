@@ -141,6 +141,13 @@ QCoro::Task<QString> afterGate(Gate* gate) { co_return co_await qCoro(gate, &Gat
 
 } // namespace
 
+// A holder with a count of its own (a call it holds, a join it runs).
+class Counted : public StateHolder<int> {
+public:
+    Generation own;
+};
+inline const Provider<Counted> autoCountedProvider{[] { return std::make_unique<Counted>(); }, Lifetime::AutoDispose};
+
 class ContainerTest : public QObject {
     Q_OBJECT
 
@@ -565,6 +572,47 @@ private Q_SLOTS:
         Q_EMIT gates[0]->opened(QStringLiteral("restored"));
         QCoreApplication::processEvents();
         QCOMPARE(r.state().value(), QStringLiteral("signed in"));
+    }
+
+    // A stamp taken with the holder's own count goes stale when that count moves on, and
+    // still when the holder is built again or released, whichever of them came first.
+    void aStampWithACountOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("current");
+        QTest::newRow("nothing") << QStringLiteral("nothing") << true;
+        QTest::newRow("another count's stamp taken") << QStringLiteral("stamp") << true;
+        QTest::newRow("own count moved on") << QStringLiteral("advance") << false;
+        QTest::newRow("holder built again") << QStringLiteral("rebuild") << false;
+        QTest::newRow("holder released") << QStringLiteral("release") << false;
+    }
+    void aStampWithACountOfItsOwn()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, current);
+        Container c;
+        std::optional<Watch> watch(c.watch(autoCountedProvider.ref()));
+        auto& h = static_cast<Counted&>(*watch->holder());
+        h.own.advance();
+        const BuildStamp stamp(h, h.own);
+        const BuildStamp buildOnly(h);
+        QVERIFY(stamp.current());
+        if (meanwhile == QLatin1String("stamp")) {
+            Generation other;
+            other.advance();
+            (void)BuildStamp(h, other);
+        } else if (meanwhile == QLatin1String("advance")) {
+            h.own.advance();
+            // The build itself is the same one.
+            QVERIFY(buildOnly.current());
+        } else if (meanwhile == QLatin1String("rebuild")) {
+            c.invalidate(autoCountedProvider.ref());
+        } else if (meanwhile == QLatin1String("release")) {
+            QPointer<Holder> gone(&h);
+            watch.reset();
+            QTRY_VERIFY(!gone);
+        }
+        QCOMPARE(stamp.current(), current);
     }
 };
 
