@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <QString>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,17 +14,16 @@
 #include "core/voice_room/engine_room.h"
 #include "core/voice_room/media_stack.h"
 #include "core/voice_room/voice_room.h"
+#include "features/voice/call_audio.h"
+#include "features/voice/call_connection.h"
+#include "features/voice/call_level.h"
+#include "features/voice/call_screen_share.h"
 #include "features/voice/command_turns.h"
-#include "features/voice/screen_share_quality.h"
+#include "features/voice/held_call.h"
+#include "features/voice/voice_announcer.h"
 #include "features/voice/voice_session.h"
 
 namespace ostrim {
-
-// The capture layer refused to share the screen (a permission it was not given).
-class ScreenSharePermissionException : public std::runtime_error {
-public:
-    ScreenSharePermissionException() : std::runtime_error("ScreenSharePermissionException") {}
-};
 
 // Why a join failed, in words that may be shown: never the room token or the address's query.
 class VoiceJoinError : public std::runtime_error {
@@ -34,15 +32,14 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-// Owns the one call of the application: its room, the session record and the commands on
-// the live call. Commands run one at a time, in the order they were asked, and each one
-// checks after every wait that the call it began on is still the one held. A join or a
-// disconnect supersedes a join still running, which then gives back its own room. While a
-// call is held the session feeds the own level and the speaker set, and plays every remote
-// track at its user's gain (deafened or locally muted: 0, else the user's volume), also the
-// tracks that arrive later. Signing out ends the call at once and tells the backend before
-// the session ends; any other change of the signed-in user (an expiry, when nothing can be
-// sent any more) ends it here only.
+// Owns the one call of the application: joining it, leaving it and the session's record of
+// it, composed of the parts that each keep one side of the call (the room held, its
+// connection, what the backend is told, the sound, the own level, the screen share).
+// Commands run one at a time, in the order they were asked, and each one checks after every
+// wait that the call it began on is still the one held. A join or a disconnect supersedes a
+// join still running, which then gives back its own room. Signing out ends the call at once
+// and tells the backend before the session ends; any other change of the signed-in user (an
+// expiry, when nothing can be sent any more) ends it here only.
 class VoiceSessionNotifier : public state::StateHolder<VoiceSession> {
     Q_OBJECT
 public:
@@ -60,32 +57,31 @@ public:
     // Takes a connected room as the call (an older one is given back first).
     void onConnected(QString channelId, QString channelName, std::unique_ptr<voice::VoiceRoom> room);
     QCoro::Task<> disconnect();
-    QCoro::Task<> toggleMute();
-    QCoro::Task<> toggleDeafen();
+    QCoro::Task<> toggleMute() { return _audio.toggleMute(); }
+    QCoro::Task<> toggleDeafen() { return _audio.toggleDeafen(); }
     // Starts a share of the source, or stops the running one. Capture refusals throw
     // ScreenSharePermissionException; other failures their own type.
-    QCoro::Task<> toggleScreenShare(std::optional<QString> sourceId);
-    QCoro::Task<> reapplyScreenShareQuality();
-    QCoro::Task<> reapplyAudioProcessing();
-    QCoro::Task<> switchAudioInput(QString deviceId);
-    QCoro::Task<> switchAudioOutput(QString deviceId);
-    void setUserVolume(const QString& userId, double volume);
-    void toggleUserLocalMute(const QString& userId);
+    QCoro::Task<> toggleScreenShare(std::optional<QString> sourceId) { return _share.toggle(std::move(sourceId)); }
+    QCoro::Task<> reapplyScreenShareQuality() { return _share.reapplyQuality(); }
+    QCoro::Task<> reapplyAudioProcessing() { return _audio.reapplyProcessing(); }
+    QCoro::Task<> switchAudioInput(QString deviceId) { return _audio.switchInput(std::move(deviceId)); }
+    QCoro::Task<> switchAudioOutput(QString deviceId) { return _audio.switchOutput(std::move(deviceId)); }
+    void setUserVolume(const QString& userId, double volume) { _audio.setUserVolume(userId, volume); }
+    void toggleUserLocalMute(const QString& userId) { _audio.toggleUserLocalMute(userId); }
     // Ends the call here at once without a word to anyone (the session expired, or another
     // user signed in).
     void endCall();
 
     // The room of the call, or nullptr; valid until the next callChanged().
-    voice::VoiceRoom* room() const { return _room.get(); }
-    std::optional<QString> screenShareSourceId() const { return _screenShareSourceId; }
+    voice::VoiceRoom* room() const { return _call.room(); }
+    std::optional<QString> screenShareSourceId() const { return _share.sourceId(); }
     // One level reading, as the timer takes it.
-    QCoro::Task<> pollLevel();
-    // The level after `previous` for a new reading: a reading above 0.001 is taken as it
-    // is; silence fades by a fifth per reading and drops to zero at 0.005 or less.
-    static double decayLevel(double previous, std::optional<double> reading);
-    // A refusal of the capture layer that names a permission ("permission", "denied",
-    // "screencapture" in its text); never a failure of another kind.
-    static bool isSharePermissionFailure(const std::exception_ptr& failure);
+    QCoro::Task<> pollLevel() { return _level.poll(); }
+    static double decayLevel(double previous, std::optional<double> reading) { return CallLevel::decay(previous, reading); }
+    static bool isSharePermissionFailure(const std::exception_ptr& failure)
+    {
+        return CallScreenShare::isPermissionFailure(failure);
+    }
 
 Q_SIGNALS:
     // The room was taken, given back, or changed (participants, tracks, speakers).
@@ -99,18 +95,19 @@ Q_SIGNALS:
 
 public:
     // True for the first caller after callLost(): that one shows the message.
-    bool claimLostNotice() { return std::exchange(_lostNoticePending, false); }
+    bool claimLostNotice() { return _connection.claimLostNotice(); }
 
 protected:
     void build() override;
 
 private:
-    bool _hasRoom() const { return _room != nullptr; }
     void _onRoomChanged();
     // The call's connection is gone for good: the user is told, and the call is left.
     void _callLost();
-    void _applyGains();
+    void _tellLost(const QString& message);
     void _releaseRoom();
+    // Nothing is held: the session, the level and the speakers say so.
+    void _showNoCall();
     void _resetCall();
     void _onUserChanged(const std::optional<QString>& userId);
     QCoro::Task<> _leave();
@@ -119,42 +116,24 @@ private:
     // The process ends (quit, the desktop session's end): the call ends at once and the
     // backend is told, waiting for its answer a short while at most.
     void _leaveBeforeExit();
-    QCoro::Task<> _publishScreenShare(std::optional<QString> sourceId);
     QCoro::Task<> _reannounceVoiceState();
-    QCoro::Task<> _tellInputFallback();
-    voice::AudioCaptureOptions _currentCaptureOptions();
 
-    std::unique_ptr<voice::VoiceRoom> _room;
-    QMetaObject::Connection _roomConnection;
-    std::optional<QString> _screenShareSourceId;
+    // Commands of every part take their turns here, so they run in the order asked.
+    detail::CommandTurns _turns;
+    HeldCall _call;
+    VoiceAnnouncer _announcer;
+    CallConnection _connection;
+    CallAudio _audio;
+    CallLevel _level;
+    CallScreenShare _share;
     QString _serverName;
-    // The saved microphone was missing at the join: this call uses the default one.
-    bool _inputFallback = false;
-    std::optional<ScreenShareQuality> _publishedQuality;
-    // Moves on whenever a room is taken or given back: a command stamped with it that waited
-    // acts on no other call.
-    state::Generation _calls;
     // Moves on with every join and disconnect asked for: an older join is superseded.
     state::Generation _joins;
-    detail::CommandTurns _turns;
-    QTimer _levelTimer;
-    // Started when the connection drops: a call that has not come back by then is over.
-    QTimer _reconnectBound;
-    bool _polling = false;
     std::optional<QString> _userId;
-    // The backend was told of a join and not yet of its leave.
-    bool _announced = false;
-    bool _lostNoticePending = false;
 
 public:
     // How long a quit waits for the backend to hear of the leave.
     static constexpr std::chrono::milliseconds kLeaveOnExitWait{1500};
-    // How long a call whose engine gave its session up may try to rejoin. A server that
-    // refuses connections is given up in 20-24 s. A path that went down for 40 s must come
-    // back: the engine gives up 6-15 s into it, and once it is back may wait half a minute
-    // more on its own connection's retry before it rejoins. Longer than that, and someone
-    // sits in a call nobody hears for minutes.
-    static constexpr std::chrono::seconds kReconnectBound{75};
 };
 
 inline const state::Provider<VoiceSessionNotifier> voiceSessionProvider{
