@@ -71,7 +71,8 @@ protected:
 
     // Lays out what the rows show for the viewport's width before their heights are asked.
     virtual void layOutRows(int /*width*/) { }
-    // For rows that differ in height.
+    // For rows that differ in height: asked of every row once per new set of rows or width
+    // (never on a scroll step), so it must cost no more than reading a number.
     virtual int rowHeight(int) const { return 0; }
     // Paints what lies under the rows (a fill, the note of an empty list).
     virtual void paintUnder(QPainter&, const QRect& /*exposed*/) { }
