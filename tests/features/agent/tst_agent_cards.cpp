@@ -9,6 +9,7 @@
 #include "features/agent/presentation/agent_card_shell.h"
 #include "features/github/github_test_support.h"
 #include "features/github/presentation/card_parts.h"
+#include "shared/widgets/chip.h"
 #include "features/github/presentation/diff_lines.h"
 #include "shared/widgets/widget_test_support.h"
 
@@ -430,11 +431,11 @@ private Q_SLOTS:
         QCOMPARE(card->findChild<PatchLinesView*>() != nullptr, preview);
         QCOMPARE(card->findChild<QWidget*>("stagingNote") != nullptr, stagingNote);
         QCOMPARE(labels(card), buttons);
-        auto* chip = card->findChild<Chip*>("statusChip");
+        auto* chip = card->findChild<ostrim::detail::Chip*>("statusChip");
         QCOMPARE(chip->text(), status);
         const QMap<QString, ostrim::detail::ColorSlot> named{{"success", &HalvoColors::success}, {"danger", &HalvoColors::danger},
                                                      {"accent", &HalvoColors::accent}, {"warning", &HalvoColors::warning}};
-        QCOMPARE(chip->colorSlot(), named.value(chipColor));
+        QCOMPARE(chip->look().color.slot, named.value(chipColor));
         QCOMPARE(card->findChild<AgentCardShell*>()->accent(), named.value(chipColor));
         QCOMPARE(texts<ostrim::detail::LineText>(card, "deletions"), QStringList{QStringLiteral("\u22122")});
         const QStringList paragraphs = [card] {
@@ -543,7 +544,7 @@ private Q_SLOTS:
         const QJsonObject m = QJsonDocument::fromJson(json).object();
         auto* card = _f->show(new AgentCard(_f->c, messageWith("m1", m)));
         QCOMPARE(texts<ostrim::detail::LineText>(card, "prTitle"), QStringList{title});
-        QCOMPARE(card->findChild<Chip*>("draftChip") != nullptr, draft);
+        QCOMPARE(card->findChild<ostrim::detail::Chip*>("draftChip") != nullptr, draft);
         QCOMPARE(card->findChild<AgentCardShell*>()->accent(), &HalvoColors::success);
         QTest::mouseClick(card->findChild<LinkText*>("prLink"), Qt::LeftButton);
         QCOMPARE(_f->launcher->opened.size(), opens ? 1 : 0);

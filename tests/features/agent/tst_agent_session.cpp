@@ -10,6 +10,7 @@
 #include "features/agent/presentation/agent_card_shell.h"
 #include "features/github/github_test_support.h"
 #include "features/github/presentation/card_parts.h"
+#include "shared/widgets/chip.h"
 #include "tools/devbackend/dev_agent.h"
 #include "tools/devbackend/dev_store.h"
 
@@ -141,7 +142,7 @@ private Q_SLOTS:
         auto* pr = f.show(new AgentCard(f.c, feed.ofKind("agent_pr").first()));
         QVERIFY(pr->isSupported());
         QCOMPARE(pr->findChild<ostrim::detail::LineText*>("prTitle")->text(), QStringLiteral("PR #120: Add a retry policy"));
-        QVERIFY(!pr->findChild<Chip*>("draftChip"));
+        QVERIFY(!pr->findChild<ostrim::detail::Chip*>("draftChip"));
         QTest::mouseClick(pr->findChild<LinkText*>("prLink"), Qt::LeftButton);
         QCOMPARE(f.launcher->opened, QList<QUrl>{QUrl("https://github.com/ostrim/desktop/pull/120")});
         QTRY_COMPARE(AgentStatusData::tryParse(*feed.byId[feed.ofKind("agent_status").first().id].metadata)->state,

@@ -107,10 +107,10 @@ struct RoomFixture : ViewFixture {
     QString detailPath(const QString& userId) const { return rosterPath() + QStringLiteral("/players/") + userId; }
 };
 
-QStringList texts(const QList<Pill*>& pills)
+QStringList texts(const QList<ostrim::detail::Chip*>& pills)
 {
     QStringList out;
-    for (Pill* p : pills) {
+    for (ostrim::detail::Chip* p : pills) {
         out << p->text();
     }
     return out;
@@ -369,7 +369,7 @@ private Q_SLOTS:
                  QStringLiteral("%1 of 2 members linked").arg(meLinked ? 2 : 1));
         QCOMPARE(header->secondLine() != nullptr, !meLinked || !steamKey || !faceitKey);
         QCOMPARE(header->findChild<QAbstractButton*>("linkSteamButton") != nullptr, !meLinked);
-        QCOMPARE(texts(header->findChildren<Pill*>()), pills);
+        QCOMPARE(texts(header->findChildren<ostrim::detail::Chip*>()), pills);
     }
 
     // The header's buttons open the two dialogs.
@@ -418,7 +418,7 @@ private Q_SLOTS:
         QCOMPARE(faceit->eloColumn()->value(), QStringLiteral("—"));
         QCOMPARE(faceit->eloColumn()->caption(), QStringLiteral("FACEIT ELO"));
         QCOMPARE(row->findChild<PremierBadge*>()->value(), QStringLiteral("15,034"));
-        QCOMPARE(row->findChild<LeetifyRatingChip*>()->value(), QStringLiteral("—"));
+        QCOMPARE(row->findChild<LeetifyRatingBadge*>()->value(), QStringLiteral("—"));
         QStringList headlines;
         for (StatValue* v : row->findChildren<StatValue*>()) {
             if (v->caption() == u"K/D" || v->caption() == u"HS" || v->caption() == u"WIN") {
@@ -521,7 +521,8 @@ private Q_SLOTS:
         QCOMPARE(strip->findChild<FaceitLevelBadge*>()->eloColumn()->value(), QStringLiteral("1200"));
         QCOMPARE(strip->findChild<FaceitLevelBadge*>()->eloColumn()->caption(), QStringLiteral("FACEIT ELO"));
         QCOMPARE(strip->findChild<StatValue*>("wingman")->value(), QStringLiteral("11"));
-        QCOMPARE(texts(strip->findChild<QWidget*>("competitiveRanks")->findChildren<Pill*>()), QStringList{"NUKE 12"});
+        QCOMPARE(texts(strip->findChild<QWidget*>("competitiveRanks")->findChildren<ostrim::detail::Chip*>()),
+                 QStringList{"NUKE 12"});
         QMap<QString, StatTile*> tiles;
         for (StatTile* t : content->section("Overview")->findChildren<StatTile*>()) {
             tiles.insert(t->label(), t);
@@ -559,7 +560,7 @@ private Q_SLOTS:
             {"kd":0.8,"result":"win","score":"13 / 4","game_mode":"5v5"},{"result":"loss"},{"kd":1.3}]}})"));
         Section* fromFaceit = f.show(makeRecentMatches(f.c, faceit.player.sources, faceit.leetify, faceit.faceit));
         QCOMPARE(fromFaceit->title(), QStringLiteral("Recent matches · FACEIT"));
-        QCOMPARE(texts(fromFaceit->findChildren<Pill*>("sectionPill")), QStringList{"3 MATCHES"});
+        QCOMPARE(texts(fromFaceit->findChildren<ostrim::detail::Chip*>("sectionPill")), QStringList{"3 MATCHES"});
         QCOMPARE(fromFaceit->findChild<ostrim::detail::LineText*>("trendCaption")->text(), QStringLiteral("K/D over the last 2"));
         auto* line = fromFaceit->findChild<Sparkline*>();
         QCOMPARE(line->values(), (QList<double>{1.3, 0.8}));
@@ -570,8 +571,8 @@ private Q_SLOTS:
         QCOMPARE(rows[0]->resultTint(), Tint::of(&HalvoColors::success));
         QCOMPARE(rows[1]->scoreText(), QStringLiteral("—"));
         QVERIFY(!rows[0]->openButton());
-        QCOMPARE(texts(rows[0]->findChildren<Pill*>()), QStringList{"5V5"});
-        QVERIFY(rows[1]->findChildren<Pill*>().isEmpty());
+        QCOMPARE(texts(rows[0]->findChildren<ostrim::detail::Chip*>()), QStringList{"5V5"});
+        QVERIFY(rows[1]->findChildren<ostrim::detail::Chip*>().isEmpty());
         // The times line up, whether a row has a mode or not.
         QSet<int> times;
         for (FaceitMatchRow* row : rows) {
@@ -595,7 +596,7 @@ private Q_SLOTS:
 
         const GameRoomPlayerDetail one = detailFrom(parse(R"({"faceit":{"matches":[{"kd":1.0}]}})"));
         Section* single = f.show(makeRecentMatches(f.c, one.player.sources, one.leetify, one.faceit));
-        QCOMPARE(texts(single->findChildren<Pill*>("sectionPill")), QStringList{"1 MATCHES"});
+        QCOMPARE(texts(single->findChildren<ostrim::detail::Chip*>("sectionPill")), QStringList{"1 MATCHES"});
         QVERIFY(!single->findChild<Sparkline*>());
     }
 

@@ -45,13 +45,7 @@ private Q_SLOTS:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
 
-        // The pills declare no meta-object of their own, so they are told apart by their type.
-        QList<QWidget*> pills;
-        for (QWidget* child : card->findChildren<QWidget*>()) {
-            if (dynamic_cast<detail::ProfilePill*>(child)) {
-                pills << child;
-            }
-        }
+        QList<detail::Chip*> pills = card->findChildren<detail::Chip*>(QStringLiteral("profilePill"));
         QCOMPARE(pills.size(), 2);
         const auto top = [card](const QWidget* x) { return x->mapTo(card, QPoint(0, 0)).y(); };
         std::sort(pills.begin(), pills.end(), [&](const QWidget* a, const QWidget* b) { return top(a) < top(b); });

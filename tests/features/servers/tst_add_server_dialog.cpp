@@ -68,8 +68,8 @@ private Q_SLOTS:
         DialogFixture f;
         f.open();
         QTRY_VERIFY(f.choice() && f.choice()->isVisible());
-        detail::TemplateChip* chip = nullptr;
-        for (detail::TemplateChip* c : f.choice()->chips()) {
+        detail::TemplateCard* chip = nullptr;
+        for (detail::TemplateCard* c : f.choice()->chips()) {
             if (c->key() == key) {
                 chip = c;
             }

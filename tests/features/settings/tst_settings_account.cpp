@@ -349,7 +349,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->displayNameField()));
 
         // The banner's chip stays white on its dark fill when the theme changes under it.
-        auto* chip = screen->findChild<QLabel*>(QStringLiteral("bannerChip"));
+        auto* chip = screen->findChild<QWidget*>(QStringLiteral("bannerChip"));
         for (bool light : {true, false}) {
             AppTheme::attach(&a.window, light ? HalvoColors::light() : HalvoColors::dark());
             QTest::qWait(20); // the restyle reaches the chip before the picture of it

@@ -7,6 +7,7 @@
 #include "features/agent/presentation/agent_card_shell.h"
 #include "features/agent/presentation/agent_card_views.h"
 #include "features/github/presentation/card_parts.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/pressable.h"
 
 namespace ostrim::detail {
@@ -132,7 +133,8 @@ QWidget* buildPrCard(const AgentPrData& data, const AgentCardEnv& env)
     text->setObjectName(QStringLiteral("prTitle"));
     QList<QWidget*> header{new GlyphView(QStringLiteral("merge"), 16, &HalvoColors::success, QSize(18, 18)), text};
     if (data.draft) {
-        auto* chip = new Chip(QStringLiteral("draft"), &HalvoColors::textMuted, 0.15, AppTypography::font(TextStyle::labelSmall));
+        auto* chip = new Chip(QStringLiteral("draft"),
+                              ChipLook::tinted(&HalvoColors::textMuted, 0.15, AppTypography::font(TextStyle::labelSmall)));
         chip->setObjectName(QStringLiteral("draftChip"));
         header << chip;
     }

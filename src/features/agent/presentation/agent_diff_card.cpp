@@ -5,6 +5,7 @@
 #include "features/agent/presentation/agent_card_shell.h"
 #include "features/agent/presentation/agent_card_views.h"
 #include "features/github/presentation/card_parts.h"
+#include "shared/widgets/chip.h"
 #include "features/github/presentation/diff_lines.h"
 
 namespace ostrim::detail {
@@ -40,7 +41,7 @@ QWidget* buildDiffCard(const AgentDiffData& data, const AgentCardEnv& env)
     if (data.revision >= 2) {
         header << new detail::LineText(QStringLiteral("rev %1").arg(data.revision), small, &HalvoColors::textMuted);
     }
-    auto* chip = new Chip(data.status, color, 0.14, AppTypography::font(TextStyle::labelSmall));
+    auto* chip = new Chip(data.status, ChipLook::tinted(color, 0.14, AppTypography::font(TextStyle::labelSmall)));
     chip->setObjectName(QStringLiteral("statusChip"));
     header << chip;
     QList<QWidget*> rows{hbox(header, 8, false)};

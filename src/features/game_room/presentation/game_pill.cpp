@@ -1,53 +1,25 @@
 #include "features/game_room/presentation/game_pill.h"
 
-#include <QPainter>
-
 #include "features/game_room/presentation/game_layout.h"
-#include "shared/widgets/theme_change.h"
 
 namespace ostrim {
 
-namespace {
-constexpr qreal kPillFill = 0.14;
-const QFont& pillFont()
+detail::Chip* makePill(const QString& label, std::optional<Tint> color)
 {
-    static const QFont f = [] {
+    static const detail::ChipLook look = [] {
         QFont font = game::font(10, 700);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-        return font;
+        detail::ChipLook l = detail::ChipLook::tinted(Tint::of(&HalvoColors::textSecondary), 0.14, font);
+        l.radius = -1;
+        l.padX = 8;
+        l.height = 18;
+        return l;
     }();
-    return f;
-}
-} // namespace
-
-Pill::Pill(const QString& label, std::optional<Tint> color, QWidget* parent)
-    : QWidget(parent), _text(label.toUpper()), _tint(color.value_or(Tint::of(&HalvoColors::textSecondary)))
-{
-    detail::repaintOnThemeChange(this);
-    setAccessibleName(_text);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize Pill::sizeHint() const
-{
-    const QFontMetricsF fm(pillFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(_text))) + 16, 18);
-}
-
-void Pill::paintEvent(QPaintEvent*)
-{
-    const QColor color = _tint.resolve(HalvoColorsContext::colors(this));
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QColor fill = color;
-    fill.setAlphaF(color.alphaF() * kPillFill);
-    p.setBrush(fill);
-    const QRectF r = QRectF(rect());
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(color);
-    p.setFont(pillFont());
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, _text);
+    detail::ChipLook tinted = look;
+    if (color) {
+        tinted.color = *color;
+    }
+    return new detail::Chip(label.toUpper(), tinted);
 }
 
 } // namespace ostrim

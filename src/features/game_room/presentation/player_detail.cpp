@@ -262,7 +262,7 @@ QWidget* hero(state::Container& container, const GameRoomPlayer& player, const s
     QList<QWidget*> names{name, new detail::LineText(QStringLiteral("@") + player.username, game::font(12, 400),
                                              Tint::of(&HalvoColors::textMuted))};
     if (presence) {
-        auto* pill = new Pill(*presence, presenceTint);
+        auto* pill = makePill(*presence, presenceTint);
         pill->setObjectName(QStringLiteral("presencePill"));
         names << game::leftAligned(pill);
     }
@@ -319,7 +319,7 @@ QWidget* rankStrip(const GameRoomPlayerDetail& d)
         rating = d.leetify->leetifyRating;
     }
     QList<QWidget*> items{new PremierBadge(premier, true), new FaceitLevelBadge(level, elo, via, true),
-                          new LeetifyRatingChip(rating, true)};
+                          new LeetifyRatingBadge(rating, true)};
     if (d.leetify && d.leetify->wingman) {
         auto* wingman = new StatValue({{QString::number(*d.leetify->wingman), game::font(22, 800), Tint::of(&HalvoColors::textPrimary)}},
                                       QStringLiteral("WINGMAN"));
@@ -331,7 +331,7 @@ QWidget* rankStrip(const GameRoomPlayerDetail& d)
     if (d.leetify) {
         for (const CompetitiveRank& rank : d.leetify->competitive) {
             if (rank.rank) {
-                pills << new Pill(game::prettyMap(rank.mapName) + QLatin1Char(' ') + QString::number(*rank.rank));
+                pills << makePill(game::prettyMap(rank.mapName) + QLatin1Char(' ') + QString::number(*rank.rank));
             }
         }
     }
@@ -478,7 +478,8 @@ QWidget* steamLifetime(const GameRoomPlayerDetail& d)
 
 // ---- Section ----
 
-Section::Section(const QString& title, QWidget* child, std::optional<QString> reason, Pill* trailing, QWidget* parent)
+Section::Section(const QString& title, QWidget* child, std::optional<QString> reason, detail::Chip* trailing,
+                 QWidget* parent)
     : QWidget(parent), _title(title), _reason(std::move(reason)), _child(child)
 {
     setObjectName(QStringLiteral("detailSection"));

@@ -11,15 +11,17 @@
 
 namespace ostrim {
 
-class Pill;
+namespace detail {
+class Chip;
+}
 
 // A block of the player detail: its title in upper case (with an optional pill at the end
 // of the title line) over either the reason it is empty or its content.
 class Section : public QWidget {
     Q_OBJECT
 public:
-    Section(const QString& title, QWidget* child, std::optional<QString> reason = std::nullopt, Pill* trailing = nullptr,
-            QWidget* parent = nullptr);
+    Section(const QString& title, QWidget* child, std::optional<QString> reason = std::nullopt,
+            detail::Chip* trailing = nullptr, QWidget* parent = nullptr);
 
     QString title() const { return _title; }
     const std::optional<QString>& reason() const { return _reason; }

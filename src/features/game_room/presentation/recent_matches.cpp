@@ -110,10 +110,7 @@ detail::LineText* when(const std::optional<QDateTime>& date, const QDateTime& no
 }
 
 // A pill at its own width at the start of a place the rows line up (empty without a text).
-QWidget* pillPlace(const std::optional<QString>& text)
-{
-    return text ? game::leftAligned(new Pill(*text)) : new QWidget;
-}
+QWidget* pillPlace(const std::optional<QString>& text) { return text ? game::leftAligned(makePill(*text)) : new QWidget; }
 
 // The frame both rows share: the result stripe, then a line of items that wraps.
 void buildFrame(QWidget* row, const QList<QWidget*>& items, QWidget* trailing)
@@ -293,7 +290,7 @@ Section* makeRecentMatches(state::Container& container, const PlayerSources& sou
     }
     game::alignColumns(columns);
     return new Section(fromFaceit ? QStringLiteral("Recent matches · FACEIT") : QStringLiteral("Recent matches · Leetify"),
-                       content, std::nullopt, new Pill(QString::number(count) + QStringLiteral(" matches")));
+                       content, std::nullopt, makePill(QString::number(count) + QStringLiteral(" matches")));
 }
 
 } // namespace ostrim

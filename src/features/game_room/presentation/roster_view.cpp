@@ -100,7 +100,7 @@ PlayerRow::PlayerRow(const GameRoomPlayer& player, bool selected, bool playing, 
     _numbers = {new PremierBadge(player.premier, false),
                 badge ? new FaceitLevelBadge(badge->level, badge->elo, badge->via, false)
                       : new FaceitLevelBadge(std::nullopt, std::nullopt, QStringLiteral("faceit"), false),
-                new LeetifyRatingChip(player.leetifyRating, false),
+                new LeetifyRatingBadge(player.leetifyRating, false),
                 makeHeadline(QStringLiteral("K/D"), game::fmt(player.headline.kd, 2)),
                 makeHeadline(QStringLiteral("HS"), game::fmt(player.headline.hsPct, 0, QStringLiteral("%"))),
                 makeHeadline(QStringLiteral("WIN"), game::fmt(player.headline.winratePct, 0, QStringLiteral("%")))};
@@ -116,9 +116,9 @@ void PlayerRow::placePill()
     delete _pill;
     _pill = nullptr;
     if (_playing || _player.inCs2()) {
-        _pill = new Pill(QStringLiteral("In CS2"), Tint::of(&HalvoColors::statusOnline));
+        _pill = makePill(QStringLiteral("In CS2"), Tint::of(&HalvoColors::statusOnline));
     } else if (_player.status == u"in_game") {
-        _pill = new Pill(_player.game.value_or(QStringLiteral("In game")), Tint::of(&HalvoColors::accent));
+        _pill = makePill(_player.game.value_or(QStringLiteral("In game")), Tint::of(&HalvoColors::accent));
     }
     if (_pill) {
         _pill->setObjectName(QStringLiteral("statusPill"));
@@ -214,10 +214,11 @@ GameRoomHeader::GameRoomHeader(state::Container& container, const GameRoomRoster
         second->addWidget(link);
     }
     if (!roster.sourcesAvailable.steam) {
-        second->addWidget(new Pill(QStringLiteral("No Steam API key on this server"), Tint::of(&HalvoColors::warning)));
+        second->addWidget(makePill(QStringLiteral("No Steam API key on this server"), Tint::of(&HalvoColors::warning)));
     }
     if (!roster.sourcesAvailable.faceit) {
-        second->addWidget(new Pill(QStringLiteral("FACEIT not configured on this server"), Tint::of(&HalvoColors::textMuted)));
+        second->addWidget(
+            makePill(QStringLiteral("FACEIT not configured on this server"), Tint::of(&HalvoColors::textMuted)));
     }
     layout->addWidget(_secondLine);
 }

@@ -16,7 +16,9 @@ class QVBoxLayout;
 
 namespace ostrim {
 
-class Pill;
+namespace detail {
+class Chip;
+}
 class StatValue;
 class UserAvatar;
 
@@ -41,7 +43,7 @@ public:
     // Whether the activity map says the player is in Counter-Strike 2 now.
     void setPlaying(bool playing);
     // The pill after the name ("IN CS2", the game), nullptr when none shows.
-    Pill* pill() const { return _pill; }
+    detail::Chip* pill() const { return _pill; }
     UserAvatar* avatar() const { return _avatar; }
     // The ranks and headline numbers, in their order on the line.
     const QList<QWidget*>& numberItems() const { return _numbers; }
@@ -58,7 +60,7 @@ private:
     detail::Tween* _selection;
     UserAvatar* _avatar;
     QWidget* _nameLine;
-    Pill* _pill = nullptr;
+    detail::Chip* _pill = nullptr;
     QList<QWidget*> _numbers;
 };
 

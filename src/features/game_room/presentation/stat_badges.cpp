@@ -121,11 +121,11 @@ PremierBadge::PremierBadge(std::optional<qint64> rating, bool large, QWidget* pa
     setObjectName(QStringLiteral("premierBadge"));
 }
 
-LeetifyRatingChip::LeetifyRatingChip(std::optional<double> rating, bool large, QWidget* parent)
+LeetifyRatingBadge::LeetifyRatingBadge(std::optional<double> rating, bool large, QWidget* parent)
     : StatValue({{game::signedFixed(rating), game::font(large ? 22 : 13, 800), game::leetifyRatingTint(rating)}},
                 QStringLiteral("LEETIFY"), large ? 10 : 9, parent)
 {
-    setObjectName(QStringLiteral("leetifyRatingChip"));
+    setObjectName(QStringLiteral("leetifyRatingBadge"));
 }
 
 class FaceitLevelBadge::Box : public QWidget {

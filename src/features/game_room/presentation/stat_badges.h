@@ -53,10 +53,10 @@ public:
 };
 
 // The Leetify rating as it comes, signed, green from 0 and red below; or a muted "—".
-class LeetifyRatingChip : public StatValue {
+class LeetifyRatingBadge : public StatValue {
     Q_OBJECT
 public:
-    LeetifyRatingChip(std::optional<double> rating, bool large, QWidget* parent = nullptr);
+    LeetifyRatingBadge(std::optional<double> rating, bool large, QWidget* parent = nullptr);
 };
 
 // The FACEIT level in a box of its colour, beside the Elo over its caption.

@@ -70,35 +70,6 @@ void CardParagraph::showEvent(QShowEvent* event)
     QLabel::showEvent(event);
 }
 
-// ---- Chip ----
-
-Chip::Chip(const QString& text, ColorSlot color, qreal fillOpacity, const QFont& font, QWidget* parent)
-    : QWidget(parent), _text(text), _color(color), _fillOpacity(fillOpacity), _font(font)
-{
-    detail::repaintOnThemeChange(this);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(text);
-}
-
-QSize Chip::sizeHint() const
-{
-    const QFontMetricsF fm(_font);
-    return QSize(int(std::ceil(fm.horizontalAdvance(_text))) + 12, int(std::ceil(fm.height())) + 4);
-}
-
-void Chip::paintEvent(QPaintEvent*)
-{
-    const QColor color = HalvoColorsContext::colors(this).*_color;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(detail::withAlphaScaled(color, _fillOpacity));
-    p.drawRoundedRect(QRectF(rect()), 4, 4);
-    p.setFont(_font);
-    p.setPen(color);
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, _text);
-}
-
 // ---- LinkText ----
 
 namespace {

@@ -47,25 +47,6 @@ private:
     bool _applying = false;
 };
 
-// A short text on a rounded fill of its own colour (status and draft chips).
-class Chip : public QWidget {
-    Q_OBJECT
-public:
-    Chip(const QString& text, ColorSlot color, qreal fillOpacity, const QFont& font, QWidget* parent = nullptr);
-    QString text() const { return _text; }
-    ColorSlot colorSlot() const { return _color; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString _text;
-    ColorSlot _color;
-    qreal _fillOpacity;
-    QFont _font;
-};
-
 // Bold accent text that runs an action when clicked, or on Space or Return while it has the
 // focus (card links); announced as a link by its text.
 class LinkText : public detail::Pressable {

@@ -108,7 +108,7 @@ QWidget* UserProfileCardContent::buildBody()
     name->setFontAdjustment(16, 600);
     nameRow->addWidget(name, 1);
     if (_fields.bot) {
-        nameRow->addWidget(new BotTag(body), 0, Qt::AlignVCenter);
+        nameRow->addWidget(newBotTag(body), 0, Qt::AlignVCenter);
     }
     column->addLayout(nameRow);
     if (_fields.username) {
@@ -153,12 +153,12 @@ void UserProfileCardContent::addLoaded(QVBoxLayout* column)
         auto* pills = new QWidget(body);
         FlowLayout* flow = wrappingRow(pills, 6);
         if (_fields.roleName) {
-            flow->addWidget(new ProfilePill(*_fields.roleName, &HalvoColors::accentSoft, &HalvoColors::accent,
-                                            _fields.roleColor, true, pills));
+            flow->addWidget(newProfilePill(*_fields.roleName, &HalvoColors::accentSoft, &HalvoColors::accent,
+                                           _fields.roleColor, true, pills));
         }
         if (_fields.createdAt) {
-            flow->addWidget(new ProfilePill(memberSinceText(*_fields.createdAt), &HalvoColors::surfaceRaised,
-                                            &HalvoColors::textSecondary, std::nullopt, false, pills));
+            flow->addWidget(newProfilePill(memberSinceText(*_fields.createdAt), &HalvoColors::surfaceRaised,
+                                           &HalvoColors::textSecondary, std::nullopt, false, pills));
         }
         column->addWidget(pills);
     }

@@ -1,90 +1,39 @@
 #include "features/people/presentation/profile_tags.h"
 
-#include <cmath>
-#include <utility>
-
 #include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QRectF>
 
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
-#include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
 
-namespace {
-
-constexpr int kPadding = 8;
-constexpr int kDot = 6;
-constexpr int kDotGap = 5;
-
-QFont pillFont()
+Chip* newProfilePill(const QString& label, ColorSlot background, ColorSlot foreground, std::optional<QColor> dot,
+                     bool hasDot, QWidget* parent)
 {
-    QFont f = AppTypography::font(TextStyle::labelSmall);
-    f.setPixelSize(11);
-    f.setWeight(QFont::DemiBold);
-    return f;
-}
-
-QString botText() { return QStringLiteral("BOT"); }
-
-} // namespace
-
-ProfilePill::ProfilePill(QString label, ColorSlot background, ColorSlot foreground, std::optional<QColor> dot,
-                         bool hasDot, QWidget* parent)
-    : QWidget(parent), _label(std::move(label)), _background(background), _foreground(foreground), _dot(dot),
-      _hasDot(hasDot)
-{
-    repaintOnThemeChange(this);
-    setFixedSize(sizeHint());
-}
-
-QSize ProfilePill::sizeHint() const
-{
-    const int text = int(std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(_label)));
-    return QSize(kPadding + (_hasDot ? kDot + kDotGap : 0) + text + kPadding, 20);
-}
-
-void ProfilePill::paintEvent(QPaintEvent*)
-{
-    const HalvoColors& c = HalvoColorsContext::colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.*_background);
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
-    qreal x = kPadding;
-    if (_hasDot) {
-        p.setBrush(_dot.value_or(c.accent));
-        p.drawEllipse(QRectF(x, 7, kDot, kDot));
-        x += kDot + kDotGap;
+    QFont font = AppTypography::font(TextStyle::labelSmall);
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    ChipLook look = ChipLook::filled(Tint::of(foreground), Tint::of(background), font);
+    look.radius = 10;
+    look.padX = 8;
+    look.height = 20;
+    if (hasDot) {
+        look.dot = dot ? Tint::rgb(dot->rgba()) : Tint::of(&HalvoColors::accent);
     }
-    p.setFont(pillFont());
-    p.setPen(c.*_foreground);
-    p.drawText(QRectF(x, 0, width() - x - kPadding, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+    auto* pill = new Chip(label, look, parent);
+    pill->setObjectName(QStringLiteral("profilePill"));
+    return pill;
 }
 
-BotTag::BotTag(QWidget* parent) : QWidget(parent)
+Chip* newBotTag(QWidget* parent)
 {
-    repaintOnThemeChange(this);
-    const QFontMetricsF fm(AppTypography::font(TextStyle::labelSmall));
-    setFixedSize(int(std::ceil(fm.horizontalAdvance(botText()))) + 8, int(std::ceil(fm.height())) + 2);
-    setAccessibleName(botText());
-}
-
-void BotTag::paintEvent(QPaintEvent*)
-{
-    const HalvoColors& c = HalvoColorsContext::colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.accentSoft);
-    p.drawRoundedRect(QRectF(rect()), 4, 4);
-    p.setFont(AppTypography::font(TextStyle::labelSmall));
-    p.setPen(c.accent);
-    p.drawText(rect(), Qt::AlignCenter, botText());
+    ChipLook look = ChipLook::filled(Tint::of(&HalvoColors::accent), Tint::of(&HalvoColors::accentSoft),
+                                     AppTypography::font(TextStyle::labelSmall));
+    look.padX = 4;
+    look.padY = 1;
+    auto* tag = new Chip(QStringLiteral("BOT"), look, parent);
+    tag->setObjectName(QStringLiteral("botTag"));
+    return tag;
 }
 
 } // namespace ostrim::detail

@@ -166,8 +166,8 @@ AddServerChoiceContent::AddServerChoiceContent(state::Container& container, std:
 
     QList<QWidget*> chips;
     for (const TemplateSpec& t : kTemplates) {
-        auto* chip = new TemplateChip(QString::fromLatin1(t.key), QString::fromLatin1(t.label),
-                                      QString::fromLatin1(t.glyph), QString::fromLatin1(t.description), this);
+        auto* chip = new TemplateCard(QString::fromLatin1(t.key), QString::fromLatin1(t.label), QString::fromLatin1(t.glyph),
+                                      QString::fromLatin1(t.description), this);
         connect(chip, &QAbstractButton::clicked, this, [this, key = chip->key()] { tapTemplate(key); });
         _chips << chip;
         chips << chip;
@@ -221,7 +221,7 @@ void AddServerChoiceContent::chooseRepo(const std::optional<QString>& fullName)
 
 void AddServerChoiceContent::refresh()
 {
-    for (TemplateChip* chip : _chips) {
+    for (TemplateCard* chip : _chips) {
         chip->setSelected(_template == chip->key());
     }
     const bool developer = _template == QLatin1String("dev");

@@ -23,7 +23,7 @@ class ActionCard;
 class GlyphButton;
 class KitButton;
 class LabelledField;
-class TemplateChip;
+class TemplateCard;
 class TextLabel;
 class SelectField;
 
@@ -42,7 +42,7 @@ public:
     QList<QJsonObject> repos() const { return _repos; }
 
     ActionCard* joinCard() const { return _joinCard; }
-    QList<TemplateChip*> chips() const { return _chips; }
+    QList<TemplateCard*> chips() const { return _chips; }
     LabelledField* nameField() const { return _name; }
     KitButton* createButton() const { return _createButton; }
     KitButton* cancelButton() const { return _cancelButton; }
@@ -70,7 +70,7 @@ private:
     bool _githubConnected = false;
 
     ActionCard* _joinCard;
-    QList<TemplateChip*> _chips;
+    QList<TemplateCard*> _chips;
     QWidget* _repoSection;
     ProgressSpinner* _repoSpinner;
     QPointer<QWidget> _repoSelect;

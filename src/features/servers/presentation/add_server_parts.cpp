@@ -129,7 +129,7 @@ void ActionCard::paintEvent(QPaintEvent*)
                  QStringLiteral("chevron_right"), c.textMuted);
 }
 
-TemplateChip::TemplateChip(const QString& key, const QString& label, const QString& glyph, const QString& description,
+TemplateCard::TemplateCard(const QString& key, const QString& label, const QString& glyph, const QString& description,
                            QWidget* parent)
     : Pressable(QAccessible::RadioButton, parent), _key(key), _label(label), _glyph(glyph), _description(description),
       _selection(new Tween(this, 0, kChangeMs))
@@ -140,7 +140,7 @@ TemplateChip::TemplateChip(const QString& key, const QString& label, const QStri
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void TemplateChip::setSelected(bool selected)
+void TemplateCard::setSelected(bool selected)
 {
     _selected = selected;
     setChecked(selected);
@@ -148,9 +148,9 @@ void TemplateChip::setSelected(bool selected)
     update();
 }
 
-QFont TemplateChip::descriptionFont() { return weighted(TextStyle::bodySmall, 400, 10); }
+QFont TemplateCard::descriptionFont() { return weighted(TextStyle::bodySmall, 400, 10); }
 
-bool TemplateChip::event(QEvent* event)
+bool TemplateCard::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         bool cut = false;
@@ -160,14 +160,14 @@ bool TemplateChip::event(QEvent* event)
     return Pressable::event(event);
 }
 
-QSize TemplateChip::sizeHint() const
+QSize TemplateCard::sizeHint() const
 {
     const int label = AppTypography::lineHeight(TextStyle::bodySmall);
     const int description = 2 * QFontMetrics(descriptionFont()).lineSpacing();
     return QSize(kWidth, kChipInset + kChipGlyph + 6 + label + 2 + description + kChipInset);
 }
 
-void TemplateChip::paintEvent(QPaintEvent*)
+void TemplateCard::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     const qreal t = _selection->value();

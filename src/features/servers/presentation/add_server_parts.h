@@ -31,12 +31,12 @@ private:
 };
 
 // One template choice: a glyph, a label and a two-line description in a 130 px card.
-class TemplateChip : public Pressable {
+class TemplateCard : public Pressable {
     Q_OBJECT
 public:
     static constexpr int kWidth = 130;
 
-    TemplateChip(const QString& key, const QString& label, const QString& glyph, const QString& description,
+    TemplateCard(const QString& key, const QString& label, const QString& glyph, const QString& description,
                  QWidget* parent = nullptr);
     QString key() const { return _key; }
     QString label() const { return _label; }

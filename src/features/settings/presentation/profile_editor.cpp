@@ -17,6 +17,7 @@
 
 #include "core/logging/log_categories.h"
 #include "core/platform/image_loader.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/icons.h"
 #include "core/theme/tokens.h"
 #include "core/router/dialog_host.h"
@@ -24,6 +25,7 @@
 #include "features/settings/account_notifier.h"
 #include "shared/widgets/app_dialog.h"
 #include "shared/widgets/app_dialog_action.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/cover_picture.h"
 #include "shared/widgets/kit_parts.h"
 #include "shared/widgets/focus_ring.h"
@@ -84,28 +86,6 @@ protected:
 
 private:
     const QImage* _image;
-};
-
-// A chip of white text on 45 % black.
-class DarkChip : public QWidget {
-public:
-    explicit DarkChip(QLabel* label)
-    {
-        auto* l = new QHBoxLayout(this);
-        l->setContentsMargins(10, 6, 10, 6);
-        l->addWidget(label);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 115));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
 };
 
 // The camera badge at the avatar's lower right.
@@ -229,13 +209,18 @@ EditProfileScreen::EditProfileScreen(state::Container& container, ImagePicker pi
         }
     });
     auto* bannerLayout = new QHBoxLayout(_banner);
-    // White on the dark chip in either theme: a plain label, as a themed one would take the
-    // theme's text colour again when the theme changes.
-    _bannerChip = new QLabel;
+    // White on 45 % black in either theme: the chip stands on the banner picture, not on the page.
+    QFont chipFont = AppTypography::font(TextStyle::bodySmall);
+    chipFont.setPixelSize(12);
+    detail::ChipLook chipLook =
+        detail::ChipLook::filled(Tint::rgb(qRgb(255, 255, 255)), Tint::rgb(qRgba(0, 0, 0, 115)), chipFont);
+    chipLook.radius = 8;
+    chipLook.padX = 10;
+    chipLook.padY = 6;
+    _bannerChip = new detail::Chip(QString(), chipLook);
     _bannerChip->setObjectName(QStringLiteral("bannerChip"));
-    _bannerChip->setTextFormat(Qt::PlainText);
-    _bannerChip->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
-    bannerLayout->addWidget(new DarkChip(_bannerChip), 0, Qt::AlignCenter);
+    _bannerChip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bannerLayout->addWidget(_bannerChip, 0, Qt::AlignCenter);
     column->addWidget(_banner);
     column->addSpacing(20);
 

@@ -13,6 +13,10 @@
 #include "shared/models/user.h"
 
 class QLabel;
+
+namespace ostrim::detail {
+class Chip;
+}
 class QLineEdit;
 class QMovie;
 class QPlainTextEdit;
@@ -78,7 +82,7 @@ private:
     QLineEdit* _statusText;
     QPlainTextEdit* _bio;
     QWidget* _banner;
-    QLabel* _bannerChip;
+    detail::Chip* _bannerChip;
     UserAvatar* _avatar;
     QWidget* _avatarBox;
     QWidget* _statusControl;

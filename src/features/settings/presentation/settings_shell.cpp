@@ -19,6 +19,7 @@
 #include "shared/widgets/settings_views.h"
 #include "features/settings/settings_catalogue.h"
 #include "shared/widgets/bare_scroll_area.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/focus_succession.h"
 #include "shared/widgets/kit_button.h"
@@ -125,31 +126,18 @@ private:
 };
 
 // The "esc" chip that closes the page.
-class EscChip : public detail::Pressable {
-public:
-    EscChip()
-    {
-        setObjectName(QStringLiteral("escChip"));
-        setToolTip(QStringLiteral("Close settings"));
-        setAccessibleName(QStringLiteral("Close settings"));
-        setFixedSize(32, 20);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const HalvoColors& c = HalvoColorsContext::colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.border, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        p.setPen(c.textSecondary);
-        p.setFont(AppTypography::font(TextStyle::labelSmall));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("esc"));
-        paintFocusMark(p, QRectF(rect()), 4);
-    }
-};
+detail::PressableChip* newEscChip()
+{
+    detail::ChipLook look;
+    look.outline = Tint::of(&HalvoColors::border);
+    look.font = AppTypography::font(TextStyle::labelSmall);
+    auto* chip = new detail::PressableChip(QStringLiteral("esc"), look);
+    chip->setObjectName(QStringLiteral("escChip"));
+    chip->setToolTip(QStringLiteral("Close settings"));
+    chip->setAccessibleName(QStringLiteral("Close settings"));
+    chip->setFixedSize(32, 20);
+    return chip;
+}
 
 // "Log out" as a line of danger-coloured text with its icon.
 class LogOutLine : public detail::Pressable {
@@ -231,7 +219,7 @@ SettingsShell::SettingsShell(state::Container& container, QWidget* parent) : QWi
     auto* title = new detail::TextLabel(QStringLiteral("Settings"), TextStyle::titleMedium);
     _navHeaderTitle = title;
     headerRow->addWidget(title, 1);
-    auto* esc = new EscChip;
+    auto* esc = newEscChip();
     connect(esc, &QAbstractButton::clicked, this, [this] { close(); });
     headerRow->addWidget(esc);
     _navColumn->addWidget(header);
