@@ -8,6 +8,7 @@
 #include "core/theme/halvo_colors.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
+#include "shared/widgets/skeleton.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/utils/shown_text.h"
 
@@ -23,16 +24,13 @@ void MessageListSkeleton::paintEvent(QPaintEvent*)
 {
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), c.background);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.surfaceHigh);
     int bottom = height() - 8;
     for (int i = 0; i < 10 && bottom > 0; ++i) {
         const int top = bottom - 52;
-        p.drawEllipse(QRectF(16, top + 8, 36, 36));
-        p.drawRoundedRect(QRectF(64, top + 10, 100, 12), 4, 4);
-        p.drawRoundedRect(QRectF(64, top + 28, std::max(0, width() - 64 - 16), 14), 4, 4);
+        paintSkeletonBone(p, QRectF(16, top + 8, 36, 36), BoneShape::disc, c.surfaceHigh);
+        paintSkeletonBone(p, QRectF(64, top + 10, 100, 12), BoneShape::bar, c.surfaceHigh);
+        paintSkeletonBone(p, QRectF(64, top + 28, std::max(0, width() - 64 - 16), 14), BoneShape::bar, c.surfaceHigh);
         bottom = top;
     }
 }

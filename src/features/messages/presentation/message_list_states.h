@@ -10,7 +10,9 @@ namespace ostrim::detail {
 
 class TextLabel;
 
-// Ten placeholder rows, laid out from the bottom, while the first page loads.
+// Ten placeholder rows of kit bones, laid out from the bottom, while the first page loads.
+// It paints them rather than holding widgets: the rows that do not fit are cut at the top
+// instead of squeezed.
 class MessageListSkeleton : public QWidget {
     Q_OBJECT
 public:

@@ -21,7 +21,7 @@
 #include "features/people/presentation/profile_card_buttons.h"
 #include "features/people/presentation/profile_tags.h"
 #include "shared/widgets/rounded_shapes.h"
-#include "shared/widgets/skeleton_bar.h"
+#include "shared/widgets/skeleton.h"
 #include "shared/widgets/theme_change.h"
 
 namespace ostrim {
@@ -123,7 +123,8 @@ QWidget* UserProfileCardContent::buildBody()
     if (_fields.loading) {
         column->addSpacing(12);
         for (int width : {120, 220, 160}) {
-            column->addWidget(new SkeletonBar(width, body), 0, Qt::AlignLeft);
+            column->addWidget(new SkeletonBone(width, 10, BoneShape::bar, &HalvoColors::surfaceRaised, body), 0,
+                              Qt::AlignLeft);
             column->addSpacing(8);
         }
     } else if (_fields.error) {
