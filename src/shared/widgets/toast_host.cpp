@@ -6,7 +6,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -14,7 +13,6 @@
 #include "shared/widgets/kit_accessibility.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/kit_parts.h"
-#include "shared/widgets/rounded_shapes.h"
 #include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
@@ -52,7 +50,7 @@ KindLook lookOf(ToastKind kind)
 
 ToastHost::ToastHost(QWidget* overlay, const QString& message, ToastKind kind, std::chrono::milliseconds duration,
                      QWidget* context)
-    : QWidget(overlay), _message(message), _kind(kind), _controller(new QVariantAnimation(this)),
+    : TransientToast(duration, kAnimationMs, overlay), _message(message), _kind(kind),
       _opacity(new QGraphicsOpacityEffect(this))
 {
     // The overlay hangs off the window, outside any themed view: take the theme of the view
@@ -94,51 +92,16 @@ ToastHost::ToastHost(QWidget* overlay, const QString& message, ToastKind kind, s
 
     _opacity->setOpacity(0);
     setGraphicsEffect(_opacity);
-    _controller->setStartValue(0.0);
-    _controller->setEndValue(1.0);
-    _controller->setDuration(kAnimationMs);
-    connect(_controller, &QVariantAnimation::valueChanged, this, [this] { place(); });
-    connect(_controller, &QAbstractAnimation::finished, this, [this] {
-        if (_dismissing) {
-            finishLeaving();
-        }
+    connect(this, &TransientToast::progressChanged, this, &ToastHost::place);
+    // Hidden before anything that listens hears that it left.
+    connect(this, &TransientToast::left, this, [this] {
+        hide();
+        deleteLater();
     });
 
     overlay->installEventFilter(this);
     place();
-    _controller->start();
-    _timer.setSingleShot(true);
-    // Toasts raised together leave in the order they came.
-    _timer.setTimerType(Qt::PreciseTimer);
-    connect(&_timer, &QTimer::timeout, this, &ToastHost::dismiss);
-    _timer.start(duration);
-}
-
-qreal ToastHost::progress() const { return _controller->currentValue().toReal(); }
-
-void ToastHost::dismiss()
-{
-    if (_removed || _dismissing) {
-        return;
-    }
-    _dismissing = true;
-    _timer.stop();
-    // From wherever the entrance has got to, back to hidden.
-    _controller->setDirection(QAbstractAnimation::Backward);
-    if (_controller->state() != QAbstractAnimation::Running) {
-        _controller->start();
-    }
-}
-
-void ToastHost::finishLeaving()
-{
-    if (_removed) {
-        return;
-    }
-    _removed = true;
-    hide();
-    Q_EMIT removed();
-    deleteLater();
+    begin();
 }
 
 void ToastHost::place()
@@ -182,16 +145,7 @@ void ToastHost::paintEvent(QPaintEvent*)
     const HalvoColors& c = HalvoColorsContext::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = roundedPath(card, kRadius);
-    p.fillPath(shape, c.surfaceRaised);
-    p.save();
-    p.setClipPath(shape);
-    p.fillRect(QRectF(0, 0, kStripe, height()), c.*lookOf(_kind).color);
-    p.restore();
-    p.setPen(QPen(c.border, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(shape);
+    paintToastCard(p, QRectF(rect()), kRadius, kStripe, c.*lookOf(_kind).color, c);
 }
 
 } // namespace ostrim::detail

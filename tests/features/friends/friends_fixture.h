@@ -83,7 +83,7 @@ inline QStringList toastMessages(QWidget* view)
     QStringList messages;
     if (QWidget* overlay = rootOverlay(view)) {
         for (auto* toast : overlay->findChildren<ostrim::detail::ToastHost*>(Qt::FindDirectChildrenOnly)) {
-            if (!toast->isDismissing()) {
+            if (!toast->isLeaving()) {
                 messages << toast->message();
             }
         }

@@ -222,7 +222,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.lastToast());
         QCOMPARE(f.lastToast()->message(), QStringLiteral("Failed to join voice: the voice server is down"));
         QVERIFY(f.lastToast()->kind() == (ToastKind::error));
-        QCOMPARE(f.lastToast()->duration(), 6000ms);
+        QCOMPARE(f.lastToast()->lifetime(), 6000ms);
         QVERIFY(!view->isJoining());
         QVERIFY(view->joinBar()->isVisible());
         QVERIFY(!view->controlBar()->isVisible());
@@ -536,7 +536,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(f.toasts().size() > toastsBefore);
         QCOMPARE(f.lastToast()->message(), toast);
-        QCOMPARE(f.lastToast()->duration(), std::chrono::milliseconds(seconds * 1000));
+        QCOMPARE(f.lastToast()->lifetime(), std::chrono::milliseconds(seconds * 1000));
         QVERIFY(f.lastToast()->kind() == (failure.isEmpty() ? ToastKind::info : ToastKind::error));
         QCOMPARE(f.state().streaming, failure.isEmpty());
     }

@@ -69,7 +69,7 @@ inline QList<detail::ToastHost*> toastsOnShow(QWidget* context)
     QList<detail::ToastHost*> shown;
     if (QWidget* overlay = context ? rootOverlay(context) : nullptr) {
         for (auto* toast : overlay->findChildren<detail::ToastHost*>()) {
-            if (!toast->isRemoved()) {
+            if (!toast->hasLeft()) {
                 shown << toast;
             }
         }

@@ -113,7 +113,7 @@ void ToastsTest::toastsStackAndLeaveInOrder()
     for (const char* text : {"one", "two", "three"}) {
         showToast(w.window.get(), text, {.duration = 400ms});
         ToastHost* toast = w.last();
-        connect(toast, &ToastHost::removed, this, [&left, toast] { left << toast->message(); });
+        connect(toast, &ToastHost::left, this, [&left, toast] { left << toast->message(); });
     }
     const QList<ToastHost*> toasts = w.toasts();
     QCOMPARE(toasts.size(), 3);
@@ -132,10 +132,10 @@ void ToastsTest::closeDuringEntranceLeavesAtOnce()
     QVERIFY(w.show());
     showToast(w.window.get(), "Bye", {.duration = 300ms});
     QPointer<ToastHost> toast = w.last();
-    QSignalSpy removed(toast.data(), &ToastHost::removed);
+    QSignalSpy removed(toast.data(), &ToastHost::left);
     QTRY_VERIFY(toast->progress() > 0);
     QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
-    QVERIFY(toast->isDismissing());
+    QVERIFY(toast->isLeaving());
     // From the click on it only fades: it never gets further in than it was.
     const qreal at = toast->progress();
     while (toast && removed.isEmpty()) {
@@ -163,13 +163,13 @@ void ToastsTest::removedOnceWhateverTheOrder()
     QVERIFY(w.show());
     showToast(w.window.get(), "Once", {.duration = order == "timer then close" ? 260ms : 2000ms});
     QPointer<ToastHost> toast = w.last();
-    QSignalSpy removed(toast.data(), &ToastHost::removed);
+    QSignalSpy removed(toast.data(), &ToastHost::left);
     QTRY_COMPARE(toast->progress(), 1.0);
     if (order == "close twice") {
         toast->dismiss();
         QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
     } else if (order == "timer then close") {
-        QTRY_VERIFY(toast->isDismissing());
+        QTRY_VERIFY(toast->isLeaving());
         QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
     } else {
         QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
@@ -220,7 +220,7 @@ void ToastsTest::toastOutlivesTheDialogThatRaisedIt()
     QTRY_VERIFY(!dialogContent);
     QVERIFY(toast);
     QVERIFY(toast->isVisible());
-    QVERIFY(!toast->isDismissing());
+    QVERIFY(!toast->isLeaving());
 }
 
 void ToastsTest::messageIsPlainText()

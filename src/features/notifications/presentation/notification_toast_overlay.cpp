@@ -177,10 +177,9 @@ void NotificationToastOverlay::_sync()
         }
         auto* item = new detail::ToastItem(n, _timing.lifetime, animationMs, this);
         const QString id = n.id;
-        connect(item, &detail::ToastItem::dismissRequested, this,
-                [this, id] { _container.read(toastQueueProvider.ref()).dismiss(id); });
+        connect(item, &detail::ToastItem::left, this, [this, id] { _container.read(toastQueueProvider.ref()).dismiss(id); });
         connect(item, &detail::ToastItem::tapped, this, [this, item] { _handleTap(item->notification()); });
-        connect(item, &detail::ToastItem::slideChanged, this, &NotificationToastOverlay::_place);
+        connect(item, &detail::ToastItem::progressChanged, this, &NotificationToastOverlay::_place);
         _items.emplace(id, item);
         _adopt(item);
         // It takes no focus as it comes: heard, as it is seen.

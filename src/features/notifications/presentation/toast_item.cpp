@@ -6,9 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -18,7 +16,6 @@
 #include "features/notifications/presentation/notification_look.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
-#include "shared/widgets/rounded_shapes.h"
 #include "shared/widgets/theme_change.h"
 
 namespace ostrim::detail {
@@ -98,16 +95,7 @@ void ToastCard::paint(QPainter& p, const HalvoColors& c) const
 {
     const NotificationLook look = toastLook(_notification.type);
     const QColor accent = c.*look.color;
-    const QRectF card(0.5, 0.5, kWidth - 1, height() - 1);
-    const QPainterPath shape = roundedPath(card, kRadius);
-    p.fillPath(shape, c.surfaceRaised);
-    p.save();
-    p.setClipPath(shape);
-    p.fillRect(QRectF(0, 0, kStripe, height()), accent);
-    p.restore();
-    p.setPen(QPen(c.border, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(shape);
+    paintToastCard(p, QRectF(0, 0, kWidth, height()), kRadius, kStripe, accent, c);
 
     const QRectF badge(kPadX, kPadY, kBadge, kBadge);
     QColor soft = accent;
@@ -137,7 +125,7 @@ void ToastCard::paint(QPainter& p, const HalvoColors& c) const
 
 ToastItem::ToastItem(const AppNotification& notification, std::chrono::milliseconds lifetime, int animationMs,
                      QWidget* parent)
-    : QWidget(parent), _notification(notification), _card(notification), _ctrl(new QVariantAnimation(this))
+    : TransientToast(lifetime, animationMs, parent), _notification(notification), _card(notification)
 {
     setObjectName(QStringLiteral("notificationToast"));
     repaintOnThemeChange(this);
@@ -156,47 +144,17 @@ ToastItem::ToastItem(const AppNotification& notification, std::chrono::milliseco
     shadow->setBlurRadius(20);
     setGraphicsEffect(shadow);
 
-    _ctrl->setStartValue(0.0);
-    _ctrl->setEndValue(1.0);
-    _ctrl->setDuration(animationMs);
-    connect(_ctrl, &QVariantAnimation::valueChanged, this, [this] {
-        update();
-        Q_EMIT slideChanged();
-    });
-    connect(_ctrl, &QAbstractAnimation::finished, this, [this] {
-        if (_leaving && !_dismissed) {
-            _dismissed = true;
-            Q_EMIT dismissRequested();
-        }
-    });
-    _ctrl->start();
-
-    _timer.setSingleShot(true);
-    connect(&_timer, &QTimer::timeout, this, &ToastItem::_dismiss);
-    _timer.start(lifetime);
+    connect(this, &TransientToast::progressChanged, this, qOverload<>(&QWidget::update));
+    begin();
 }
 
 qreal ToastItem::slideOffset() const
 {
-    const qreal t = _ctrl->currentValue().toReal();
+    const qreal t = progress();
     return 1.2 * ToastCard::kWidth * (1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
 }
 
-qreal ToastItem::opacity() const { return QEasingCurve(QEasingCurve::OutQuad).valueForProgress(_ctrl->currentValue().toReal()); }
-
-void ToastItem::_dismiss()
-{
-    if (_leaving || _dismissed) {
-        return;
-    }
-    _leaving = true;
-    _timer.stop();
-    // From wherever the entrance has got to, back out.
-    _ctrl->setDirection(QAbstractAnimation::Backward);
-    if (_ctrl->state() != QAbstractAnimation::Running) {
-        _ctrl->start();
-    }
-}
+qreal ToastItem::opacity() const { return QEasingCurve(QEasingCurve::OutQuad).valueForProgress(progress()); }
 
 QSize ToastItem::sizeHint() const { return QSize(ToastCard::kWidth, _card.height()); }
 
@@ -227,7 +185,7 @@ void ToastItem::mouseReleaseEvent(QMouseEvent* event)
     }
     // A little room around the glyph, so the close button is not a 15-pixel target.
     if (_card.closeRect().adjusted(-4, -4, 4, 4).contains(event->position())) {
-        _dismiss();
+        dismiss();
     } else {
         Q_EMIT tapped();
     }
@@ -237,7 +195,7 @@ void ToastItem::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_Delete)
         && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        _dismiss();
+        dismiss();
         event->accept();
         return;
     }

@@ -5,13 +5,11 @@
 #include <QFont>
 #include <QRectF>
 #include <QStringList>
-#include <QTimer>
-#include <QWidget>
 
 #include "features/notifications/app_notification.h"
+#include "shared/widgets/transient_toast.h"
 
 class QPainter;
-class QVariantAnimation;
 
 namespace ostrim {
 
@@ -42,10 +40,10 @@ private:
     QStringList _bodyLines;
 };
 
-// One toast on screen: it slides in from the right while it fades in, closes itself after
-// its lifetime, and on that or its close button slides out again before it asks to be
-// dismissed. A click anywhere else on the card is a tap.
-class ToastItem : public QWidget {
+// One notification toast on screen, placed by its overlay: it slides in from the right while
+// it fades in, and after its lifetime or on its close button slides out again, after which it
+// has left. A click anywhere else on the card is a tap.
+class ToastItem : public TransientToast {
     Q_OBJECT
 public:
     ToastItem(const AppNotification& notification, std::chrono::milliseconds lifetime, int animationMs,
@@ -56,19 +54,12 @@ public:
     qreal slideOffset() const;
     // 0 (hidden) to 1 (shown).
     qreal opacity() const;
-    bool isLeaving() const { return _leaving; }
-    bool isTimerRunning() const { return _timer.isActive(); }
     QRect closeButtonRect() const { return _card.closeRect().toAlignedRect(); }
-
-    // Slides out, then asks to be dismissed; once.
-    void _dismiss();
 
     QSize sizeHint() const override;
 
 Q_SIGNALS:
-    void dismissRequested();
     void tapped();
-    void slideChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,10 +70,6 @@ protected:
 private:
     AppNotification _notification;
     ToastCard _card;
-    QVariantAnimation* _ctrl;
-    QTimer _timer;
-    bool _leaving = false;
-    bool _dismissed = false;
     bool _pressed = false;
 };
 
