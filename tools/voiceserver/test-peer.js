@@ -9,8 +9,9 @@
 // {"event":"audio","from":id,"track":sid,"rms":r,"hz":f,"breaks":b,"quiet":q} (one per 200 ms
 // heard; b: breaks in a tone, such as a lost or repeated 10-ms frame leaves, see countBreaks;
 // q: silent 10-ms stretches),
-// {"event":"speakers","identities":[...]}, {"event":"video","from":id,"width":w,"height":h}
-// (when the size changes), {"event":"video_rate","from":id,"fps":f} (every second),
+// {"event":"speakers","identities":[...]},
+// {"event":"video","from":id,"width":w,"height":h,"centre":[r,g,b]} (when the size changes;
+// the colour of the picture's centre then), {"event":"video_rate","from":id,"fps":f} (every second),
 // {"event":"participants","identities":[...]}, {"event":"left"}, {"event":"error","message":m}.
 'use strict';
 
@@ -123,7 +124,9 @@ async function listenVideo(track, identity) {
     const size = `${width}x${height}`;
     if (size !== last) {
       last = size;
-      emit({ event: 'video', from: identity, width, height });
+      const rgba = event.frame.convert(rtc.VideoBufferType.RGBA).data;
+      const centre = ((height >> 1) * width + (width >> 1)) * 4;
+      emit({ event: 'video', from: identity, width, height, centre: [...rgba.subarray(centre, centre + 3)] });
     }
   }
 }

@@ -438,12 +438,12 @@ void EngineClient::onEngineEvent(const std::uint8_t* data, std::size_t length)
             }
         }
         const auto& info = buffer.info();
-        if (sink && info.type() == proto::RGBA && info.data_ptr() != 0) {
+        if (sink && info.type() == kEngineXrgb && info.data_ptr() != 0) {
             const int width = int(info.width());
             const int height = int(info.height());
             const int stride = info.has_stride() && info.stride() > 0 ? int(info.stride()) : width * 4;
             const QImage view(reinterpret_cast<const uchar*>(info.data_ptr()), width, height, stride,
-                              QImage::Format_RGBA8888);
+                              QImage::Format_RGB32);
             sink->onVideo(view.copy());
         }
         dropHandle(buffer.handle().id());

@@ -57,6 +57,11 @@ public:
     virtual void onAudio(const std::int16_t* samples, int samplesPerChannel, int channels, int sampleRate) = 0;
 };
 
+// The engine's name for the layout of QImage::Format_RGB32 (32 bits a pixel, blue first in
+// memory): the layout of every picture we hand it and ask of it.
+inline constexpr proto::VideoBufferType kEngineXrgb = proto::BGRA;
+
+// Frames of Format_RGB32.
 class VideoStreamSink {
 public:
     virtual ~VideoStreamSink() = default;

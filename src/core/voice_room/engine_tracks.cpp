@@ -309,7 +309,7 @@ EngineRemoteVideoTrack::EngineRemoteVideoTrack(EngineClient& client, QString sid
     auto* stream = request.mutable_new_video_stream();
     stream->set_track_handle(_track.id());
     stream->set_type(proto::VIDEO_STREAM_NATIVE);
-    stream->set_format(proto::RGBA);
+    stream->set_format(kEngineXrgb);
     stream->set_normalize_stride(true);
     const proto::FfiResponse response = _client.request(request);
     _stream = Handle(response.new_video_stream().stream().handle().id());
@@ -371,7 +371,7 @@ void EngineScreenShareTrack::send(EngineClient& client, std::uint64_t source, co
     capture->set_timestamp_us(clock.nsecsElapsed() / 1000);
     capture->set_rotation(proto::VIDEO_ROTATION_0);
     auto* info = capture->mutable_buffer();
-    info->set_type(proto::RGBA);
+    info->set_type(kEngineXrgb);
     info->set_width(std::uint32_t(frame.width()));
     info->set_height(std::uint32_t(frame.height()));
     info->set_data_ptr(reinterpret_cast<std::uint64_t>(frame.constBits()));

@@ -179,14 +179,18 @@ private:
         }
     }
 
+    // Frames are 32-bit RGB, blue first in memory: what the readers give, what the engine takes
+    // as it is and what the window draws without converting it first (a picture of another
+    // layout is converted once for every paint of it). A frame of the screen's own size is a
+    // copy of the reader's memory, which its next read writes over.
     QImage convert(const QImage& raw) const
     {
         const QSize size = ScreenGrabber::frameSize(raw.size(), _maxSize);
         if (raw.size() != size) {
             return raw.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGBA8888);
+                .convertToFormat(QImage::Format_RGB32);
         }
-        return raw.convertToFormat(QImage::Format_RGBA8888);
+        return raw.format() == QImage::Format_RGB32 ? raw.copy() : raw.convertToFormat(QImage::Format_RGB32);
     }
 
     void deliver(QImage frame)

@@ -43,7 +43,7 @@ OSTRIM_VOICE_API std::optional<quintptr> windowForSource(const std::optional<QSt
 class CaptureWorker;
 
 // Grabs a screen every 1/fps seconds, scaled down to fit inside `maxSize` (never up), as
-// RGBA. Reading and converting run on a thread of the grabber's own, so a share costs the
+// 32-bit RGB (QImage::Format_RGB32). Reading and converting run on a thread of the grabber's own, so a share costs the
 // window nothing: the platform's screen reader there where it has one (screen_reader.h),
 // else Qt's grab on this thread and only the conversion there.
 class OSTRIM_VOICE_API ScreenGrabber : public QObject {

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QPainter>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +39,30 @@ const QString kPeer = QStringLiteral("peer-user");
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// One colour over the whole screen, for a share whose colours can be checked.
+class SolidScreen : public QRasterWindow {
+public:
+    explicit SolidScreen(QColor colour) : _colour(colour)
+    {
+        setFlag(Qt::FramelessWindowHint);
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), _colour); }
+
+private:
+    QColor _colour;
+};
+
+// Within what a lossy codec and its colour conversion change of a flat colour.
+bool sameColour(QColor seen, QColor expected)
+{
+    constexpr int kTolerance = 16;
+    return std::abs(seen.red() - expected.red()) <= kTolerance && std::abs(seen.green() - expected.green()) <= kTolerance &&
+           std::abs(seen.blue() - expected.blue()) <= kTolerance;
 }
 
 } // namespace
@@ -117,6 +144,29 @@ private:
             return nullptr;
         }
         return std::dynamic_pointer_cast<RemoteAudioTrack>(peer->audioTrackPublications.first().track);
+    }
+
+    // The newest picture of the peer's screen share here; null while there is none.
+    static QImage peerSharePicture(VoiceRoom& room)
+    {
+        const auto peer = room.remoteParticipant(kPeer);
+        const auto share = peer ? peer->screenSharePublication : std::nullopt;
+        const auto video = share ? std::dynamic_pointer_cast<VideoTrack>(share->track) : nullptr;
+        return video ? video->latestFrame() : QImage();
+    }
+
+    // Our screen shared at 640x360 and 15 frames a second.
+    static std::shared_ptr<LocalVideoTrack> shareOurScreen(LocalParticipant& local)
+    {
+        ScreenShareCaptureOptions capture;
+        capture.params = {640, 360, {1'000'000, 15}};
+        capture.maxFrameRate = 15;
+        auto track = syncWait(local.createScreenShareTrack(capture));
+        VideoPublishOptions publish;
+        publish.videoEncoding = VideoEncoding{1'000'000, 15};
+        publish.degradationPreference = DegradationPreference::maintainResolution;
+        syncWait(local.publishVideoTrack(track, publish));
+        return track;
     }
 
     QString _networkProblem;
@@ -380,15 +430,8 @@ private Q_SLOTS:
         auto call = join(440, 660);
         QVERIFY(call);
         LocalParticipant& local = *call->room->localParticipant();
-        ScreenShareCaptureOptions capture;
-        capture.params = {640, 360, {1'000'000, 15}};
-        capture.maxFrameRate = 15;
-        auto track = syncWait(local.createScreenShareTrack(capture));
-        VideoPublishOptions publish;
-        publish.videoEncoding = VideoEncoding{1'000'000, 15};
-        publish.degradationPreference = DegradationPreference::maintainResolution;
-        const TrackPublication published = syncWait(local.publishVideoTrack(track, publish));
-        QCOMPARE(local.screenSharePublication()->sid, published.sid);
+        auto track = shareOurScreen(local);
+        QVERIFY(local.screenSharePublication() && local.screenSharePublication()->track == track);
 
         QScreen* screen = QGuiApplication::primaryScreen();
         const QSize expected = ScreenGrabber::frameSize(screen->size() * screen->devicePixelRatio(), QSize(640, 360));
@@ -403,13 +446,38 @@ private Q_SLOTS:
 
         // The peer's share reaches us as pictures of its size.
         call->peer->command("share 320 180");
-        const auto theirFrame = [&] {
-            const auto peer = call->room->remoteParticipant(kPeer);
-            const auto share = peer ? peer->screenSharePublication : std::nullopt;
-            const auto video = share ? std::dynamic_pointer_cast<VideoTrack>(share->track) : nullptr;
-            return video ? video->latestFrame() : QImage();
+        QTRY_COMPARE_WITH_TIMEOUT(peerSharePicture(*call->room).size(), QSize(320, 180), kWait);
+    }
+
+    // A share keeps its colours both ways (no channel read for another on the way): the
+    // screen as we show it ourselves and as the peer receives it, and the peer's picture here.
+    void screenShareKeepsItsColours()
+    {
+        const QColor ours(200, 60, 30);
+        SolidScreen screen(ours);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto call = join(440, 660);
+        QVERIFY(call);
+        LocalParticipant& local = *call->room->localParticipant();
+        auto track = shareOurScreen(local);
+        const auto centreOf = [](const QImage& picture) {
+            return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
         };
-        QTRY_COMPARE_WITH_TIMEOUT(theirFrame().size(), QSize(320, 180), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!track->latestFrame().isNull(), kWait);
+        QVERIFY2(sameColour(centreOf(track->latestFrame()), ours), qPrintable(centreOf(track->latestFrame()).name()));
+        QTRY_VERIFY_WITH_TIMEOUT(call->peer->last(QStringLiteral("video"), ourIdentity()).has_value(), kWait);
+        const QJsonArray atPeer =
+            call->peer->last(QStringLiteral("video"), ourIdentity())->value(QStringLiteral("centre")).toArray();
+        const QColor seen(atPeer.at(0).toInt(), atPeer.at(1).toInt(), atPeer.at(2).toInt());
+        QVERIFY2(sameColour(seen, ours), qPrintable(seen.name()));
+        syncWait(local.disableScreenShare());
+
+        // The peer's picture: red rising from left to right, green 96, blue 160.
+        call->peer->command("share 320 180");
+        QTRY_VERIFY_WITH_TIMEOUT(!peerSharePicture(*call->room).isNull(), kWait);
+        const QColor theirs = centreOf(peerSharePicture(*call->room));
+        QVERIFY2(sameColour(theirs, QColor(127, 96, 160)), qPrintable(theirs.name()));
     }
 
     void aServerThatCannotBeReachedIsToldInASentence()
