@@ -2,8 +2,12 @@
 
 // The UI thread's heartbeat: a 1 ms timer on it, the largest gap between two of its turns,
 // and of that gap the time the thread ran and the time it waited in the run queue for a core
-// (the kernel's scheduler statistics; zeros where there are none). The rest of a gap it slept
-// or was blocked. So a stall that the machine's load makes is told from one of our own.
+// (the kernel's scheduler statistics; zeros where there are none). The rest of a gap it slept,
+// was blocked, or its core was not running at all: in a virtual machine the host takes cores
+// away (steal time), which the guest counts neither as run nor as waited. Beside it, over
+// the whole heartbeat: the share of the time the UI thread ran (what the work measured costs
+// the window) and the share of the machine's core time the host took. So a stall that the
+// machine's load makes is told from one of our own.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,9 +31,20 @@ public:
         _clock.start();
         _previous = _clock.nsecsElapsed();
         _previousStat = schedStat();
+        _firstStat = _previousStat;
+        _firstCores = coreTimes();
         _beat.start(1);
     }
-    void stop() { _beat.stop(); }
+    void stop()
+    {
+        _beat.stop();
+        const SchedStat stat = schedStat();
+        const qint64 span = _clock.nsecsElapsed();
+        _ranShare = span > 0 ? double(stat.ranNs - _firstStat.ranNs) / double(span) : 0;
+        const CoreTimes cores = coreTimes();
+        const qint64 total = cores.total - _firstCores.total;
+        _stolenShare = total > 0 ? double(cores.stolen - _firstCores.stolen) / double(total) : 0;
+    }
     // The heartbeat's own 1 ms period is not a stall.
     double stallMs() const { return std::max(0.0, double(_stall) / 1e6 - 1.0); }
     double stallRanMs() const { return double(_stallStat.ranNs) / 1e6; }
@@ -39,6 +54,8 @@ public:
         state.counters["ui_stall_ms"] = stallMs();
         state.counters["ui_stall_ran_ms"] = stallRanMs();
         state.counters["ui_stall_waited_for_core_ms"] = stallWaitedMs();
+        state.counters["ui_thread_busy_pct"] = 100 * _ranShare;
+        state.counters["host_stole_pct"] = 100 * _stolenShare;
     }
 
 private:
@@ -54,6 +71,26 @@ private:
         }
         const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
         return {fields.value(0).toLongLong(), fields.value(1).toLongLong()};
+    }
+    // The machine's core time so far and of it what the host took, in clock ticks (the first
+    // line of /proc/stat: user, nice, system, idle, iowait, irq, softirq, steal, ...).
+    struct CoreTimes {
+        qint64 total = 0;
+        qint64 stolen = 0;
+    };
+    static CoreTimes coreTimes()
+    {
+        QFile file(QStringLiteral("/proc/stat"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+        CoreTimes times;
+        for (qsizetype i = 1; i < std::min<qsizetype>(fields.size(), 9); ++i) {
+            times.total += fields[i].toLongLong();
+        }
+        times.stolen = fields.value(8).toLongLong();
+        return times;
     }
     void beat()
     {
@@ -73,6 +110,10 @@ private:
     qint64 _stall = 0;
     SchedStat _previousStat;
     SchedStat _stallStat;
+    SchedStat _firstStat;
+    CoreTimes _firstCores;
+    double _ranShare = 0;
+    double _stolenShare = 0;
 };
 
 } // namespace ostrim::bench

@@ -9,13 +9,16 @@
 // alone does. The target: no silent frame, and no more breaks than the yardstick.
 //
 // ShareAtPeer: our screen share at a quality preset, published as the client publishes it
-// (the preset's size, rate, bitrate, codec and simulcast): the frames a second the listener
-// receives (mean and worst second) and the longest the UI thread was held up meanwhile, of
-// that the time it waited for a core. Run it under an X server of the preset's size (Xvfb :N
-// -screen 0 1920x1080x24, DISPLAY=:N) to share through the X11 reader. The target: the
-// preset's rate at the listener, no stall of the UI thread over 8 ms.
+// (the preset's size, rate, bitrate, codec and simulcast), and at 1080p/60 also shown to us
+// as the call shows it (each new frame drawn scaled into a window on the shared screen, on
+// the UI thread): the frames a second the listener receives (mean and worst second), the
+// longest the UI thread was held up meanwhile (of that the time it ran and the time it waited
+// for a core) and the share of the time it ran. Run it under an X server of the preset's
+// size (Xvfb :N -screen 0 1920x1080x24, DISPLAY=:N) to share through the X11 reader. The
+// target: the preset's rate at the listener, no stall of the UI thread over 8 ms.
 //
-// The load average and the cores are reported with the figures.
+// The load average, the cores and the share of core time the host took (in a virtual
+// machine) are reported with the figures.
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -36,6 +39,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <vector>
 #include <memory>
 
@@ -107,6 +111,33 @@ void runFor(int ms, bool busy)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// Our own share as the call's view shows it: every new frame drawn, scaled to fit, smoothly.
+class SharePreview : public QRasterWindow {
+public:
+    explicit SharePreview(std::shared_ptr<voice::VideoTrack> track) : _track(std::move(track))
+    {
+        QObject::connect(_track.get(), &voice::VideoTrack::frameReceived, this, [this] { update(); });
+        setGeometry(0, 0, 960, 540);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(QPoint(), size()), Qt::black);
+        const QImage frame = _track->latestFrame();
+        if (frame.isNull()) {
+            return;
+        }
+        const QSizeF fitted = QSizeF(frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), frame);
+    }
+
+private:
+    std::shared_ptr<voice::VideoTrack> _track;
+};
 
 // The local voice server, and the local backend's token minting for its one room (nothing
 // here needs the backend to listen).
@@ -207,11 +238,13 @@ void VoiceSend(benchmark::State& state)
     state.counters["cores"] = QThread::idealThreadCount();
 }
 
-// state.range(0): the preset's height (720, 1080, 1440); state.range(1): its frame rate.
+// state.range(0): the preset's height (720, 1080, 1440); state.range(1): its frame rate;
+// state.range(2): 1 to show the share to us as well.
 void ShareAtPeer(benchmark::State& state)
 {
     const int height = int(state.range(0));
     const int fps = int(state.range(1));
+    const bool shown = state.range(2) != 0;
     if (!callsCanRun(state)) {
         return;
     }
@@ -239,6 +272,11 @@ void ShareAtPeer(benchmark::State& state)
         auto* local = call->localParticipant();
         auto track = QCoro::waitFor(local->createScreenShareTrack(buildScreenShareCaptureOptions(std::nullopt, quality)));
         QCoro::waitFor(local->publishVideoTrack(track, buildScreenSharePublishOptions(quality)));
+        std::optional<SharePreview> preview;
+        if (shown) {
+            preview.emplace(track);
+            preview->show();
+        }
         const auto rates = [&](qsizetype since) {
             std::vector<double> out;
             for (qsizetype i = since; i < listener.events.size(); ++i) {
@@ -272,9 +310,11 @@ void ShareAtPeer(benchmark::State& state)
 }
 
 BENCHMARK(ShareAtPeer)
-    ->Args({720, 30})
-    ->Args({1080, 30})
-    ->Args({1080, 60})
+    ->ArgNames({"height", "fps", "shown"})
+    ->Args({720, 30, 0})
+    ->Args({1080, 30, 0})
+    ->Args({1080, 60, 0})
+    ->Args({1080, 60, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
