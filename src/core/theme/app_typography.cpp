@@ -45,6 +45,18 @@ QFont font(TextStyle style)
     return f;
 }
 
+QFont font(TextStyle style, FontChange change)
+{
+    QFont f = font(style);
+    if (change.pixelSize > 0) {
+        f.setPixelSize(change.pixelSize);
+    }
+    if (change.weight) {
+        f.setWeight(*change.weight);
+    }
+    return f;
+}
+
 QColor color(TextStyle style, const HalvoColors& colors)
 {
     switch (style) {

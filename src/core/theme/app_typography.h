@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 
 namespace ostrim {
@@ -42,6 +44,13 @@ struct StyleSpec {
 
 StyleSpec spec(TextStyle style);
 QFont font(TextStyle style);
+// What a part changes of a style's font, where it needs a size or weight between the steps of
+// the scale: 0 and nothing keep the style's own.
+struct FontChange {
+    int pixelSize = 0;
+    std::optional<QFont::Weight> weight;
+};
+QFont font(TextStyle style, FontChange change);
 QColor color(TextStyle style, const HalvoColors& colors);
 // Line height in logical pixels (size times height, rounded).
 int lineHeight(TextStyle style);

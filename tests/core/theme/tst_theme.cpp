@@ -249,6 +249,36 @@ private Q_SLOTS:
         QCOMPARE(QFontInfo(f).family(), QStringLiteral("Inter"));
     }
 
+    // A part's size or weight between the steps of the scale changes only what it names: the
+    // family, the letter spacing and the other of the two stay the style's.
+    void aFontChangeKeepsWhatItDoesNotName_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<int>("shownSize");
+        QTest::addColumn<int>("shownWeight");
+        QTest::newRow("nothing") << 0 << 0 << 11 << 600;
+        QTest::newRow("size only") << 9 << 0 << 9 << 600;
+        QTest::newRow("weight only") << 0 << 400 << 11 << 400;
+        QTest::newRow("both") << 14 << 700 << 14 << 700;
+    }
+    void aFontChangeKeepsWhatItDoesNotName()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        QFETCH(int, shownSize);
+        QFETCH(int, shownWeight);
+        AppTypography::FontChange change{.pixelSize = pixelSize};
+        if (weight > 0) {
+            change.weight = QFont::Weight(weight);
+        }
+        const QFont f = AppTypography::font(TextStyle::labelSmall, change);
+        QCOMPARE(f.family(), AppTypography::font(TextStyle::labelSmall).family());
+        QCOMPARE(f.pixelSize(), shownSize);
+        QCOMPARE(f.weight(), QFont::Weight(shownWeight));
+        QVERIFY(qAbs(f.letterSpacing() - 0.4) < 0.02);
+    }
+
     void styleSheetUsesEverySlotName()
     {
         for (const HalvoColors* c : {&HalvoColors::dark(), &HalvoColors::light()}) {

@@ -2,7 +2,8 @@
 
 #include "core/router/dialog_host.h"
 #include "features/voice/presentation/screen_share_views.h"
-#include "features/voice/presentation/voice_channel_parts.h"
+#include "features/voice/presentation/voice_user_menu.h"
+#include "features/voice/presentation/voice_user_tile.h"
 #include "features/voice/presentation/voice_channel_view.h"
 #include "features/voice/presentation/voice_devices_panel.h"
 #include "features/voice/voice_session_notifier.h"

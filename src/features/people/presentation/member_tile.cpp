@@ -38,19 +38,9 @@ constexpr int kHoverMs = 80;
 
 UserStatus clampedStatus(qint64 status) { return UserStatus(std::clamp<qint64>(status, 0, 3)); }
 
-QFont nameFont()
-{
-    QFont f = AppTypography::font(TextStyle::bodyMedium);
-    f.setWeight(QFont::Medium);
-    return f;
-}
+QFont nameFont() { return AppTypography::font(TextStyle::bodyMedium, {.weight = QFont::Medium}); }
 
-QFont gameFont()
-{
-    QFont f = AppTypography::font(TextStyle::bodySmall);
-    f.setPixelSize(11);
-    return f;
-}
+QFont gameFont() { return AppTypography::font(TextStyle::bodySmall, {.pixelSize = 11}); }
 
 } // namespace
 

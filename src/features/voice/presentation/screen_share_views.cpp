@@ -15,7 +15,7 @@
 #include "core/router/dialog_host.h"
 #include "core/theme/icons.h"
 #include "features/voice/presentation/thin_slider.h"
-#include "features/voice/presentation/voice_channel_parts.h"
+#include "features/voice/presentation/overlay_glyph_button.h"
 #include "features/voice/voice_settings.h"
 #include "features/voice/window_list.h"
 #include "shared/widgets/bare_scroll_area.h"

@@ -9,7 +9,7 @@
 
 #include "core/router/dialog_host.h"
 #include "features/voice/presentation/screen_share_views.h"
-#include "features/voice/presentation/voice_channel_parts.h"
+#include "features/voice/presentation/overlay_glyph_button.h"
 #include "shared/widgets/rounded_shapes.h"
 
 namespace ostrim::detail {
