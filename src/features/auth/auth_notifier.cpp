@@ -110,7 +110,7 @@ QCoro::Task<AuthState> AuthNotifier::_signIn(ApiRequest request)
     co_await storage->saveTokens(signedIn.accessToken, signedIn.refreshToken);
     const User user = User::fromJson(signedIn.user);
     if (build.current()) {
-        ++_session;
+        _sessions.advance();
         _listenForPresence(user.id);
         // A sign-in straight after another must not go on over the earlier user's socket.
         realtime->reopen();
@@ -138,7 +138,7 @@ QCoro::Task<> AuthNotifier::logout()
     }
     co_await storage->clearTokens();
     if (self) {
-        ++self->_session;
+        self->_sessions.advance();
         self->setData(AuthState::signedOut());
     }
 }
@@ -172,8 +172,7 @@ bool AuthNotifier::_awaitsProfile() const
 
 QCoro::Task<> AuthNotifier::_readProfileAgain(QPointer<QTimer> retry)
 {
-    const state::BuildStamp build(*this);
-    const quint64 session = _session;
+    const state::BuildStamp build(*this, _sessions);
     if (!_awaitsProfile()) {
         co_return;
     }
@@ -189,7 +188,7 @@ QCoro::Task<> AuthNotifier::_readProfileAgain(QPointer<QTimer> retry)
         refused = failure.status() == 401;
     } catch (...) {
     }
-    if (!build.current() || _session != session || !retry || !_awaitsProfile()) {
+    if (!build.current() || !retry || !_awaitsProfile()) {
         co_return;
     }
     if (user) {
@@ -216,14 +215,13 @@ void AuthNotifier::_endConnection()
 
 QCoro::Task<> AuthNotifier::refreshUser()
 {
-    const state::BuildStamp build(*this);
-    const quint64 session = _session;
+    const state::BuildStamp build(*this, _sessions);
     const auto api = _api();
     const ApiResponse answer = co_await api->send(auth_endpoints::ownUser());
     const User user = User::fromJson(answer.object());
     // Signed out (or in as someone else, or reset) meanwhile: this profile belongs to no
     // current session.
-    if (!build.current() || _session != session) {
+    if (!build.current()) {
         co_return;
     }
     const AuthState* current = valueOrNull();

@@ -65,9 +65,9 @@ private:
 
     std::optional<QString> _presenceTopic;
     std::function<void()> _presenceUndo;
-    // Advances whenever a session begins or ends, so a refreshUser that started in another
+    // Moves on whenever a session begins or ends, so a refreshUser that started in another
     // session publishes nothing.
-    quint64 _session = 0;
+    state::Generation _sessions;
 };
 
 inline const state::Provider<AuthNotifier> authStateProvider{[] { return std::make_unique<AuthNotifier>(); }};
