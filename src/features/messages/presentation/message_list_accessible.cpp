@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <utility>
 
 #include "features/messages/message_format.h"
 #include "features/messages/presentation/message_document.h"
@@ -344,7 +347,7 @@ MessageListAccessible* listOf(MessageListView* view)
 
 } // namespace
 
-void announceCurrentRow(MessageListView* view)
+static void announceCurrentRow(MessageListView* view)
 {
     if (!readerListening() || !view || !view->hasFocus()) {
         return;
@@ -359,7 +362,7 @@ void announceCurrentRow(MessageListView* view)
     tellReader(event);
 }
 
-void announceRowsMoved(MessageListView* view)
+static void announceRowsMoved(MessageListView* view)
 {
     if (readerListening()) {
         QAccessibleEvent event(view, QAccessible::ObjectReorder);
@@ -406,7 +409,7 @@ QString arrivalText(const MessageListView* view, int index)
 
 } // namespace
 
-void announceNewRows(MessageListView* view, const QStringList& ids)
+static void announceNewRows(MessageListView* view, const QStringList& ids)
 {
     tellOfRows(view, ids, QAccessible::ObjectCreated);
     if (!view || !view->isVisible()) {
@@ -428,7 +431,7 @@ void announceNewRows(MessageListView* view, const QStringList& ids)
     }
 }
 
-void announceChangedRows(MessageListView* view, const QStringList& ids)
+static void announceChangedRows(MessageListView* view, const QStringList& ids)
 {
     tellOfRows(view, ids, QAccessible::NameChanged);
     if (!view || !view->isVisible()) {
@@ -487,5 +490,34 @@ QString spokenRow(const MessageListView* view, int index)
     }
     return parts.join(QStringLiteral(". "));
 }
+
+void MessageListAnnouncer::rowsMoved() { announceRowsMoved(&_view); }
+
+void MessageListAnnouncer::currentRowChanged() { announceCurrentRow(&_view); }
+
+void MessageListAnnouncer::currentRowChangedLater()
+{
+    QTimer::singleShot(0, &_view, [self = QPointer<MessageListView>(&_view)] {
+        if (self) {
+            announceCurrentRow(self);
+        }
+    });
+}
+
+void MessageListAnnouncer::rowsAdded(const MessageList& newest)
+{
+    for (const Message& m : newest) {
+        _untoldIds << m.id;
+    }
+}
+
+void MessageListAnnouncer::tellAddedRows()
+{
+    if (!_untoldIds.isEmpty()) {
+        announceNewRows(&_view, std::exchange(_untoldIds, {}));
+    }
+}
+
+void MessageListAnnouncer::rowsChanged(const QStringList& ids) { announceChangedRows(&_view, ids); }
 
 } // namespace ostrim::detail

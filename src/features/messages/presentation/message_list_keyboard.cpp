@@ -4,8 +4,6 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -20,8 +18,9 @@
 namespace ostrim::detail {
 
 MessageListKeyboard::MessageListKeyboard(const MessageListRows& rows, const MessageListScroll& scroll,
-                                         const MessageListCards& cards, MessageRowActions& actions, MessageListView& view)
-    : _rows(rows), _scroll(scroll), _cards(cards), _actions(actions), _view(view)
+                                         const MessageListCards& cards, MessageRowActions& actions,
+                                         MessageListAnnouncer& announcer, MessageListView& view)
+    : _rows(rows), _scroll(scroll), _cards(cards), _actions(actions), _announcer(announcer), _view(view)
 { }
 
 int MessageListKeyboard::currentRow() const { return _rows.indexOf(_currentId); }
@@ -107,11 +106,7 @@ void MessageListKeyboard::focusIn(QFocusEvent* event)
         viewport->update();
         // Back from a row's menu: the reader ends on the row again, not on the bare list.
         if (event->reason() == Qt::PopupFocusReason && _keyboardFocus) {
-            QTimer::singleShot(0, &_view, [self = QPointer<MessageListView>(&_view)] {
-                if (self) {
-                    announceCurrentRow(self);
-                }
-            });
+            _announcer.currentRowChangedLater();
         }
         return;
     }
@@ -132,13 +127,7 @@ void MessageListKeyboard::focusIn(QFocusEvent* event)
     } else {
         setCurrentRow(current);
     }
-    // The toolkit announces the list itself once this returns: the row is told after it, so
-    // a reader ends on the row.
-    QTimer::singleShot(0, &_view, [self = QPointer<MessageListView>(&_view)] {
-        if (self) {
-            announceCurrentRow(self);
-        }
-    });
+    _announcer.currentRowChangedLater();
 }
 
 void MessageListKeyboard::setCurrentRow(int index)
@@ -152,7 +141,7 @@ void MessageListKeyboard::setCurrentRow(int index)
     _currentId = _rows.id(index);
     _view.scrollRowIntoView(index);
     _view.viewport()->update();
-    announceCurrentRow(&_view);
+    _announcer.currentRowChanged();
 }
 
 std::vector<RowItem> MessageListKeyboard::itemsOf(int index) const
@@ -180,7 +169,7 @@ void MessageListKeyboard::setCurrentItem(int item)
     _currentItem = item;
     _view.scrollRowIntoView(current);
     _view.viewport()->update();
-    announceCurrentRow(&_view);
+    _announcer.currentRowChanged();
 }
 
 void MessageListKeyboard::pressItem(int index, int item)

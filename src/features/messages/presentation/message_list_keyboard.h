@@ -16,6 +16,7 @@ class MessageListView;
 
 namespace ostrim::detail {
 
+class MessageListAnnouncer;
 class MessageListCards;
 class MessageListRows;
 class MessageListScroll;
@@ -28,7 +29,7 @@ class MessageRowActions;
 class MessageListKeyboard {
 public:
     MessageListKeyboard(const MessageListRows& rows, const MessageListScroll& scroll, const MessageListCards& cards,
-                        MessageRowActions& actions, MessageListView& view);
+                        MessageRowActions& actions, MessageListAnnouncer& announcer, MessageListView& view);
 
     const QString& currentId() const { return _currentId; }
     int currentRow() const;
@@ -56,6 +57,7 @@ private:
     const MessageListScroll& _scroll;
     const MessageListCards& _cards;
     MessageRowActions& _actions;
+    MessageListAnnouncer& _announcer;
     MessageListView& _view;
     QString _currentId;
     int _currentItem = -1;

@@ -20,7 +20,6 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/halvo_colors.h"
 #include "features/messages/presentation/message_document.h"
-#include "features/messages/presentation/message_list_accessible.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/theme_change.h"
 
@@ -35,8 +34,9 @@ MessageListView::MessageListView(state::Container& container, QString channelId,
             [this](const Message& m, bool grouped) { return _layout.estimateHeight(m, grouped); }),
       _scroll(_rows, *viewport()), _layout(_rows, _scroll, *viewport(), _settings),
       _cards(container, _rows, _scroll, *viewport(), *this),
-      _actions(container, std::move(channelId), _rows, _scroll, *this, *viewport()),
-      _keyboard(_rows, _scroll, _cards, _actions, *this), _pointer(_rows, _scroll, _actions, _keyboard, *this, *viewport()),
+      _actions(container, std::move(channelId), _rows, _scroll, *this, *viewport()), _announcer(*this),
+      _keyboard(_rows, _scroll, _cards, _actions, _announcer, *this),
+      _pointer(_rows, _scroll, _actions, _keyboard, *this, *viewport()),
       _painter(_rows, _scroll, _pointer, _keyboard, _pictures, *viewport())
 {
     // Before anything (a name set below) makes the toolkit build this view's interface.
@@ -136,9 +136,9 @@ void MessageListView::setMessages(MessageList messages)
     _pointer.keepSelectionWithin(_rows);
     const bool currentMoved = _keyboard.followRemoved(replaced.previous);
     afterChange();
-    detail::announceChangedRows(this, replaced.changed);
+    _announcer.rowsChanged(replaced.changed);
     if (currentMoved) {
-        detail::announceCurrentRow(this);
+        _announcer.currentRowChanged();
     }
 }
 
@@ -153,9 +153,7 @@ void MessageListView::addNewest(const MessageList& newest)
         _scroll.showScreenOf(_rows.id(0));
     }
     const int addedHeight = _rows.prepend(newest);
-    for (const Message& m : newest) {
-        _untoldIds << m.id;
-    }
+    _announcer.rowsAdded(newest);
     // What the user reads stays where it is; at the bottom the view follows the new rows.
     if (!isAtBottom()) {
         _scroll.place(_scroll.offset() + addedHeight);
@@ -225,9 +223,9 @@ void MessageListView::afterChange(bool newestAdded)
     syncScrollBar();
     viewport()->update();
     schedulePagingCheck();
-    detail::announceRowsMoved(this);
-    if (_scroll.shownNewestId().isEmpty() && !_untoldIds.isEmpty()) {
-        detail::announceNewRows(this, std::exchange(_untoldIds, {}));
+    _announcer.rowsMoved();
+    if (_scroll.shownNewestId().isEmpty()) {
+        _announcer.tellAddedRows();
     }
     if (!_scroll.shownNewestId().isEmpty()) {
         // Newer rows came while this screen was laid out: theirs is next, a frame on.
@@ -294,7 +292,7 @@ void MessageListView::setOffset(int offset)
         viewport()->update();
     }
     schedulePagingCheck();
-    detail::announceRowsMoved(this);
+    _announcer.rowsMoved();
     _ahead.start();
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/state/container.h"
 #include "features/auth/signed_in_user.h"
+#include "features/messages/presentation/message_list_accessible.h"
 #include "features/messages/presentation/message_list_actions.h"
 #include "features/messages/presentation/message_list_cards.h"
 #include "features/messages/presentation/message_list_keyboard.h"
@@ -37,8 +38,9 @@ namespace ostrim {
 // one per card of a row on screen, destroyed when the row leaves.
 // The view composes the parts that do this: the store of rows (MessageListRows), where they
 // are on screen (MessageListScroll), which are laid out when (MessageListLayout), the cards,
-// the paint, the mouse and the keyboard, and what a press runs (MessageRowActions); the
-// screen reader's view of it is in message_list_accessible.h.
+// the paint, the mouse and the keyboard, what a press runs (MessageRowActions) and what a
+// screen reader is told (MessageListAnnouncer; it walks the rows through the accessible
+// interface of message_list_accessible.h).
 class MessageListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -179,6 +181,7 @@ private:
     detail::MessageListLayout _layout;
     detail::MessageListCards _cards;
     detail::MessageRowActions _actions;
+    detail::MessageListAnnouncer _announcer;
     detail::MessageListKeyboard _keyboard;
     detail::MessageListPointer _pointer;
     detail::MessageListPainter _painter;
@@ -186,9 +189,6 @@ private:
     QTimer _ahead;
     QTimer _paced;
     QElapsedTimer _sinceNewest;
-    // Rows come in at the newest end that a screen reader has not been told of yet: told once
-    // the screen that shows them is laid out.
-    QStringList _untoldIds;
 };
 
 } // namespace ostrim
