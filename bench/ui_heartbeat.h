@@ -14,6 +14,9 @@
 #include <QList>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
@@ -26,8 +29,20 @@ public:
         _beat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&_beat, &QTimer::timeout, [this] { beat(); });
     }
+    ~UiHeartbeat()
+    {
+        if (_schedStat >= 0) {
+            ::close(_schedStat);
+        }
+    }
+    UiHeartbeat(const UiHeartbeat&) = delete;
+    UiHeartbeat& operator=(const UiHeartbeat&) = delete;
+    // On the UI thread: the statistics read are those of the thread that starts.
     void start()
     {
+        if (_schedStat < 0) {
+            _schedStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        }
         _clock.start();
         _previous = _clock.nsecsElapsed();
         _previousStat = schedStat();
@@ -63,13 +78,19 @@ private:
         qint64 ranNs = 0;
         qint64 waitedNs = 0;
     };
-    static SchedStat schedStat()
+    // Read from one descriptor kept open, a call a beat: opening the file anew each time made
+    // the heartbeat itself a few percent of the thread's time.
+    SchedStat schedStat()
     {
-        QFile file(QStringLiteral("/proc/thread-self/schedstat"));
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (_schedStat < 0) {
             return {};
         }
-        const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+        char text[128];
+        const ssize_t size = ::pread(_schedStat, text, sizeof text - 1, 0);
+        if (size <= 0) {
+            return {};
+        }
+        const QList<QByteArray> fields = QByteArray(text, size).trimmed().split(' ');
         return {fields.value(0).toLongLong(), fields.value(1).toLongLong()};
     }
     // The machine's core time so far and of it what the host took, in clock ticks (the first
@@ -105,6 +126,7 @@ private:
     }
 
     QTimer _beat;
+    int _schedStat = -1;
     QElapsedTimer _clock;
     qint64 _previous = 0;
     qint64 _stall = 0;
