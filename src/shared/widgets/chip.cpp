@@ -65,6 +65,14 @@ void paintChip(QPainter& p, const QRectF& rect, const QString& text, const ChipL
         p.setBrush(fill);
         p.drawRoundedRect(rect, radius, radius);
     }
+    if (text.isEmpty() && !look.glyph.isEmpty()) {
+        // A glyph alone (an add chip) stands in the middle.
+        QRectF box(0, 0, look.glyphSize, look.glyphSize);
+        box.moveCenter(rect.center());
+        Icons::paint(p, box, look.glyph, color);
+        p.restore();
+        return;
+    }
     p.setFont(look.font);
     if (leadingWidth(look) == 0) {
         p.setPen(color);

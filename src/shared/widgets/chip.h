@@ -45,7 +45,8 @@ struct ChipLook {
 // The size a chip of `text` takes in `look`.
 QSize chipSize(const QString& text, const ChipLook& look);
 // Paints a chip of `text` over `rect`: the fill and outline, then the glyph or dot and the
-// text, centred when it stands alone.
+// text; the text, or a glyph without a text, in the middle when it stands alone. For the
+// chips a painted row draws itself.
 void paintChip(QPainter& p, const QRectF& rect, const QString& text, const ChipLook& look, const HalvoColors& colors);
 
 // A short label on a small rounded shape: a status, a role, a count, a tag. It is as large

@@ -17,7 +17,7 @@
 #include "core/theme/icons.h"
 #include "features/github/presentation/card_parts.h"
 #include "features/github/presentation/diff_lines.h"
-#include "shared/widgets/color_math.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_focus.h"
 #include "shared/widgets/kit_accessibility.h"
@@ -604,16 +604,11 @@ void DiffViewer::paintCard(QPainter& p, int index, const QRect& exposed)
     const HeaderLayout h = headerLayout(index);
     if (QRectF(card.left(), card.top(), card.width(), kHeader).intersects(exposed)) {
         HalvoStyle::paintChevron(p, h.chevron, file.expanded ? Qt::DownArrow : Qt::RightArrow, c.textMuted);
-        const QColor status = c.*statusColor(file.data.status);
-        p.setPen(Qt::NoPen);
-        p.setBrush(detail::withAlphaScaled(status, 0.15));
-        p.drawRoundedRect(h.chip, 4, 4);
         QFont bold = _small;
         bold.setWeight(QFont::Bold);
         bold.setPixelSize(10);
-        p.setFont(bold);
-        p.setPen(status);
-        p.drawText(h.chip, Qt::AlignCenter, QString(statusLetter(file.data.status)));
+        detail::paintChip(p, h.chip, QString(statusLetter(file.data.status)),
+                          detail::ChipLook::tinted(statusColor(file.data.status), 0.15, bold), c);
         p.setFont(_small);
         p.setPen(c.success);
         p.drawText(h.additions, Qt::AlignVCenter | Qt::AlignLeft, h.additionsText);

@@ -16,6 +16,7 @@
 #include "features/messages/presentation/message_document.h"
 #include "shared/utils/identity.h"
 #include "shared/utils/shown_text.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/rounded_shapes.h"
 
 namespace ostrim::detail {
@@ -489,23 +490,21 @@ void MessageRow::paint(QPainter& p, const HalvoColors& c, RowPictures& pictures,
         if (!shownArea.isNull() && !shownArea.intersects(QRectF(chip.rect))) {
             continue;
         }
-        const QRectF box = QRectF(chip.rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (chip.reaction == kMoreChip) {
-            p.setPen(QPen(c.border, 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box, 12, 12);
-            p.setFont(f.count);
-            p.setPen(c.textSecondary);
-            p.drawText(box, Qt::AlignCenter, _moreReactions);
-            continue;
-        }
         if (chip.reaction < 0) {
-            p.setPen(QPen(c.border, 1));
-            p.setBrush(c.surfaceRaised);
-            p.drawRoundedRect(box, 12, 12);
-            Icons::paint(p, QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)), QStringLiteral("add"), c.textSecondary);
+            // The count of those not shown, or the add chip: the kit's chip, outlined.
+            ChipLook look;
+            look.outline = Tint::of(&HalvoColors::border);
+            look.radius = 12;
+            look.font = f.count;
+            if (chip.reaction != kMoreChip) {
+                look.fill = Tint::of(&HalvoColors::surfaceRaised);
+                look.glyph = QStringLiteral("add");
+                look.glyphSize = 14;
+            }
+            paintChip(p, QRectF(chip.rect), chip.reaction == kMoreChip ? _moreReactions : QString(), look, c);
             continue;
         }
+        const QRectF box = QRectF(chip.rect).adjusted(0.5, 0.5, -0.5, -0.5);
         const Reaction& r = _message.reactions.at(chip.reaction);
         const bool mine = hasReacted(r, _settings.userId);
         QColor fill = mine ? c.accent : c.surfaceRaised;
