@@ -19,11 +19,11 @@
 //
 // The load average, the cores and the share of core time the host took (in a virtual
 // machine) are reported with the figures. On a 16-core virtual machine shared with other
-// builds, the listener received 28.9-29.1 fps at 720p/30, 29.4-29.5 at 1080p/30, 58.6-59.4 at
+// builds, the listener received 28.9-29.1 fps at 720p/30, 29.4-29.6 at 1080p/30, 58.6-59.4 at
 // 1080p/60 (worst second 52-58), shown or not, at a load of 15 to 43; with the host taking
 // 25 % of the machine's core time, 1080p/60 fell to 44-47 fps. The UI thread ran under 1 ms
 // of its longest stall (20-60 ms at those loads): the rest it waited for a core, or the host
-// held its core.
+// held its core. Showing the share took about 4 % of the UI thread's time at 1080p/60.
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
