@@ -119,6 +119,58 @@ private Q_SLOTS:
         QCOMPARE(tile.shownInitials(), initials);
     }
 
+    void aTilesChipsTakeTheThemeOfTheViewTheyAreIn_data()
+    {
+        QTest::addColumn<bool>("muted"); // else sharing
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("muted, the tile made before it is put in a light view") << true << false;
+        QTest::newRow("sharing, the tile made before it is put in a light view") << false << false;
+        QTest::newRow("muted, the theme switched to light while shown") << true << true;
+        QTest::newRow("sharing, the theme switched to light while shown") << false << true;
+    }
+    // "Muted" and "Sharing" beside a person's name are drawn in the colours of the theme the
+    // tile is shown in, wherever it was made and whatever theme it was shown in before.
+    void aTilesChipsTakeTheThemeOfTheViewTheyAreIn()
+    {
+        QFETCH(bool, muted);
+        QFETCH(bool, switched);
+        QWidget window;
+        AppTheme::attach(&window, switched ? HalvoColors::dark() : HalvoColors::light());
+        auto* layout = new QVBoxLayout(&window);
+        auto* tile = new ostrim::detail::VoiceUserTile(
+            {.userId = QStringLiteral("u9"), .name = QStringLiteral("Bob"), .muted = muted, .streaming = !muted});
+        layout->addWidget(tile);
+        window.resize(320, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (switched) {
+            AppTheme::attach(&window, HalvoColors::light());
+        }
+        const QString label = muted ? QStringLiteral("Muted") : QStringLiteral("Sharing");
+        QWidget* chip = nullptr;
+        for (QWidget* w : tile->findChildren<QWidget*>()) {
+            chip = w->accessibleName() == label ? w : chip;
+        }
+        QVERIFY(chip);
+        const QColor want = muted ? HalvoColors::light().danger : HalvoColors::light().accent;
+        const QColor stale = muted ? HalvoColors::dark().danger : HalvoColors::dark().accent;
+        const QImage shown = window.grab(QRect(chip->mapTo(&window, QPoint(0, 0)), chip->size())).toImage();
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+                   && std::abs(a.blue() - b.blue()) <= 8;
+        };
+        int wanted = 0;
+        int stalePixels = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                wanted += near(shown.pixelColor(x, y), want) ? 1 : 0;
+                stalePixels += near(shown.pixelColor(x, y), stale) ? 1 : 0;
+            }
+        }
+        QVERIFY2(wanted > 5, qPrintable(QStringLiteral("%1 pixels of the light colour").arg(wanted)));
+        QCOMPARE(stalePixels, 0);
+    }
+
     void openingJoinsWithASound()
     {
         ViewsFixture f;

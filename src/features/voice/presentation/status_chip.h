@@ -1,27 +1,16 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
-#include <QWidget>
+
+#include "core/theme/halvo_colors.h"
+#include "shared/widgets/chip.h"
+
+class QWidget;
 
 namespace ostrim::detail {
 
-// A small glyph and text in one colour ("Muted", "Sharing").
-class StatusChip : public QWidget {
-    Q_OBJECT
-public:
-    StatusChip(const QString& glyph, const QString& label, QColor color, QWidget* parent = nullptr);
-    QString label() const { return _label; }
-    QColor color() const { return _color; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString _glyph;
-    QString _label;
-    QColor _color;
-};
+// A person's state beside their name in the voice view ("Muted", "Sharing"): the kit's chip
+// as a small glyph and text in one colour, on no fill.
+Chip* newStatusChip(const QString& glyph, const QString& label, Tint color, QWidget* parent);
 
 } // namespace ostrim::detail

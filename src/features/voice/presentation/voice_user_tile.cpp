@@ -77,34 +77,35 @@ void VoiceUserTile::setInfo(const VoiceUserInfo& info)
 QStringList VoiceUserTile::chipLabels() const
 {
     QStringList labels;
-    for (auto* chip : _chips->findChildren<StatusChip*>()) {
-        labels << chip->label();
+    for (auto* chip : _chips->findChildren<Chip*>()) {
+        labels << chip->text();
     }
     return labels;
 }
 
 void VoiceUserTile::rebuildChips()
 {
-    for (auto* chip : _chips->findChildren<StatusChip*>()) {
+    for (auto* chip : _chips->findChildren<Chip*>()) {
         delete chip;
     }
-    const HalvoColors& c = HalvoColorsContext::colors(this);
     auto* layout = static_cast<QHBoxLayout*>(_chips->layout());
     while (layout->count() > 0) {
         delete layout->takeAt(0);
     }
     if (_info.muted) {
-        layout->addWidget(new StatusChip(QStringLiteral("mic_off"), QStringLiteral("Muted"), c.danger, _chips));
+        layout->addWidget(newStatusChip(QStringLiteral("mic_off"), QStringLiteral("Muted"), &HalvoColors::danger, _chips));
     }
     if (_info.deafened) {
-        layout->addWidget(new StatusChip(QStringLiteral("headset_off"), QStringLiteral("Deafened"), c.danger, _chips));
+        layout->addWidget(
+            newStatusChip(QStringLiteral("headset_off"), QStringLiteral("Deafened"), &HalvoColors::danger, _chips));
     }
     if (_info.streaming) {
-        layout->addWidget(new StatusChip(QStringLiteral("screen_share"), QStringLiteral("Sharing"), c.accent, _chips));
+        layout->addWidget(
+            newStatusChip(QStringLiteral("screen_share"), QStringLiteral("Sharing"), &HalvoColors::accent, _chips));
     }
     if (_info.locallyMuted) {
-        layout->addWidget(
-            new StatusChip(QStringLiteral("volume_off"), QStringLiteral("Locally Muted"), kVoiceOrange, _chips));
+        layout->addWidget(newStatusChip(QStringLiteral("volume_off"), QStringLiteral("Locally Muted"),
+                                        Tint::rgb(kVoiceOrange.rgba()), _chips));
     }
     layout->addStretch(1);
     _chips->setVisible(_info.muted || _info.deafened || _info.streaming || _info.locallyMuted);
