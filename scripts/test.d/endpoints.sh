@@ -17,7 +17,7 @@ objects=$(compiled_objects "$build") || { echo "endpoints check: cannot read the
 bad=""
 checked=0
 while read -r object source; do
-  undefined=$(nm -C --undefined-only "$object" 2>/dev/null || true)
+  undefined=$(undefined_symbols "$object")
   checked=$((checked + 1))
   if [ "$source" != src/core/network/api_client.cpp ] &&
      grep -qE 'ostrim::ApiClient::(get|post|patch|del)\(' <<<"$undefined"; then

@@ -16,8 +16,8 @@ bad=""
 checked=0
 while read -r object source; do
   checked=$((checked + 1))
-  if nm -C --undefined-only "$object" 2>/dev/null | grep -q 'ostrim::PreferenceStore::instance()' &&
-     ! grep -qE "$allowed" <<<"$source"; then
+  undefined=$(undefined_symbols "$object")
+  if grep -q 'ostrim::PreferenceStore::instance()' <<<"$undefined" && ! grep -qE "$allowed" <<<"$source"; then
     bad+="$source"$'\n'
   fi
 done <<<"$objects"

@@ -64,8 +64,7 @@ RouterSetup sessionRouting(RouteTable table)
                 if (!container) {
                     return;
                 }
-                container->read(sessionExpiredProvider.ref()).set(false);
-                container->invalidate(authStateProvider.ref());
+                container->read(authStateProvider.ref()).endExpiredSession();
             });
         });
 

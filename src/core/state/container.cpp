@@ -148,6 +148,8 @@ void Holder::invalidateSelf()
     }
 }
 
+void Holder::reload() { invalidateSelf(); }
+
 // ---- Container ----
 
 Container::Container(QObject* parent) : QObject(parent) {}

@@ -132,6 +132,10 @@ public:
 
     // Run the disposal steps and build again, now.
     void invalidateSelf();
+    // The command behind a Retry or a Refresh of what this holder shows: it loads again, as
+    // invalidateSelf does. Views call this on the holder they show and never rebuild a holder
+    // after another command: what a command changed, the command reloads itself.
+    void reload();
 
     // Whether anything watches this holder now: a view on screen, or a holder that depends on it.
     bool isWatched() const { return _watchers > 0; }

@@ -10,6 +10,7 @@
 #include "core/network/api_failure.h"
 #include "core/network/realtime_manager.h"
 #include "core/network/realtime_providers.h"
+#include "core/network/session_expiry.h"
 #include "core/storage/token_storage.h"
 #include "core/storage/token_storage_provider.h"
 #include "features/auth/auth_endpoints.h"
@@ -205,6 +206,12 @@ QCoro::Task<> AuthNotifier::_readProfileAgain(QPointer<QTimer> retry)
     if (!retry->isActive()) {
         retry->start(realtime->backoff(attempt));
     }
+}
+
+void AuthNotifier::endExpiredSession()
+{
+    container().read(sessionExpiredProvider.ref()).set(false);
+    reload();
 }
 
 void AuthNotifier::_endConnection()

@@ -44,6 +44,9 @@ public:
     QCoro::Task<> refreshUser();
     // Replaces the own status at once, without a request; nothing while signed out.
     void setStatusLocally(UserStatus status);
+    // The session a token refresh ended is over: the flag that said so is lowered and the
+    // session is restored again, signed out since the refresh took the tokens with it.
+    void endExpiredSession();
 
 protected:
     QCoro::Task<AuthState> buildAsync() override;

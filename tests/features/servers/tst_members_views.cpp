@@ -37,6 +37,7 @@
 #include "shared/widgets/desktop_checkbox.h"
 #include "shared/widgets/kit_button.h"
 #include "shared/widgets/toast_host.h"
+#include "shared/widgets/api_error_view.h"
 #include "shared/widgets/overlay_test_support.h"
 #include "tools/devbackend/dev_friends.h"
 #include "tools/devbackend/dev_github_repos.h"
@@ -129,6 +130,23 @@ private Q_SLOTS:
         QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
         QTest::newRow("shift F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
     }
+    // The Retry of a list that failed to load asks the members again, and they show.
+    void aFailedLoadRetriesFromItsError()
+    {
+        MembersViewFixture f;
+        f.backend.inject({QStringLiteral("GET"), "/servers/" + f.serverId + "/members", 1, 500, R"({"error":"Nope"})"});
+        f.signIn();
+        auto* panel = f.show(new MembersPanel(f.c, f.serverId), QSize(260, 520));
+        ApiErrorView* error = nullptr;
+        QTRY_VERIFY((error = panel->findChild<ApiErrorView*>()) && error->isVisible() && error->retryButton());
+        QCOMPARE(f.count(QStringLiteral("GET"), "/servers/" + f.serverId + "/members"), 1);
+        QTest::mouseClick(error->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(panel->shownArea() == static_cast<QWidget*>(panel->list()));
+        QTRY_COMPARE(panel->tiles().size(), 2);
+        QVERIFY(f.tileOf(panel, f.other.id));
+        QCOMPARE(f.count(QStringLiteral("GET"), "/servers/" + f.serverId + "/members"), 2);
+    }
+
     void keyboardWalksTheMembers()
     {
         QFETCH(int, key);

@@ -72,7 +72,7 @@ void ChannelListPanel::refresh()
 {
     const state::AsyncValue<QList<ChannelCategory>>& st = _container.read(channelsProvider(_serverId)).state();
     // While the list refreshes (a channel was created) the previous one stays.
-    if (!_area->follow(st, [this] { _container.invalidate(channelsProvider(_serverId)); })) {
+    if (!_area->follow(st, [this] { _container.read(channelsProvider(_serverId)).reload(); })) {
         return;
     }
     const QList<ChannelCategory> categories = st.value();

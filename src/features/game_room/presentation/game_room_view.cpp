@@ -91,14 +91,15 @@ void PlayerDetailView::redraw(bool force)
         return;
     case Show::error:
         _showing = Showing::error;
-        replace(*_parking, _layout, _shown, new ApiErrorView(st.errorPtr(), [c, ref] { c->invalidate(ref); }));
+        replace(*_parking, _layout, _shown, new ApiErrorView(st.errorPtr(), [c, ref] { c->read(ref).reload(); }));
         return;
     case Show::data:
         if (!st.hasValue()) {
             return;
         }
         _showing = Showing::data;
-        replace(*_parking, _layout, _shown, new PlayerDetailContent(_container, st.value(), _onBack, [c, ref] { c->invalidate(ref); }));
+        replace(*_parking, _layout, _shown,
+                new PlayerDetailContent(_container, st.value(), _onBack, [c, ref] { c->read(ref).reload(); }));
         return;
     }
 }
@@ -163,9 +164,10 @@ void GameRoomView::_refresh()
     if (_serverId.isEmpty()) {
         return;
     }
-    _container.invalidate(gameRoomProvider(_serverId));
-    if (_selectedUserId) {
-        _container.invalidate(gameRoomPlayerProvider(_serverId, *_selectedUserId));
+    _container.read(gameRoomProvider(_serverId)).reload();
+    // The detail only where it was loaded: a read would load one that nothing shows.
+    if (_selectedUserId && _container.exists(gameRoomPlayerProvider(_serverId, *_selectedUserId))) {
+        _container.read(gameRoomPlayerProvider(_serverId, *_selectedUserId)).reload();
     }
 }
 

@@ -154,7 +154,7 @@ public:
         // Who opens the screen starts at the list, also when the list is still on its way.
         refresh->setProperty("ostrimNoLandingFocus", true);
         QObject::connect(refresh, &QAbstractButton::clicked, this,
-                         [this] { _container.invalidate(pullRequestsProvider(_key)); });
+                         [this] { _container.read(pullRequestsProvider(_key)).reload(); });
         bar->addWidget(refresh);
         layout->addWidget(header);
 

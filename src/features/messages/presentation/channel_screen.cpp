@@ -195,7 +195,7 @@ QWidget* ChannelScreen::buildMessageColumn()
 
     _listArea = new QStackedWidget(columnWidget);
     _skeleton = new detail::MessageListSkeleton(_listArea);
-    _error = new detail::MessageListError([this] { _container.invalidate(messagesProvider(_channelId)); }, _listArea);
+    _error = new detail::MessageListError([this] { _container.read(messagesProvider(_channelId)).reload(); }, _listArea);
     _empty = new detail::EmptyChannel(_listArea);
     _list = new MessageListView(_container, _channelId, _listArea);
     _shownRevision.reset();

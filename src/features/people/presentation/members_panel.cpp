@@ -194,8 +194,8 @@ void MembersPanel::refresh()
             state.errorPtr(),
             [this] {
                 // Once the click is over: the load it starts replaces this view.
-                QMetaObject::invokeMethod(this, [this] { _container.invalidate(membersProvider(_serverId)); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { _container.read(membersProvider(_serverId)).reload(); }, Qt::QueuedConnection);
             },
             _area->parentWidget());
         _area->addWidget(_error);

@@ -114,7 +114,7 @@ QList<detail::DmTile*> DmListPanel::builtTiles() const
 void DmListPanel::refresh()
 {
     const state::AsyncValue<QList<DmInfo>>& st = _container.read(dmsProvider.ref()).state();
-    if (!_area->follow(st, [this] { _container.invalidate(dmsProvider.ref()); })) {
+    if (!_area->follow(st, [this] { _container.read(dmsProvider.ref()).reload(); })) {
         return;
     }
     const QList<DmInfo> dms = st.value();
