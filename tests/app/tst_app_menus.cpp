@@ -147,11 +147,6 @@ struct RunningClient : testing::SessionFixture {
         return nullptr;
     }
     AppDialog* topDialog() const { return test::topDialog(&window); }
-    bool allAnswered() const
-    {
-        const QList<dev::RecordedRequest> requests = backend.requests();
-        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
-    }
     detail::ProfileCardLoader* card() const { return window.findChild<detail::ProfileCardLoader*>(); }
     QStringList toasts() const { return test::toastTexts(root); }
 };

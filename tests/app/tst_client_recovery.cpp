@@ -172,12 +172,6 @@ struct ClientRig : SessionFixture {
     }
 
     QStringList toasts() { return test::toastTexts(&window, ToastKind::info); }
-
-    bool allAnswered() const
-    {
-        const QList<dev::RecordedRequest> requests = backend.requests();
-        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
-    }
 };
 
 // Every text a connection banner comes up with, however briefly, from its installation on.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include <QJsonObject>
@@ -13,6 +14,13 @@
 #include "tools/devbackend/dev_backend.h"
 
 namespace ostrim::testing {
+
+// Whether the backend has answered every request it has seen so far: none is still open.
+inline bool allAnswered(const dev::DevBackend& backend)
+{
+    const QList<dev::RecordedRequest> requests = backend.requests();
+    return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
+}
 
 // The local backend on a free loopback port with one account, and a token store over
 // in-memory stores that a test can inspect and make fail.
@@ -55,6 +63,8 @@ struct BackendFixture {
         syncWait(storage->saveTokens(answer.value(QStringLiteral("access_token")).toString(),
                                      answer.value(QStringLiteral("refresh_token")).toString()));
     }
+
+    bool allAnswered() const { return testing::allAnswered(backend); }
 
     std::optional<QString> accessToken() const { return secure->peek(TokenStorage::accessTokenKey); }
     std::optional<QString> refreshToken() const { return secure->peek(TokenStorage::refreshTokenKey); }

@@ -179,11 +179,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!_networkProblem.isEmpty()) {
-            QSKIP(qPrintable(QStringLiteral("Cannot make a private network for the voice tests (needs root): ") +
-                             _networkProblem));
-        }
-        QVERIFY2(voiceEngineProblem().isEmpty(), qPrintable(voiceEngineProblem()));
+        OSTRIM_REQUIRE_LIVE_CALLS(_networkProblem);
         // Before anything opens a system device: the sound server is chosen then.
         _pulse = std::make_unique<PulseServer>();
         if (const QString problem = _pulse->start(); !problem.isEmpty()) {
@@ -667,13 +663,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    // Before any thread exists: a namespace is entered by the whole process only then.
-    const QString networkProblem = enterTestNetwork();
-    QGuiApplication app(argc, argv);
-    VoiceRoomTest test(networkProblem);
-    return QTest::qExec(&test, argc, argv);
-}
+OSTRIM_TEST_NETWORK_MAIN(QGuiApplication, VoiceRoomTest)
 
 #include "tst_voice_room.moc"

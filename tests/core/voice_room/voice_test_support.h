@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 
 #include "core/voice_room/audio_backend.h"
+#include "core/voice_room/media_stack.h"
 
 namespace ostrim::testing {
 
@@ -29,6 +30,29 @@ inline const QString kServerHost = QStringLiteral("198.18.0.1");
 // Moves the process into a network namespace of its own, with loopback and the veth pair
 // up. Must run before any thread starts. Empty on success, else why not.
 QString enterTestNetwork();
+
+// The main of a test of live calls: `App` (QGuiApplication, QApplication) is made only after
+// the process has entered its own network, and `Test` is given why it could not, if it could not.
+#define OSTRIM_TEST_NETWORK_MAIN(App, Test)                                                                                 \
+    int main(int argc, char** argv)                                                                                         \
+    {                                                                                                                       \
+        /* Before any thread exists: a namespace is entered by the whole process only then. */                              \
+        const QString networkProblem = ::ostrim::testing::enterTestNetwork();                                               \
+        App app(argc, argv);                                                                                                \
+        Test test(networkProblem);                                                                                          \
+        return QTest::qExec(&test, argc, argv);                                                                             \
+    }
+
+// What every live call needs, asked in initTestCase: it skips the test without its own
+// network (it needs root) and fails it when the voice engine cannot run.
+#define OSTRIM_REQUIRE_LIVE_CALLS(networkProblem)                                                                           \
+    do {                                                                                                                    \
+        if (!(networkProblem).isEmpty()) {                                                                                  \
+            QSKIP(qPrintable(QStringLiteral("Cannot make a private network for the voice tests (needs root): ")             \
+                             + (networkProblem)));                                                                          \
+        }                                                                                                                   \
+        QVERIFY2(::ostrim::voice::voiceEngineProblem().isEmpty(), qPrintable(::ostrim::voice::voiceEngineProblem()));       \
+    } while (false)
 
 // What a cut of the test network drops: the media (UDP) only, or everything to and from the
 // voice server on `port` as well (a link that went down), or the media but the connectivity

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "core/network/api_client_provider.h"
+#include "core/network/backend_fixture.h"
 #include "core/network/fault_proxy.h"
 #include "core/network/network_config.h"
 #include "core/network/realtime_providers.h"
@@ -117,11 +118,7 @@ struct Room {
     }
     QString pagePath() const { return QStringLiteral("/channels/") + id + QStringLiteral("/messages"); }
     int pageRequests() const { return backend.count(QStringLiteral("GET"), pagePath()); }
-    bool allAnswered() const
-    {
-        const QList<dev::RecordedRequest> requests = backend.requests();
-        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
-    }
+    bool allAnswered() const { return testing::allAnswered(backend); }
 };
 
 QStringList idsOf(const MessageList& list)

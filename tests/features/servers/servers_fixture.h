@@ -1,7 +1,12 @@
 #pragma once
 
+#include <exception>
+#include <functional>
+#include <optional>
+
 #include <QTest>
 
+#include "core/network/api_failure.h"
 #include "features/auth/session_fixture.h"
 #include "features/servers/servers_notifier.h"
 #include "features/servers/user_presence.h"
@@ -9,6 +14,20 @@
 #include "tools/devbackend/dev_store.h"
 
 namespace ostrim::testing {
+
+// The HTTP status `run` failed with; 0 when it threw something that is no answer of the
+// backend, and nothing when it did not fail.
+inline std::optional<int> failureStatus(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const ApiFailure& failure) {
+        return failure.status();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return std::nullopt;
+}
 
 // A signed-out session against the local backend with the servers module at hand, and a
 // second account for the tests that switch users.
@@ -97,11 +116,6 @@ struct ServersFixture : SessionFixture {
         return {};
     }
     // Every request the backend received has been answered (a delayed one too).
-    bool allAnswered() const
-    {
-        const QList<dev::RecordedRequest> requests = backend.requests();
-        return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
-    }
     // A stretch in which nothing more may happen: a request that a handled event started
     // would reach the backend within it. Only for what must NOT happen (a count that stays,
     // a state that is not undone); what is to happen is waited for by its own condition.

@@ -17,22 +17,11 @@
 #include "tools/devbackend/scale_seed.h"
 
 using namespace ostrim;
+using ostrim::testing::failureStatus;
 using ostrim::testing::ServersFixture;
 using ostrim::testing::syncWait;
 
 namespace {
-
-std::optional<int> failureStatus(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const ApiFailure& failure) {
-        return failure.status();
-    } catch (const std::exception&) {
-        return 0;
-    }
-    return std::nullopt;
-}
 
 struct MembersFixture : ServersFixture {
     QString serverId;

@@ -9,23 +9,10 @@
 #include "tools/devbackend/dev_github_repos.h"
 
 using namespace ostrim;
+using ostrim::testing::failureStatus;
 using ostrim::testing::LogCapture;
 using ostrim::testing::ServersFixture;
 using ostrim::testing::syncWait;
-
-namespace {
-
-std::optional<int> failureStatus(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const ApiFailure& failure) {
-        return failure.status();
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 class ServersTest : public QObject {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include "features/voice/presentation/voice_control_button.h"
 #include "features/voice/presentation/voice_user_tile.h"
 #include "features/voice/presentation/voice_channel_view.h"
+#include "features/voice/voice_tiles.h"
 #include "features/voice/voice_levels.h"
 #include "features/voice/voice_session_notifier.h"
 #include "features/voice/voice_settings.h"
@@ -76,16 +77,6 @@ struct CallFixture : LiveCallFixture {
     }
 };
 
-ostrim::detail::VoiceUserTile* tileOf(VoiceChannelView* view, const QString& userId)
-{
-    for (auto* tile : view->userTiles()) {
-        if (tile->info().userId == userId) {
-            return tile;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class VoiceCallTest : public QObject {
@@ -100,11 +91,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!_networkProblem.isEmpty()) {
-            QSKIP(qPrintable(QStringLiteral("Cannot make a private network for the voice tests (needs root): ") +
-                             _networkProblem));
-        }
-        QVERIFY2(voice::voiceEngineProblem().isEmpty(), qPrintable(voice::voiceEngineProblem()));
+        OSTRIM_REQUIRE_LIVE_CALLS(_networkProblem);
         _server = std::make_unique<VoiceServer>();
         QVERIFY(_server->start());
     }
@@ -365,13 +352,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    // Before any thread exists: a namespace is entered by the whole process only then.
-    const QString networkProblem = enterTestNetwork();
-    QApplication app(argc, argv);
-    VoiceCallTest test(networkProblem);
-    return QTest::qExec(&test, argc, argv);
-}
+OSTRIM_TEST_NETWORK_MAIN(QApplication, VoiceCallTest)
 
 #include "tst_voice_call.moc"

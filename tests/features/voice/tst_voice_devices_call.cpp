@@ -82,14 +82,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!_networkProblem.isEmpty()) {
-            QSKIP(qPrintable(QStringLiteral("Cannot make a private network for the voice tests (needs root): ") +
-                             _networkProblem));
-        }
+        OSTRIM_REQUIRE_LIVE_CALLS(_networkProblem);
         _pulse = std::make_unique<PulseServer>();
         const QString pulseProblem = _pulse->start();
         QVERIFY2(pulseProblem.isEmpty(), qPrintable(pulseProblem));
-        QVERIFY2(voice::voiceEngineProblem().isEmpty(), qPrintable(voice::voiceEngineProblem()));
         _server = std::make_unique<VoiceServer>();
         QVERIFY(_server->start());
     }
@@ -196,13 +192,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    // Before any thread exists: a namespace is entered by the whole process only then.
-    const QString networkProblem = enterTestNetwork();
-    QApplication app(argc, argv);
-    VoiceDevicesCallTest test(networkProblem);
-    return QTest::qExec(&test, argc, argv);
-}
+OSTRIM_TEST_NETWORK_MAIN(QApplication, VoiceDevicesCallTest)
 
 #include "tst_voice_devices_call.moc"

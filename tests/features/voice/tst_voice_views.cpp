@@ -21,9 +21,11 @@
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
+#include "shared/widgets/overlay_test_support.h"
 #include "shared/widgets/toast_host.h"
 #include "shared/widgets/widget_test_support.h"
 #include "voice_call_fixture.h"
+#include "voice_tiles.h"
 #include "core/a11y_check.h"
 #include "shared/keyboard_test_support.h"
 
@@ -75,7 +77,7 @@ struct ViewsFixture : VoiceCallFixture {
         return view;
     }
     QStringList sounds() { return c.read(notificationSoundServiceProvider.ref()).value()->voiceSounds(); }
-    QList<ostrim::detail::ToastHost*> toasts() { return rootOverlay(window.window.get())->findChildren<ostrim::detail::ToastHost*>(); }
+    QList<ostrim::detail::ToastHost*> toasts() const { return test::toastsOnShow(window.window.get()); }
     ostrim::detail::ToastHost* lastToast()
     {
         const auto all = toasts();
@@ -87,16 +89,6 @@ struct ViewsFixture : VoiceCallFixture {
         OSTRIM_VERIFY_GRAB(test::grabView(w, name));
     }
 };
-
-ostrim::detail::VoiceUserTile* tileOf(VoiceChannelView* view, const QString& userId)
-{
-    for (auto* tile : view->userTiles()) {
-        if (tile->info().userId == userId) {
-            return tile;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 
