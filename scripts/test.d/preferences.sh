@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Preferences are read and written through the container's holders (the preferences
-# controller, the boolean and theme holders), so what the settings show is what the client
-# obeys. Told by what the compiled code calls: an object file of src/ in the test build
+# controller, and the boolean and theme holders over the controller's store), so what the
+# settings show is what the client obeys, and a container has one store. Told by what the compiled code calls: an object file of src/ in the test build
 # (OSTRIM_BUILD_DIR) that reaches the store's process-wide instance, other than those
 # holders, the start of main (the window is sized before the container exists) and the
 # credential and session markers kept in the same file, fails this step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="${OSTRIM_BUILD_DIR:-$root/build-check}"
-allowed='^src/(core/settings/(preference_store|prefs_controller|bool_pref_notifier)|core/theme/theme_provider|core/storage/(session_marker|token_storage_provider)|main)\.cpp$'
+allowed='^src/(core/settings/(preference_store|prefs_controller)|core/storage/(session_marker|token_storage_provider)|main)\.cpp$'
 # shellcheck source=lib/compiled_objects.sh
 . "$root/scripts/test.d/lib/compiled_objects.sh"
 objects=$(compiled_objects "$build") || { echo "preferences check: cannot read the build" >&2; exit 1; }

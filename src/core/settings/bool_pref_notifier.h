@@ -15,7 +15,7 @@ namespace ostrim {
 class BoolPrefNotifier : public state::AsyncHolder<bool> {
     Q_OBJECT
 public:
-    // `store` nullptr: PreferenceStore::instance() at the moment of use.
+    // `store` nullptr: the store of the container's preferences (prefsProvider), at the moment of use.
     explicit BoolPrefNotifier(QString key, PreferenceStore* store = nullptr);
 
     const QString& key() const { return _key; }

@@ -66,8 +66,11 @@ public:
     // The argument error text for a value the store cannot hold.
     static QString unsupportedTypeMessage(const QString& key, const QString& typeName);
 
-private:
+    // The store the container's preferences live in; the holders of single settings (the
+    // theme, the switches) read and write it too, so a container has one.
     PreferenceStore& store();
+
+private:
     void publish(PrefMap map);
 
     PreferenceStore* _store = nullptr;

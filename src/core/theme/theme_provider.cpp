@@ -1,5 +1,7 @@
 #include "core/theme/theme_provider.h"
 
+#include "core/settings/prefs_controller.h"
+
 #include "core/theme/app_theme.h"
 #include "core/theme/windows_theme.h"
 
@@ -50,7 +52,10 @@ bool isDarkMode(ThemeMode mode)
     return true;
 }
 
-PreferenceStore& ThemeModeNotifier::store() const { return _store ? *_store : PreferenceStore::instance(); }
+PreferenceStore& ThemeModeNotifier::store() const
+{
+    return _store ? *_store : container().read(prefsProvider.ref()).store();
+}
 
 QCoro::Task<ThemeMode> ThemeModeNotifier::buildAsync()
 {

@@ -28,7 +28,7 @@ class ThemeModeNotifier : public state::AsyncHolder<ThemeMode> {
 public:
     static inline const QString key = QStringLiteral("theme_mode");
 
-    // `store` nullptr: PreferenceStore::instance() at the moment of use.
+    // `store` nullptr: the store of the container's preferences (prefsProvider), at the moment of use.
     explicit ThemeModeNotifier(PreferenceStore* store = nullptr) : _store(store) {}
 
     // Writes the mode's name, then publishes it. A failed write throws PreferenceStoreError.

@@ -342,6 +342,27 @@ private Q_SLOTS:
         QCOMPARE(singleKeyHolder(restarted, which).state().value(), false);
     }
 
+    // A container whose preferences stand on a store of their own (each test's, each
+    // account's) reads and writes every setting there, and nothing in the process-wide one.
+    void singleKeyHoldersUseTheContainersStore_data() { singleKeyHolders_data(); }
+    void singleKeyHoldersUseTheContainersStore()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, key);
+        PreferenceStore shared(path());
+        PreferenceStore::setInstance(&shared);
+        PreferenceStore own(_dir.filePath(QStringLiteral("own.json")));
+        own.set(key, false);
+        state::Container c;
+        PreferenceStore* store = &own;
+        c.overrideProvider(prefsProvider.ref(), [store] { return std::make_unique<PrefsController>(store); });
+        QTRY_VERIFY(singleKeyHolder(c, which).state().isData());
+        QCOMPARE(singleKeyHolder(c, which).state().value(), false);
+        singleKeyHolder(c, which).set(true);
+        QCOMPARE(own.boolValue(key), std::optional<bool>(true));
+        QCOMPARE(shared.boolValue(key), std::nullopt);
+    }
+
     void prefIdentity()
     {
         const Pref<bool> sameKeyOtherDefault{Prefs::clock24h.key, false};

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "core/settings/prefs_controller.h"
 #include "core/startup/first_frame.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -120,6 +121,24 @@ private Q_SLOTS:
         QCOMPARE(reopened.stringValue(QStringLiteral("theme_mode")), std::optional<QString>(QStringLiteral("system")));
         QCOMPARE(isDarkMode(ThemeMode::light), false);
         QCOMPARE(isDarkMode(ThemeMode::dark), true);
+    }
+
+    // The theme stands in the store of the container's preferences, as every other setting.
+    void themeModeUsesTheContainersStore()
+    {
+        PreferenceStore shared(_dir.filePath(QStringLiteral("shared.json")));
+        PreferenceStore::setInstance(&shared);
+        PreferenceStore own(_dir.filePath(QStringLiteral("own.json")));
+        own.set(QStringLiteral("theme_mode"), QStringLiteral("light"));
+        state::Container c;
+        PreferenceStore* store = &own;
+        c.overrideProvider(prefsProvider.ref(), [store] { return std::make_unique<PrefsController>(store); });
+        auto& holder = c.read(themeModeProvider.ref());
+        QTRY_VERIFY(holder.state().isData());
+        QCOMPARE(holder.state().value(), ThemeMode::light);
+        holder.setThemeMode(ThemeMode::system);
+        QCOMPARE(own.stringValue(QStringLiteral("theme_mode")), std::optional<QString>(QStringLiteral("system")));
+        QCOMPARE(shared.stringValue(QStringLiteral("theme_mode")), std::nullopt);
     }
 
     void lerp()
