@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -39,10 +41,11 @@ public:
     QRegion painted;
     QList<int> changes;
 
-    // What was repainted since the last call, once the pending paints have run.
+    // What was repainted since the last call, once the pending paints have run: an update
+    // is a request posted to the window, delivered here rather than waited for.
     QRegion takePainted()
     {
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         return std::exchange(painted, QRegion());
     }
     void moveTo(QPoint pos)
