@@ -7,6 +7,7 @@
 #include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_steam.h"
 #include "tools/devbackend/dev_store.h"
+#include "socket_peer.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -32,28 +33,7 @@ struct Answer {
   QHash<QByteArray, QByteArray> headers;  // names in lower case
 };
 
-// One websocket peer that keeps every frame it received.
-class Peer {
- public:
-  explicit Peer(const QUrl& url) {
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-      frames << QJsonDocument::fromJson(text.toUtf8()).array();
-    });
-    socket.open(url);
-  }
-  void send(const QJsonArray& frame) {
-    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-  }
-  // The frames of `topic` with `event`, in arrival order.
-  QList<QJsonArray> of(const QString& topic, const QString& event) const {
-    QList<QJsonArray> found;
-    for (const QJsonArray& f : frames)
-      if (f[2].toString() == topic && f[3].toString() == event) found << f;
-    return found;
-  }
-  QWebSocket socket;
-  QList<QJsonArray> frames;
-};
+using Peer = SocketPeer;
 
 QJsonArray join(const QString& ref, const QString& topic) { return {ref, ref, topic, "phx_join", QJsonObject{}}; }
 

@@ -5,6 +5,7 @@
 #include "tools/devbackend/dev_game_room.h"
 #include "tools/devbackend/dev_servers.h"
 #include "tools/devbackend/dev_store.h"
+#include "socket_peer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,40 +20,7 @@
 
 using namespace ostrim::dev;
 
-namespace {
-
-class Peer {
- public:
-  explicit Peer(const QUrl& url) {
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-      frames << QJsonDocument::fromJson(text.toUtf8()).array();
-    });
-    socket.open(url);
-  }
-  void send(const QString& topic, const QString& event, const QJsonObject& payload = {}) {
-    const QString ref = QString::number(++ref_);
-    socket.sendTextMessage(QString::fromUtf8(
-        QJsonDocument(QJsonArray{ref, ref, topic, event, payload}).toJson(QJsonDocument::Compact)));
-  }
-  QList<QJsonObject> of(const QString& topic, const QString& event) const {
-    QList<QJsonObject> found;
-    for (const QJsonArray& f : frames)
-      if (f[2].toString() == topic && f[3].toString() == event) found << f[4].toObject();
-    return found;
-  }
-  // The status of the join's reply ("ok" or "error"), empty before it came.
-  QString joinStatus(const QString& topic) const {
-    for (const QJsonObject& reply : of(topic, "phx_reply")) return reply.value("status").toString();
-    return {};
-  }
-  QWebSocket socket;
-  QList<QJsonArray> frames;
-
- private:
-  int ref_ = 0;
-};
-
-}  // namespace
+using Peer = SocketPeer;
 
 class DevGameRoomTest : public QObject {
   Q_OBJECT
@@ -134,8 +102,8 @@ class DevGameRoomTest : public QObject {
     QTRY_COMPARE(peer->joinStatus(server), QStringLiteral("ok"));
     QTRY_COMPARE(peer->joinStatus("user:" + bo.id), QStringLiteral("error"));
     // What was played before the join comes right after it.
-    QTRY_COMPARE(peer->of(server, "game_activity").size(), 1);
-    QCOMPARE(peer->of(server, "game_activity").first().value("user_id").toString(), bo.id);
+    QTRY_COMPARE(peer->payloadsOf(server, "game_activity").size(), 1);
+    QCOMPARE(peer->payloadsOf(server, "game_activity").first().value("user_id").toString(), bo.id);
 
     // A client cannot claim what someone plays.
     auto boPeer = connect(signIn(bo));
@@ -143,8 +111,8 @@ class DevGameRoomTest : public QObject {
     QTRY_COMPARE(boPeer->joinStatus(server), QStringLiteral("ok"));
     boPeer->send(server, "game_activity", {{"user_id", ada.id}, {"game", "Chess"}});
     room.setActivity(bo.id, {});
-    QTRY_COMPARE(peer->of(server, "game_activity").size(), 2);
-    QVERIFY(peer->of(server, "game_activity").last().value("game").isNull());
+    QTRY_COMPARE(peer->payloadsOf(server, "game_activity").size(), 2);
+    QVERIFY(peer->payloadsOf(server, "game_activity").last().value("game").isNull());
     QCOMPARE(room.activity(ada.id), QString());
   }
 
@@ -173,8 +141,8 @@ class DevGameRoomTest : public QObject {
     const QString first = report("live", 3, 1).second.value("message_id").toString();
     QVERIFY(!first.isEmpty());
     QCOMPARE(report("gameover", 13, 8).second.value("message_id").toString(), first);
-    QTRY_COMPARE(peer->of("channel:" + channelId, "message_updated").size(), 1);
-    QCOMPARE(peer->of("channel:" + channelId, "new_message").size(), 1);
+    QTRY_COMPARE(peer->payloadsOf("channel:" + channelId, "message_updated").size(), 1);
+    QCOMPARE(peer->payloadsOf("channel:" + channelId, "new_message").size(), 1);
     const QJsonObject over = backend->store().messages.value(first).value("metadata").toObject();
     QCOMPARE(over.value("status").toString(), QStringLiteral("over"));
     QCOMPARE(over.value("result").toString(), QStringLiteral("win"));
@@ -222,12 +190,13 @@ class DevGameRoomTest : public QObject {
     for (int i = 0; i < 3; ++i) QCOMPARE(report(onMap("de_inferno", "gameover", 11, 13)), match);
     QCOMPARE(cards(), QStringList{match});
     QCOMPARE(statusOf(match), QStringLiteral("over"));
-    QTRY_COMPARE(peer->of(channel, "message_updated").size(), 1);
-    QCOMPARE(peer->of(channel, "new_message").size(), 1);
+    QTRY_COMPARE(peer->payloadsOf(channel, "message_updated").size(), 1);
+    QCOMPARE(peer->payloadsOf(channel, "new_message").size(), 1);
 
     // Back in the menu: the match is over, and so is the game.
     QVERIFY(report(QJsonObject{{"provider", QJsonObject{{"name", "Counter-Strike: Global Offensive"}}}}).isEmpty());
-    QTRY_VERIFY(!peer->of(server, "game_activity").isEmpty() && peer->of(server, "game_activity").last().value("game").isNull());
+    QTRY_VERIFY(!peer->payloadsOf(server, "game_activity").isEmpty()
+                && peer->payloadsOf(server, "game_activity").last().value("game").isNull());
     QVERIFY(rosterStatus() != QStringLiteral("in_cs2"));
 
     // The next map is a match of its own; leaving it for the menu unfinished ends its card too.
