@@ -8,6 +8,12 @@
 // tone through the same server and listener is the yardstick of what the machine's load
 // alone does. The target: no silent frame, and no more breaks than the yardstick.
 //
+// VoiceHear: what a call plays, as the system's speaker (a null sink of the same PulseAudio,
+// recorded through its monitor by a process of its own) puts it out, while a peer sends a
+// steady 550 Hz tone through the local voice server, with the window idle and busy as above.
+// The same count of breaks and silent 10-ms frames as the listener's. The target: the busy
+// window's figures no worse than the idle one's.
+//
 // ShareAtPeer: our screen share at a quality preset, published as the client publishes it
 // (the preset's size, rate, bitrate, codec and simulcast), and at 1080p/60 also shown to us
 // as the call shows it (each new frame drawn scaled into a window on the shared screen, on
@@ -33,6 +39,7 @@
 #include <QRandomGenerator>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QJsonObject>
 #include <QThread>
 #include <QTimer>
@@ -42,6 +49,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -87,6 +96,51 @@ Heard heard(const Peer& listener, qsizetype since, const std::function<bool(cons
             ++h.reports;
             h.breaks += e.value(QStringLiteral("breaks")).toInt();
             h.quiet += e.value(QStringLiteral("quiet")).toInt();
+        }
+    }
+    return h;
+}
+
+// Breaks and silent frames in a steady tone, counted as the voice tests' peer counts them
+// (tools/voiceserver/test-peer.js: countBreaks, countQuiet), in blocks of 200 ms.
+Heard countHeard(const std::vector<std::int16_t>& samples)
+{
+    constexpr std::size_t kBlock = voice::kVoiceSampleRate / 5;
+    constexpr std::size_t kFrame = voice::kVoiceSampleRate / 100;
+    constexpr double kBreakLevel = 0.05;
+    Heard h;
+    for (std::size_t start = 2; start + kBlock <= samples.size(); start += kBlock) {
+        ++h.reports;
+        // The block and the two samples before it, so a break at the seam is seen too.
+        std::vector<double> x(kBlock + 2);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = samples[start - 2 + i] / 32768.0;
+        }
+        for (std::size_t f = 2; f + kFrame <= x.size(); f += kFrame) {
+            double sum = 0;
+            for (std::size_t i = f; i < f + kFrame; ++i) {
+                sum += x[i] * x[i];
+            }
+            h.quiet += std::sqrt(sum / kFrame) < 0.01 ? 1 : 0;
+        }
+        double num = 0;
+        double den = 0;
+        for (std::size_t n = 1; n + 1 < x.size(); ++n) {
+            num += x[n] * (x[n - 1] + x[n + 1]);
+            den += 2 * x[n] * x[n];
+        }
+        if (den / double(x.size()) < 2 * 0.05 * 0.05) {
+            continue;
+        }
+        const double c = num / den;
+        std::size_t calm = std::size_t(-1);
+        for (std::size_t n = 1; n + 1 < x.size(); ++n) {
+            if (std::abs(x[n - 1] + x[n + 1] - 2 * c * x[n]) > kBreakLevel) {
+                h.breaks += calm > kFrame / 10 ? 1 : 0;
+                calm = 0;
+            } else {
+                ++calm;
+            }
         }
     }
     return h;
@@ -184,17 +238,28 @@ bool callsCanRun(benchmark::State& state)
     return true;
 }
 
+// A private network, the voice engine and a sound server of our own (one for the whole run:
+// the process's sound server is chosen when Qt Multimedia first opens), or the case is
+// skipped with why not.
+bool soundCallsCanRun(benchmark::State& state)
+{
+    static PulseServer pulse;
+    static const QString pulseProblem = pulse.start();
+    if (!callsCanRun(state)) {
+        return false;
+    }
+    if (!pulseProblem.isEmpty()) {
+        skip(state, QStringLiteral("no sound server: ") + pulseProblem);
+        return false;
+    }
+    return true;
+}
+
 // state.range(0): 1 for a busy window.
 void VoiceSend(benchmark::State& state)
 {
     const bool busy = state.range(0) != 0;
-    static PulseServer pulse;
-    static const QString pulseProblem = pulse.start();
-    if (!callsCanRun(state)) {
-        return;
-    }
-    if (!pulseProblem.isEmpty()) {
-        skip(state, QStringLiteral("no sound server: ") + pulseProblem);
+    if (!soundCallsCanRun(state)) {
         return;
     }
     Heard ours;
@@ -239,6 +304,71 @@ void VoiceSend(benchmark::State& state)
     state.counters["silent_frames_per_min"] = perMinute(ours, ours.quiet);
     state.counters["yardstick_breaks_per_min"] = perMinute(theirs, theirs.breaks);
     state.counters["heard_s"] = ours.reports * 0.2;
+    state.counters["load_avg"] = load;
+    state.counters["cores"] = QThread::idealThreadCount();
+}
+
+// state.range(0): 1 for a busy window.
+void VoiceHear(benchmark::State& state)
+{
+    const bool busy = state.range(0) != 0;
+    if (!soundCallsCanRun(state)) {
+        return;
+    }
+    Heard played;
+    double load = 0;
+    for (auto _ : state) {
+        LocalVoice voice;
+        if (!voice.started) {
+            state.SkipWithError("the voice server did not start");
+            return;
+        }
+        auto call = voice::mediaStack()->createRoom(voice::RoomOptions{});
+        QCoro::waitFor(call->connect(voice.server.url, voice.token(QStringLiteral("us"))));
+        QCoro::waitFor(call->selectAudioOutput({PulseServer::kSpeakerA.name, {}, QStringLiteral("audiooutput"), {}}));
+        Peer talker(voice.server.url, voice.token(QStringLiteral("talker")), 550);
+        {
+            // The tone played for a second before anything is counted.
+            SinkRecorder speaker(PulseServer::kSpeakerA.name);
+            QElapsedTimer heardFor;
+            waitUntil([&] {
+                if (std::abs(speaker.heard().hz - 550) > 30) {
+                    heardFor.invalidate();
+                } else if (!heardFor.isValid()) {
+                    heardFor.start();
+                }
+                return heardFor.isValid() && heardFor.elapsed() >= 1000;
+            });
+        }
+        // Written straight to a file, so that the recording does not wait for our busy thread.
+        QTemporaryFile file;
+        file.open();
+        QProcess recorder;
+        diesWithTest(recorder);
+        recorder.setStandardOutputFile(file.fileName());
+        recorder.start(QStringLiteral("parec"),
+                       {QStringLiteral("--device=") + PulseServer::kSpeakerA.name + QStringLiteral(".monitor"),
+                        QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                        QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+        recorder.waitForStarted();
+        runFor(kSeconds * 1000, busy);
+        recorder.terminate();
+        recorder.waitForFinished(5000);
+        const QByteArray bytes = file.readAll();
+        std::vector<std::int16_t> samples(std::size_t(bytes.size() / 2));
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        // The recorder's first and last moments are its own start and end.
+        const std::size_t edge = voice::kVoiceSampleRate / 2;
+        samples = samples.size() > 2 * edge ? std::vector<std::int16_t>(samples.begin() + edge, samples.end() - edge)
+                                            : std::vector<std::int16_t>();
+        played = countHeard(samples);
+        load = loadAverage();
+        QCoro::waitFor(call->disconnect());
+    }
+    const auto perMinute = [&](int value) { return played.reports ? value * 300.0 / played.reports : 0.0; };
+    state.counters["breaks_per_min"] = perMinute(played.breaks);
+    state.counters["silent_frames_per_min"] = perMinute(played.quiet);
+    state.counters["played_s"] = played.reports * 0.2;
     state.counters["load_avg"] = load;
     state.counters["cores"] = QThread::idealThreadCount();
 }
@@ -325,6 +455,7 @@ BENCHMARK(ShareAtPeer)
     ->UseRealTime();
 
 BENCHMARK(VoiceSend)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(VoiceHear)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
