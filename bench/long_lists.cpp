@@ -306,9 +306,10 @@ void BM_MembersPanel(benchmark::State& state)
 }
 BENCHMARK(BM_MembersPanel)->Arg(60000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The server rail of a user in thousands of servers: the time from the list's arrival to every
-// tile placed, the longest stall of the UI thread meanwhile, a refresh of the same list, and
-// a change of an unread count with four channels of every server known.
+// The server rail of a user in thousands of servers: the time from the list's arrival to the
+// rail placed, the longest stall of the UI thread meanwhile, a refresh of the same list, a
+// change of an unread count with four channels of every server known, and the rail scrolled
+// a tile at a time and flicked from end to end with the tiles it builds and paints.
 void BM_ServerRail(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -320,7 +321,7 @@ void BM_ServerRail(benchmark::State& state)
     bench::SignedInClient client(backend, QStringLiteral("rail@ostrim.dev"), QStringLiteral("rail-password"));
     ServersNotifier& servers = client.c.read(serversProvider.ref());
     bench::SignedInClient::waitUntil([&] { return servers.state().isData(); }, 120000);
-    double placedMs = 0, placeStall = 0, refreshMs = 0, refreshStall = 0, unreadChange = 0;
+    double placedMs = 0, placeStall = 0, refreshMs = 0, refreshStall = 0, unreadChange = 0, stepMax = 0, flickMax = 0;
     // Four channels of every server known to the counts, as after browsing them.
     NotificationsNotifier& counts = client.c.read(notificationsProvider.ref());
     for (const Server& server : *servers.valueOrNull()) {
@@ -349,7 +350,7 @@ void BM_ServerRail(benchmark::State& state)
         bench::SignedInClient::waitUntil([&] {
             worstGap = std::max(worstGap, gap.nsecsElapsed() / 1e6);
             gap.restart();
-            return servers.state().isData() && rail->serverIcons().size() == count + 0;
+            return servers.state().isData() && rail->serverList()->count() == count;
         }, 120000);
         refreshMs = t.nsecsElapsed() / 1e6;
         refreshStall = worstGap;
@@ -362,12 +363,29 @@ void BM_ServerRail(benchmark::State& state)
             QCoreApplication::processEvents();
             unreadChange = std::max(unreadChange, t.nsecsElapsed() / 1e6);
         }
+        QScrollBar* bar = rail->serverList()->verticalScrollBar();
+        for (int i = 0; i < 50; ++i) {
+            t.restart();
+            bar->setValue(bar->value() + 56);
+            window.repaint();
+            QCoreApplication::processEvents();
+            stepMax = std::max(stepMax, t.nsecsElapsed() / 1e6);
+        }
+        for (int i = 0; i < 20; ++i) {
+            t.restart();
+            bar->setValue(i % 2 ? bar->minimum() : bar->maximum());
+            window.repaint();
+            QCoreApplication::processEvents();
+            flickMax = std::max(flickMax, t.nsecsElapsed() / 1e6);
+        }
     }
     state.counters["unread_change_max_ms"] = unreadChange;
     state.counters["placed_ms"] = placedMs;
     state.counters["place_stall_max_ms"] = placeStall;
     state.counters["refresh_ms"] = refreshMs;
     state.counters["refresh_stall_max_ms"] = refreshStall;
+    state.counters["step_max_ms"] = stepMax;
+    state.counters["flick_max_ms"] = flickMax;
     state.counters["load1"] = loadAverage();
 }
 BENCHMARK(BM_ServerRail)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);

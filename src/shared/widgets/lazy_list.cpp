@@ -1,5 +1,6 @@
 #include "shared/widgets/lazy_list.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -118,6 +119,13 @@ void LazyList::setPadding(int top, int bottom)
     relayout();
 }
 
+void LazyList::setSpacing(int spacing)
+{
+    _spacing = std::max(0, spacing);
+    _heightsStale = true;
+    relayout();
+}
+
 void LazyList::setOverscan(int build, int keep)
 {
     _buildMargin = build;
@@ -136,12 +144,41 @@ QWidget* LazyList::widgetAt(int index) const
 
 int LazyList::itemTop(int index) const { return index >= 0 && index < _rows.count() ? _rows.top(index) : 0; }
 
+int LazyList::indexOf(const QWidget* widget) const
+{
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
+        if (widget && it->widget.data() == widget) {
+            return it->index;
+        }
+    }
+    return -1;
+}
+
+void LazyList::ensureVisible(int index)
+{
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    relayout();
+    QScrollBar* bar = verticalScrollBar();
+    const int top = _rows.top(index);
+    const int bottom = top + _rows.height(index) - _spacing;
+    const int view = viewport()->height();
+    if (top < bar->value() || bottom - top > view) {
+        bar->setValue(top);
+    } else if (bottom > bar->value() + view) {
+        bar->setValue(bottom - view);
+    }
+    // A value the bar already had scrolls nothing, and the item may still be unbuilt.
+    relayout();
+}
+
 int LazyList::measured(const QWidget* w) const
 {
     const int width = viewport()->width();
     const int hint = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
     // A widget without a layout has no hint; its fixed height stands for it.
-    return std::max(hint, w->minimumHeight());
+    return std::max(hint, w->minimumHeight()) + _spacing;
 }
 
 void LazyList::measureAll()
@@ -152,7 +189,7 @@ void LazyList::measureAll()
     const bool remembered = !_knownHeights.isEmpty();
     for (int i = 0; i < count(); ++i) {
         const int h = remembered ? _knownHeights.value(_items.keys.at(i), -1) : -1;
-        _rows.setHeight(i, h >= 0 ? h : (_items.estimate ? _items.estimate(i) : 0));
+        _rows.setHeight(i, h >= 0 ? h : (_items.estimate ? _items.estimate(i) : 0) + _spacing);
     }
     _heightsStale = false;
 }
@@ -185,17 +222,22 @@ void LazyList::relayout()
         verticalScrollBar()->setPageStep(visible);
         verticalScrollBar()->setRange(0, std::max(0, total - visible));
         const int top = verticalScrollBar()->value();
+        // The item the keyboard is on stays built wherever the list scrolls: the keys go on
+        // from it, and the focus is not dropped with its widget.
+        const QWidget* focused = QApplication::focusWidget();
         for (auto it = _built.begin(); it != _built.end();) {
             const int i = it->index;
-            const bool kept = it->widget && _rows.top(i) + _rows.height(i) >= top - _keepMargin
-                              && _rows.top(i) <= top + visible + _keepMargin;
+            const bool near =
+                _rows.top(i) + _rows.height(i) >= top - _keepMargin && _rows.top(i) <= top + visible + _keepMargin;
+            const bool holdsFocus = it->widget && focused && (focused == it->widget || it->widget->isAncestorOf(focused));
+            const bool kept = it->widget && (near || holdsFocus);
             if (kept) {
                 ++it;
                 continue;
             }
             // Only a height the estimate does not give is remembered: a list whose estimate
             // is right remembers nothing, and a new set of its items looks up no key.
-            if (it->widget && _items.estimate && _items.estimate(i) == _rows.height(i)) {
+            if (it->widget && _items.estimate && _items.estimate(i) + _spacing == _rows.height(i)) {
                 _knownHeights.remove(it.key());
             } else if (it->widget) {
                 _knownHeights.insert(it.key(), _rows.height(i));
@@ -229,7 +271,7 @@ void LazyList::relayout()
     const int top = verticalScrollBar()->value();
     for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
         if (QWidget* w = it->widget.data()) {
-            w->setGeometry(0, _rows.top(it->index) - top, width, _rows.height(it->index));
+            w->setGeometry(0, _rows.top(it->index) - top, width, _rows.height(it->index) - _spacing);
         }
     }
     _laying = false;

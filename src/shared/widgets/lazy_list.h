@@ -39,6 +39,8 @@ public:
     void updateBuilt();
     // Room above the first and below the last item.
     void setPadding(int top, int bottom);
+    // Room below every item (the estimate does not count it).
+    void setSpacing(int spacing);
     // How far beyond the visible part items are built, and how much further out a built
     // item is kept before it is destroyed.
     void setOverscan(int build, int keep);
@@ -49,6 +51,11 @@ public:
     int builtCount() const { return int(_built.size()); }
     // Where the item starts in the scrolled content.
     int itemTop(int index) const;
+    // The index of a built item's widget, -1 for any other widget.
+    int indexOf(const QWidget* widget) const;
+    // Scrolls as little as shows the item whole (its top, when taller than the view) and
+    // builds it: widgetAt(index) is its widget once this returns.
+    void ensureVisible(int index);
 
     QSize sizeHint() const override;
 
@@ -80,6 +87,7 @@ private:
     bool _heightsStale = true;
     int _padTop = 0;
     int _padBottom = 0;
+    int _spacing = 0;
     int _buildMargin = 200;
     int _keepMargin = 600;
     bool _laying = false;

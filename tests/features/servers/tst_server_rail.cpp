@@ -1,6 +1,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include "features/notifications/notifications_notifier.h"
@@ -12,6 +14,7 @@
 #include "tools/devbackend/dev_store.h"
 #include "shared/keyboard_test_support.h"
 #include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "core/a11y_check.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -41,6 +44,37 @@ struct RailFixture : ViewFixture {
             }
         }
         return nullptr;
+    }
+    // The user is in `count` servers, signed in with the list loaded.
+    void joinMany(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            servers().addServer(account.id, QStringLiteral("Server %1").arg(i));
+        }
+        signIn();
+        QTRY_VERIFY(serverList().valueOrNull() && serverList().valueOrNull()->size() == count);
+    }
+    // Turns the wheel over the tiles until they stand at their end.
+    void wheelToEnd()
+    {
+        QWidget* view = tileArea()->viewport();
+        QScrollBar* bar = tileArea()->verticalScrollBar();
+        for (int notch = 0; notch < 2000 && (bar->value() < bar->maximum() || bar->maximum() == 0); ++notch) {
+            const QPointF at(view->width() / 2.0, view->height() / 2.0);
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view, &wheel);
+        }
+    }
+    // The server at a place of the list the rail shows.
+    const Server& listed(int index) { return serverList().valueOrNull()->at(index); }
+    // What scrolls the tiles.
+    QAbstractScrollArea* tileArea() const { return rail->findChild<QAbstractScrollArea*>(); }
+    // Whether the tile is in the rail's view, whole.
+    bool inView(const QWidget* tile) const
+    {
+        QWidget* view = tileArea()->viewport();
+        return tile && tile->isVisible() && view->rect().contains(QRect(tile->mapTo(view, QPoint()), tile->size()));
     }
     void hover(QWidget* w)
     {
@@ -251,20 +285,98 @@ private Q_SLOTS:
         f.reconnect();
         QTRY_COMPARE(f.tileNamed(QStringLiteral("B")), nullptr);
         QTRY_VERIFY(f.tileNamed(QStringLiteral("E")));
-        QWidget* column = f.tileNamed(QStringLiteral("A"))->parentWidget();
-        QVERIFY(column && column->layout());
-        column->layout()->activate();
         QStringList onScreen;
         int lastY = -1;
         for (auto* icon : f.rail->serverIcons()) {
             onScreen << icon->accessibleName();
-            QVERIFY2(icon->y() > lastY, qPrintable(icon->accessibleName()));
+            // Each tile followed by 8 px.
+            QVERIFY2(lastY < 0 ? icon->y() == 0 : icon->y() == lastY + detail::ServerIcon::kCellHeight + 8,
+                     qPrintable(icon->accessibleName()));
             lastY = icon->y();
         }
         QCOMPARE(onScreen, (QStringList{"D", "A", "C", "E"}));
         for (const char* kept : {"A", "C", "D"}) {
             QCOMPARE(static_cast<QWidget*>(f.tileNamed(QString::fromLatin1(kept))), before.value(QString::fromLatin1(kept)));
         }
+    }
+
+    // A rail of hundreds of servers builds the tiles in and near its view only; the last
+    // server's tile, however it is reached, shows its dot, is read with it and opens it.
+    void aFarServerIsReached_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("scrolled to") << "scroll";
+        QTest::newRow("by the keyboard") << "keys";
+        QTest::newRow("chosen before the rail is shown") << "chosen";
+    }
+    void aFarServerIsReached()
+    {
+        QFETCH(QString, how);
+        RailFixture f;
+        f.joinMany(400);
+        const QString first = f.listed(0).name;
+        const QString last = f.listed(399).name;
+        const QString lastId = f.listed(399).id;
+        f.c.read(notificationsProvider.ref()).setServerChannelUnreads({{"c1", 3}}, lastId);
+        f.showRail(how == "chosen" ? std::optional(lastId) : std::nullopt);
+        QTRY_VERIFY(f.tileNamed(how == "chosen" ? last : first));
+        QVERIFY2(f.rail->serverIcons().size() < 40, qPrintable(QString::number(f.rail->serverIcons().size())));
+        if (how == "scroll") {
+            QCOMPARE(f.tileNamed(last), nullptr);
+            f.wheelToEnd();
+        } else if (how == "keys") {
+            QCOMPARE(f.tileNamed(last), nullptr);
+            KeyboardList::focusRow(f.rail->directMessagesButton());
+            press(Qt::Key_End);
+            QCOMPARE(QApplication::focusWidget(), f.rail->avatarButton());
+            press(Qt::Key_Up);
+            press(Qt::Key_Up);
+            QCOMPARE(QApplication::focusWidget(), f.rail->addButton());
+            press(Qt::Key_Up);
+        }
+        QTRY_VERIFY(f.inView(f.tileNamed(last)));
+        detail::ServerIcon* far = f.tileNamed(last);
+        QVERIFY(f.rail->serverIcons().size() < 40);
+        QCOMPARE(far->isSelected(), how == "chosen");
+        QCOMPARE(far->showsDot(), how != "chosen");
+        QCOMPARE(test::accessible(far)->text(QAccessible::Name), how == "chosen" ? last : last + QStringLiteral(", unread"));
+        if (how == "keys") {
+            QCOMPARE(QApplication::focusWidget(), far);
+            QVERIFY(KeyboardList::showsFocusMark(far));
+            press(Qt::Key_Return);
+        } else {
+            QTest::mouseClick(far, Qt::LeftButton);
+        }
+        QCOMPARE(f.selected, std::optional<std::optional<QString>>(lastId));
+        if (how == "chosen") {
+            // Tab lands on the chosen tile, far down as it is.
+            KeyboardList::of(far)->refresh();
+            QCOMPARE(KeyboardList::of(far)->tabStop(), far);
+        }
+    }
+
+    // The tile the keyboard is on keeps the focus while the rail scrolls far from it, and the
+    // arrows go on from it to its neighbour, scrolled back into view.
+    void theKeyboardsTileOutlivesAScrollAway()
+    {
+        RailFixture f;
+        f.joinMany(300);
+        f.showRail(std::nullopt);
+        QTRY_VERIFY(f.tileNamed(f.listed(0).name));
+        KeyboardList::focusRow(f.rail->directMessagesButton());
+        press(Qt::Key_Down);
+        QPointer<QWidget> first = f.tileNamed(f.listed(0).name);
+        QCOMPARE(QApplication::focusWidget(), first.data());
+        f.wheelToEnd();
+        QTRY_VERIFY(f.tileNamed(f.listed(299).name));
+        QVERIFY(first);
+        QCOMPARE(QApplication::focusWidget(), first.data());
+        QVERIFY(f.rail->serverIcons().size() < 40);
+        press(Qt::Key_Down);
+        detail::ServerIcon* second = f.tileNamed(f.listed(1).name);
+        QVERIFY(second);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QVERIFY(f.inView(second));
     }
 
     void joinedServerComesLastAndUnselected()

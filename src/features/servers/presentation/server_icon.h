@@ -41,6 +41,7 @@ public:
     void setHasUnread(bool hasUnread);
     void setContent(Content content);
     void setTooltipText(const QString& text);
+    const QString& tooltipText() const { return _name; }
     // What a click does (also Return and Space on the focused tile).
     void activate();
     bool isSelected() const { return _selected; }

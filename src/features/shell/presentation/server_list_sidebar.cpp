@@ -1,11 +1,12 @@
 #include "features/shell/presentation/server_list_sidebar.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/router/dialog_host.h"
 #include "core/router/router_lookup.h"
@@ -18,9 +19,9 @@
 #include "features/servers/presentation/server_icon.h"
 #include "features/servers/servers_notifier.h"
 #include "shared/utils/identity.h"
-#include "shared/widgets/bare_scroll_area.h"
 #include "shared/widgets/focus_ring.h"
 #include "shared/widgets/keyboard_list.h"
+#include "shared/widgets/lazy_list.h"
 #include "shared/widgets/theme_change.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -117,13 +118,13 @@ ServerListSidebar::ServerListSidebar(state::Container& container, std::optional<
     column->addWidget(_dmButton);
     column->addWidget(new SidebarDivider);
 
-    auto* listHolder = new QWidget;
-    _list = new QVBoxLayout(listHolder);
-    _list->setContentsMargins(0, 0, 0, 0);
+    _list = new LazyList;
+    _list->setFocusPolicy(Qt::NoFocus);
+    // A bar would cut into the tiles of a rail this narrow; the wheel and the keys scroll it.
+    _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Each tile is followed by 8 px.
     _list->setSpacing(8);
-    _list->addStretch(1);
-    _scroll = detail::bareScrollArea(listHolder);
-    column->addWidget(_scroll, 1);
+    column->addWidget(_list, 1);
 
     column->addWidget(new SidebarDivider);
     _addButton = new detail::ServerIcon(
@@ -150,6 +151,11 @@ ServerListSidebar::ServerListSidebar(state::Container& container, std::optional<
     KeyboardList::markRow(_addButton, {.role = QAccessible::PushButton, .activate = [this] { _addButton->activate(); }});
     KeyboardList::markRow(_bell, {.role = QAccessible::PushButton, .activate = [this] { _bell->click(); }});
     KeyboardList::markRow(_avatarButton, {.role = QAccessible::PushButton, .activate = [this] { openOwnSettings(); }});
+    // After the rows' own keys, so the rail's order of every server comes first.
+    for (QWidget* row : {static_cast<QWidget*>(_dmButton), static_cast<QWidget*>(_addButton), static_cast<QWidget*>(_bell),
+                         _avatarButton}) {
+        row->installEventFilter(this);
+    }
 
     _serversWatch = _container.watch(serversProvider.ref(), [this] { refreshServers(); });
     _unreadWatch = _container.watch(notificationsProvider.ref(), [this] { refreshUnread(); });
@@ -163,15 +169,21 @@ void ServerListSidebar::setSelectedServerId(std::optional<QString> id)
 {
     _selected = std::move(id);
     refreshUnread();
+    revealSelected();
 }
 
 QList<detail::ServerIcon*> ServerListSidebar::serverIcons() const
 {
-    QList<detail::ServerIcon*> icons;
-    for (const QString& id : _order) {
-        if (detail::ServerIcon* icon = _tiles.value(id)) {
-            icons << icon;
+    QList<std::pair<int, detail::ServerIcon*>> built;
+    for (auto* icon : _list->viewport()->findChildren<detail::ServerIcon*>(Qt::FindDirectChildrenOnly)) {
+        if (const int i = _list->indexOf(icon); i >= 0) {
+            built.append({i, icon});
         }
+    }
+    std::sort(built.begin(), built.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<detail::ServerIcon*> icons;
+    for (const auto& [index, icon] : built) {
+        icons << icon;
     }
     return icons;
 }
@@ -180,78 +192,180 @@ void ServerListSidebar::refreshServers()
 {
     // While the list loads or after it failed, the last list stays; before any, none.
     const QList<Server>* list = _container.read(serversProvider.ref()).valueOrNull();
-    const QList<Server> servers = list ? *list : QList<Server>{};
+    QList<Server> servers = list ? *list : QList<Server>{};
     QStringList order;
     QSet<QString> listed;
+    order.reserve(servers.size());
     listed.reserve(servers.size());
-    for (const Server& server : servers) {
-        // One tile per id: a repeat would be laid out twice.
+    // One tile per id: a repeat would be laid out twice. The list is copied only when it has one.
+    bool repeats = false;
+    for (const Server& server : std::as_const(servers)) {
         if (listed.contains(server.id)) {
+            repeats = true;
             continue;
         }
         listed.insert(server.id);
         order << server.id;
-        detail::ServerIcon* icon = _tiles.value(server.id);
-        if (!icon) {
-            const QString id = server.id;
-            icon = new detail::ServerIcon(contentOf(server), server.name, [this, id] {
-                if (_onSelect) {
-                    _onSelect(id);
-                }
-            });
-            KeyboardList::markRow(icon, {.role = QAccessible::ListItem,
-                                         .activate = [icon] { icon->activate(); },
-                                         .selected = [icon] { return icon->isSelected(); }});
-            _tiles.insert(id, icon);
-        } else {
-            icon->setContent(contentOf(server));
-            icon->setTooltipText(server.name);
-        }
     }
-    for (auto it = _tiles.begin(); it != _tiles.end();) {
-        if (!listed.contains(it.key())) {
-            delete it.value().data();
-            it = _tiles.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // The list's own order, each tile followed by 8 px (the layout's spacing). Only a tile not
-    // already in its place moves: a refresh of thousands of servers that changes one of them
-    // moves at most that one.
-    if (order != _order) {
-        for (int i = 0; i < order.size(); ++i) {
-            detail::ServerIcon* icon = _tiles.value(order.at(i));
-            const QLayoutItem* there = _list->itemAt(i);
-            if (there && there->widget() == icon) {
-                continue;
+    if (repeats) {
+        QList<Server> once;
+        once.reserve(order.size());
+        QSet<QString> taken;
+        for (const Server& server : std::as_const(servers)) {
+            if (!taken.contains(server.id)) {
+                taken.insert(server.id);
+                once << server;
             }
-            // A tile made by this refresh is in no layout yet.
-            if (icon->parentWidget()) {
-                _list->removeWidget(icon);
-            }
-            _list->insertWidget(i, icon);
         }
+        servers = std::move(once);
     }
-    _order = order;
-    refreshUnread();
+    // Reading the counts may make their holder, which tells the rail: the items still shown
+    // hold their own servers, so a tile is never handed a server of a list it is not in.
+    readUnread();
+    // The list keeps the tiles of the servers still listed and hands them their new data; it
+    // builds tiles only for what is in or near view.
+    LazyList::Items items;
+    items.keys = order;
+    items.build = [this, servers](int i) -> QWidget* { return buildTile(servers.at(i)); };
+    items.update = [this, servers](QWidget* w, int i) { showServer(static_cast<detail::ServerIcon*>(w), servers.at(i)); };
+    items.estimate = [](int) { return detail::ServerIcon::kCellHeight; };
+    _order = std::move(order);
+    _list->setItems(std::move(items));
+    revealSelected();
+}
+
+detail::ServerIcon* ServerListSidebar::buildTile(const Server& server)
+{
+    const QString id = server.id;
+    auto* icon = new detail::ServerIcon(contentOf(server), server.name, [this, id] {
+        if (_onSelect) {
+            _onSelect(id);
+        }
+    });
+    KeyboardList::markRow(icon, {.role = QAccessible::ListItem,
+                                 .activate = [icon] { icon->activate(); },
+                                 .selected = [icon] { return icon->isSelected(); }});
+    icon->installEventFilter(this);
+    showServer(icon, server);
+    return icon;
+}
+
+void ServerListSidebar::showServer(detail::ServerIcon* icon, const Server& server) const
+{
+    const detail::ServerIcon::Content content = contentOf(server);
+    if (content.initial != icon->content().initial || content.imageUrl != icon->content().imageUrl) {
+        icon->setContent(content);
+    }
+    if (icon->tooltipText() != server.name) {
+        icon->setTooltipText(server.name);
+    }
+    icon->setSelected(_selected == server.id);
+    icon->setHasUnread(!_muted.contains(server.id) && _unread.contains(server.id));
 }
 
 void ServerListSidebar::refreshUnread()
 {
+    readUnread();
+    // Only the built tiles show it; the others read it when they are built.
+    _list->updateBuilt();
+}
+
+void ServerListSidebar::readUnread()
+{
     const NotificationsState& n = _container.read(notificationsProvider.ref()).value();
     const QStringList mutedList = _container.read(prefsProvider.ref()).get(Prefs::mutedServers);
-    const QSet<QString> muted(mutedList.cbegin(), mutedList.cend());
+    _muted = QSet<QString>(mutedList.cbegin(), mutedList.cend());
     // Asked once for every server: asking each server walks every channel, which for
     // thousands of servers held the window for seconds at every change of a count.
-    const QSet<QString> unread = n.serversWithUnread();
+    _unread = n.serversWithUnread();
     _dmButton->setSelected(!_selected);
     _dmButton->setHasUnread(_selected && n.totalUnreadDms() >= 1);
-    for (const QString& id : _order) {
-        detail::ServerIcon* icon = _tiles.value(id);
-        icon->setSelected(_selected == id);
-        icon->setHasUnread(!muted.contains(id) && unread.contains(id));
+}
+
+void ServerListSidebar::revealSelected()
+{
+    if (!_selected || _revealed == _selected) {
+        return;
     }
+    const qsizetype at = _order.indexOf(*_selected);
+    if (at < 0) {
+        return;
+    }
+    _list->ensureVisible(int(at));
+    // Until the rail is shown its list has no height of its own to scroll by: it is shown again then.
+    if (_list->isVisible()) {
+        _revealed = _selected;
+    }
+}
+
+void ServerListSidebar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    revealSelected();
+}
+
+bool ServerListSidebar::stepFrom(QWidget* row, int key)
+{
+    // Every server has a place between the home and the add button, built or not.
+    const QList<QWidget*> below{_addButton, _bell, _avatarButton};
+    const int servers = _list->count();
+    const int last = servers + int(below.size());
+    int at = -1;
+    if (row == _dmButton) {
+        at = 0;
+    } else if (const int i = _list->indexOf(row); i >= 0) {
+        at = 1 + i;
+    } else if (below.contains(row)) {
+        at = servers + 1 + int(below.indexOf(row));
+    }
+    if (at < 0) {
+        return false;
+    }
+    int to = at;
+    switch (key) {
+    case Qt::Key_Up:
+        to = std::max(0, at - 1);
+        break;
+    case Qt::Key_Down:
+        to = std::min(last, at + 1);
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = last;
+        break;
+    default:
+        return false;
+    }
+    // At either end the key stops here.
+    if (to == at) {
+        return true;
+    }
+    QWidget* target = nullptr;
+    if (to == 0) {
+        target = _dmButton;
+    } else if (to <= servers) {
+        _list->ensureVisible(to - 1);
+        target = _list->widgetAt(to - 1);
+    } else {
+        target = below.at(to - servers - 1);
+    }
+    KeyboardList::focusRow(target);
+    return true;
+}
+
+bool ServerListSidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && stepFrom(static_cast<QWidget*>(watched), key->key())) {
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ServerListSidebar::refreshUser()
