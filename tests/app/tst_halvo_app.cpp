@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "app/halvo_app.h"
 #include "app/root_window.h"
@@ -44,6 +46,7 @@
 #include "features/notifications/presentation/toast_item.h"
 #include "features/people/presentation/members_panel.h"
 #include "features/servers/presentation/server_icon.h"
+#include "tools/devbackend/scale_seed.h"
 #include "features/shell/presentation/server_list_sidebar.h"
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/app_shell.h"
@@ -286,6 +289,55 @@ private Q_SLOTS:
 
     // The newcomer's path through the real client: sign in with a demo account, open a
     // channel, lose the realtime connection and get it back, sign out.
+    // A server chosen far down the rail of hundreds is shown chosen where it was clicked: the
+    // rail keeps where it was scrolled to, and the tile stays under the pointer.
+    void aServerChosenFarDownStaysWhereItWasClicked()
+    {
+        installShellViews();
+        freshStore();
+        SessionFixture f({}, {}, demoBackend());
+        const dev::DevBackend::Account demo = f.backend.demoAccounts().first();
+        dev::seedScale(f.backend, demo.id, {.servers = 300});
+        HalvoAppWindow window;
+        HalvoApp* root = startSignedIn(f, window, demo);
+        QVERIFY(root);
+        auto* shell = root->findChild<AppShell*>();
+        auto* rail = qobject_cast<ServerListSidebar*>(shell->rail());
+        QVERIFY(rail);
+        QTRY_VERIFY(rail->serverList()->count() > 300);
+        QWidget* view = rail->serverList()->viewport();
+        QScrollBar* bar = rail->serverList()->verticalScrollBar();
+        for (int notch = 0; notch < 2000 && (bar->value() < bar->maximum() || bar->maximum() == 0); ++notch) {
+            const QPointF at(view->width() / 2.0, view->height() / 2.0);
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view, &wheel);
+        }
+        // The tile in the middle of the rail's view.
+        detail::ServerIcon* tile = nullptr;
+        for (auto* icon : rail->serverIcons()) {
+            if (icon->geometry().contains(QPoint(icon->width() / 2, view->height() / 2))) {
+                tile = icon;
+            }
+        }
+        QVERIFY(tile);
+        const QString name = tile->tooltipText();
+        const QPoint clickedAt = tile->mapTo(&window, QPoint(0, 0));
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QTRY_VERIFY(f.c.read(selectedServerIdProvider.ref()).value().has_value());
+        const auto chosenTile = [&]() -> detail::ServerIcon* {
+            auto* now = qobject_cast<ServerListSidebar*>(shell->rail());
+            for (auto* icon : now ? now->serverIcons() : QList<detail::ServerIcon*>{}) {
+                if (icon->tooltipText() == name && icon->isSelected()) {
+                    return icon;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(chosenTile() && chosenTile()->isVisible());
+        QCOMPARE(chosenTile()->mapTo(&window, QPoint(0, 0)), clickedAt);
+    }
+
     void signInBrowseReconnectSignOut_data()
     {
         QTest::addColumn<bool>("light");

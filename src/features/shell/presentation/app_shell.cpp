@@ -15,6 +15,7 @@
 #include "features/servers/selected_server.h"
 #include "features/shell/presentation/connection_banner.h"
 #include "features/shell/presentation/narrow_fallback.h"
+#include "features/shell/presentation/server_list_sidebar.h"
 #include "features/shell/shell_views.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/focus_parking.h"
@@ -158,8 +159,9 @@ void AppShell::_placeSelection()
             self->_selectServer(std::move(id));
         }
     };
-    QWidget* rail = views.serverRail ? views.serverRail(_container, selected, onSelect)
-                                     : new Placeholder("railPlaceholder", &HalvoColors::background);
+    // The rail shows the new choice itself: one built again would lose where it was scrolled
+    // to, and the keyboard's place in it.
+    auto* keptRail = qobject_cast<ServerListSidebar*>(_rail.data());
     if (!_railFocus) {
         _railFocus = std::make_unique<detail::FocusParking>(_railSlot->parentWidget());
         _paneFocus = std::make_unique<detail::FocusParking>(_paneBox);
@@ -167,7 +169,13 @@ void AppShell::_placeSelection()
     // Both are parked before either goes: hiding one would pass the focus on into the other.
     _railFocus->park();
     _paneFocus->park();
-    _rail = replaceIn(_railSlot, _rail, rail);
+    if (keptRail) {
+        keptRail->setSelectedServerId(selected);
+    } else {
+        QWidget* rail = views.serverRail ? views.serverRail(_container, selected, onSelect)
+                                         : new Placeholder("railPlaceholder", &HalvoColors::background);
+        _rail = replaceIn(_railSlot, _rail, rail);
+    }
     QWidget* pane = nullptr;
     if (selected) {
         pane = views.channelPane ? views.channelPane(_container, *selected)
@@ -176,7 +184,9 @@ void AppShell::_placeSelection()
         pane = views.dmListPane ? views.dmListPane(_container) : new Placeholder("dmListPlaceholder", &HalvoColors::surface);
     }
     _pane = replaceIn(_paneSlot, _pane, pane);
-    _railFocus->replaced();
+    if (!keptRail) {
+        _railFocus->replaced();
+    }
     _railFocus->restore();
     _paneFocus->replaced();
     _paneFocus->restore();
