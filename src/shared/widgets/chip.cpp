@@ -116,6 +116,13 @@ void Chip::setText(const QString& text)
     update();
 }
 
+void Chip::setLook(ChipLook look)
+{
+    _look = std::move(look);
+    updateGeometry();
+    update();
+}
+
 QColor Chip::shownColor() const { return _look.color.resolve(HalvoColorsContext::colors(this)); }
 
 QSize Chip::sizeHint() const { return chipSize(_text, _look); }

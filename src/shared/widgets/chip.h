@@ -59,6 +59,8 @@ public:
     QString text() const { return _text; }
     void setText(const QString& text);
     const ChipLook& look() const { return _look; }
+    // Another look (a state's colour): the chip takes its size and repaints.
+    void setLook(ChipLook look);
     // The text colour as the theme shows it now.
     QColor shownColor() const;
     QSize sizeHint() const override;

@@ -18,6 +18,7 @@
 #include "features/voice/presentation/voice_devices_panel.h"
 #include "features/voice/scripted_devices.h"
 #include "shared/widgets/settings_views.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/desktop_select.h"
 #include "shared/widgets/desktop_toggle.h"
 #include "shared/widgets/kit_button.h"
@@ -366,10 +367,18 @@ private Q_SLOTS:
         room->state = voice::RoomConnectionState::reconnecting;
         Q_EMIT room->changed();
         QTRY_COMPARE(view->badgeText(), QStringLiteral("Reconnecting…"));
+        // The state shown says it, in the warning's colour while the line is down.
+        auto* shown = view->findChild<ostrim::detail::Chip*>(QStringLiteral("voiceCallState"));
+        QVERIFY(shown);
+        const HalvoColors& colors = HalvoColorsContext::colors(view);
+        QCOMPARE(shown->text(), QStringLiteral("Reconnecting…"));
+        QCOMPARE(shown->shownColor(), colors.warning);
         f.grab(view, QStringLiteral("voice-view-reconnecting.png"));
         room->state = voice::RoomConnectionState::connected;
         Q_EMIT room->changed();
         QTRY_VERIFY(view->badgeText().startsWith(QLatin1String("Connected")));
+        QCOMPARE(shown->text(), view->badgeText());
+        QCOMPARE(shown->shownColor(), colors.statusOnline);
 
         room->state = voice::RoomConnectionState::disconnected;
         Q_EMIT room->changed();

@@ -36,6 +36,7 @@
 #include "shared/utils/failure_text.h"
 #include "shared/utils/identity.h"
 #include "shared/widgets/bare_scroll_area.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/focus_succession.h"
 #include "shared/widgets/keyboard_list.h"
 #include "shared/widgets/kit_button.h"
@@ -51,6 +52,19 @@ using namespace detail;
 namespace {
 
 constexpr double kSpeaking = 0.02;
+
+// The call's state: a dot and the text in the state's tone on a fill of it at 15 %.
+ChipLook callStateLook(ColorSlot tone)
+{
+    ChipLook look = ChipLook::tinted(tone, 0.15, AppTypography::font(TextStyle::labelSmall));
+    look.dot = Tint::of(tone);
+    look.dotSize = 8;
+    look.dotGap = 6;
+    look.padX = 9;
+    look.padY = 3;
+    look.radius = -1;
+    return look;
+}
 
 // A REST failure in the sentence users see for it; the room's own failures (VoiceJoinError
 // among them) in their words.
@@ -180,16 +194,9 @@ QWidget* VoiceChannelView::buildLevelRow()
     auto* row = new QHBoxLayout(_levelRow);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(10);
-    _badgeBox = tintBox(&HalvoColors::statusOnline, 0.15, 11);
-    _badgeBox->setObjectName(QStringLiteral("voiceCallState"));
-    auto* badge = new QHBoxLayout(_badgeBox);
-    badge->setContentsMargins(8, 3, 10, 3);
-    badge->setSpacing(6);
-    _badgeDot = new TintDot(&HalvoColors::statusOnline, 8);
-    badge->addWidget(_badgeDot, 0, Qt::AlignVCenter);
-    _badge = new TextLabel(TextStyle::labelSmall, &HalvoColors::statusOnline);
-    badge->addWidget(_badge);
-    row->addWidget(_badgeBox);
+    _badge = new Chip(QString(), callStateLook(&HalvoColors::statusOnline));
+    _badge->setObjectName(QStringLiteral("voiceCallState"));
+    row->addWidget(_badge, 0, Qt::AlignVCenter);
     row->addSpacing(6);
     _levelIcon = new GlyphView(QStringLiteral("mic"), 16, nullptr, QSize(18, 18));
     _levelIconOff = new GlyphView(QStringLiteral("mic_off"), 16, nullptr, QSize(18, 18));
@@ -542,16 +549,17 @@ void VoiceChannelView::refresh()
     const VoiceSession& s = _container.read(voiceSessionProvider.ref()).value();
     const bool here = isConnectedHere();
     const double level = _container.read(voiceAudioLevelProvider.ref()).value();
-    const QString wasSaid = _badgeBox->isVisibleTo(this) ? _badge->text() : QString();
-    _badgeBox->setVisible(here);
+    const QString wasSaid = _badge->isVisibleTo(this) ? _badge->text() : QString();
+    _badge->setVisible(here);
     _badge->setText(badgeText());
     // Joining, someone coming or going, a dropped line: heard where the focus is, as it is seen.
     if (here && _badge->text() != wasSaid && isVisible()) {
         announce(this, _badge->text(), Announced::state);
     }
     const ColorSlot badgeTone = s.reconnecting || s.noAudio ? &HalvoColors::warning : &HalvoColors::statusOnline;
-    _badge->setColorSlot(badgeTone);
-    _badgeDot->setSlot(badgeTone);
+    if (_badge->look().color.slot != badgeTone) {
+        _badge->setLook(callStateLook(badgeTone));
+    }
     _banner->setVisible(here && s.streaming);
 
     _levelRow->setVisible(here);

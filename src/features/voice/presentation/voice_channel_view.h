@@ -33,6 +33,7 @@ class KitButton;
 class IconButton;
 class ElidedLabel;
 class TintDot;
+class Chip;
 } // namespace detail
 
 // What the channel screen shows for a voice channel: its call. Opening it joins the channel
@@ -113,9 +114,8 @@ private:
     state::Watch _mutesWatch;
     state::Watch _authWatch;
 
-    detail::TextLabel* _badge = nullptr;
-    QWidget* _badgeBox = nullptr;
-    detail::TintDot* _badgeDot = nullptr;
+    // The call's state ("Connected · 3 people"), in its tone.
+    detail::Chip* _badge = nullptr;
     QWidget* _banner = nullptr;
     QWidget* _levelRow = nullptr;
     detail::GlyphView* _levelIcon = nullptr;
