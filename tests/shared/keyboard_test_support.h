@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QColor>
+#include <QHash>
 #include <QTest>
 #include <QWidget>
 
@@ -62,6 +63,23 @@ public:
         for (const Entry& e : entries) {
             if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
                 out << e.name;
+            }
+        }
+        return out;
+    }
+
+    // What a reader that keeps each name it has read until it is told the name changed (as the
+    // desktop's reader library does) speaks of the notifications shown.
+    QStringList spokenFromCache() const
+    {
+        QHash<QObject*, QString> known;
+        QStringList out;
+        for (const Entry& e : entries) {
+            if (!known.contains(e.object) || e.type == QAccessible::NameChanged) {
+                known.insert(e.object, e.name);
+            }
+            if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
+                out << known.value(e.object);
             }
         }
         return out;

@@ -271,6 +271,10 @@ private:
         _held.clear();
         _lastTold.start();
         if (!_spoken.isEmpty() && detail::readerListening()) {
+            // A reader keeps the name it read of this notification until told it changed; without
+            // this it would speak the notice before again.
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            detail::tellReader(renamed);
             QAccessibleEvent shown(this, QAccessible::ObjectShow);
             detail::tellReader(shown);
         }

@@ -568,6 +568,8 @@ private Q_SLOTS:
         QTRY_COMPARE(s.f.contents().first(), QStringLiteral("mine"));
         s.f.deliver("new_message", s.f.wire("n2", QStringLiteral("see you")));
         QTRY_COMPARE(log.spoken(), (QStringList{first, s.f.other.displayName + QStringLiteral(": see you.")}));
+        // A reader that keeps the names it has read hears the second message too, not the first again.
+        QCOMPARE(log.spokenFromCache(), log.spoken());
     }
 
     // A send that fails is heard, not only shown on its row.
