@@ -1,4 +1,5 @@
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -82,7 +83,7 @@ private:
         for (QObject* o : children()) {
             auto* w = qobject_cast<QWidget*>(o);
             if (w && !w->isWindow() && w->isVisibleTo(this)) {
-                region += w->geometry();
+                region += drawnRect(w);
             }
         }
         if (region.isEmpty()) {
@@ -92,6 +93,17 @@ private:
         setMask(region);
         show();
         raise();
+    }
+
+    // A child's shadow or glow is drawn outside its geometry: masked to the geometry alone, a
+    // card's shadow would show only in the corners its rounding leaves, as grey wedges.
+    static QRect drawnRect(const QWidget* w)
+    {
+        const QGraphicsEffect* effect = w->graphicsEffect();
+        if (!effect || !effect->isEnabled()) {
+            return w->geometry();
+        }
+        return effect->boundingRectFor(QRectF(QPointF(0, 0), QSizeF(w->size()))).toAlignedRect().translated(w->pos());
     }
 
     bool _refreshQueued = false;

@@ -1,4 +1,5 @@
 #include <QFocusEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -381,6 +382,31 @@ private Q_SLOTS:
 
         delete toast;
         QTRY_VERIFY(!overlay->isVisible());
+    }
+
+    // A card on the layer that casts a shadow is shown with it: the layer lets the shadow's
+    // pixels show instead of cutting the card's outline out of it.
+    void aShadowOnTheOverlayIsNotCutAway()
+    {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QWidget* overlay = rootOverlay(w.below);
+        auto* card = new QWidget(overlay);
+        card->setGeometry(400, 300, 200, 60);
+        auto* shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setOffset(0, 6);
+        shadow->setBlurRadius(20);
+        card->setGraphicsEffect(shadow);
+        card->show();
+        QTRY_VERIFY(overlay->isVisible());
+        const QRect drawn =
+            shadow->boundingRectFor(QRectF(QPointF(0, 0), QSizeF(card->size()))).toAlignedRect().translated(card->pos());
+        QVERIFY(drawn.bottom() > card->geometry().bottom());
+        QCOMPARE(overlay->mask(), QRegion(drawn));
+        // Moved, as a toast slides in, the shadow goes with it.
+        card->move(420, 320);
+        QTRY_COMPARE(overlay->mask(), QRegion(drawn.translated(20, 20)));
+        delete card;
     }
 };
 
