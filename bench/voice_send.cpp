@@ -12,7 +12,9 @@
 // recorded through its monitor by a process of its own) puts it out, while a peer sends a
 // steady 550 Hz tone through the local voice server, with the window idle and busy as above.
 // The same count of breaks and silent 10-ms frames as the listener's. The target: the busy
-// window's figures no worse than the idle one's.
+// window's figures no worse than the idle one's. On a 16-core virtual machine at a load of 4
+// to 6, idle: none of either. Busy: 189 breaks and 1758 silent frames a minute while the
+// speaker was fed from the UI thread, none of either since it is fed from its own.
 //
 // ShareAtPeer: our screen share at a quality preset, published as the client publishes it
 // (the preset's size, rate, bitrate, codec and simulcast), and at 1080p/60 also shown to us
@@ -39,7 +41,6 @@
 #include <QRandomGenerator>
 #include <QRasterWindow>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QJsonObject>
 #include <QThread>
 #include <QTimer>
@@ -50,7 +51,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -96,51 +96,6 @@ Heard heard(const Peer& listener, qsizetype since, const std::function<bool(cons
             ++h.reports;
             h.breaks += e.value(QStringLiteral("breaks")).toInt();
             h.quiet += e.value(QStringLiteral("quiet")).toInt();
-        }
-    }
-    return h;
-}
-
-// Breaks and silent frames in a steady tone, counted as the voice tests' peer counts them
-// (tools/voiceserver/test-peer.js: countBreaks, countQuiet), in blocks of 200 ms.
-Heard countHeard(const std::vector<std::int16_t>& samples)
-{
-    constexpr std::size_t kBlock = voice::kVoiceSampleRate / 5;
-    constexpr std::size_t kFrame = voice::kVoiceSampleRate / 100;
-    constexpr double kBreakLevel = 0.05;
-    Heard h;
-    for (std::size_t start = 2; start + kBlock <= samples.size(); start += kBlock) {
-        ++h.reports;
-        // The block and the two samples before it, so a break at the seam is seen too.
-        std::vector<double> x(kBlock + 2);
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            x[i] = samples[start - 2 + i] / 32768.0;
-        }
-        for (std::size_t f = 2; f + kFrame <= x.size(); f += kFrame) {
-            double sum = 0;
-            for (std::size_t i = f; i < f + kFrame; ++i) {
-                sum += x[i] * x[i];
-            }
-            h.quiet += std::sqrt(sum / kFrame) < 0.01 ? 1 : 0;
-        }
-        double num = 0;
-        double den = 0;
-        for (std::size_t n = 1; n + 1 < x.size(); ++n) {
-            num += x[n] * (x[n - 1] + x[n + 1]);
-            den += 2 * x[n] * x[n];
-        }
-        if (den / double(x.size()) < 2 * 0.05 * 0.05) {
-            continue;
-        }
-        const double c = num / den;
-        std::size_t calm = std::size_t(-1);
-        for (std::size_t n = 1; n + 1 < x.size(); ++n) {
-            if (std::abs(x[n - 1] + x[n + 1] - 2 * c * x[n]) > kBreakLevel) {
-                h.breaks += calm > kFrame / 10 ? 1 : 0;
-                calm = 0;
-            } else {
-                ++calm;
-            }
         }
     }
     return h;
@@ -315,7 +270,7 @@ void VoiceHear(benchmark::State& state)
     if (!soundCallsCanRun(state)) {
         return;
     }
-    Heard played;
+    ToneBreaks played;
     double load = 0;
     for (auto _ : state) {
         LocalVoice voice;
@@ -340,35 +295,16 @@ void VoiceHear(benchmark::State& state)
                 return heardFor.isValid() && heardFor.elapsed() >= 1000;
             });
         }
-        // Written straight to a file, so that the recording does not wait for our busy thread.
-        QTemporaryFile file;
-        file.open();
-        QProcess recorder;
-        diesWithTest(recorder);
-        recorder.setStandardOutputFile(file.fileName());
-        recorder.start(QStringLiteral("parec"),
-                       {QStringLiteral("--device=") + PulseServer::kSpeakerA.name + QStringLiteral(".monitor"),
-                        QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                        QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-        recorder.waitForStarted();
+        SinkTape tape(PulseServer::kSpeakerA.name);
         runFor(kSeconds * 1000, busy);
-        recorder.terminate();
-        recorder.waitForFinished(5000);
-        const QByteArray bytes = file.readAll();
-        std::vector<std::int16_t> samples(std::size_t(bytes.size() / 2));
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-        // The recorder's first and last moments are its own start and end.
-        const std::size_t edge = voice::kVoiceSampleRate / 2;
-        samples = samples.size() > 2 * edge ? std::vector<std::int16_t>(samples.begin() + edge, samples.end() - edge)
-                                            : std::vector<std::int16_t>();
-        played = countHeard(samples);
+        played = toneBreaks(tape.stop());
         load = loadAverage();
         QCoro::waitFor(call->disconnect());
     }
-    const auto perMinute = [&](int value) { return played.reports ? value * 300.0 / played.reports : 0.0; };
+    const auto perMinute = [&](int value) { return played.blocks ? value * 300.0 / played.blocks : 0.0; };
     state.counters["breaks_per_min"] = perMinute(played.breaks);
     state.counters["silent_frames_per_min"] = perMinute(played.quiet);
-    state.counters["played_s"] = played.reports * 0.2;
+    state.counters["played_s"] = played.blocks * 0.2;
     state.counters["load_avg"] = load;
     state.counters["cores"] = QThread::idealThreadCount();
 }

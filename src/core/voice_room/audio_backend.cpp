@@ -9,6 +9,8 @@
 #include <QIODevice>
 #include <QMediaDevices>
 
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "core/voice_room/voice_room.h"
@@ -48,20 +50,25 @@ QAudioDevice findDevice(const QList<QAudioDevice>& devices, const QAudioDevice& 
     throw DeviceMissingError(QStringLiteral("The chosen %1 is not available.").arg(what));
 }
 
-// The microphone runs on a thread of its own, from opening to closing: what it captures
-// goes on from there (to the engine's source), so a busy window neither delays nor drops it.
-class QtInput : public AudioDevice {
-public:
-    QtInput(const QAudioDevice& device, SampleSink sink) : _sink(std::move(sink))
+// A device that runs on a thread of its own, from opening to closing, so that a busy window
+// neither delays nor drops its sound. Nothing else runs on that thread, so a device may be
+// destroyed there at once.
+class ThreadedDevice : public AudioDevice {
+protected:
+    explicit ThreadedDevice(const QString& name)
     {
-        _thread.setObjectName(QStringLiteral("Microphone"));
+        _thread.setObjectName(name);
         _thread.start(QThread::TimeCriticalPriority);
         _context.moveToThread(&_thread);
+    }
+    // Runs `open` on the device's thread; false (and the thread stopped) if it failed.
+    bool openThere(const std::function<bool()>& open)
+    {
         bool opened = false;
         QMetaObject::invokeMethod(
             &_context,
             [&] {
-                opened = open(device);
+                opened = open();
                 if (!opened) {
                     _context.moveToThread(_home);
                 }
@@ -69,19 +76,48 @@ public:
             Qt::BlockingQueuedConnection);
         if (!opened) {
             stopThread();
-            throw VoiceRoomError(QStringLiteral("The microphone could not be opened."));
         }
+        return opened;
     }
-    ~QtInput() override
+    // Runs `close` on the device's thread and stops it; for the subclass's destructor.
+    void closeThere(const std::function<void()>& close)
     {
         QMetaObject::invokeMethod(
             &_context,
-            [this] {
+            [&] {
                 close();
                 _context.moveToThread(_home);
             },
             Qt::BlockingQueuedConnection);
         stopThread();
+    }
+    QObject& context() { return _context; }
+
+private:
+    void stopThread()
+    {
+        _thread.quit();
+        _thread.wait();
+    }
+
+    QThread* _home = QThread::currentThread();
+    QThread _thread;
+    QObject _context; // on `_thread` while the device is open
+};
+
+// What the microphone captures goes on from its thread (to the engine's source).
+class QtInput : public ThreadedDevice {
+public:
+    QtInput(const QAudioDevice& device, SampleSink sink)
+        : ThreadedDevice(QStringLiteral("Microphone")), _sink(std::move(sink))
+    {
+        if (!openThere([&] { return open(device); })) {
+            throw VoiceRoomError(QStringLiteral("The microphone could not be opened."));
+        }
+    }
+    ~QtInput() override
+    {
+        closeThere([this] { close(); });
     }
 
 private:
@@ -97,7 +133,7 @@ private:
             close();
             return false;
         }
-        QObject::connect(_io, &QIODevice::readyRead, &_context, [this] { drain(); });
+        QObject::connect(_io, &QIODevice::readyRead, &context(), [this] { drain(); });
         return true;
     }
     void close()
@@ -106,9 +142,8 @@ private:
             return;
         }
         if (_io) {
-            QObject::disconnect(_io, nullptr, &_context, nullptr);
+            QObject::disconnect(_io, nullptr, &context(), nullptr);
         }
-        // Nothing else runs on this thread, so the device may go at once.
         _source->stop();
         delete _source;
         _source = nullptr;
@@ -124,35 +159,81 @@ private:
             _pending.remove(0, samples * 2);
         }
     }
-    void stopThread()
-    {
-        _thread.quit();
-        _thread.wait();
-    }
 
     SampleSink _sink;
-    QThread* _home = QThread::currentThread();
-    QThread _thread;
-    QObject _context; // on `_thread` while the device is open
     QAudioSource* _source = nullptr;
     QIODevice* _io = nullptr;
     QByteArray _pending;
 };
 
-class QtOutput : public AudioDevice {
+// What the speaker plays is pulled from `source` on the speaker's thread. While a switch is
+// made, the new speaker opens before the old one closes: both pull from the same source,
+// each on its thread, so a source is read by one of them at a time.
+class SourceReader : public QIODevice {
 public:
-    QtOutput(const QAudioDevice& device, QIODevice* source) : _sink(new QAudioSink(device, voiceFormat()))
+    explicit SourceReader(QIODevice* source) : _source(source) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
     {
-        _sink->start(source);
-        if (_sink->error() != QAudio::NoError) {
-            closeAudioDevice(_sink);
+        std::lock_guard lock(readLock());
+        return _source->bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        std::lock_guard lock(readLock());
+        return _source->read(data, maxSize);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static std::mutex& readLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    QIODevice* _source;
+};
+
+class QtOutput : public ThreadedDevice {
+public:
+    QtOutput(const QAudioDevice& device, QIODevice* source) : ThreadedDevice(QStringLiteral("Speaker"))
+    {
+        if (!openThere([&] { return open(device, source); })) {
             throw VoiceRoomError(QStringLiteral("The speaker could not be opened."));
         }
     }
-    ~QtOutput() override { closeAudioDevice(_sink); }
+    ~QtOutput() override
+    {
+        closeThere([this] { close(); });
+    }
 
 private:
-    QAudioSink* _sink;
+    // On the speaker's thread.
+    bool open(const QAudioDevice& device, QIODevice* source)
+    {
+        _reader = std::make_unique<SourceReader>(source);
+        _sink = new QAudioSink(device, voiceFormat());
+        _sink->start(_reader.get());
+        if (_sink->error() != QAudio::NoError) {
+            close();
+            return false;
+        }
+        return true;
+    }
+    void close()
+    {
+        if (_sink) {
+            _sink->stop();
+            delete _sink;
+            _sink = nullptr;
+        }
+        _reader.reset();
+    }
+
+    std::unique_ptr<SourceReader> _reader;
+    QAudioSink* _sink = nullptr;
 };
 
 class SystemBackend : public AudioBackend {

@@ -32,7 +32,9 @@ public:
     // None or "default": the system's default device. A device that cannot be opened
     // raises VoiceRoomError.
     virtual std::unique_ptr<AudioDevice> openInput(const std::optional<QString>& deviceId, SampleSink sink) = 0;
-    // Plays what `source` gives when read (pulled as the device needs it).
+    // Plays what `source` gives when read, pulled as the device needs it: for the system's
+    // speaker on its own thread (so `source` must allow reads from another thread), one
+    // device's read at a time.
     virtual std::unique_ptr<AudioDevice> openOutput(const std::optional<QString>& deviceId, QIODevice* source) = 0;
 };
 

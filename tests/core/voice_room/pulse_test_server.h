@@ -17,9 +17,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include "core/voice_room/voice_test_support.h"
@@ -40,18 +42,25 @@ inline void diesWithTest(QProcess& process)
     });
 }
 
+// Starts `process` recording what a null sink plays, through its monitor, as raw samples of
+// the call's format on its standard output.
+inline void recordSink(QProcess& process, const QString& sink)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    diesWithTest(process);
+    process.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
+                                            QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                            QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
+                                            QStringLiteral("--latency-msec=20")});
+}
+
 // What a null sink plays, as the last 200 ms of it, read through its monitor.
 class SinkRecorder {
 public:
     explicit SinkRecorder(const QString& sink)
     {
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] { read(); });
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        diesWithTest(_process);
-        _process.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
-                                                 QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-                                                 QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
-                                                 QStringLiteral("--latency-msec=20")});
+        recordSink(_process, sink);
     }
     ~SinkRecorder()
     {
@@ -78,6 +87,45 @@ private:
     QProcess _process;
     QByteArray _pending;
     std::deque<std::int16_t> _samples;
+};
+
+// All that a null sink plays from now until stop(), read through its monitor by a recorder
+// that writes straight to a file: a busy test thread neither holds it up nor loses any of it.
+class SinkTape {
+public:
+    explicit SinkTape(const QString& sink)
+    {
+        _file.open();
+        _process.setStandardOutputFile(_file.fileName());
+        recordSink(_process, sink);
+        _process.waitForStarted();
+    }
+    ~SinkTape() { stop(); }
+    // How much is recorded so far, in samples.
+    qint64 recorded() const { return QFileInfo(_file.fileName()).size() / 2; }
+    // What was recorded, less its first and last half second (the recorder's own start and end).
+    std::vector<std::int16_t> stop()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.terminate();
+            if (!_process.waitForFinished(5000)) {
+                _process.kill();
+                _process.waitForFinished(2000);
+            }
+        }
+        const QByteArray bytes = _file.readAll();
+        constexpr qsizetype edge = voice::kVoiceSampleRate / 2;
+        const qsizetype count = bytes.size() / 2 - 2 * edge;
+        if (count <= 0) {
+            return {};
+        }
+        const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData()) + edge;
+        return std::vector<std::int16_t>(samples, samples + count);
+    }
+
+private:
+    QTemporaryFile _file;
+    QProcess _process;
 };
 
 class PulseServer {

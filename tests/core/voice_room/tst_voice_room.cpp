@@ -349,6 +349,67 @@ private Q_SLOTS:
                                 .arg(theirs.quiet)));
     }
 
+    // The window is busy now and then while the peer speaks: what the system's speaker plays
+    // of it stays whole. Deafening still silences it there, and a switch to another speaker
+    // in the middle of the call goes on playing there; leaving stops it.
+    void aBusyWindowBreaksNothingThatIsPlayed()
+    {
+        if (!_pulse) {
+            QSKIP("no sound server");
+        }
+        auto call = join(440, 0, plainCapture(), false, false, true);
+        QVERIFY(call);
+        VoiceRoom& room = *call->room;
+        const auto play = [&](const PulseServer::Device& speaker) {
+            syncWait(room.selectAudioOutput({speaker.name, {}, QStringLiteral("audiooutput"), {}}));
+        };
+        play(PulseServer::kSpeakerA);
+        SinkRecorder speakerA(PulseServer::kSpeakerA.name);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(speakerA.heard().hz - 440) < 15, kWait);
+
+        constexpr int kStalls = 10;
+        constexpr int kStallMs = 200;
+        constexpr qint64 kBetween = voice::kVoiceSampleRate / 5; // recorded between two stalls
+        ToneBreaks played;
+        {
+            SinkTape tape(PulseServer::kSpeakerA.name);
+            // Past the half second the tape leaves out at either end.
+            QTRY_VERIFY_WITH_TIMEOUT(tape.recorded() > 3 * voice::kVoiceSampleRate / 5, kWait);
+            for (int i = 0; i < kStalls; ++i) {
+                QThread::msleep(kStallMs);
+                const qint64 mark = tape.recorded();
+                QTRY_VERIFY_WITH_TIMEOUT(tape.recorded() >= mark + kBetween, kWait);
+            }
+            const qint64 end = tape.recorded();
+            QTRY_VERIFY_WITH_TIMEOUT(tape.recorded() >= end + 3 * voice::kVoiceSampleRate / 5, kWait);
+            played = toneBreaks(tape.stop());
+        }
+        // As with what is sent, a heavily loaded machine may hold the speaker's thread long
+        // enough for a break or two. Played through the window, the same stalls broke the
+        // tone 16 times and left 70 of its 10-ms frames silent.
+        constexpr int kLoadBreaks = 2;
+        QVERIFY2(played.blocks >= kStalls && played.quiet == 0 && played.breaks <= kLoadBreaks,
+                 qPrintable(QStringLiteral("%1 breaks and %2 silent 10-ms frames in %3 ms")
+                                .arg(played.breaks)
+                                .arg(played.quiet)
+                                .arg(played.blocks * 200)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(peerAudio(room), kWait);
+        auto theirs = peerAudio(room);
+        theirs->setPlaybackEnabled(false);
+        QTRY_VERIFY_WITH_TIMEOUT(speakerA.heard().rms < 0.001, kWait);
+        theirs->setPlaybackEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(speakerA.heard().hz - 440) < 15, kWait);
+
+        SinkRecorder speakerB(PulseServer::kSpeakerB.name);
+        play(PulseServer::kSpeakerB);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(speakerB.heard().hz - 440) < 15, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(speakerA.heard().rms < 0.001, kWait);
+
+        syncWait(room.disconnect());
+        QTRY_VERIFY_WITH_TIMEOUT(speakerB.heard().rms < 0.001, kWait);
+    }
+
     void muteStopsOurSoundAndDeafenSilencesTheirs()
     {
         auto call = join(440, 660);

@@ -101,6 +101,56 @@ inline Measure measure(const std::vector<std::int16_t>& samples)
     return m;
 }
 
+// Breaks and silent 10-ms frames in what should be a steady tone, counted as the voice
+// server's test peer counts them (countBreaks, countQuiet in test-peer.js), in 200-ms blocks.
+struct ToneBreaks {
+    int blocks = 0;
+    int breaks = 0;
+    int quiet = 0;
+};
+inline ToneBreaks toneBreaks(const std::vector<std::int16_t>& samples)
+{
+    constexpr std::size_t kBlock = voice::kVoiceSampleRate / 5;
+    constexpr std::size_t kFrame = voice::kVoiceSampleRate / 100;
+    constexpr double kBreakLevel = 0.05;
+    ToneBreaks h;
+    for (std::size_t start = 2; start + kBlock <= samples.size(); start += kBlock) {
+        ++h.blocks;
+        // The block and the two samples before it, so a break at the seam is seen too.
+        std::vector<double> x(kBlock + 2);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = samples[start - 2 + i] / 32768.0;
+        }
+        for (std::size_t f = 2; f + kFrame <= x.size(); f += kFrame) {
+            double sum = 0;
+            for (std::size_t i = f; i < f + kFrame; ++i) {
+                sum += x[i] * x[i];
+            }
+            h.quiet += std::sqrt(sum / kFrame) < 0.01 ? 1 : 0;
+        }
+        double num = 0;
+        double den = 0;
+        for (std::size_t n = 1; n + 1 < x.size(); ++n) {
+            num += x[n] * (x[n - 1] + x[n + 1]);
+            den += 2 * x[n] * x[n];
+        }
+        if (den / double(x.size()) < 2 * 0.05 * 0.05) {
+            continue;
+        }
+        const double c = num / den;
+        std::size_t calm = std::size_t(-1);
+        for (std::size_t n = 1; n + 1 < x.size(); ++n) {
+            if (std::abs(x[n - 1] + x[n + 1] - 2 * c * x[n]) > kBreakLevel) {
+                h.breaks += calm > kFrame / 10 ? 1 : 0;
+                calm = 0;
+            } else {
+                ++calm;
+            }
+        }
+    }
+    return h;
+}
+
 // A microphone that plays a sine and a speaker that keeps the last 200 ms it was given.
 class ToneBackend : public voice::AudioBackend {
 public:
