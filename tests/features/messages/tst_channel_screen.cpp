@@ -572,6 +572,28 @@ private Q_SLOTS:
         QCOMPARE(log.spokenFromCache(), log.spoken());
     }
 
+    // Messages that come in faster than the list shows them are heard in the order they were
+    // written, however many came in each turn.
+    void aBurstOfMessagesIsSpokenInTheOrderWritten()
+    {
+        Screen s;
+        s.f.messages().addMessage(s.f.channelId, s.f.other.id, QStringLiteral("hello"), 5);
+        s.f.opened();
+        MessageListView* list = s.screen->list();
+        s.window.window->activateWindow();
+        list->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == list);
+        test::AccessibleEventLog log;
+        QStringList heard;
+        for (const QString& text :
+             {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")}) {
+            s.f.deliver("new_message", s.f.wire(QStringLiteral("b-") + text, text));
+            heard << s.f.other.displayName + QStringLiteral(": ") + text + QLatin1Char('.');
+        }
+        QTRY_COMPARE(list->indexOf(QStringLiteral("b-four")), 0);
+        QTRY_COMPARE(log.spoken().join(QLatin1Char(' ')), heard.join(QLatin1Char(' ')));
+    }
+
     // A send that fails is heard, not only shown on its row.
     void aFailedSendIsSpoken()
     {

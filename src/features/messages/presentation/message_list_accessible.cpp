@@ -506,9 +506,13 @@ void MessageListAnnouncer::currentRowChangedLater()
 
 void MessageListAnnouncer::rowsAdded(const MessageList& newest)
 {
+    // Newest first, as the rows are: the rows of this turn are newer than any still untold.
+    QStringList ids;
+    ids.reserve(newest.size() + _untoldIds.size());
     for (const Message& m : newest) {
-        _untoldIds << m.id;
+        ids << m.id;
     }
+    _untoldIds = ids + _untoldIds;
 }
 
 void MessageListAnnouncer::tellAddedRows()

@@ -38,7 +38,7 @@ public:
 
 private:
     MessageListView& _view;
-    // Rows come in at the newest end that a reader has not been told of yet.
+    // Rows come in at the newest end that a reader has not been told of yet, newest first.
     QStringList _untoldIds;
 };
 
