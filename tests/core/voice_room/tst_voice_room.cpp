@@ -408,6 +408,22 @@ private Q_SLOTS:
 
         syncWait(room.disconnect());
         QTRY_VERIFY_WITH_TIMEOUT(speakerB.heard().rms < 0.001, kWait);
+
+        // Calls that play and switch speakers leave no thread behind.
+        QTRY_COMPARE_WITH_TIMEOUT(mediaStack()->liveEngineHandles(), 0, kWait);
+        const int threadsBefore = threadCount();
+        for (int i = 0; i < 3; ++i) {
+            auto again = ourCall(0, plainCapture(), false, false, true);
+            QVERIFY(again);
+            for (const auto& speaker : {PulseServer::kSpeakerA, PulseServer::kSpeakerB}) {
+                syncWait(again->room->selectAudioOutput({speaker.name, {}, QStringLiteral("audiooutput"), {}}));
+            }
+            syncWait(again->room->disconnect());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mediaStack()->liveEngineHandles(), 0, kWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(threadCount() <= threadsBefore,
+                                  qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threadsBefore)),
+                                  kWait);
     }
 
     void muteStopsOurSoundAndDeafenSilencesTheirs()
