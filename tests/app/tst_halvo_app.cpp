@@ -556,11 +556,7 @@ private Q_SLOTS:
         signInAs(newcomer);
         auto* shell = root->findChild<AppShell*>();
         QTRY_VERIFY(f.c.read(connectionStateProvider.ref()).value() == ConnectionState::connected);
-        const auto allAnswered = [&f] {
-            const QList<dev::RecordedRequest> requests = f.backend.requests();
-            return std::none_of(requests.cbegin(), requests.cend(), [](const dev::RecordedRequest& r) { return r.status == 0; });
-        };
-        QTRY_VERIFY(f.backend.count(QStringLiteral("GET"), QStringLiteral("/servers")) > 0 && allAnswered());
+        QTRY_VERIFY(f.backend.count(QStringLiteral("GET"), QStringLiteral("/servers")) > 0 && f.allAnswered());
         QTest::qWait(100); // what the shown screens ask for on their first turns
         QCOMPARE(f.c.read(selectedServerIdProvider.ref()).value(), std::nullopt);
         QVERIFY(shell->findChild<NotificationToastOverlay*>()->items().isEmpty());
