@@ -13,7 +13,9 @@
 // Authorization carrying the body's SHA-256. A connection that ended without a leave has left
 // only once its identity has not come back within RESUME_WINDOW_MS (an engine that lost its
 // media path closes the old session before it opens the new one); one that stops pinging for
-// the ping timeout it was told is put out and has left at once. A join of an identity already
+// the ping timeout it was told is put out and has left at once, unless a resume opened it (its
+// engine gives such a session up, with a leave or in silence, and joins afresh: that too waits
+// for the window). A join of an identity already
 // in the room (not a resume) puts the older session out with a leave that forbids reconnecting.
 // POST /twirp/livekit.RoomService/RemoveParticipant {"room", "identity"}, with a token that
 // grants roomAdmin for that room, puts a participant out; the tokens it was handed before
@@ -387,7 +389,9 @@ class Participant {
       case 'trickle': return this.onTrickle(value);
       case 'addTrack': return this.onAddTrack(value);
       case 'mute': return this.onMute(value);
-      case 'leave': return this.close({ left: true });
+      // A session opened by a resume is given up by its engine, which joins afresh: its leave
+      // is not the user's, and the fresh join may come a moment after it.
+      case 'leave': return this.close({ left: !this.resumed });
       case 'ping':
         return this.send(new lk.SignalResponse({ message: { case: 'pong', value: BigInt(Date.now()) } }));
       case 'pingReq':
@@ -814,7 +818,7 @@ class VoiceServer {
       for (const p of [...room.participants.values()]) {
         if (now - p.lastHeardAt > PING_TIMEOUT_S * 1000) {
           log('no ping from', p.sid, 'for', PING_TIMEOUT_S, 's');
-          p.close({ left: true });
+          p.close({ left: !p.resumed });
         }
       }
     }
